@@ -1,0 +1,46 @@
+# Set-up, build, run and test. `make run` and `make test` work on a fresh Debian machine.
+BUILD ?= build
+UBSAN_BUILD ?= build-ubsan
+JOBS ?= $(shell nproc)
+PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
+            libbenchmark-dev libpng-dev zlib1g-dev
+RUN_ARGS ?= --frames 60
+
+.PHONY: deps configure build run test ubsan bench clean
+
+# Installs the Debian packages the build needs; does nothing when they are all present.
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+configure: $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/host/game $(RUN_ARGS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests under UndefinedBehaviorSanitizer.
+ubsan: deps
+	cmake -S . -B $(UBSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UBSAN=ON -DGAME_BENCH=OFF
+	cmake --build $(UBSAN_BUILD) -j $(JOBS)
+	cd $(UBSAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD) $(UBSAN_BUILD)

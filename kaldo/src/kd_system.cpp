@@ -1,0 +1,19 @@
+// KdSystemInit / KdSystemFinish: each start-up step runs only when every earlier one succeeded.
+#include "kaldo/kd_system.h"
+
+#include "kaldo/kd_error.h"
+#include "kaldo/kd_heap.h"
+
+int KdSystemInit() {
+  _kdErrorSystemInit();
+  _kdHeapSystemInit();
+  if (!_kdFileServerInitLibrary()) return 0;
+  return 1;
+}
+
+int KdSystemFinish() {
+  int ok = _kdFileServerFinishLibrary();
+  _kdHeapSystemFinish();
+  _kdErrorSystemFinish();
+  return ok ? 1 : 0;
+}

@@ -1,0 +1,420 @@
+// EE memory arena: the console C library's allocator (malloc/memalign/free) over one low,
+// fixed mapping, so every address the game and its tests handle fits a 32-bit word.
+// Boundary-tagged blocks in size-class bins; neighbours merge on release.
+#include "ee/memory.h"
+
+#include <sys/mman.h>
+#include <ucontext.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define EE_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define EE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define EE_POISON(p, n) ((void)(p), (void)(n))
+#define EE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace ee {
+namespace {
+
+// Block header, 16 bytes in front of every payload.
+struct Block {
+  u32 prev_size;  // size of the previous block, valid while that block is free
+  u32 size;       // whole block including this header, multiple of 16
+  u32 flags;      // kUsed, kPrevUsed
+  u32 magic;
+};
+// A free block keeps its list links in the first payload bytes.
+struct FreeLinks {
+  Block* next;
+  Block* prev;
+};
+
+constexpr u32 kUsed = 1;
+constexpr u32 kPrevUsed = 2;
+constexpr u32 kMagicUsed = 0x45454d55;  // "UMEE"
+constexpr u32 kMagicFree = 0x45454d46;  // "FMEE"
+constexpr u32 kHeader = sizeof(Block);
+constexpr u32 kMinBlock = 32;
+constexpr int kBins = 192;
+
+std::mutex g_lock;
+bool g_ready = false;
+Block* g_bins[kBins];
+u64 g_bitmap[kBins / 64];
+std::size_t g_in_use = 0;
+
+inline u8* Base() { return Ptr<u8>(kArenaBase); }
+inline FreeLinks* Links(Block* b) { return reinterpret_cast<FreeLinks*>(b + 1); }
+inline Block* Next(Block* b) { return reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) + b->size); }
+inline Block* Prev(Block* b) { return reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) - b->prev_size); }
+inline Block* FromPayload(const void* p) { return reinterpret_cast<Block*>(const_cast<u8*>(static_cast<const u8*>(p)) - kHeader); }
+
+int BinOf(u32 size) {
+  if (size < 1024) return static_cast<int>(size / 16);
+  int l = 31 - __builtin_clz(size);
+  int sub = static_cast<int>((size >> (l - 2)) & 3);
+  return 64 + (l - 10) * 4 + sub;
+}
+
+void BinInsert(Block* b) {
+  int i = BinOf(b->size);
+  FreeLinks* l = Links(b);
+  EE_UNPOISON(l, sizeof(FreeLinks));
+  l->prev = nullptr;
+  l->next = g_bins[i];
+  if (g_bins[i]) Links(g_bins[i])->prev = b;
+  g_bins[i] = b;
+  g_bitmap[i / 64] |= u64{1} << (i % 64);
+  b->magic = kMagicFree;
+}
+
+void BinRemove(Block* b) {
+  int i = BinOf(b->size);
+  FreeLinks* l = Links(b);
+  if (l->prev) Links(l->prev)->next = l->next; else g_bins[i] = l->next;
+  if (l->next) Links(l->next)->prev = l->prev;
+  if (!g_bins[i]) g_bitmap[i / 64] &= ~(u64{1} << (i % 64));
+}
+
+// Marks b free, with correct boundary tag and the next block's kPrevUsed cleared.
+void MakeFree(Block* b) {
+  b->flags &= ~kUsed;
+  Block* n = Next(b);
+  n->prev_size = b->size;
+  n->flags &= ~kPrevUsed;
+  BinInsert(b);
+}
+
+// Finds a free block of at least need bytes and removes it from its bin.
+Block* TakeFit(u32 need) {
+  int i = BinOf(need);
+  for (Block* b = g_bins[i]; b; b = Links(b)->next) {
+    if (b->size >= need) { BinRemove(b); return b; }
+  }
+  for (int w = (i + 1) / 64; w < kBins / 64; ++w) {
+    u64 bits = g_bitmap[w];
+    if (w == (i + 1) / 64) bits &= ~u64{0} << ((i + 1) % 64);
+    if (bits) {
+      Block* b = g_bins[w * 64 + __builtin_ctzll(bits)];
+      BinRemove(b);
+      return b;
+    }
+  }
+  return nullptr;
+}
+
+// Splits the tail of a used block b beyond need bytes back into the free bins.
+void SplitTail(Block* b, u32 need) {
+  if (b->size - need < kMinBlock) return;
+  Block* rest = reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) + need);
+  rest->size = b->size - need;
+  rest->flags = kPrevUsed;
+  b->size = need;
+  Block* n = Next(rest);
+  if (!(n->flags & kUsed)) {  // merge with a free follower
+    BinRemove(n);
+    rest->size += n->size;
+  }
+  MakeFree(rest);
+}
+
+void MarkUsed(Block* b) {
+  b->flags |= kUsed;
+  b->magic = kMagicUsed;
+  Next(b)->flags |= kPrevUsed;
+}
+
+void InitLocked() {
+  if (g_ready) return;
+  void* want = Base();
+  void* got = mmap(want, kArenaSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE | MAP_NORESERVE, -1, 0);
+  if (got != want) {
+    std::fprintf(stderr, "ee: cannot map the EE memory arena at 0x%08x (%u bytes): %s\n", kArenaBase, kArenaSize,
+                 got == MAP_FAILED ? std::strerror(errno) : "range is taken");
+    std::_Exit(70);
+  }
+  void* spr = Scratchpad();
+  got = mmap(spr, kScratchpadSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (got != spr) {
+    std::fprintf(stderr, "ee: cannot map the scratchpad at 0x%08x: %s\n", kScratchpadBase,
+                 got == MAP_FAILED ? std::strerror(errno) : "range is taken");
+    std::_Exit(70);
+  }
+  // One free block over the arena, closed by a used sentinel header at its end.
+  Block* first = reinterpret_cast<Block*>(Base());
+  first->size = kArenaSize - kHeader;
+  first->flags = kPrevUsed;
+  first->prev_size = 0;
+  Block* end = reinterpret_cast<Block*>(Base() + kArenaSize - kHeader);
+  end->size = kHeader;
+  end->flags = kUsed;
+  end->magic = kMagicUsed;
+  std::memset(g_bins, 0, sizeof g_bins);
+  std::memset(g_bitmap, 0, sizeof g_bitmap);
+  MakeFree(first);
+  EE_POISON(Base() + kHeader + sizeof(FreeLinks), first->size - kHeader - sizeof(FreeLinks));
+  g_ready = true;
+}
+
+bool SizeToNeed(std::size_t size, u32* need) {
+  if (size > kArenaSize) return false;
+  u32 n = (static_cast<u32>(size) + 15u) & ~15u;
+  n += kHeader;
+  if (n < kMinBlock) n = kMinBlock;
+  *need = n;
+  return true;
+}
+
+void* AllocLocked(std::size_t size) {
+  InitLocked();
+  u32 need;
+  if (!SizeToNeed(size, &need)) return nullptr;
+  Block* b = TakeFit(need);
+  if (!b) return nullptr;
+  MarkUsed(b);
+  SplitTail(b, need);
+  g_in_use += b->size;
+  EE_UNPOISON(b + 1, b->size - kHeader);
+  return b + 1;
+}
+
+[[noreturn]] void BadPointer(const char* what, const void* p) {
+  std::fprintf(stderr, "ee: %s of a pointer that is not an arena block: %p\n", what, p);
+  std::abort();
+}
+
+Block* CheckedBlock(const char* what, const void* p) {
+  if (!InArena(p) || (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) BadPointer(what, p);
+  Block* b = FromPayload(p);
+  if (b->magic != kMagicUsed || !(b->flags & kUsed)) BadPointer(what, p);
+  return b;
+}
+
+void FreeLocked(void* p) {
+  Block* b = CheckedBlock("free", p);
+  g_in_use -= b->size;
+  EE_POISON(b + 1, b->size - kHeader);
+  Block* n = Next(b);
+  if (!(n->flags & kUsed)) {
+    BinRemove(n);
+    b->size += n->size;
+    n->magic = 0;
+  }
+  if (!(b->flags & kPrevUsed)) {
+    Block* pr = Prev(b);
+    BinRemove(pr);
+    pr->size += b->size;
+    b->magic = 0;
+    b = pr;
+  }
+  MakeFree(b);
+}
+
+}  // namespace
+
+void InitAddressSpace() {
+  std::lock_guard<std::mutex> g(g_lock);
+  InitLocked();
+}
+
+bool AddressSpaceReady() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_ready;
+}
+
+void* Malloc(std::size_t size) {
+  std::lock_guard<std::mutex> g(g_lock);
+  return AllocLocked(size);
+}
+
+void* Memalign(std::size_t align, std::size_t size) {
+  if (align <= 16) return Malloc(size);
+  if ((align & (align - 1)) != 0 || align > kArenaSize) return nullptr;
+  std::lock_guard<std::mutex> g(g_lock);
+  InitLocked();
+  u32 need;
+  if (!SizeToNeed(size, &need)) return nullptr;
+  std::size_t room = std::size_t{need} + align + kMinBlock;
+  if (room > kArenaSize) return nullptr;
+  Block* b = TakeFit(static_cast<u32>(room));
+  if (!b) return nullptr;
+  // Place the payload on the alignment, leaving either no gap or a gap that forms a free block.
+  auto start = reinterpret_cast<std::uintptr_t>(b + 1);
+  std::uintptr_t aligned = (start + align - 1) & ~(std::uintptr_t{align} - 1);
+  while (aligned != start && aligned - start < kMinBlock) aligned += align;
+  if (aligned != start) {
+    // The gap in front stays free as a block of its own; b is free and unbinned here.
+    u32 gap = static_cast<u32>(aligned - start);
+    Block* nb = FromPayload(reinterpret_cast<void*>(aligned));
+    nb->size = b->size - gap;
+    nb->flags = 0;
+    nb->prev_size = gap;
+    b->size = gap;
+    BinInsert(b);
+    b = nb;
+  }
+  MarkUsed(b);
+  SplitTail(b, need);
+  g_in_use += b->size;
+  EE_UNPOISON(b + 1, b->size - kHeader);
+  return b + 1;
+}
+
+void* Calloc(std::size_t count, std::size_t size) {
+  if (size != 0 && count > kArenaSize / size) return nullptr;
+  void* p = Malloc(count * size);
+  if (p) std::memset(p, 0, count * size);
+  return p;
+}
+
+void* Realloc(void* p, std::size_t size) {
+  if (!p) return Malloc(size);
+  if (size == 0) { Free(p); return nullptr; }
+  std::size_t old;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    Block* b = CheckedBlock("realloc", p);
+    old = b->size - kHeader;
+    u32 need;
+    if (!SizeToNeed(size, &need)) return nullptr;
+    if (need <= b->size) {
+      g_in_use -= b->size;
+      SplitTail(b, need);
+      g_in_use += b->size;
+      return p;
+    }
+  }
+  void* q = Malloc(size);
+  if (!q) return nullptr;
+  std::memcpy(q, p, old < size ? old : size);
+  Free(p);
+  return q;
+}
+
+void Free(void* p) {
+  if (!p) return;
+  std::lock_guard<std::mutex> g(g_lock);
+  FreeLocked(p);
+}
+
+std::size_t BlockSize(const void* p) {
+  std::lock_guard<std::mutex> g(g_lock);
+  return CheckedBlock("size query", p)->size - kHeader;
+}
+
+std::size_t ArenaBytesInUse() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_in_use;
+}
+
+bool InArena(const void* p, std::size_t size) {
+  auto v = reinterpret_cast<std::uintptr_t>(p);
+  return v >= kArenaBase && size <= kArenaSize && v - kArenaBase <= kArenaSize - size;
+}
+
+bool InScratchpad(const void* p, std::size_t size) {
+  auto v = reinterpret_cast<std::uintptr_t>(p);
+  return v >= kScratchpadBase && size <= kScratchpadSize && v - kScratchpadBase <= kScratchpadSize - size;
+}
+
+void AddressFault(std::uintptr_t value) {
+  std::fprintf(stderr, "ee: address 0x%llx does not fit a 32-bit word\n", static_cast<unsigned long long>(value));
+  std::abort();
+}
+
+// ---- EE stack ----
+namespace {
+thread_local bool t_on_ee_stack = false;
+struct StackCall {
+  const std::function<void()>* fn;
+  std::exception_ptr error;
+  ucontext_t caller;
+};
+thread_local StackCall* t_call = nullptr;
+
+void StackEntry() {
+  StackCall* c = t_call;
+  try {
+    (*c->fn)();
+  } catch (...) {
+    c->error = std::current_exception();
+  }
+  // Returning resumes the caller through uc_link.
+}
+}  // namespace
+
+void RunOnEeStack(const std::function<void()>& fn, std::size_t stack_size) {
+  if (t_on_ee_stack) { fn(); return; }
+  void* stack = Memalign(64, stack_size);
+  if (!stack) {
+    std::fprintf(stderr, "ee: no arena memory for a %zu-byte EE stack\n", stack_size);
+    std::abort();
+  }
+  StackCall call{&fn, nullptr, {}};
+  ucontext_t ctx;
+  getcontext(&ctx);
+  ctx.uc_stack.ss_sp = stack;
+  ctx.uc_stack.ss_size = stack_size;
+  ctx.uc_link = &call.caller;
+  makecontext(&ctx, StackEntry, 0);
+  StackCall* saved = t_call;
+  t_call = &call;
+  t_on_ee_stack = true;
+  swapcontext(&call.caller, &ctx);
+  t_on_ee_stack = false;
+  t_call = saved;
+  Free(stack);
+  if (call.error) std::rethrow_exception(call.error);
+}
+
+bool OnEeStack() { return t_on_ee_stack; }
+
+}  // namespace ee
+
+// ---- Global operator new/delete: every C++ object lives in the arena. ----
+namespace {
+void* NewOrThrow(std::size_t n, std::size_t align) {
+  if (n == 0) n = 1;
+  void* p = align > 16 ? ee::Memalign(align, n) : ee::Malloc(n);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* NewNoThrow(std::size_t n, std::size_t align) noexcept {
+  if (n == 0) n = 1;
+  return align > 16 ? ee::Memalign(align, n) : ee::Malloc(n);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return NewOrThrow(n, 16); }
+void* operator new[](std::size_t n) { return NewOrThrow(n, 16); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return NewNoThrow(n, 16); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return NewNoThrow(n, 16); }
+void* operator new(std::size_t n, std::align_val_t a) { return NewOrThrow(n, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return NewOrThrow(n, static_cast<std::size_t>(a)); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return NewNoThrow(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return NewNoThrow(n, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept { ee::Free(p); }
+void operator delete[](void* p) noexcept { ee::Free(p); }
+void operator delete(void* p, std::size_t) noexcept { ee::Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { ee::Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { ee::Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { ee::Free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { ee::Free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { ee::Free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { ee::Free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { ee::Free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { ee::Free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { ee::Free(p); }

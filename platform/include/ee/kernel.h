@@ -1,0 +1,48 @@
+// EE kernel services the game calls: interrupt enable, INTC handlers, cache maintenance.
+// Models the console kernel's behaviour: handlers run synchronously at the stand-in's
+// defined delivery points (a DMA kick, a GS FINISH, a frame's v-blank wait, a timer read),
+// never from a host thread.
+#pragma once
+#include "ee/types.h"
+
+// INTC causes.
+enum : int {
+  INTC_GS = 0,
+  INTC_SBUS = 1,
+  INTC_VBLANK_S = 2,
+  INTC_VBLANK_E = 3,
+  INTC_VIF0 = 4,
+  INTC_VIF1 = 5,
+  INTC_VU0 = 6,
+  INTC_VU1 = 7,
+  INTC_IPU = 8,
+  INTC_TIM0 = 9,
+  INTC_TIM1 = 10,
+  INTC_TIM2 = 11,
+  INTC_TIM3 = 12,
+};
+
+// Cache flush modes (no caches to maintain here).
+enum : int { WRITEBACK_DCACHE = 0, INVALIDATE_DCACHE = 1, INVALIDATE_ICACHE = 2, INVALIDATE_CACHE = 4 };
+
+using IntcHandler = int (*)(int cause, void* arg, void* addr);
+
+// Returns a handler id (> 0), or -1. `next` 0 adds at the head of the cause's chain, else at the end.
+int AddIntcHandler2(int cause, IntcHandler handler, int next, void* arg);
+int RemoveIntcHandler(int cause, int id);
+int EnableIntc(int cause);
+int DisableIntc(int cause);
+// Interrupt mask of the CPU: DIntr returns 1 when interrupts were enabled.
+int DIntr();
+int EIntr();
+void FlushCache(int mode);
+void iFlushCache(int mode);
+
+namespace ee {
+// Raises an INTC cause: runs its handlers now when the cause is enabled and the CPU accepts
+// interrupts, otherwise keeps it pending until both hold (delivered by EIntr/EnableIntc).
+void RaiseInterrupt(int cause);
+bool InterruptsEnabled();
+// Drops every handler and pending cause (tests start from a clean kernel).
+void ResetKernel();
+}  // namespace ee

@@ -1,0 +1,108 @@
+// The EE address space: low arena, scratchpad, EE stack, 32-bit address words.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "ee/memory.h"
+
+namespace {
+
+bool Low(const void* p) { return reinterpret_cast<std::uintptr_t>(p) < ee::kAddressLimit; }
+
+TEST(EeMemory, EverythingTheGameSeesIsLow) {
+  auto obj = std::make_unique<int>(7);
+  std::vector<u8> v(1000);
+  int local = 0;
+  EXPECT_TRUE(Low(obj.get()));
+  EXPECT_TRUE(Low(v.data()));
+  EXPECT_TRUE(Low(&local));
+  EXPECT_TRUE(ee::OnEeStack());
+  EXPECT_TRUE(ee::InArena(&local));
+  EXPECT_TRUE(Low(reinterpret_cast<void*>(&ee::Malloc)));  // code and statics: non-PIE
+  EXPECT_EQ(ee::Addr(ee::Scratchpad()), 0x70000000u);
+  // The scratchpad is real memory.
+  std::memset(ee::Scratchpad(), 0xA5, ee::kScratchpadSize);
+  EXPECT_EQ(static_cast<u8*>(ee::Scratchpad())[ee::kScratchpadSize - 1], 0xA5);
+}
+
+TEST(EeMemory, Ptr32RoundTrip) {
+  struct Rec {
+    u32 tag;
+    ee::Ptr32<int> p;
+  };
+  static_assert(sizeof(Rec) == 8);
+  int x = 5;
+  Rec r{1, &x};
+  EXPECT_EQ(r.p.raw(), ee::Addr(&x));
+  EXPECT_EQ(*r.p, 5);
+  EXPECT_EQ(static_cast<int*>(r.p), &x);
+  EXPECT_EQ(ee::Ptr<int>(ee::Addr(&x)), &x);
+  r.p = nullptr;
+  EXPECT_FALSE(r.p);
+  EXPECT_EQ(ee::Uncached(&x), &x);
+}
+
+TEST(EeMemoryDeathTest, AddrRefusesWideAddress) {
+  EXPECT_DEATH(ee::Addr(reinterpret_cast<void*>(std::uintptr_t{0x100000000ull})), "does not fit");
+}
+
+TEST(EeMemory, AllocationFailureIsNullNeverWrapped) {
+  const std::size_t huge[] = {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max() - 8,
+                              std::size_t{0x100000000ull}, ee::kArenaSize};
+  for (std::size_t n : huge) {
+    EXPECT_EQ(ee::Malloc(n), nullptr) << n;
+    EXPECT_EQ(ee::Memalign(64, n), nullptr) << n;
+    EXPECT_EQ(ee::Calloc(n, 1), nullptr) << n;
+  }
+  EXPECT_EQ(ee::Calloc(std::size_t{1} << 33, std::size_t{1} << 33), nullptr);
+  EXPECT_EQ(ee::Calloc(0x10000, 0x10000), nullptr);
+  void* p = ee::Malloc(16);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ee::Realloc(p, std::numeric_limits<std::size_t>::max()), nullptr);
+  ee::Free(p);  // still valid after the refused resize
+  volatile std::size_t big = std::size_t{1} << 40;
+  EXPECT_THROW(delete[] new char[big], std::bad_alloc);
+}
+
+TEST(EeMemory, AlignmentAndReuse) {
+  const std::size_t aligns[] = {16, 32, 64, 128, 4096};
+  for (std::size_t a : aligns) {
+    void* p = ee::Memalign(a, 100);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % a, 0u) << a;
+    std::memset(p, 1, 100);
+    ee::Free(p);
+  }
+  std::vector<void*> blocks;
+  blocks.reserve(200);
+  std::size_t before = ee::ArenaBytesInUse();
+  for (int i = 0; i < 200; ++i) blocks.push_back(ee::Malloc(static_cast<std::size_t>(i * 37 + 1)));
+  for (std::size_t i = 0; i < blocks.size(); i += 2) ee::Free(blocks[i]);
+  for (std::size_t i = 1; i < blocks.size(); i += 2) ee::Free(blocks[i]);
+  EXPECT_EQ(ee::ArenaBytesInUse(), before);
+}
+
+TEST(EeMemory, ReallocKeepsContentsAndCallocClears) {
+  auto* p = static_cast<u8*>(ee::Malloc(40));
+  for (int i = 0; i < 40; ++i) p[i] = static_cast<u8>(i);
+  p = static_cast<u8*>(ee::Realloc(p, 4000));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(p[i], i);
+  p = static_cast<u8*>(ee::Realloc(p, 8));
+  EXPECT_EQ(p[7], 7);
+  ee::Free(p);
+  auto* z = static_cast<u8*>(ee::Calloc(100, 3));
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(z[i], 0);
+  ee::Free(z);
+}
+
+TEST(EeMemory, NestedEeStackRunsInPlace) {
+  int depth = 0;
+  ee::RunOnEeStack([&] { depth = ee::OnEeStack() ? 1 : 0; });
+  EXPECT_EQ(depth, 1);
+}
+
+}  // namespace
