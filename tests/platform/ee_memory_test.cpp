@@ -64,7 +64,9 @@ TEST(EeMemory, AllocationFailureIsNullNeverWrapped) {
   EXPECT_EQ(ee::Realloc(p, std::numeric_limits<std::size_t>::max()), nullptr);
   ee::Free(p);  // still valid after the refused resize
   volatile std::size_t big = std::size_t{1} << 40;
-  EXPECT_THROW(delete[] new char[big], std::bad_alloc);
+  void* volatile got = nullptr;
+  EXPECT_THROW(got = ::operator new(big), std::bad_alloc);
+  EXPECT_EQ(got, nullptr);
 }
 
 TEST(EeMemory, AlignmentAndReuse) {
