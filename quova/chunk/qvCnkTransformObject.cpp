@@ -16,7 +16,7 @@ void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
   int last = 0;
   for (cnkobj* node = obj; node != nullptr; node = node->sibling.get()) {
     const u32 f = node->evalflags;
-    if (f & QV_EVAL_SAVE_MATRIX) qvGetMatrix(reinterpret_cast<QVS_MATRIX*>(_qv_cnk_saved_matrix_));
+    if (f & QV_EVAL_SAVE_MATRIX) qvGetMatrix(_qv_cnk_saved_matrix_);
 
     const bool no_transform =
         (f & (QV_EVAL_UNIT_POS | QV_EVAL_UNIT_ANG | QV_EVAL_UNIT_SCL)) ==

@@ -11,6 +11,7 @@
 #include "quova/qvStoreBuffer.h"
 #include "quova/xemal2.h"
 #include "quova/xpsContext.h"
+#include "quova/zgPS2.h"
 
 QVS_CONTEXT _qv_context_[kQvContextCount];
 QVS_CONTEXT* _qv_current_ctx_ = &_qv_context_[0];

@@ -16,12 +16,7 @@
 #include "quova/xpsContext.h"
 #include "quova/zgPS2.h"
 
-QVS_SCREEN _qv_screen_;
-QVS_SCREEN _qv_screen_ps2_;
-QVS_CLIP _qv_clip_;
 QVS_ASPECT2D _qv_aspect_2d_;
-s32 _qv_display_mode_ = 0;
-s32 _qv_field_mode_ = 0;
 s32 _qv_frame_size_w = 0;
 s32 _qv_frame_size_h = 0;
 s32 _qv_zbuffer_mode_ = 0;

@@ -3,28 +3,10 @@
 // aspect derived from it, the GS memory map figures, and the vertex buffer and its passes.
 #pragma once
 #include "ee/types.h"
-#include "quova/qvMatrix.h"
+#include "quova/qvView.h"
 #include "quova/xemal2.h"
 
 struct sceGsDBuff;
-
-// Screen description: projection scale, centre, distance, aspect and size.
-struct QVS_SCREEN {
-  f32 xad, yad;      // ax * dist, -(ay * dist)
-  f32 cx, cy;        // centre in pixels
-  f32 ooxad, ooyad;  // 1 / xad, 1 / yad
-  f32 dist;
-  f32 ax, ay;
-  f32 aspect;        // ay / ax
-  f32 w, h;
-};
-
-// Clip distances and the 2D clip rectangle (relative to the screen centre, and its corners).
-struct QVS_CLIP {
-  f32 f_clip, n_clip;
-  f32 x1, x0, y1, y0;  // right, left, bottom, top
-  QVS_POINT2 d[2];
-};
 
 struct QVS_ASPECT2D {
   f32 ax, ay, aspect;
@@ -53,12 +35,7 @@ struct QVS_MULTI_PASS {
   u32 _vertex_buffer_[8][5];  // list sizes in bytes
 };
 
-extern QVS_SCREEN _qv_screen_;
-extern QVS_SCREEN _qv_screen_ps2_;
-extern QVS_CLIP _qv_clip_;
 extern QVS_ASPECT2D _qv_aspect_2d_;
-extern s32 _qv_display_mode_;
-extern s32 _qv_field_mode_;
 extern s32 _qv_frame_size_w;
 extern s32 _qv_frame_size_h;
 extern s32 _qv_zbuffer_mode_;
