@@ -3,7 +3,7 @@
 // the vertex-list and chunk-attribute entries the renderers call.
 #pragma once
 #include "ee/types.h"
-#include "quova/qvTexTypes.h"
+#include "quova/qv_texture.h"
 
 // One render context. The words keep the parameter-word layout the renderers read directly.
 struct QVS_CONTEXT {

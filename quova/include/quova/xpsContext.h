@@ -3,7 +3,7 @@
 // and written as an A+D pair into the next packet a renderer builds, so it is sent once a change.
 #pragma once
 #include "ee/types.h"
-#include "quova/qvTexTypes.h"
+#include "quova/qv_texture.h"
 
 // One register of the image: its value and its GS address; address 0 = clean (already sent).
 struct XPS_GSREG {
