@@ -234,7 +234,7 @@ void WriteCsr(u64 v) {
 }
 
 u64 ReadImr() { return g.imr; }
-void WriteImr(u64 v) { g.imr = v & 0x7f00; }
+void WriteImr(u64 v) { g.imr = v & 0xff00; }
 u64 ReadSiglblid() { return g.siglblid; }
 
 void VSync() {
