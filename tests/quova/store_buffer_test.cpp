@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -127,6 +128,32 @@ TEST_F(StoreBufferTest, OpenLaysOutTwoHalves) {
   Open(1, 4, 4, 1);
   EXPECT_EQ(rec_[1].type, 1u);
   EXPECT_EQ(rec_[1].db[1].tagTop, nullptr);
+}
+
+TEST_F(StoreBufferTest, DebugReport) {
+  _qv_storebuffer_debug_ = 1;
+  testing::internal::CaptureStdout();
+  Open(0, 0x10, 0x20, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  _qv_storebuffer_debug_ = 0;
+  char want[512];
+  const QVS_STOREBUFFER1& h = rec_[0].db[0];
+  const u32 wk = qvStoreBufferWorkSize(0x10, 0x20, 1);
+  std::snprintf(want, sizeof want,
+                "******** Store Buffer Information ********\n"
+                "  Type         : Single\n"
+                "  Address      : %08X\n"
+                "  Max Vertices : 00000010(16)\n"
+                "  Max Strips   : 00000020(32)\n"
+                "  Buffer Size  : %08X(%dKBytes)\n"
+                "  DB0:\n"
+                "   Tag Address     : %08X\n"
+                "   Buffer  Address : %08X\n"
+                "   Context Address : %08X\n"
+                "******************************************\n",
+                ee::Addr(h.tagTop), wk, static_cast<int>(wk / 1024), ee::Addr(h.tagTop), ee::Addr(h.bufTop),
+                ee::Addr(h.ctxTop));
+  EXPECT_EQ(out, want);
 }
 
 TEST_F(StoreBufferTest, OpenRefusesNumbersAndHalfCounts) {
