@@ -296,7 +296,7 @@ void TexaExpansion() {
   Ct32Texture(4, {0x00000000, 0x00102030, 0, 0});
   WriteRegister(gs::TEX0_1, Tex0(kTex, 1, gs::PSMCT24, 2, 0, true, gs::kDecal));
   TexSprite(0, 0, 2, 1, 8, 8);
-  for (u32 x = 0; x < 3; ++x) gs::WritePixel(gs::PSMCT16, kTex, 1, x, 0, x == 0 ? 0 : x == 1 ? 0x0001 : 0x8001);
+  for (u32 x = 0; x < 3; ++x) gs::WritePixel(gs::PSMCT16, kTex, 1, x, 0, x == 0 ? 0x8000 : x == 1 ? 0x0001 : 0x8001);
   WriteRegister(gs::TEX0_1, Tex0(kTex, 1, gs::PSMCT16, 2, 0, true, gs::kDecal));
   TexSprite(0, 1, 3, 1, 8, 8);
 }
