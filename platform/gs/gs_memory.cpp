@@ -35,10 +35,9 @@ u32 Word32(u32 bx, u32 by) { return (by >> 1) * 16 + kColumn32[by & 1][bx]; }
 // and 2, odd row pairs bytes 1 and 3; odd columns swap the two halves of each row.
 u32 Byte8(u32 bx, u32 by) {
   u32 q = by >> 2, rr = by & 3, k = bx & 3, half = (bx >> 2) & 1;
-  u32 j = rr & 1, s = rr < 2 ? half : 1 - half;
+  u32 s = rr < 2 ? half : 1 - half;
   u32 m = k + 4 * (s ^ (q & 1));
   u32 byte = (rr < 2 ? 0 : 1) + 2 * (bx >> 3);
-  (void)j;
   return (q * 16 + kColumn32[rr & 1][m]) * 4 + byte;
 }
 
