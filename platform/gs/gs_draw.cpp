@@ -465,19 +465,22 @@ void DrawTriangle(const Ctx& c, const Vertex* in) {
     e[i].bias = top_left ? 0 : -1;
   }
   const Vertex& last = in[2];
-  f64 a[kAttrs];
+  const u32 nattr = c.attr.TME() ? kAttrs : 6;  // texture coordinates only when texturing
+  f64 a[kAttrs] = {};
   for (s32 py = py0; py <= py1; ++py) {
-    s64 sy = s64(py) * 16;
+    s64 sy = s64(py) * 16, sx0 = s64(px0) * 16;
+    // Edge values at the row's first pixel, then stepped by one pixel (16 units) along x.
+    s64 ev[3];
+    for (u32 i = 0; i < 3; ++i) ev[i] = e[i].dx * (sy - e[i].y0) - e[i].dy * (sx0 - e[i].x0) + e[i].bias;
+    f64 ox = f64(sx0 - v[0]->x), oy = f64(sy - v[0]->y);
+    for (u32 i = 0; i < nattr; ++i) a[i] = at[0][i] + gx[i] * ox + gy[i] * oy;
     for (s32 px = px0; px <= px1; ++px) {
-      s64 sx = s64(px) * 16;
-      bool inside = true;
-      for (const Edge& ed : e)
-        if (ed.dx * (sy - ed.y0) - ed.dy * (sx - ed.x0) + ed.bias < 0) { inside = false; break; }
-      if (!inside) continue;
-      f64 ox = f64(sx - v[0]->x), oy = f64(sy - v[0]->y);
-      for (u32 i = 0; i < kAttrs; ++i) a[i] = at[0][i] + gx[i] * ox + gy[i] * oy;
-      FlatColour(c, last, a);
-      Pixel(c, px, py, MakeFrag(a));
+      if ((ev[0] | ev[1] | ev[2]) >= 0) {
+        FlatColour(c, last, a);
+        Pixel(c, px, py, MakeFrag(a));
+      }
+      for (u32 i = 0; i < 3; ++i) ev[i] -= e[i].dy * 16;
+      for (u32 i = 0; i < nattr; ++i) a[i] += gx[i] * 16;
     }
   }
 }
