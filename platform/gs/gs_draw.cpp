@@ -309,7 +309,10 @@ void Pixel(const Ctx& c, s32 x, s32 y, const Frag& fr) {
   if (c.blend && !(c.pabe && col.a < 0x80)) {
     Rgba d = DecodeFrame(c.fpsm, old);
     auto sel = [&](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
-    s32 k = c.alpha.C() == 0 ? col.a : c.alpha.C() == 1 ? d.a : s32(c.alpha.FIX());
+    // With AA1 the blend takes the pixel coverage as its source alpha. Edge coverage is not
+    // modelled: every drawn pixel counts as fully covered (0x80).
+    s32 as = c.attr.AA1() ? 0x80 : col.a;
+    s32 k = c.alpha.C() == 0 ? as : c.alpha.C() == 1 ? d.a : s32(c.alpha.FIX());
     auto blend = [&](s32 cs, s32 cd) {
       return (((sel(c.alpha.A(), cs, cd) - sel(c.alpha.B(), cs, cd)) * k) >> 7) + sel(c.alpha.D(), cs, cd);
     };

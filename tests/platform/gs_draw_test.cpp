@@ -169,6 +169,12 @@ void BlendFix() {
   WriteRegister(gs::COLCLAMP, 0);
   Vtx(1, 1);
   Vtx(2, 2);
+  // AA1 blends with the coverage (full inside the primitive) in place of the source alpha.
+  WriteRegister(gs::ALPHA_1, Alpha(0, 1, 0, 1, 0));
+  Prim(gs::kSprite, 1 << 7);
+  Vtx(1, 2);
+  Vtx(2, 3);
+  Prim(gs::kSprite, ABE);
   // PABE: source alpha below 0x80 is written unblended.
   WriteRegister(gs::PABE, 1);
   Vtx(0, 2);
@@ -349,8 +355,8 @@ TEST(GsDraw, PixelsOfEachDrawingCase) {
        {{1, 0, 0x80000008}, {8, 0, 0x80000040}, {0, 1, 0x80000080}, {8, 12, 0x80003040}, {15, 15, 0x800038f8}}},
       {"bilinear 2x2", Bilinear2x2,
        {{0, 0, 0x80000000}, {1, 0, 0x80000064}, {0, 1, 0x80000055}, {0, 2, 0x80000019}}},
-      {"blend with FIX, colour clamp, PABE", BlendFix,
-       {{0, 0, 0x20199696}, {1, 0, 0x20199696}, {0, 1, 0x2063ffff}, {1, 1, 0x2063f28f}, {0, 2, 0x2032c864}}},
+      {"blend with FIX, colour clamp, AA1, PABE", BlendFix,
+       {{0, 0, 0x20199696}, {1, 0, 0x20199696}, {0, 1, 0x2063ffff}, {1, 1, 0x2063f28f}, {0, 2, 0x2032c864}, {1, 2, 0x2032c864}}},
       {"alpha test ZB_ONLY", [] { AlphaFail(gs::kZbOnly); }, {{0, 0, 0x11223344}}},
       {"alpha test KEEP", [] { AlphaFail(gs::kKeep); }, {{0, 0, 0x11223344}}},
       {"alpha test FB_ONLY", [] { AlphaFail(gs::kFbOnly); }, {{0, 0, 0x55ccbbaa}}},
