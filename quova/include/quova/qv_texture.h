@@ -4,7 +4,6 @@
 #pragma once
 #include "ee/memory.h"
 #include "ee/types.h"
-#include "quova/qvTexTypes.h"
 
 // ---------------------------------------------------------------------------------------------
 // Texture type codes: bits 0-7 pixel format, bits 8-15 layout.
@@ -125,6 +124,7 @@ int qvCalcTextureTagNum(const QVS_PVRHEADERDATA* pvrh);
 // attr bits of a texture-list entry.
 enum : u32 {
   QV_TEXATTR_SAME_IMAGE = 0x00010000,  // same image as the entry before, own palette bank
+  QV_TEXATTR_LINKED = 0x00200000,      // texaddr points to a QVS_TEXMANAGE
   QV_TEXATTR_GINDEX = 0x00800000,      // texaddr is a plain global index, no bank
   QV_TEXATTR_GINDEX_BANK = 0x01000000, // texaddr packs a global index and a bank
 };
@@ -139,6 +139,55 @@ enum : u32 {
 };
 
 inline constexpr u32 QV_NO_INDEX = 0xFFFFFFFF;
+
+// An image in GS memory.
+struct QVS_TEXSURFACE {
+  u32 Type;         // texture type << 16 | 3 for small VQ, 2 otherwise
+  u32 BitDepth;     // GS pixel storage mode
+  u32 PixelFormat;  // pixel format class << 27
+  u32 nWidth;
+  u32 nHeight;
+  u32 TextureSize;  // bytes of GS memory
+  u32 fSurfaceFlags;
+  u32 pSurface;     // GS block address (byte address / 256)
+  u32 lWidth;
+  u32 lHeight;
+  u32 nSize;        // GS buffer width (width / 64, at least 1)
+  u32 MipMap;
+  u64 Miptbp1;
+  u64 Miptbp2;
+  u32 MipLevel;
+};
+
+struct QVS_TEXSYSTEM {
+  u32 globalIndex;  // QV_NO_INDEX: entry free
+  QVS_TEXSURFACE texsurface;
+  s32 count;        // manage entries using this image
+};
+
+// One use of an image with one palette bank.
+struct QVS_TEXMANAGE {
+  u32 tspparam;  // width code << 3 | height code
+  u32 texparam;  // texture control word
+  u32 bank;      // QV_NO_INDEX: none
+  QVS_TEXSYSTEM* texsys;  // null: entry free
+  s32 count;     // texture-list entries linked here
+  u32 texflag;
+};
+
+// One entry of a model's texture list; file-borne, so its pointer field is 4 bytes.
+struct QVS_TEXNAME {
+  ee::Ptr32<void> filename;  // name or image address of the texture (for the loader)
+  u32 attr;
+  u32 texaddr;  // before linking: packed global index and bank; after: address of a QVS_TEXMANAGE
+};
+static_assert(sizeof(QVS_TEXNAME) == 12);
+
+struct QVS_TEXLIST {
+  ee::Ptr32<QVS_TEXNAME> textures;
+  u32 nbTexture;
+};
+static_assert(sizeof(QVS_TEXLIST) == 8);
 
 struct QVS_TEXINFO {
   signed char* texaddr;
