@@ -2,6 +2,12 @@
 // palettised textures, and the frame-buffer records kept for the scene counter.
 #include "quova/zgPS2.h"
 
+#include <cstring>
+
+#include "ee/kernel.h"
+#include "ee/memory.h"
+#include "zgDmaRegs.h"
+
 ZPS_STATE ZPS;
 
 s32 _qv_fbp_[2] = {0, 0};
@@ -34,4 +40,18 @@ int zgEndScene() {
   ++_qv_sys_fr_;
   _qv_fbp_current_ = _qv_fbp_[_qv_sys_fr_ & 1];
   return 0;
+}
+
+void zgSetGsRegister(int addr, unsigned long data) {
+  // DMA tag END of two quadwords, then the A+D GIF tag and the register pair.
+  auto* q = static_cast<u128*>(ee::Scratchpad());
+  q[0] = u128{0x70000002, 0};
+  q[1] = zgGifTagAD(1);
+  q[2] = u128{static_cast<u64>(data), static_cast<u64>(static_cast<s64>(addr))};
+  FlushCache(WRITEBACK_DCACHE);
+  zg::DmaWaitIdle(zg::D2_CHCR);
+  zg::DmaWrite(zg::D2_QWC, 0);
+  zg::DmaWrite(zg::D2_TADR, ee::kScratchpadBase | zg::kSprBit);
+  zg::DmaWrite(zg::D2_CHCR, zg::kChcrChainStart);
+  sceGsSyncPath(0, 0);
 }

@@ -61,6 +61,12 @@ extern s32 _qv_fb_nsize_;
 extern s32 _qv_sys_fr_;
 extern s32 _qv_fbp_current_;
 
+// GIF tag of an A+D packet: NLOOP loops, EOP, PACKED, NREG 1, register descriptor A+D (0xE).
+constexpr u128 zgGifTagAD(u32 nloop) {
+  return u128{static_cast<u64>(nloop & 0x7FFF) | u64{1} << 15 | u64{1} << 60, 0xE};
+}
+static_assert(zgGifTagAD(1).lo == 0x1000000000008001);
+
 // GS register addresses used by the library's own packets.
 inline constexpr u32 kGsRegRgbaq = 0x01;
 inline constexpr u32 kGsRegFogcol = 0x3D;
