@@ -308,7 +308,7 @@ void qvSetTextureName(QVS_TEXNAME* texname, void* addr, u32 globalIndex, u32 att
   texname->texaddr = globalIndex;
 }
 
-void qvSetTextureInfo(QVS_TEXINFO* info, signed char* pTexture, int nTextureType, int nWidth, int nHeight) {
+void qvSetTextureInfo(QVS_TEXINFO* info, signed char* pTexture, s32 nTextureType, s32 nWidth, s32 nHeight) {
   info->texaddr = pTexture;
   info->texsurface.Type = static_cast<u32>(nTextureType);
   info->texsurface.nWidth = static_cast<u32>(nWidth);

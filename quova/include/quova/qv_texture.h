@@ -231,7 +231,7 @@ int qvCheckPaletteType(u32 nTextureType);
 void qvSetTextureParamEx(QVS_TEXMANAGE* pmng);
 void qvLinkTexlist(QVS_TEXLIST* texlist, int tex_no, int texmng_no);
 void qvSetTextureName(QVS_TEXNAME* texname, void* addr, u32 globalIndex, u32 attr);
-void qvSetTextureInfo(QVS_TEXINFO* info, signed char* pTexture, int nTextureType, int nWidth, int nHeight);
+void qvSetTextureInfo(QVS_TEXINFO* info, signed char* pTexture, s32 nTextureType, s32 nWidth, s32 nHeight);
 void qvInitTextureErrStat();
 
 int qvSetTexture(QVS_TEXLIST* texlist);
