@@ -6,6 +6,7 @@
 
 #include "ee/kernel.h"
 #include "ee/timer.h"
+#include "gs/gs.h"
 #include "support/hardware.h"
 
 namespace {
@@ -140,7 +141,10 @@ TEST_F(TimerTest, VBlankAdvancesOneFieldAndRaisesStartThenEnd) {
   AddIntcHandler2(INTC_VBLANK_E, Record, 0, nullptr);
   EnableIntc(INTC_VBLANK_S);
   EnableIntc(INTC_VBLANK_E);
+  u64 field = gs::ReadCsr() & gs::CSR_FIELD;
   ee::WaitVBlank();
+  EXPECT_NE(gs::ReadCsr() & gs::CSR_FIELD, field);
+  EXPECT_TRUE(gs::ReadCsr() & gs::CSR_VSINT);
   EXPECT_EQ(ee::BusCycles(), u64{ee::kBusClockHz} * 1001 / 60000);
   EXPECT_EQ(g_log, (std::vector<int>{INTC_VBLANK_S, INTC_VBLANK_E}));
   ee::SetVideoMode(ee::VideoMode::kPal);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "dma/dma.h"
+#include "ee/kernel.h"
 #include "ee/memory.h"
+#include "gs/gs.h"
 #include "support/gif_recorder.h"
 #include "support/hardware.h"
 #include "vif/vif.h"
@@ -214,6 +216,74 @@ TEST_F(VuTest, XgkickRefusesAPacketWithoutEnd) {
   vu::Vu1().Qw(1) = {0xB, 0};
   EXPECT_TRUE(vu::Vu1().Xgkick(0x3FF));
   EXPECT_EQ(gif.Lows(1), (std::vector<u64>{GifTagLo(2, true, 0, 1), 0xA, 0xB}));
+}
+
+TEST_F(VuTest, ProgramDrawsATriangleOnTheSoftwareGs) {
+  // A 64x64 PSMCT32 frame at page 0; the program's coordinates are offset by 2048.
+  gs::Reset();
+  alignas(16) u128 setup[] = {
+      {Tag::Make(dma::kEnd, 6), 0},
+      {GifTagLo(5, true, 0, 1), 0xE},
+      {u64{1} << 16, gs::FRAME_1},
+      {u64{1} << 32, gs::ZBUF_1},
+      {(u64{63} << 16) | (u64{63} << 48), gs::SCISSOR_1},
+      {u64{2048 << 4} | (u64{2048 << 4} << 32), gs::XYOFFSET_1},
+      {0, gs::TEST_1},
+  };
+  dma::StartChain(dma::Channel::kGif, ee::Addr(setup));
+  vu::RegisterProgram({"triangle", 1, 0, kTriCode, sizeof kTriCode, 0, TriangleProgram});
+  Chain c;
+  c.Program(kTriCode, sizeof kTriCode, 0x280, 0xA0);
+  c.Piece(4, 4, 40, 4, 4, 40, 0x20, 0x40, 0x60);
+  c.End();
+  ASSERT_TRUE(c.Run()) << dma::LastFault();
+  auto px = [](u32 x, u32 y) { return gs::ReadPixel(gs::PSMCT32, 0, 1, x, y); };
+  const u32 kColour = 0x20 | (0x40 << 8) | (0x60 << 16) | (0x80u << 24);
+  EXPECT_EQ(px(5, 5), kColour);
+  EXPECT_EQ(px(20, 20), kColour);
+  EXPECT_EQ(px(38, 5), kColour);
+  EXPECT_EQ(px(30, 30), 0u);  // beyond the hypotenuse
+  EXPECT_EQ(px(2, 2), 0u);
+  EXPECT_EQ(px(50, 50), 0u);
+}
+
+int g_finish_calls = 0;
+int CountFinish(int, void*, void*) {
+  ++g_finish_calls;
+  return 0;
+}
+
+TEST_F(VuTest, GsFinishInterruptRespectsImr) {
+  gs::Reset();
+  g_finish_calls = 0;
+  AddIntcHandler2(INTC_GS, CountFinish, 0, nullptr);
+  EnableIntc(INTC_GS);
+  // A PATH3 list that ends with a FINISH register write.
+  alignas(16) u128 list[] = {
+      {Tag::Make(dma::kEnd, 2), 0},
+      {GifTagLo(1, true, 0, 1), 0xE},
+      {0, gs::FINISH},
+  };
+  auto kick = [&] { dma::StartChain(dma::Channel::kGif, ee::Addr(list)); };
+  kick();  // IMR masks FINISH after reset: recorded in CSR only
+  EXPECT_EQ(g_finish_calls, 0);
+  EXPECT_TRUE(gs::ReadCsr() & gs::CSR_FINISH);
+  sceGsPutIMR(sceGsGetIMR() & ~u64{0x200});
+  gs::WriteCsr(gs::CSR_FINISH);  // arm: clear the previous event
+  kick();
+  EXPECT_EQ(g_finish_calls, 1);
+  // With CPU interrupts off the event waits for EIntr.
+  gs::WriteCsr(gs::CSR_FINISH);
+  DIntr();
+  kick();
+  EXPECT_EQ(g_finish_calls, 1);
+  EIntr();
+  EXPECT_EQ(g_finish_calls, 2);
+  // Masked again: no interrupt.
+  sceGsPutIMR(sceGsGetIMR() | 0x200);
+  gs::WriteCsr(gs::CSR_FINISH);
+  kick();
+  EXPECT_EQ(g_finish_calls, 2);
 }
 
 }  // namespace

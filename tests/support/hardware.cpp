@@ -4,6 +4,7 @@
 #include "dma/dma.h"
 #include "ee/kernel.h"
 #include "ee/timer.h"
+#include "gs/gs.h"
 #include "vif/vif.h"
 #include "vu/vu.h"
 
@@ -15,5 +16,6 @@ void ResetHardware() {
   vif::ResetUnits();
   vu::ResetUnits();
   vu::ClearPrograms();
+  gs::Reset();
 }
 }  // namespace testsupport
