@@ -10,6 +10,7 @@
 
 #include "dma/dma.h"
 #include "ee/memory.h"
+#include "ee/timer.h"
 #include "support/gif_recorder.h"
 #include "support/hardware.h"
 #include "vif/vif.h"
@@ -152,6 +153,7 @@ TEST_F(DmaTest, TagWordsReachTheRegisters) {
   EXPECT_EQ(chcr >> 16, 0x7000u | 0x8000u);
   EXPECT_EQ(dma::Read32(dma::D2_BASE + dma::D_QWC), 0u);
   EXPECT_EQ(dma::Read32(dma::D_STAT) & 4u, 4u);
+  EXPECT_EQ(ee::Read32(dma::D_STAT), dma::Read32(dma::D_STAT));  // one register space
   // D_STAT: channel bits clear by writing 1; mask bits toggle.
   dma::Write32(dma::D_STAT, 4);
   EXPECT_EQ(dma::Read32(dma::D_STAT) & 4u, 0u);
