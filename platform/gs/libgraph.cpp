@@ -4,11 +4,24 @@
 // v-blank wait and callback.
 #include "gs/libgraph.h"
 
-#include "gs/gif.h"
+#include "dma/dma.h"
+#include "ee/kernel.h"
+#include "ee/memory.h"
+#include "gs/gs.h"
+#include "vif/vif.h"
+#include "vu/vu.h"
 
 namespace {
 
 gs::GraphMode g_mode{SCE_GS_INTERLACE, SCE_GS_NTSC, SCE_GS_FRAME};
+
+sceGsVSyncHandler g_vsync_handler = nullptr;
+int g_vsync_handler_id = -1;
+
+int VSyncTrampoline(int cause, void* /*arg*/, void* /*addr*/) {
+  if (g_vsync_handler != nullptr) g_vsync_handler(cause);
+  return 0;
+}
 
 // GS register addresses used by the draw environment and the clear packet.
 enum : u64 {
@@ -37,14 +50,18 @@ void SetDefDispEnv(sceGsDispEnv* disp, short psm, short w, short h, u32 fbp) {
   disp->dispfb.set_FBW((static_cast<u32>(w) + 63) / 64);
   disp->dispfb.set_PSM(static_cast<u64>(psm));
   // The video clock runs at 2560 dots a line: each buffer pixel lasts magh dots.
-  const u32 magh = w > 0 ? (2560 + static_cast<u32>(w) - 1) / static_cast<u32>(w) : 1;
+  u32 magh = w > 0 ? (2560 + static_cast<u32>(w) - 1) / static_cast<u32>(w) : 1;
+  if (magh > 16) magh = 16;
   const bool pal = g_mode.omode == SCE_GS_PAL;
   disp->display.set_DX(pal ? 656 : 636);
   disp->display.set_DY((pal ? 36 : 25) * (g_mode.inter ? 2 : 1));
   disp->display.set_MAGH(magh - 1);
   disp->display.set_MAGV(0);
   disp->display.set_DW(static_cast<u64>(w) * magh - 1);
-  disp->display.set_DH(static_cast<u64>(h) - 1);
+  // In interlaced frame mode each buffer line is shown in both fields: the display area
+  // counts twice the buffer's lines.
+  const u64 lines = (g_mode.inter && g_mode.ffmode) ? 2 * static_cast<u64>(h) : static_cast<u64>(h);
+  disp->display.set_DH(lines - 1);
 }
 
 void SetDefDrawEnv(sceGsDrawEnv1* draw, short psm, short w, short h, short ztest, short zpsm,
@@ -71,7 +88,8 @@ void SetDefDrawEnv(sceGsDrawEnv1* draw, short psm, short w, short h, short ztest
   draw->dthe.set_DTHE(Is16Bit(psm) ? 1 : 0);
   draw->dtheaddr = kDthe;
   draw->test1.set_ZTE(1);
-  draw->test1.set_ZTST(ztest == SCE_GS_ZNOUSE ? SCE_GS_ZALWAYS : static_cast<u64>(ztest));
+  const short ztst = ztest == SCE_GS_ZNOUSE ? static_cast<short>(SCE_GS_ZALWAYS) : ztest;
+  draw->test1.set_ZTST(static_cast<u64>(ztst));
   draw->test1addr = kTest1;
 }
 
@@ -132,4 +150,60 @@ void sceGsSetHalfOffset(sceGsDrawEnv1* draw, short centerx, short centery, short
   const s32 h = static_cast<s32>(draw->scissor1.SCAY1()) + 1;
   draw->xyoffset1.set_OFX(static_cast<u64>((centerx - w / 2) << 4));
   draw->xyoffset1.set_OFY(static_cast<u64>(((centery - h / 2) << 4) + (halfoff ? 8 : 0)));
+}
+
+void sceGsResetGraph(short mode, short inter, short omode, short ffmode) {
+  g_mode = gs::GraphMode{inter, omode, ffmode};
+  ee::SetVideoMode(omode == SCE_GS_PAL ? ee::VideoMode::kPal : ee::VideoMode::kNtsc);
+  if (mode == SCE_GS_INIT_RESET) {
+    gs::WriteCsr(gs::CSR_RESET);
+    sceGsPutIMR(0xFF00);  // every GS interrupt cause masked until the game asks for one
+  }
+  sceGsSmode2 smode2;
+  smode2.set_INT(static_cast<u64>(inter));
+  smode2.set_FFMD(static_cast<u64>(ffmode));
+  gs::SetSmode2(smode2.v);
+}
+
+int sceGsSwapDBuff(sceGsDBuff* dp, int id) {
+  const sceGsDispEnv& disp = dp->disp[id & 1];
+  gs::SetPmode(disp.pmode.v);
+  gs::SetSmode2(disp.smode2.v);
+  gs::SetDispfb(2, disp.dispfb.v);
+  gs::SetDisplay(2, disp.display.v);
+  gs::SetBgcolor(disp.bgcolor.v);
+  // The GIF tag is followed in the record by its draw environment and clear packet.
+  const sceGifTag* tag = (id & 1) ? &dp->giftag1 : &dp->giftag0;
+  dma::StartNormal(dma::Channel::kGif, ee::Addr(tag), 1 + tag->NLOOP());
+  return id & 1;
+}
+
+int sceGsSyncV(int /*mode*/) {
+  ee::WaitVBlank();
+  return (gs::ReadCsr() & gs::CSR_FIELD) ? 1 : 0;
+}
+
+sceGsVSyncHandler sceGsSyncVCallback(sceGsVSyncHandler func) {
+  const sceGsVSyncHandler old = g_vsync_handler;
+  if (g_vsync_handler_id >= 0) {
+    RemoveIntcHandler(INTC_VBLANK_S, g_vsync_handler_id);
+    g_vsync_handler_id = -1;
+  }
+  g_vsync_handler = func;
+  if (func != nullptr) {
+    g_vsync_handler_id = AddIntcHandler2(INTC_VBLANK_S, VSyncTrampoline, 0, nullptr);
+    EnableIntc(INTC_VBLANK_S);
+  }
+  return old;
+}
+
+void sceGsResetPath() {
+  vif::ResetUnits();
+  vu::ResetUnits();
+  dma::SetPath3Masked(false);
+}
+
+int sceDmaReset(int /*mode*/) {
+  dma::Reset();
+  return 0;
 }

@@ -71,6 +71,24 @@ struct sceGsRgbaq : GsReg64 {
 struct sceGsXyz : GsReg64 {
   GSREG_FIELD(X, 0, 16) GSREG_FIELD(Y, 16, 16) GSREG_FIELD(Z, 32, 32)
 };
+// Texture and blending registers of a drawing context.
+struct sceGsTex0 : GsReg64 {
+  GSREG_FIELD(TBP0, 0, 14) GSREG_FIELD(TBW, 14, 6) GSREG_FIELD(PSM, 20, 6) GSREG_FIELD(TW, 26, 4)
+  GSREG_FIELD(TH, 30, 4) GSREG_FIELD(TCC, 34, 1) GSREG_FIELD(TFX, 35, 2) GSREG_FIELD(CBP, 37, 14)
+  GSREG_FIELD(CPSM, 51, 4) GSREG_FIELD(CSM, 55, 1) GSREG_FIELD(CSA, 56, 5) GSREG_FIELD(CLD, 61, 3)
+};
+struct sceGsTex1 : GsReg64 {
+  GSREG_FIELD(LCM, 0, 1) GSREG_FIELD(MXL, 2, 3) GSREG_FIELD(MMAG, 5, 1) GSREG_FIELD(MMIN, 6, 3)
+  GSREG_FIELD(MTBA, 9, 1) GSREG_FIELD(L, 19, 2) GSREG_FIELD(K, 32, 12)
+};
+struct sceGsClamp : GsReg64 {
+  GSREG_FIELD(WMS, 0, 2) GSREG_FIELD(WMT, 2, 2) GSREG_FIELD(MINU, 4, 10) GSREG_FIELD(MAXU, 14, 10)
+  GSREG_FIELD(MINV, 24, 10) GSREG_FIELD(MAXV, 34, 10)
+};
+struct sceGsAlpha : GsReg64 {
+  GSREG_FIELD(A, 0, 2) GSREG_FIELD(B, 2, 2) GSREG_FIELD(C, 4, 2) GSREG_FIELD(D, 6, 2)
+  GSREG_FIELD(FIX, 32, 8)
+};
 #undef GSREG_FIELD
 
 // The GIF tag that opens a draw environment packet (PACKED, A+D).
