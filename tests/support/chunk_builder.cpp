@@ -136,8 +136,10 @@ ByteVec Pof0PayloadRaw(std::span<const u8> entries, bool terminate) {
 ByteVec Pof0Payload(const std::vector<u32>& offsets) {
   ByteVec entries;
   u32 at = 0;
+  bool first = true;
   for (u32 off : offsets) {
-    Require(off >= at && off % 4 == 0, "offsets must ascend in multiples of 4");
+    Require((first ? off >= at : off > at) && off % 4 == 0, "offsets must strictly ascend in multiples of 4");
+    first = false;
     const u32 d = (off - at) / 4;
     const ByteVec e = Pof0Entry(d, d < (1u << 6) ? 1 : d < (1u << 14) ? 2 : 4);
     entries.insert(entries.end(), e.begin(), e.end());
