@@ -19,8 +19,7 @@ KD_SOUND_ERROR KdSoundMakeRpcClient() {
       return KD_SOUND_ERR_SIF_RPC_ERROR;
     }
     if (w->RpcInfo.serve) return KD_SOUND_SUCCESS;
-    for (volatile int i = 0; i < kBindWaitLoops; i = i + 1) {
-    }
+    for (int i = 0; i < kBindWaitLoops; ++i) __asm__ volatile("");  // idle wait before asking again
   }
 }
 

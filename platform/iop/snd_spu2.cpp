@@ -55,10 +55,11 @@ int sceSdRemote(int /*arg*/, int command, ...) {
       call.entry = static_cast<u32>(va_arg(ap, int)) & 0xFFFF;
       call.value = static_cast<u32>(va_arg(ap, int)) & 0xFFFF;
       u32 number = call.entry >> 8, core = call.entry & 1;
-      // Core registers carry 0x80 in the entry; voice registers (not used by the game) do not.
-      if (!(call.entry & 0x80) || number >= iop::kSpuParams)
+      // Numbers below the mixer's are voice registers (voice number in bits 1-5): the game
+      // sets none, and without a synthesiser they have nothing to drive.
+      if (number >= iop::kSpuParams)
         result = -1;
-      else
+      else if (number >= SD_P_MMIX)
         st.params[core][number] = static_cast<u16>(call.value);
       break;
     }
