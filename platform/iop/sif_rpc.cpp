@@ -4,7 +4,6 @@
 // going to appear here (modules start synchronously), so binding to it fails at once.
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "iop/sif.h"
