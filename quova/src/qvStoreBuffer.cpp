@@ -20,9 +20,6 @@ s32 _qv_storebuffer_max_ = 0;
 s32 _qv_storebuffer_current_[2] = {-1, -1};
 s32 _qv_storebufer_dma_ch_ = 2;
 s32 _qv_storebuffer_debug_ = 0;
-// Owned by the device set-up; defined weakly here so the store buffers link on their own, the
-// device set-up's definition taking precedence.
-__attribute__((weak)) s32 _qv_punchthrough_mode_ = 0;
 
 namespace {
 

@@ -8,9 +8,8 @@
 #include "quova/zgPS2.h"
 
 u32 _qv_bankext_ = 0;
-// Recorded by the device set-up; defined weakly here so that the texture-memory figures link on
-// their own, the device set-up's own definition taking precedence.
-__attribute__((weak)) u32 _qv_tex_max_free_size = 0;
+// Largest free texture area, recorded by the device set-up.
+u32 _qv_tex_max_free_size = 0;
 
 namespace {
 void UpdateBankExt() { _qv_bankext_ = ((ZPS.nTexAddr >> 8) - ZPS.nPalAddr) >> 4; }
