@@ -3,16 +3,19 @@
 
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_heap.h"
+#include "kaldo/kd_pad.h"
 
 int KdSystemInit() {
   _kdErrorSystemInit();
   _kdHeapSystemInit();
   if (!_kdFileServerInitLibrary()) return 0;
+  if (!_kdPadServerInitLibrary()) return 0;
   return 1;
 }
 
 int KdSystemFinish() {
-  int ok = _kdFileServerFinishLibrary();
+  int ok = _kdPadServerFinishLibrary();
+  if (ok) ok = _kdFileServerFinishLibrary();
   _kdHeapSystemFinish();
   _kdErrorSystemFinish();
   return ok ? 1 : 0;
