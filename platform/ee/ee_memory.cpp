@@ -51,7 +51,12 @@ Block* g_bins[kBins];
 u64 g_bitmap[kBins / 64];
 std::size_t g_in_use = 0;
 
-inline u8* Base() { return Ptr<u8>(kArenaBase); }
+// The arena is part of the program's zero-initialised data: a non-PIE executable places it at
+// a fixed low address chosen at link time, and the host's own heap (brk) begins above it, so
+// nothing can take the range first. The kernel provides its pages on first touch.
+alignas(4096) u8 g_arena[kArenaSize];
+
+inline u8* Base() { return g_arena; }
 inline FreeLinks* Links(Block* b) { return reinterpret_cast<FreeLinks*>(b + 1); }
 inline Block* Next(Block* b) { return reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) + b->size); }
 inline Block* Prev(Block* b) { return reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) - b->prev_size); }
@@ -132,21 +137,29 @@ void MarkUsed(Block* b) {
   Next(b)->flags |= kPrevUsed;
 }
 
+// Lists the mappings below 256 MB, to show what holds a range the arena needs.
+void DumpLowMappings() {
+  std::FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strtoull(line, nullptr, 16) < kAddressLimit) std::fputs(line, stderr);
+  }
+  std::fclose(f);
+}
+
 void InitLocked() {
   if (g_ready) return;
-  void* want = Base();
-  void* got = mmap(want, kArenaSize, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE | MAP_NORESERVE, -1, 0);
-  if (got != want) {
-    std::fprintf(stderr, "ee: cannot map the EE memory arena at 0x%08x (%u bytes): %s\n", kArenaBase, kArenaSize,
-                 got == MAP_FAILED ? std::strerror(errno) : "range is taken");
+  if (reinterpret_cast<std::uintptr_t>(Base()) + kArenaSize > kAddressLimit) {
+    std::fprintf(stderr, "ee: the EE memory arena at %p does not lie below 256 MB\n", static_cast<void*>(Base()));
     std::_Exit(70);
   }
   void* spr = Scratchpad();
-  got = mmap(spr, kScratchpadSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  void* got = mmap(spr, kScratchpadSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
   if (got != spr) {
     std::fprintf(stderr, "ee: cannot map the scratchpad at 0x%08x: %s\n", kScratchpadBase,
                  got == MAP_FAILED ? std::strerror(errno) : "range is taken");
+    DumpLowMappings();
     std::_Exit(70);
   }
   // One free block over the arena, closed by a used sentinel header at its end.
@@ -318,8 +331,11 @@ std::size_t ArenaBytesInUse() {
 
 bool InArena(const void* p, std::size_t size) {
   auto v = reinterpret_cast<std::uintptr_t>(p);
-  return v >= kArenaBase && size <= kArenaSize && v - kArenaBase <= kArenaSize - size;
+  auto base = reinterpret_cast<std::uintptr_t>(Base());
+  return v >= base && size <= kArenaSize && v - base <= kArenaSize - size;
 }
+
+void* ArenaBase() { return Base(); }
 
 bool InScratchpad(const void* p, std::size_t size) {
   auto v = reinterpret_cast<std::uintptr_t>(p);

@@ -12,9 +12,9 @@
 
 namespace ee {
 
-// Placement of the arena and the scratchpad.
-inline constexpr u32 kArenaBase = 0x06000000;
-inline constexpr u32 kArenaSize = 0x09000000;  // ends at 0x0F000000, below 256 MB
+// Size of the arena and placement of the scratchpad. The arena lies in the program's own
+// zero-initialised data, low in the non-PIE image, so it always fits below 256 MB.
+inline constexpr u32 kArenaSize = 0x09000000;
 inline constexpr u32 kScratchpadBase = 0x70000000;
 inline constexpr u32 kScratchpadSize = 0x4000;
 inline constexpr u32 kAddressLimit = 0x10000000;  // 256 MB
@@ -23,6 +23,7 @@ inline constexpr u32 kEeStackSize = 8u << 20;
 // Maps the arena and the scratchpad; idempotent. Called on the first allocation at the latest.
 // Exits the process with a message when the fixed ranges are taken.
 void InitAddressSpace();
+void* ArenaBase();
 bool AddressSpaceReady();
 
 // The console C library's allocator, over the arena. Thread-safe. Null on failure.

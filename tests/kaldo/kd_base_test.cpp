@@ -1,0 +1,164 @@
+// Base object and the levelled printers: pieces, level filter, user callback, code texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kaldo/kd_base.h"
+#include "kaldo/kd_error.h"
+#include "kaldo/kd_heap.h"
+#include "kaldo/kd_system.h"
+
+namespace {
+
+std::vector<std::string>* g_pieces = nullptr;
+void Collect(const char* text) { g_pieces->push_back(text); }
+
+// Routes the printers to the test's piece list, at the given level.
+class PrintCapture {
+ public:
+  explicit PrintCapture(KdErrorOutputLevel level) {
+    g_pieces = &pieces;
+    _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
+    _kdErrorSetUserOutput(Collect);
+    _kdErrorSetOutputLevel(level);
+  }
+  ~PrintCapture() {
+    _kdErrorSystemInit();
+    g_pieces = nullptr;
+  }
+  std::string Joined() const {
+    std::string s;
+    for (const auto& p : pieces) s += p;
+    return s;
+  }
+  std::vector<std::string> pieces;
+};
+
+__attribute__((noinline)) void PrintFromHere() {
+  KdErrorPrint("value %d", 42);
+  asm volatile("");  // a real call, not a tail jump
+}
+
+TEST(KdError, LevelFilter) {
+  struct Case {
+    KdErrorOutputLevel level;
+    bool log, error, fatal, object;
+  };
+  const Case cases[] = {
+      {KD_ERROR_LEVEL_NONE, false, false, false, true},  {KD_ERROR_LEVEL_FATAL, false, false, true, true},
+      {KD_ERROR_LEVEL_ERROR, false, true, true, true},   {KD_ERROR_LEVEL_INFO, true, true, true, true},
+      {KD_ERROR_LEVEL_ALL, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    PrintCapture cap(c.level);
+    KdBase obj;
+    KdLogPrint("log");
+    EXPECT_EQ(!cap.pieces.empty(), c.log) << int(c.level);
+    cap.pieces.clear();
+    KdErrorPrint("error");
+    EXPECT_EQ(!cap.pieces.empty(), c.error) << int(c.level);
+    cap.pieces.clear();
+    KdErrorPrintFatal("fatal");
+    EXPECT_EQ(!cap.pieces.empty(), c.fatal) << int(c.level);
+    cap.pieces.clear();
+    obj.ErrorPrint("object");
+    EXPECT_EQ(!cap.pieces.empty(), c.object) << int(c.level);
+  }
+}
+
+TEST(KdError, ErrorLineIsSentAsPiecesWithTheCallerAddress) {
+  PrintCapture cap(KD_ERROR_LEVEL_ERROR);
+  PrintFromHere();
+  ASSERT_EQ(cap.pieces.size(), 3u);
+  EXPECT_EQ(cap.pieces[1], "value 42");
+  EXPECT_EQ(cap.pieces[2], "\n");
+  ASSERT_EQ(cap.pieces[0].size(), 9u);
+  EXPECT_EQ(cap.pieces[0].back(), '/');
+  u32 addr = static_cast<u32>(std::stoul(cap.pieces[0].substr(0, 8), nullptr, 16));
+  u32 fn = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&PrintFromHere));
+  EXPECT_GE(addr, fn);  // the call instruction inside PrintFromHere
+  EXPECT_LT(addr, fn + 64);
+}
+
+TEST(KdError, LogLineHasNoAddressAndDefaultLevelHidesIt) {
+  {
+    PrintCapture cap(KD_ERROR_LEVEL_INFO);
+    KdLogPrint("heap alloc fail @ %x", 0x1234u);
+    EXPECT_EQ(cap.Joined(), "heap alloc fail @ 1234\n");
+  }
+  _kdErrorSystemInit();
+  g_pieces = nullptr;
+  testing::internal::CaptureStdout();
+  KdLogPrint("hidden");
+  KdErrorPrint("shown");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("hidden"), std::string::npos);
+  EXPECT_NE(out.find("/shown\n"), std::string::npos);
+}
+
+TEST(KdError, PercentInsideAFinishedPieceIsPrintedVerbatim) {
+  PrintCapture cap(KD_ERROR_LEVEL_ERROR);
+  _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER | KD_ERROR_OUTPUT_DEBUG | KD_ERROR_OUTPUT_CONSOLE);
+  testing::internal::CaptureStdout();
+  KdErrorPrint("%s", "100%s %n %d");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("100%s %n %d\n"), std::string::npos);
+  EXPECT_EQ(cap.pieces[1], "100%s %n %d");
+}
+
+TEST(KdBase, ObjectLinesCarryTagAndCodeText) {
+  struct Case {
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {{1, "Memory Allocation: "}, {3, "File Read: "}, {4, "File Write: "},
+                        {5, "Code 5: "},            {0, "Code 0: "},    {-7, "Code -7: "}};
+  for (const Case& c : cases) {
+    PrintCapture cap(KD_ERROR_LEVEL_NONE);
+    KdBase obj;
+    obj.SetTag('PADC');
+    obj.ErrorPrint(c.code, "lost %s", "it");
+    ASSERT_EQ(cap.pieces.size(), 5u);
+    EXPECT_EQ(cap.pieces[0].back(), '(');
+    EXPECT_EQ(cap.pieces[1], "PADC)/");
+    EXPECT_EQ(cap.pieces[2], c.text);
+    EXPECT_EQ(cap.pieces[3], "lost it");
+    EXPECT_EQ(cap.pieces[4], "\n");
+  }
+}
+
+TEST(KdBase, TagsStatusAndDeath) {
+  alignas(KdBase) unsigned char storage[sizeof(KdBase)];
+  auto* obj = new (storage) KdBase;
+  EXPECT_EQ(obj->GetTag(), KdTag("BASE"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(storage), 4), "BASE");
+  EXPECT_NE(obj->GetCreatePtr(), 0u);
+  obj->SetUserStatus(0x0005);
+  EXPECT_EQ(obj->CheckUserStatus(0x0004), 4u);
+  obj->ResetUserStatus(0x0004);
+  EXPECT_EQ(obj->CheckUserStatus(0x0004), 0u);
+  obj->SetReady();
+  EXPECT_TRUE(obj->CheckReady());
+  obj->SetBusy();
+  EXPECT_EQ(obj->GetStatus(), KdBase::KD_STATUS_BUSY | KdBase::KD_STATUS_READY | 1u);
+  obj->~KdBase();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(storage), 4), "DEAD");
+  EXPECT_EQ(KdMemUnifyValue32(0x44434241u), 0x41424344u);
+}
+
+TEST(KdErrorDeathTest, FatalStopCallsTheTrapThenStops) {
+  EXPECT_DEATH(
+      {
+        _kdErrorSetTrapCallback([](s32 reason, u32 addr) { std::fprintf(stderr, "trap %d %x\n", reason, addr != 0); });
+        _kdErrorFatalStop(KD_TRAP_HEAP, 0x1000);
+      },
+      "trap 2 1");
+}
+
+TEST(KdSystem, InitAndFinish) {
+  EXPECT_EQ(KdSystemInit(), 1);
+  EXPECT_EQ(KdSystemFinish(), 1);
+}
+
+}  // namespace
