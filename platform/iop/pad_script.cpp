@@ -55,7 +55,7 @@ bool ParseNumber(std::string_view text, u64 max, u64* out) {
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     u64 d = static_cast<u64>(c - '0');
-    if (v > (max - d) / 10) return false;
+    if (d > max || v > (max - d) / 10) return false;
     v = v * 10 + d;
   }
   *out = v;
@@ -100,6 +100,10 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
     ++line_no;
     size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
+    for (char ch : line) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return Fail(error, line_no, "control character");
+    }
     // Split into words on blanks.
     std::vector<std::string_view> words;
     size_t i = 0;
@@ -109,7 +113,6 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
         ++i;
         continue;
       }
-      if (c < 0x20 || c == 0x7F) return Fail(error, line_no, "control character");
       size_t j = i;
       while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
       words.push_back(line.substr(i, j - i));
