@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ee/memory.h"
+#include "input_script.h"
+#include "memcard_folder.h"
 #include "kaldo/kd_system.h"
 #include "quova/sy.h"
 
@@ -14,13 +16,17 @@ namespace {
 struct Options {
   long frames = 60;
   std::string data_dir;
+  std::string input_file;   // --input: controller script
+  std::string memcard_dir;  // --memcard: memory-card slots (default: the user's data folder)
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: game [--data DIR] [--frames N]\n"
+               "usage: game [--data DIR] [--frames N] [--input FILE] [--memcard DIR]\n"
                "  --data DIR     game data volume (a folder)\n"
-               "  --frames N     frames to run headless (default 60)\n");
+               "  --frames N     frames to run headless (default 60)\n"
+               "  --input FILE   controller script (frame-numbered pad states)\n"
+               "  --memcard DIR  memory-card slots folder\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -50,6 +56,14 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       const char* v = value("--data");
       if (!v) return false;
       opt->data_dir = v;
+    } else if (a == "--input") {
+      const char* v = value("--input");
+      if (!v) return false;
+      opt->input_file = v;
+    } else if (a == "--memcard") {
+      const char* v = value("--memcard");
+      if (!v) return false;
+      opt->memcard_dir = v;
     } else {
       std::fprintf(stderr, "game: unknown option '%s'\n", a.c_str());
       Usage(stderr);
@@ -65,6 +79,18 @@ int main(int argc, char** argv) {
   ee::InitAddressSpace();
   Options opt;
   if (!ParseArgs(argc, argv, &opt)) return 2;
+  // Controller script and memory-card slots.
+  std::string io_error;
+  if (!opt.input_file.empty() && !LoadInputScript(opt.input_file.c_str(), &io_error)) {
+    std::fprintf(stderr, "game: %s\n", io_error.c_str());
+    return 2;
+  }
+  io_error.clear();
+  if (!SetUpMemoryCards(opt.memcard_dir, &io_error)) {
+    std::fprintf(stderr, "game: %s\n", io_error.c_str());
+    return 2;
+  }
+  if (!io_error.empty()) std::fprintf(stderr, "game: %s\n", io_error.c_str());
   int rc = 0;
   ee::RunOnEeStack([&] {
     cwInitSystem();
