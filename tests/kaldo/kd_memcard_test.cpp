@@ -115,6 +115,18 @@ TEST_F(KdMemcardTest, SetInfoAndSizes) {
     EXPECT_EQ(request(nullptr), -1);
 }
 
+TEST_F(KdMemcardTest, UnformatRunsTheFormatPhasesWithTheUnformatCall) {
+  // No request starts an unformat; its waiting routine runs an operation set up by hand.
+  info.proc.cmd = KD_MC_CMD_UNFORMAT;
+  info.proc.phase = 0;
+  EXPECT_EQ(Block(), 1);
+  EXPECT_EQ(Calls("unformat -> 0").size(), 1u);
+  EXPECT_FALSE(fs::exists(root + "/port0/formatted"));
+  ASSERT_EQ(KdMemcGetInfo(&info), 0);
+  EXPECT_EQ(Block(), -1);
+  EXPECT_EQ(info.error, KD_MC_ERR_NOFORMAT);
+}
+
 TEST_F(KdMemcardTest, CardCheckReportsANewCardThenTheSameCard) {
   ASSERT_EQ(KdMemcGetInfo(&info), 0);
   EXPECT_EQ(KdMemcGetInfo(&info), -2);  // answer pending

@@ -89,22 +89,34 @@ TEST_F(KdPadTest, ScriptedDualShock2ReachesReadyInAnalogPressureModeThroughEvery
   EXPECT_EQ(g_messages, "");
 }
 
-TEST_F(KdPadTest, DigitalControllerIsReadyWithChannelsAtTheirCentres) {
-  hand.pad[0].type = iop::PadType::kDigital;
-  hand.pad[0].ly = 0;  // a digital controller never reports sticks
-  iop::PadReset();
-  ASSERT_EQ(KdPadServerInit(), 1);
-  KdPad pad(0);
-  pad.SetMode(3);  // refused by the controller: the port simply detects it again
-  ASSERT_GT(RunUntilReady(pad), 0);
-  for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_TRUE(pad.GetActive());
-  EXPECT_FALSE(iop::PadIsAnalog(0));
-  for (int ch = 0; ch < KD_PAD_ANALOG_CHANNELS; ++ch) {
-    EXPECT_EQ(Port(0)._kd_support_akey[ch], 0);
-    EXPECT_EQ(pad.GetAnalogModified(ch), 0);
+TEST_F(KdPadTest, ControllersWithoutPressureOrSticksKeepThoseChannelsAtTheirCentres) {
+  struct Case {
+    iop::PadType type;
+    int valid_channels;  // channels 0.. that become valid
+  };
+  const Case cases[] = {{iop::PadType::kDigital, 0}, {iop::PadType::kDualShock, 4}};
+  for (const Case& c : cases) {
+    hand.pad[0] = iop::PadSample{};
+    hand.pad[0].type = c.type;
+    hand.pad[0].ly = 0;  // stick up, where the controller has one
+    hand.pad[0].pressure[iop::kPressCross] = 255;
+    iop::PadReset();
+    ASSERT_EQ(KdPadServerInit(), 1);
+    {
+      KdPad pad(0);
+      pad.SetMode(3);  // a digital controller refuses it: the port simply detects it again
+      ASSERT_GT(RunUntilReady(pad), 0);
+      for (int i = 0; i < 10; ++i) Frame();
+      EXPECT_TRUE(pad.GetActive());
+      EXPECT_EQ(iop::PadIsAnalog(0), c.valid_channels > 0);
+      for (int ch = 0; ch < KD_PAD_ANALOG_CHANNELS; ++ch)
+        EXPECT_EQ(Port(0)._kd_support_akey[ch], ch < c.valid_channels ? 1 : 0) << ch;
+      EXPECT_EQ(pad.GetAnalogModified(12), 0);
+      EXPECT_EQ(pad.GetAnalogModified(0), c.valid_channels ? 127 : 0);
+      EXPECT_EQ(pad.GetOn(), c.valid_channels ? KD_PAD_LS_UP | KD_PAD_VK4 : 0u);
+    }
+    KdPadServerFinish();
   }
-  EXPECT_EQ(pad.GetOn(), 0u);
 }
 
 TEST_F(KdPadTest, FirstUpdateOfAConnectionHasNoEdges) {
