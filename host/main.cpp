@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ee/memory.h"
+#include "frame_dump.h"
 #include "input_script.h"
 #include "memcard_folder.h"
 #include "kaldo/kd_system.h"
@@ -16,17 +17,19 @@ namespace {
 struct Options {
   long frames = 60;
   std::string data_dir;
+  std::string dump_dir;
   std::string input_file;   // --input: controller script
   std::string memcard_dir;  // --memcard: memory-card slots (default: the user's data folder)
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: game [--data DIR] [--frames N] [--input FILE] [--memcard DIR]\n"
-               "  --data DIR     game data volume (a folder)\n"
-               "  --frames N     frames to run headless (default 60)\n"
-               "  --input FILE   controller script (frame-numbered pad states)\n"
-               "  --memcard DIR  memory-card slots folder\n");
+               "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
+               "  --data DIR          game data volume (a folder)\n"
+               "  --frames N          frames to run headless (default 60)\n"
+               "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
+               "  --input FILE        controller script (frame-numbered pad states)\n"
+               "  --memcard DIR       memory-card slots folder\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -52,6 +55,10 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
         std::fprintf(stderr, "game: --frames takes a whole number, not '%s'\n", v);
         return false;
       }
+    } else if (a == "--dump-frames") {
+      const char* v = value("--dump-frames");
+      if (!v) return false;
+      opt->dump_dir = v;
     } else if (a == "--data") {
       const char* v = value("--data");
       if (!v) return false;
@@ -79,6 +86,13 @@ int main(int argc, char** argv) {
   ee::InitAddressSpace();
   Options opt;
   if (!ParseArgs(argc, argv, &opt)) return 2;
+  if (!opt.dump_dir.empty()) {
+    std::string error;
+    if (!host::SetFrameDumpDir(opt.dump_dir, &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      return 2;
+    }
+  }
   // Controller script and memory-card slots.
   std::string io_error;
   if (!opt.input_file.empty() && !LoadInputScript(opt.input_file.c_str(), &io_error)) {
@@ -101,6 +115,11 @@ int main(int argc, char** argv) {
     }
     std::printf("game: EE arena at 0x%08x (%u MB), scratchpad at 0x%08x, system library ready\n", ee::Addr(ee::ArenaBase()),
                 ee::kArenaSize >> 20, ee::kScratchpadBase);
+    std::string error;
+    if (!host::DumpFrame(0, &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      rc = 1;
+    }
     KdSystemFinish();
     cwExitSystem();
   });

@@ -1,9 +1,13 @@
-// EE kernel stand-in: the INTC handler chains and the CPU interrupt-enable bit.
-// Interrupts are delivered synchronously: a raised cause runs its handlers at once when it is
-// enabled and the CPU accepts interrupts, else it stays pending until both become true.
+// EE kernel stand-in: the INTC handler chains, the INTC status and mask registers, the CPU
+// interrupt-enable bit and the v-blank source. Models the console kernel's interrupt dispatch:
+// a raised cause runs its handler chain at once when the cause is enabled (I_MASK) and the CPU
+// accepts interrupts, else it stays pending (I_STAT) until both become true. Delivery is
+// synchronous, at the stand-in's defined points; no host thread ever runs a handler.
 #include "ee/kernel.h"
 
 #include <vector>
+
+#include "ee/timer.h"
 
 namespace {
 struct Handler {
@@ -21,27 +25,36 @@ Cause g_causes[kCauses];
 bool g_cpu_ie = true;
 int g_next_id = 1;
 bool g_in_handler = false;
+ee::VideoMode g_video = ee::VideoMode::kNtsc;
+u64 g_vblanks = 0;
 
+bool ValidCause(int cause) { return cause >= 0 && cause < kCauses; }
+
+// Runs every deliverable cause, lowest cause first, until none is left. A handler runs with
+// interrupts off; a cause it raises (or re-enables) is delivered after it returns.
 void Deliver() {
-  if (g_in_handler || !g_cpu_ie) return;
-  for (int c = 0; c < kCauses; ++c) {
+  if (g_in_handler) return;
+  for (;;) {
+    if (!g_cpu_ie) return;
+    int c = 0;
+    while (c < kCauses && !(g_causes[c].pending && g_causes[c].enabled)) ++c;
+    if (c == kCauses) return;
     Cause& k = g_causes[c];
-    if (!k.pending || !k.enabled) continue;
     k.pending = false;
     g_in_handler = true;
-    g_cpu_ie = false;  // handlers run with interrupts off, as on the console
+    g_cpu_ie = false;
     std::vector<Handler> chain = k.chain;
     for (const Handler& h : chain) {
       if (h.fn(c, h.arg, nullptr) == -1) break;  // -1 ends the chain
     }
-    g_cpu_ie = true;
+    g_cpu_ie = true;  // the kernel returns from the exception with interrupts on
     g_in_handler = false;
   }
 }
 }  // namespace
 
 int AddIntcHandler2(int cause, IntcHandler handler, int next, void* arg) {
-  if (cause < 0 || cause >= kCauses || !handler) return -1;
+  if (!ValidCause(cause) || !handler) return -1;
   Handler h{g_next_id++, handler, arg};
   auto& chain = g_causes[cause].chain;
   if (next == 0) chain.insert(chain.begin(), h); else chain.push_back(h);
@@ -49,7 +62,7 @@ int AddIntcHandler2(int cause, IntcHandler handler, int next, void* arg) {
 }
 
 int RemoveIntcHandler(int cause, int id) {
-  if (cause < 0 || cause >= kCauses) return -1;
+  if (!ValidCause(cause)) return -1;
   auto& chain = g_causes[cause].chain;
   for (auto it = chain.begin(); it != chain.end(); ++it) {
     if (it->id == id) { chain.erase(it); return 0; }
@@ -58,7 +71,7 @@ int RemoveIntcHandler(int cause, int id) {
 }
 
 int EnableIntc(int cause) {
-  if (cause < 0 || cause >= kCauses) return 0;
+  if (!ValidCause(cause)) return 0;
   bool was = g_causes[cause].enabled;
   g_causes[cause].enabled = true;
   Deliver();
@@ -66,7 +79,7 @@ int EnableIntc(int cause) {
 }
 
 int DisableIntc(int cause) {
-  if (cause < 0 || cause >= kCauses) return 0;
+  if (!ValidCause(cause)) return 0;
   bool was = g_causes[cause].enabled;
   g_causes[cause].enabled = false;
   return was ? 1 : 0;
@@ -85,19 +98,66 @@ int EIntr() {
   return was;
 }
 
+// No caches to maintain: DMA reads the same memory the CPU wrote.
 void FlushCache(int) {}
 void iFlushCache(int) {}
 
 namespace ee {
 void RaiseInterrupt(int cause) {
-  if (cause < 0 || cause >= kCauses) return;
+  if (!ValidCause(cause)) return;
   g_causes[cause].pending = true;
   Deliver();
 }
+
 bool InterruptsEnabled() { return g_cpu_ie; }
+
 void ResetKernel() {
   for (Cause& c : g_causes) c = Cause{};
   g_cpu_ie = true;
   g_in_handler = false;
+  g_video = VideoMode::kNtsc;
+  g_vblanks = 0;
 }
+
+u32 IntcStat() {
+  u32 v = 0;
+  for (int c = 0; c < kCauses; ++c) v |= g_causes[c].pending ? 1u << c : 0;
+  return v;
+}
+
+u32 IntcMask() {
+  u32 v = 0;
+  for (int c = 0; c < kCauses; ++c) v |= g_causes[c].enabled ? 1u << c : 0;
+  return v;
+}
+
+void IntcWriteStat(u32 value) {
+  for (int c = 0; c < kCauses; ++c) {
+    if (value & (1u << c)) g_causes[c].pending = false;
+  }
+}
+
+void IntcWriteMask(u32 value) {
+  for (int c = 0; c < kCauses; ++c) {
+    if (value & (1u << c)) g_causes[c].enabled = !g_causes[c].enabled;
+  }
+  Deliver();
+}
+
+void SetVideoMode(VideoMode mode) { g_video = mode; }
+VideoMode GetVideoMode() { return g_video; }
+
+u64 FieldCycles() {
+  // NTSC fields come at 60000/1001 Hz, PAL fields at 50 Hz.
+  return g_video == VideoMode::kPal ? u64{kBusClockHz} / 50 : u64{kBusClockHz} * 1001 / 60000;
+}
+
+void WaitVBlank() {
+  AdvanceBusCycles(FieldCycles());
+  ++g_vblanks;
+  RaiseInterrupt(INTC_VBLANK_S);
+  RaiseInterrupt(INTC_VBLANK_E);
+}
+
+u64 VBlankCount() { return g_vblanks; }
 }  // namespace ee

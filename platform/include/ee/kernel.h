@@ -45,4 +45,25 @@ void RaiseInterrupt(int cause);
 bool InterruptsEnabled();
 // Drops every handler and pending cause (tests start from a clean kernel).
 void ResetKernel();
+
+// INTC registers: I_STAT (pending causes, write 1 to clear) and I_MASK (enabled causes,
+// write 1 to toggle), reached through Read32/Write32 (ee/timer.h) at their console addresses.
+inline constexpr u32 kIStat = 0x1000F000;
+inline constexpr u32 kIMask = 0x1000F010;
+u32 IntcStat();
+u32 IntcMask();
+void IntcWriteStat(u32 value);
+void IntcWriteMask(u32 value);
+
+// Video field timing of the v-blank source.
+enum class VideoMode { kNtsc, kPal };
+void SetVideoMode(VideoMode mode);
+VideoMode GetVideoMode();
+// Bus cycles in one field of the current video mode (59.94 Hz NTSC, 50 Hz PAL).
+u64 FieldCycles();
+// The frame's wait for the vertical blank: emulated time moves on by one field, then the
+// v-blank start and end causes are raised (their handlers run here, synchronously).
+void WaitVBlank();
+// Number of v-blanks since the kernel was reset.
+u64 VBlankCount();
 }  // namespace ee

@@ -1,0 +1,262 @@
+// GS register interface: general register writes (vertex kicks, CLUT loads, transfers,
+// SIGNAL/FINISH/LABEL), the privileged registers with CSR events and IMR masking, v-blank,
+// and the GIF tag decoder for PACKED, REGLIST and IMAGE packets on the three paths.
+#include <cstring>
+
+#include "ee/kernel.h"
+#include "gs/gif.h"
+#include "gs/gs_internal.h"
+
+namespace gs::detail {
+
+State g;
+
+namespace {
+
+bool IsIndexed(u32 psm) {
+  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+}
+bool IsIndexed8(u32 psm) { return psm == PSMT8 || psm == PSMT8H; }
+
+// Position of CLUT entry i in a CSM1 CLUT image: 8-bit CLUTs are 16 x 16 with the entry
+// index's bits 3 and 4 exchanged; 4-bit CLUTs are 8 x 2.
+void ClutPosition(u32 i, bool eight, u32* x, u32* y) {
+  if (eight) {
+    u32 p = (i & ~0x18u) | ((i & 0x08u) << 1) | ((i & 0x10u) >> 1);
+    *x = p & 15;
+    *y = p >> 4;
+  } else {
+    *x = i & 7;
+    *y = i >> 3;
+  }
+}
+
+void Packed(u32 desc, const u128& q) {
+  auto xyz_packed = [&](bool fog) {
+    u64 x = q.lo & 0xffff, y = (q.lo >> 32) & 0xffff;
+    u64 v = x | (y << 16);
+    if (fog) v |= (((q.hi >> 4) & 0xffffff) << 32) | (((q.hi >> 36) & 0xff) << 56);
+    else v |= (q.hi & 0xffffffff) << 32;
+    return v;
+  };
+  bool adc = (q.hi >> 47) & 1;  // vertex without drawing kick
+  switch (desc) {
+    case PRIM: WriteRegister(PRIM, q.lo & 0x7ff); break;
+    case RGBAQ: {
+      u32 qbits;
+      std::memcpy(&qbits, &g.packed_q, 4);
+      u64 v = (q.lo & 0xff) | (((q.lo >> 32) & 0xff) << 8) | ((q.hi & 0xff) << 16) | (((q.hi >> 32) & 0xff) << 24) |
+              (u64{qbits} << 32);
+      WriteRegister(RGBAQ, v);
+      break;
+    }
+    case ST: {
+      WriteRegister(ST, q.lo);
+      u32 qbits = static_cast<u32>(q.hi);
+      std::memcpy(&g.packed_q, &qbits, 4);
+      break;
+    }
+    case UV: WriteRegister(UV, (q.lo & 0x3fff) | (((q.lo >> 32) & 0x3fff) << 16)); break;
+    case XYZF2: WriteRegister(adc ? XYZF3 : XYZF2, xyz_packed(true)); break;
+    case XYZ2: WriteRegister(adc ? XYZ3 : XYZ2, xyz_packed(false)); break;
+    case TEX0_1: case TEX0_2: case CLAMP_1: case CLAMP_2: WriteRegister(desc, q.lo); break;
+    case FOG: WriteRegister(FOG, ((q.hi >> 36) & 0xff) << 56); break;
+    case XYZF3: WriteRegister(XYZF3, xyz_packed(true)); break;
+    case XYZ3: WriteRegister(XYZ3, xyz_packed(false)); break;
+    case kDescAD: WriteRegister(static_cast<u32>(q.hi & 0xff), q.lo); break;
+    default: break;  // 0x0b reserved, 0x0f NOP
+  }
+}
+
+// Consumes a path's quadwords; a packet may continue across calls.
+void GifConsume(int path, const u128* qw, u32 qwc, void*) {
+  GifPath& p = g.path[path & 3];
+  u32 i = 0;
+  while (i < qwc) {
+    if (!p.in_packet) {
+      p.tag = GifTag{qw[i].lo, qw[i].hi};
+      ++i;
+      p.loops = p.tag.NLOOP();
+      p.reg = 0;
+      if (p.tag.FLG() == kPacked) {
+        g.packed_q = 1.0f;  // Q restarts at 1.0 with every PACKED tag
+        if (p.tag.PRE()) WriteRegister(PRIM, p.tag.PRIM());
+      }
+      p.in_packet = p.loops > 0;
+      continue;
+    }
+    const u128& q = qw[i++];
+    u32 nreg = p.tag.NREG();
+    switch (p.tag.FLG()) {
+      case kPacked:
+        Packed(p.tag.REG(p.reg), q);
+        if (++p.reg == nreg) { p.reg = 0; --p.loops; }
+        break;
+      case kReglist:
+        for (u64 word : {q.lo, q.hi}) {
+          if (p.loops == 0) break;  // padding half of the last quadword
+          u32 desc = p.tag.REG(p.reg);
+          if (desc < kDescAD && desc != 0x0b) WriteRegister(desc, word);
+          if (++p.reg == nreg) { p.reg = 0; --p.loops; }
+        }
+        break;
+      default: {  // IMAGE (and the disabled mode, which behaves as IMAGE)
+        u8 bytes[16];
+        std::memcpy(bytes, &q.lo, 8);
+        std::memcpy(bytes + 8, &q.hi, 8);
+        TransferWrite(bytes, 16);
+        --p.loops;
+        break;
+      }
+    }
+    if (p.loops == 0) p.in_packet = false;
+  }
+}
+
+void WriteSigLbl(u64 v, u32 shift) {
+  SignalReg s{v};
+  u64 cur = (g.siglblid >> shift) & 0xffffffff;
+  u64 next = (cur & ~u64{s.IDMSK()}) | (s.ID() & s.IDMSK());
+  g.siglblid = (g.siglblid & ~(u64{0xffffffff} << shift)) | (next << shift);
+}
+
+}  // namespace
+
+void RaiseEvent(u64 bit) {
+  bool was = g.csr & bit;
+  g.csr |= bit;
+  // CSR event bits 0-4 are masked by IMR bits 8-12.
+  if (!was && !(g.imr & (bit << 8))) ee::RaiseInterrupt(INTC_GS);
+}
+
+void LoadClut(const Tex0Reg& t) {
+  if (!IsIndexed(t.PSM())) return;
+  switch (t.CLD()) {
+    case 1: break;
+    case 2: g.cbp0 = t.CBP(); break;
+    case 3: g.cbp1 = t.CBP(); break;
+    case 4: if (g.cbp0 == t.CBP()) return; g.cbp0 = t.CBP(); break;
+    case 5: if (g.cbp1 == t.CBP()) return; g.cbp1 = t.CBP(); break;
+    default: return;  // 0: keep, 6/7: reserved
+  }
+  bool eight = IsIndexed8(t.PSM());
+  u32 count = eight ? 256 : 16;
+  bool c32 = t.CPSM() == PSMCT32 || t.CPSM() == PSMCT24;
+  TexClutReg tc{g.regs[TEXCLUT]};
+  for (u32 i = 0; i < count; ++i) {
+    u32 x, y, bw = 1;
+    if (t.CSM() == 0) {
+      ClutPosition(i, eight, &x, &y);
+    } else {  // CSM2: one row of a 16-bit image at (COU*16, COV)
+      x = tc.COU() * 16 + i;
+      y = tc.COV();
+      bw = tc.CBW();
+    }
+    u32 c = ReadPixel(t.CPSM(), t.CBP(), bw, x, y);
+    if (c32 && t.CSM() == 0) {
+      u32 e = ((t.CSA() & 15) * 16 + i) & 255;
+      g.clut[e] = static_cast<u16>(c);
+      g.clut[e + 256] = static_cast<u16>(c >> 16);
+    } else {
+      g.clut[(t.CSA() * 16 + i) & 511] = static_cast<u16>(c);
+    }
+  }
+}
+
+}  // namespace gs::detail
+
+namespace gs {
+using namespace detail;
+
+void Reset() {
+  g = State{};
+  std::memset(g_mem, 0, sizeof(g_mem));
+  g.imr = 0xff00;  // every cause masked after reset
+  g.packed_q = 1.0f;
+  g.regs[PRMODECONT] = 1;
+  for (auto& p : g.path) p = GifPath{};
+  SetGifConsumer(&GifConsume, nullptr);
+}
+
+void WriteRegister(u32 addr, u64 v) {
+  if (addr >= kRegCount) return;
+  switch (addr) {
+    case PRIM: g.regs[PRIM] = v & 0x7ff; g.nvert = 0; return;
+    case XYZF2: case XYZ2: g.regs[addr] = v; VertexKick(addr, v, true); return;
+    case XYZF3: case XYZ3: g.regs[addr] = v; VertexKick(addr, v, false); return;
+    case TEX0_1: case TEX0_2: g.regs[addr] = v; LoadClut(Tex0Reg{v}); return;
+    case TEX2_1: case TEX2_2: {
+      g.regs[addr] = v;
+      u32 t0 = addr == TEX2_1 ? TEX0_1 : TEX0_2;
+      g.regs[t0] = (g.regs[t0] & ~kTex2Mask) | (v & kTex2Mask);
+      LoadClut(Tex0Reg{g.regs[t0]});
+      return;
+    }
+    case TRXDIR: g.regs[addr] = v; StartTransfer(Field(v, 0, 2)); return;
+    case HWREG: {
+      g.regs[addr] = v;
+      u8 b[8];
+      std::memcpy(b, &v, 8);
+      TransferWrite(b, 8);
+      return;
+    }
+    case SIGNAL: g.regs[addr] = v; WriteSigLbl(v, 0); RaiseEvent(CSR_SIGNAL); return;
+    case FINISH: g.regs[addr] = v; RaiseEvent(CSR_FINISH); return;
+    case LABEL: g.regs[addr] = v; WriteSigLbl(v, 32); return;
+    case TEXFLUSH: return;  // textures are always read from local memory: no cache to flush
+    default: g.regs[addr] = v; return;
+  }
+}
+
+u64 ReadRegister(u32 addr) { return addr < kRegCount ? g.regs[addr] : 0; }
+
+void SetPmode(u64 v) { g.pmode = v; }
+u64 GetPmode() { return g.pmode; }
+void SetSmode2(u64 v) { g.smode2 = v; }
+u64 GetSmode2() { return g.smode2; }
+void SetDispfb(u32 c, u64 v) { g.dispfb[(c - 1) & 1] = v; }
+u64 GetDispfb(u32 c) { return g.dispfb[(c - 1) & 1]; }
+void SetDisplay(u32 c, u64 v) { g.display[(c - 1) & 1] = v; }
+u64 GetDisplay(u32 c) { return g.display[(c - 1) & 1]; }
+void SetBgcolor(u64 v) { g.bgcolor = v; }
+u64 GetBgcolor() { return g.bgcolor; }
+u64 ReadCsr() { return g.csr; }
+
+void WriteCsr(u64 v) {
+  g.csr &= ~(v & 0x1f);
+  if (v & CSR_RESET) {  // drawing state back to power-on; local memory and display kept
+    std::memset(g.regs, 0, sizeof(g.regs));
+    g.regs[PRMODECONT] = 1;
+    g.nvert = 0;
+    g.xfer = Transfer{};
+    for (auto& p : g.path) p = GifPath{};
+    g.csr = 0;
+  }
+}
+
+u64 ReadImr() { return g.imr; }
+void WriteImr(u64 v) { g.imr = v & 0xff00; }
+u64 ReadSiglblid() { return g.siglblid; }
+
+void VSync() {
+  g.csr ^= CSR_FIELD;
+  RaiseEvent(CSR_VSINT);
+  ee::RaiseInterrupt(INTC_VBLANK_S);
+  ee::RaiseInterrupt(INTC_VBLANK_E);
+}
+
+}  // namespace gs
+
+u64 sceGsGetIMR() { return gs::ReadImr(); }
+u64 sceGsPutIMR(u64 imr) {
+  u64 old = gs::ReadImr();
+  gs::WriteImr(imr);
+  return old;
+}
+
+namespace {
+// The GS comes up in its reset state and listening to the GIF.
+struct PowerOn {
+  PowerOn() { gs::Reset(); }
+} g_power_on;
+}  // namespace

@@ -1,0 +1,101 @@
+// Internal state of the software GS shared by its source files (registers, vertex queue,
+// CLUT buffer, transfer cursor, GIF path state). Not for use outside platform/gs.
+#pragma once
+#include <cstring>
+
+#include "gs/gs.h"
+
+namespace gs::detail {
+
+// One queued vertex, as the vertex kick latched it.
+struct Vertex {
+  s32 x, y;  // 12.4 window coordinates (XYOFFSET removed)
+  u32 z;
+  u32 f;
+  u32 r, g, b, a;
+  f32 s, t, q;
+  u32 u, v;  // 10.4 texel coordinates
+};
+
+// The host/local transfer in progress.
+struct Transfer {
+  bool active = false;
+  u32 dir = 0;  // 0 host->local, 1 local->host
+  u32 x = 0, y = 0;
+  u32 pending = 0;     // bits waiting for a whole pixel (24-bit host data)
+  u32 pending_bits = 0;
+};
+
+// GIF state of one path (a packet may arrive over several transfers).
+struct GifPath {
+  GifTag tag{};
+  u32 loops = 0;  // loops left
+  u32 reg = 0;    // next register of the current loop
+  bool in_packet = false;
+};
+
+struct State {
+  u64 regs[kRegCount];
+  u64 pmode, smode2, dispfb[2], display[2], bgcolor, csr, imr, siglblid;
+  f32 packed_q;
+  Vertex queue[3];
+  u32 nvert;
+  Transfer xfer;
+  u16 clut[512];  // CLUT buffer: 16-bit entries, or 32-bit entries split low/high at +256
+  u32 cbp0, cbp1;
+  GifPath path[4];
+};
+extern State g;
+extern u8 g_mem[kLocalMemorySize];
+
+// Element layout of a storage mode: page geometry and per-page offset table.
+struct Layout {
+  u32 pw_shift, ph_shift;  // page width/height (log2)
+  u32 page_units;          // elements per page
+  u32 block_units;         // elements per block
+  u32 unit_mask;           // elements in local memory - 1
+  bool half_width;         // page is 128 wide: pages per row = bw / 2
+  const u32* table;        // [y][x] within a page
+};
+const Layout& LayoutFor(u32 psm);
+inline u32 ElementAddress(const Layout& l, u32 bp, u32 bw, u32 x, u32 y) {
+  u32 ppr = l.half_width ? (bw >> 1) : bw;
+  u32 page = (y >> l.ph_shift) * ppr + (x >> l.pw_shift);
+  u32 in = l.table[((y & ((1u << l.ph_shift) - 1)) << l.pw_shift) | (x & ((1u << l.pw_shift) - 1))];
+  return (bp * l.block_units + page * l.page_units + in) & l.unit_mask;
+}
+// Raw pixel value of a storage mode at element address e (see ElementAddress).
+inline u32 LoadElement(u32 psm, u32 e) {
+  u32 w;
+  switch (psm) {
+    case PSMCT24: case PSMZ24: std::memcpy(&w, g_mem + e * 4, 4); return w & 0xffffff;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: {
+      u16 h;
+      std::memcpy(&h, g_mem + e * 2, 2);
+      return h;
+    }
+    case PSMT8: return g_mem[e];
+    case PSMT4: return (g_mem[e >> 1] >> ((e & 1) * 4)) & 15;
+    case PSMT8H: std::memcpy(&w, g_mem + e * 4, 4); return w >> 24;
+    case PSMT4HL: std::memcpy(&w, g_mem + e * 4, 4); return (w >> 24) & 15;
+    case PSMT4HH: std::memcpy(&w, g_mem + e * 4, 4); return w >> 28;
+    default: std::memcpy(&w, g_mem + e * 4, 4); return w;
+  }
+}
+void StoreElement(u32 psm, u32 e, u32 value);
+
+// Bits per pixel of a storage mode as transferred (4, 8, 16, 24, 32).
+u32 TransferBits(u32 psm);
+
+// Rasteriser entry: draws the primitive formed by the queued vertices.
+void DrawPrimitive(u32 prim_type, const Vertex* v);
+void VertexKick(u32 addr, u64 value, bool draw);
+// CLUT load triggered by a TEX0/TEX2 write.
+void LoadClut(const Tex0Reg& tex0);
+// Host/local transfer stream (IMAGE data and HWREG writes) and TRXDIR start.
+void StartTransfer(u32 xdir);
+void TransferWrite(const u8* bytes, u32 n);
+// Raises the GS interrupt line for the CSR events not masked by IMR.
+void RaiseEvent(u64 csr_bit);
+
+}  // namespace gs::detail

@@ -1,0 +1,62 @@
+// Plain object-tree walker: per node, sets up the current matrix from the node's translation,
+// rotation and scale on the matrix stack and calls the renderer's draw-model function.
+#include <cstdio>
+#include <cstring>
+
+#include "quova/qvChunk.h"
+#include "quova/qvContext.h"
+
+alignas(16) f32 _qv_cnk_saved_matrix_[16];
+
+namespace {
+
+bool g_push_refusal_reported = false;
+
+void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
+  int last = 0;
+  for (cnkobj* node = obj; node != nullptr; node = node->sibling.get()) {
+    const u32 f = node->evalflags;
+    if (f & QV_EVAL_SAVE_MATRIX) qvGetMatrix(_qv_cnk_saved_matrix_);
+
+    const bool no_transform =
+        (f & (QV_EVAL_UNIT_POS | QV_EVAL_UNIT_ANG | QV_EVAL_UNIT_SCL)) ==
+        (QV_EVAL_UNIT_POS | QV_EVAL_UNIT_ANG | QV_EVAL_UNIT_SCL);
+    if (!no_transform) {
+      // A full stack refuses the push: drawing the subtree would leave its pop to remove the
+      // parent's matrix, so the subtree is skipped.
+      if (!qvPushMatrixEx()) {
+        if (!g_push_refusal_reported) {
+          std::printf("qvCnkTransformObject : matrix stack full, subtree skipped\n");
+          g_push_refusal_reported = true;
+        }
+        continue;
+      }
+      if (!(f & QV_EVAL_UNIT_POS)) qvTranslateEx(reinterpret_cast<QVS_POINT3*>(node->pos));
+      if (!(f & QV_EVAL_UNIT_ANG)) {
+        if (f & QV_EVAL_LOAD_MATRIX) {
+          _qvSetRotate(_qv_cnk_saved_matrix_);
+        } else if (f & QV_EVAL_QUATERNION) {
+          f32 im[3];
+          std::memcpy(im, node->ang, sizeof(im));
+          qvQuaternionEx2(node->re_quat, im);
+        } else {
+          qvRotateEx(node->ang, (f & QV_EVAL_ZXY_ANG) ? 1 : 0);
+        }
+      }
+      if (!(f & QV_EVAL_UNIT_SCL)) qvScaleEx(reinterpret_cast<QVS_POINT3*>(node->scl));
+    }
+    if (!(f & QV_EVAL_HIDE)) last = func(node->model.get());
+    const bool visit_children = !(f & QV_EVAL_BREAK) && !((f & QV_EVAL_CLIP) && last != 0);
+    if (visit_children && node->child) Walk(node->child.get(), func);
+    if (!no_transform) qvPopMatrixEx();
+  }
+}
+
+}  // namespace
+
+void qvCnkTransformObject(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
+  g_push_refusal_reported = false;  // one message per walk
+  Walk(obj, func);
+}
+
+void _qvSetRotate(const f32* m) { ld_ext(m); }

@@ -1,0 +1,202 @@
+// GS local memory: page, block and column layouts checked by uploading small-texel images as
+// page-swizzled PSMCT32 data and reading them back in their own format, plus transfers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gs/gif.h"
+#include "gs/gs.h"
+
+namespace {
+
+// ---- The game's way of uploading small texels: rearrange each page into PSMCT32 order.
+constexpr u8 kBlockTable16[8][4] = {{0, 2, 8, 10},    {1, 3, 9, 11},    {4, 6, 12, 14},   {5, 7, 13, 15},
+                                    {16, 18, 24, 26}, {17, 19, 25, 27}, {20, 22, 28, 30}, {21, 23, 29, 31}};
+constexpr u8 kBlockTable8[4][8] = {{0, 1, 4, 5, 16, 17, 20, 21}, {2, 3, 6, 7, 18, 19, 22, 23},
+                                   {8, 9, 12, 13, 24, 25, 28, 29}, {10, 11, 14, 15, 26, 27, 30, 31}};
+constexpr u8 kIndex32H[32] = {0, 1, 0, 1, 2, 3, 2, 3, 0, 1, 0, 1, 2, 3, 2, 3,
+                              4, 5, 4, 5, 6, 7, 6, 7, 4, 5, 4, 5, 6, 7, 6, 7};
+constexpr u8 kIndex32V[32] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3,
+                              0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
+
+// Texel accessors for a raster image of `bits` per texel.
+u32 GetTexel(const std::vector<u8>& img, u32 w, u32 bits, u32 x, u32 y) {
+  size_t i = size_t(y) * w + x;
+  if (bits == 4) return (img[i / 2] >> ((i & 1) * 4)) & 15;
+  if (bits == 8) return img[i];
+  return img[i * 2] | (img[i * 2 + 1] << 8);
+}
+
+// Converts one block (16x8, 16x16 or 32x16 texels at (bx, by) of the image) into 64 words.
+void ConvertBlock(const std::vector<u8>& img, u32 w, u32 bits, u32 bx, u32 by, u32 out[64]) {
+  std::memset(out, 0, 256);
+  for (u32 q = 0; q < 4; ++q)
+    for (u32 j = 0; j < 2; ++j)
+      for (u32 m = 0; m < 8; ++m) {
+        u32& word = out[(2 * q + j) * 8 + m];
+        if (bits == 16) {
+          word = GetTexel(img, w, 16, bx + m, by + 2 * q + j) | (GetTexel(img, w, 16, bx + m + 8, by + 2 * q + j) << 16);
+          continue;
+        }
+        u32 k = m % 4, s = (m / 4) ^ (q % 2);
+        u32 r0 = by + 4 * q + j, r1 = r0 + 2;
+        if (bits == 8) {
+          word = GetTexel(img, w, 8, bx + k + 4 * s, r0) | (GetTexel(img, w, 8, bx + k + 4 * (1 - s), r1) << 8) |
+                 (GetTexel(img, w, 8, bx + k + 4 * s + 8, r0) << 16) |
+                 (GetTexel(img, w, 8, bx + k + 4 * (1 - s) + 8, r1) << 24);
+        } else {
+          for (u32 n = 0; n < 8; ++n) {
+            u32 t = (n % 2 == 0) ? GetTexel(img, w, 4, bx + k + 4 * s + 8 * (n / 2), r0)
+                                 : GetTexel(img, w, 4, bx + k + 4 * (1 - s) + 8 * ((n - 1) / 2), r1);
+            word |= t << (4 * n);
+          }
+        }
+      }
+}
+
+// Whole image to PSMCT32 order: each page becomes one 64x32 page of 32-bit texels.
+std::vector<u32> ConvertTo32(const std::vector<u8>& img, u32 w, u32 h, u32 bits, u32* out_w) {
+  u32 pw = bits == 16 ? 64 : 128, ph = bits == 4 ? 128 : 64;
+  u32 bw = bits == 4 ? 32 : 16, bh = bits == 16 ? 8 : 16;
+  u32 cols = bits == 8 ? 8 : 4, rows = bits == 8 ? 4 : 8;
+  u32 across = w / pw, down = h / ph;
+  *out_w = across * 64;
+  std::vector<u32> out(size_t(across) * 64 * down * 32);
+  for (u32 py = 0; py < down; ++py)
+    for (u32 px = 0; px < across; ++px)
+      for (u32 r = 0; r < rows; ++r)
+        for (u32 c = 0; c < cols; ++c) {
+          u32 n = bits == 8 ? kBlockTable8[r][c] : kBlockTable16[r][c];
+          u32 blk[64];
+          ConvertBlock(img, w, bits, px * pw + c * bw, py * ph + r * bh, blk);
+          for (u32 y = 0; y < 8; ++y)
+            for (u32 x = 0; x < 8; ++x)
+              out[size_t(py * 32 + kIndex32V[n] * 8 + y) * *out_w + px * 64 + kIndex32H[n] * 8 + x] = blk[y * 8 + x];
+        }
+  return out;
+}
+
+// ---- Host-to-local through the GIF: BITBLTBUF/TRXPOS/TRXREG/TRXDIR by A+D, then IMAGE data.
+void Upload(u32 psm, u32 dbp, u32 dbw, u32 x, u32 y, u32 w, u32 h, const void* data, size_t bytes) {
+  size_t qwc = (bytes + 15) / 16;
+  std::vector<u128> pk(6 + qwc);
+  pk[0] = gs::MakeGifTag(4, false, false, 0, gs::kPacked, 1, gs::kDescAD);
+  pk[1] = {(u64{dbp} << 32) | (u64{dbw} << 48) | (u64{psm} << 56), gs::BITBLTBUF};
+  pk[2] = {(u64{x} << 32) | (u64{y} << 48), gs::TRXPOS};
+  pk[3] = {w | (u64{h} << 32), gs::TRXREG};
+  pk[4] = {0, gs::TRXDIR};
+  pk[5] = gs::MakeGifTag(u32(qwc), true, false, 0, gs::kImage, 0, 0);
+  std::memcpy(&pk[6], data, bytes);
+  gs::GifTransfer(3, pk.data(), u32(pk.size()));
+}
+
+struct SwizzleCase {
+  const char* name;
+  u32 psm, bits, w, h;
+};
+
+TEST(GsMemory, SmallTexelsUploadedAsSwizzledCt32ReadBackNatively) {
+  const SwizzleCase cases[] = {
+      {"PSMT8", gs::PSMT8, 8, 256, 128},
+      {"PSMT4", gs::PSMT4, 4, 256, 256},
+      {"PSMCT16", gs::PSMCT16, 16, 128, 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gs::Reset();
+    std::vector<u8> img(size_t(c.w) * c.h * c.bits / 8);
+    u32 seed = 12345;
+    for (auto& b : img) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
+    u32 w32 = 0;
+    std::vector<u32> conv = ConvertTo32(img, c.w, c.h, c.bits, &w32);
+    const u32 tbp = 64, tbw = c.w / 64;
+    Upload(gs::PSMCT32, tbp, w32 / 64, 0, 0, w32, u32(conv.size() / w32), conv.data(), conv.size() * 4);
+    u32 bad = 0;
+    for (u32 y = 0; y < c.h; ++y)
+      for (u32 x = 0; x < c.w; ++x)
+        if (gs::ReadPixel(c.psm, tbp, tbw, x, y) != GetTexel(img, c.w, c.bits, x, y) && bad++ < 5)
+          ADD_FAILURE() << "texel " << x << "," << y;
+    EXPECT_EQ(bad, 0u);
+  }
+}
+
+TEST(GsMemory, KnownAddressesOfEachLayout) {
+  struct Row {
+    u32 psm, bp, bw, x, y, addr;
+  };
+  const Row rows[] = {
+      {gs::PSMCT32, 0, 1, 1, 0, 4},            // column order 0,1,4,5...
+      {gs::PSMCT32, 0, 1, 2, 0, 16},
+      {gs::PSMCT32, 0, 1, 0, 1, 8},
+      {gs::PSMCT32, 0, 1, 8, 0, 256},          // block 1
+      {gs::PSMCT32, 0, 1, 0, 8, 512},          // block 2
+      {gs::PSMCT32, 0, 2, 64, 0, 8192},        // second page of the row
+      {gs::PSMCT32, 0, 1, 0, 32, 8192},        // next page row
+      {gs::PSMCT32, 3, 1, 0, 0, 768},          // base pointer in blocks
+      {gs::PSMZ32, 0, 1, 0, 0, 24 * 256},      // Z blocks from the other end of the page
+      {gs::PSMCT16, 0, 1, 8, 0, 2},            // texel k pairs with k+8
+      {gs::PSMCT16, 0, 1, 16, 0, 512},         // block 2
+      {gs::PSMCT16S, 0, 1, 32, 0, 16 * 256},   // block 16
+      {gs::PSMZ16, 0, 1, 0, 0, 24 * 256},
+      {gs::PSMZ16S, 0, 1, 0, 16, 16 * 256},    // 16S row 2 block 8, XOR 24
+      {gs::PSMT8, 0, 2, 0, 2, 33},             // odd rows of a column pair start at byte 1 + 32
+      {gs::PSMT8, 0, 2, 16, 0, 256},
+      {gs::PSMT4, 0, 2, 1, 0, 8},              // nibble addresses
+      {gs::PSMT4, 0, 2, 32, 0, 2 * 512},       // block 2
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(gs::PixelAddress(r.psm, r.bp, r.bw, r.x, r.y), r.addr) << "psm " << r.psm << " at " << r.x << "," << r.y;
+}
+
+TEST(GsMemory, HighBitFormatsShareTheCt32Word) {
+  gs::Reset();
+  gs::WritePixel(gs::PSMCT32, 0, 1, 3, 5, 0x11223344);
+  gs::WritePixel(gs::PSMCT24, 0, 1, 3, 5, 0xaabbccdd);  // keeps the top byte
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 0, 1, 3, 5), 0x11bbccddu);
+  gs::WritePixel(gs::PSMT8H, 0, 1, 3, 5, 0x7e);
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 0, 1, 3, 5), 0x7ebbccddu);
+  gs::WritePixel(gs::PSMT4HL, 0, 1, 3, 5, 0x3);
+  gs::WritePixel(gs::PSMT4HH, 0, 1, 3, 5, 0xc);
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 0, 1, 3, 5), 0xc3bbccddu);
+  EXPECT_EQ(gs::ReadPixel(gs::PSMT4HL, 0, 1, 3, 5), 0x3u);
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT24, 0, 1, 3, 5), 0xbbccddu);
+}
+
+TEST(GsMemory, TransfersPack24BitPixelsAndRoundTripThroughTheHost) {
+  gs::Reset();
+  // 5 x 3 PSMCT24 pixels at an odd destination: 45 bytes of packed data.
+  std::vector<u8> data(48);
+  for (u32 i = 0; i < 45; ++i) data[i] = u8(i * 7 + 1);
+  Upload(gs::PSMCT24, 32, 2, 70, 9, 5, 3, data.data(), data.size());
+  for (u32 i = 0; i < 15; ++i) {
+    u32 expect = data[i * 3] | (data[i * 3 + 1] << 8) | (data[i * 3 + 2] << 16);
+    EXPECT_EQ(gs::ReadPixel(gs::PSMCT24, 32, 2, 70 + i % 5, 9 + i / 5), expect) << i;
+  }
+  // Local-to-host of the same rectangle returns the same packed bytes.
+  gs::WriteRegister(gs::BITBLTBUF, 32 | (u64{2} << 16) | (u64{gs::PSMCT24} << 24));
+  gs::WriteRegister(gs::TRXPOS, 70 | (u64{9} << 16));
+  gs::WriteRegister(gs::TRXREG, 5 | (u64{3} << 32));
+  gs::WriteRegister(gs::TRXDIR, 1);
+  u64 words[8] = {};
+  EXPECT_EQ(gs::ReadTransfer(words, 8), 6u);  // 360 bits in six words
+  EXPECT_EQ(std::memcmp(words, data.data(), 45), 0);
+  EXPECT_EQ(gs::ReadTransfer(words, 8), 0u);
+}
+
+TEST(GsMemory, FourBitHostTransferAndLocalCopy) {
+  gs::Reset();
+  u8 nib[8] = {0x21, 0x43, 0x65, 0x87, 0xa9, 0xcb, 0xed, 0x0f};  // texels 1,2,3,...,15,0
+  Upload(gs::PSMT4, 0, 2, 0, 0, 16, 1, nib, sizeof(nib));
+  for (u32 x = 0; x < 16; ++x) EXPECT_EQ(gs::ReadPixel(gs::PSMT4, 0, 2, x, 0), (x + 1) & 15) << x;
+  // Overlapping local-to-local copy one pixel right, walking right to left (DIR 2).
+  for (u32 x = 0; x < 8; ++x) gs::WritePixel(gs::PSMCT32, 100, 1, x, 0, x + 10);
+  gs::WriteRegister(gs::BITBLTBUF, 100 | (u64{1} << 16) | (u64{100} << 32) | (u64{1} << 48));
+  gs::WriteRegister(gs::TRXPOS, (u64{1} << 32) | (u64{2} << 59));
+  gs::WriteRegister(gs::TRXREG, 7 | (u64{1} << 32));
+  gs::WriteRegister(gs::TRXDIR, 2);
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 100, 1, 0, 0), 10u);
+  for (u32 x = 1; x < 8; ++x) EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 100, 1, x, 0), x + 9) << x;
+}
+
+}  // namespace
