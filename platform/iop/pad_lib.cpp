@@ -110,12 +110,11 @@ void WriteData(int p) {
     d[1] = port.analog ? (port.press ? 0x79 : 0x73) : 0x41;
     d[2] = static_cast<u8>(word >> 8);
     d[3] = static_cast<u8>(word);
-    if (port.analog) {
-      d[4] = port.in.rx;
-      d[5] = port.in.ry;
-      d[6] = port.in.lx;
-      d[7] = port.in.ly;
-    }
+    // Without analog mode the stick bytes read as sticks at rest.
+    d[4] = port.analog ? port.in.rx : 128;
+    d[5] = port.analog ? port.in.ry : 128;
+    d[6] = port.analog ? port.in.lx : 128;
+    d[7] = port.analog ? port.in.ly : 128;
     if (port.press) std::memcpy(d + 8, port.in.pressure, iop::kPressCount);
   }
   std::memcpy(port.dma, d, sizeof d);

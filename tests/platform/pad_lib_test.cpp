@@ -69,7 +69,7 @@ TEST_F(PadLibTest, DataBytesFollowTheControllerMode) {
   EXPECT_EQ(d[1], 0x41);  // digital at power-on
   EXPECT_EQ(d[2], static_cast<u8>(~(0x80 | 0x08)));  // left, start: active low
   EXPECT_EQ(d[3], static_cast<u8>(~(0x40 | 0x01)));  // cross, L2
-  EXPECT_EQ(d[6], 0);                                 // no sticks in digital mode
+  EXPECT_EQ(d[6], 128);                               // sticks at rest in digital mode
   EXPECT_EQ(scePadInfoMode(0, 0, InfoModeCurID, 0), kPadIdDigital);
   EXPECT_EQ(scePadInfoMode(0, 0, InfoModeCurExID, 0), kPadExIdDualShock2);
   EXPECT_EQ(scePadInfoMode(0, 0, InfoModeIdTable, -1), 2);
