@@ -50,14 +50,18 @@ void SetDefDispEnv(sceGsDispEnv* disp, short psm, short w, short h, u32 fbp) {
   disp->dispfb.set_FBW((static_cast<u32>(w) + 63) / 64);
   disp->dispfb.set_PSM(static_cast<u64>(psm));
   // The video clock runs at 2560 dots a line: each buffer pixel lasts magh dots.
-  const u32 magh = w > 0 ? (2560 + static_cast<u32>(w) - 1) / static_cast<u32>(w) : 1;
+  u32 magh = w > 0 ? (2560 + static_cast<u32>(w) - 1) / static_cast<u32>(w) : 1;
+  if (magh > 16) magh = 16;
   const bool pal = g_mode.omode == SCE_GS_PAL;
   disp->display.set_DX(pal ? 656 : 636);
   disp->display.set_DY((pal ? 36 : 25) * (g_mode.inter ? 2 : 1));
   disp->display.set_MAGH(magh - 1);
   disp->display.set_MAGV(0);
   disp->display.set_DW(static_cast<u64>(w) * magh - 1);
-  disp->display.set_DH(static_cast<u64>(h) - 1);
+  // In interlaced frame mode each buffer line is shown in both fields: the display area
+  // counts twice the buffer's lines.
+  const u64 lines = (g_mode.inter && g_mode.ffmode) ? 2 * static_cast<u64>(h) : static_cast<u64>(h);
+  disp->display.set_DH(lines - 1);
 }
 
 void SetDefDrawEnv(sceGsDrawEnv1* draw, short psm, short w, short h, short ztest, short zpsm,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quova/qvStoreBuffer.h"
 #include "quova/qvView.h"
 
 QVS_SCREEN _qv_screen_ = {};
@@ -87,4 +88,12 @@ u64 _qvClip2DScissor(const QVS_POINT2* v) {
   const u64 x0 = toU(v[0].x), y0 = toU(v[0].y), x1 = toU(v[1].x), y1 = toU(v[1].y);
   const u64 shift = InterlacedFrames() ? 1 : 0;
   return x0 | x1 << 16 | (y0 >> shift) << 32 | (y1 >> shift) << 48;
+}
+
+void qvClip2D(const QVS_POINT2* v) {
+  _qv_clip_.d[0] = v[0];
+  _qv_clip_.d[1] = v[1];
+  _qvClipRectFromCorners();
+  // Written at once when no store buffer takes the setting.
+  qvSetStoreBufferContext(QV_GS_SCISSOR_1, _qvClip2DScissor(v));
 }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "dma/dma.h"
+#include "gs/gs.h"
+#include "quova/qvStoreBuffer.h"
 #include "quova/qvView.h"
 
 namespace {
@@ -113,6 +116,26 @@ TEST(QvView, ClipZLimitsAndScissorWord) {
   EXPECT_EQ(_qvClip2DScissor(corners), 0ull | 639ull << 16 | 0ull << 32 | 223ull << 48);
   _qv_display_mode_ = 0;
   EXPECT_EQ(_qvClip2DScissor(corners), 639ull << 16 | 447ull << 48);
+}
+
+TEST(QvView, Clip2DStoresTheRectangleAndSetsTheScissor) {
+  DisplayState d(4, 0);
+  qvSetScreenCenter(320, 240);
+  gs::Reset();
+  dma::Reset();
+  static QVS_STOREBUFFER rec[1];
+  qvInitStoreBuffer(rec, 1);
+  const QVS_POINT2 corners[2] = {{10, 20}, {629.9f, 447}};
+  qvClip2D(corners);
+  EXPECT_EQ(_qv_clip_.d[0].x, 10);
+  EXPECT_EQ(_qv_clip_.d[1].y, 447);
+  EXPECT_EQ(_qv_clip_.x0, -310);
+  EXPECT_FLOAT_EQ(_qv_clip_.x1, 309.9f);
+  EXPECT_EQ(_qv_clip_.y0, -220);
+  EXPECT_EQ(_qv_clip_.y1, 207);
+  // No store buffer is open: the GS register is written at once, lines halved for frames.
+  EXPECT_EQ(gs::ReadRegister(QV_GS_SCISSOR_1), 10ull | 629ull << 16 | 10ull << 32 | 223ull << 48);
+  qvExitStoreBuffer();
 }
 
 struct Stack {
