@@ -7,6 +7,8 @@
 
 #include "ee/memory.h"
 #include "frame_dump.h"
+#include "input_script.h"
+#include "memcard_folder.h"
 #include "kaldo/kd_system.h"
 #include "quova/sy.h"
 
@@ -16,14 +18,18 @@ struct Options {
   long frames = 60;
   std::string data_dir;
   std::string dump_dir;
+  std::string input_file;   // --input: controller script
+  std::string memcard_dir;  // --memcard: memory-card slots (default: the user's data folder)
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: game [--data DIR] [--frames N] [--dump-frames DIR]\n"
+               "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
                "  --data DIR          game data volume (a folder)\n"
                "  --frames N          frames to run headless (default 60)\n"
-               "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n");
+               "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
+               "  --input FILE        controller script (frame-numbered pad states)\n"
+               "  --memcard DIR       memory-card slots folder\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -57,6 +63,14 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       const char* v = value("--data");
       if (!v) return false;
       opt->data_dir = v;
+    } else if (a == "--input") {
+      const char* v = value("--input");
+      if (!v) return false;
+      opt->input_file = v;
+    } else if (a == "--memcard") {
+      const char* v = value("--memcard");
+      if (!v) return false;
+      opt->memcard_dir = v;
     } else {
       std::fprintf(stderr, "game: unknown option '%s'\n", a.c_str());
       Usage(stderr);
@@ -79,6 +93,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Controller script and memory-card slots.
+  std::string io_error;
+  if (!opt.input_file.empty() && !LoadInputScript(opt.input_file.c_str(), &io_error)) {
+    std::fprintf(stderr, "game: %s\n", io_error.c_str());
+    return 2;
+  }
+  io_error.clear();
+  if (!SetUpMemoryCards(opt.memcard_dir, &io_error)) {
+    std::fprintf(stderr, "game: %s\n", io_error.c_str());
+    return 2;
+  }
+  if (!io_error.empty()) std::fprintf(stderr, "game: %s\n", io_error.c_str());
   int rc = 0;
   ee::RunOnEeStack([&] {
     cwInitSystem();

@@ -1,0 +1,53 @@
+// Host glue for `--input FILE`: reads a controller script (frame-numbered pad states, format in
+// the README) and installs it as the source the libpad stand-in samples each field.
+#include "input_script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "iop/input_source.h"
+
+namespace {
+
+constexpr long kMaxScriptBytes = 16l << 20;
+
+iop::ScriptInputSource g_script;
+
+}  // namespace
+
+bool LoadInputScript(const char* path, std::string* error) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    *error = std::string("cannot open input script ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  size_t n = 0;
+  bool too_big = false;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (static_cast<long>(text.size() + n) > kMaxScriptBytes) {
+      too_big = true;
+      break;
+    }
+    text.append(buf, n);
+  }
+  bool read_error = std::ferror(f) != 0;
+  std::fclose(f);
+  if (too_big) {
+    *error = std::string("input script ") + path + " is larger than 16 MB";
+    return false;
+  }
+  if (read_error) {
+    *error = std::string("cannot read input script ") + path;
+    return false;
+  }
+  std::string parse_error;
+  if (!g_script.Parse(text, &parse_error)) {
+    *error = std::string(path) + ": " + parse_error;
+    return false;
+  }
+  iop::SetInputSource(&g_script);
+  return true;
+}

@@ -1,0 +1,655 @@
+// libmc stand-in. Models the console's memory-card library: asynchronous requests (one
+// registered at a time, finished by a later sceMcSync), the card's result codes (exchanged,
+// unformatted, full, not found) and its 1 KB clusters on an 8 MB card. Each card is a host
+// folder; names are confined to the card, and a file's new contents are written to a temporary
+// file and renamed into place when the file is closed, so an interrupted save never replaces the
+// previous one with a partial file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "iop/libmc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxHandles = 8;
+constexpr size_t kMaxPath = 1023;
+constexpr int kMaxDepth = 2;  // a directory below the root and its files
+
+struct Slot {
+  bool removed = false;
+  bool exchanged = true;  // the first check after start-up reports a newly seen card
+  bool full = false;
+  bool write_error = false;
+  u64 generation = 0;     // bumped whenever open files of the card must end
+};
+
+struct Handle {
+  bool used = false;
+  int port = 0;
+  u64 generation = 0;
+  std::vector<std::string> parts;
+  int mode = 0;
+  bool exists = false;    // the file is on the card (else it is created when closed)
+  bool dirty = false;
+  u32 committed_size = 0; // size of the file on the card
+  std::vector<u8> content;
+  u32 pos = 0;
+};
+
+struct Request {
+  bool active = false;
+  int cmd = 0;
+  int polls_left = 0;
+  std::function<int()> run;
+  std::string what;  // for the trace
+};
+
+struct Listing {
+  std::vector<sceMcTblGetDir> entries;
+  size_t next = 0;
+};
+
+struct Library {
+  bool inited = false;
+  std::string root;
+  Slot slot[iop::kMcPorts];
+  Handle handle[kMaxHandles];
+  Request request;
+  Listing listing;
+  int latency = 1;
+  std::vector<std::string>* trace = nullptr;
+};
+
+Library g_mc;
+
+enum class Kind { kMissing, kFile, kDir, kOther };
+
+Kind KindOf(const std::string& path, u64* size = nullptr, time_t* mtime = nullptr) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Kind::kMissing;
+  if (size) *size = static_cast<u64>(st.st_size);
+  if (mtime) *mtime = st.st_mtime;
+  if (S_ISREG(st.st_mode)) return Kind::kFile;
+  if (S_ISDIR(st.st_mode)) return Kind::kDir;
+  return Kind::kOther;  // links and devices are never followed
+}
+
+bool ValidPort(int port, int slot) { return port >= 0 && port < iop::kMcPorts && slot == 0; }
+
+std::string CardDir(int port) { return g_mc.root + "/port" + std::to_string(port); }
+std::string DataDir(int port) { return CardDir(port) + "/data"; }
+std::string MarkerPath(int port) { return CardDir(port) + "/formatted"; }
+
+std::string HostPath(int port, const std::vector<std::string>& parts, size_t count) {
+  std::string p = DataDir(port);
+  for (size_t i = 0; i < count; ++i) p += "/" + parts[i];
+  return p;
+}
+
+// Splits a card path into validated names below the root.
+bool SplitPath(const char* name, bool wildcard_last, std::vector<std::string>* parts) {
+  if (!name) return false;
+  size_t len = ::strnlen(name, kMaxPath + 1);
+  if (len > kMaxPath) return false;
+  std::string_view s(name, len);
+  if (!s.empty() && s[0] == '/') s.remove_prefix(1);
+  parts->clear();
+  if (s.empty()) return true;
+  while (true) {
+    size_t slash = s.find('/');
+    std::string part(s.substr(0, slash));
+    parts->push_back(part);
+    if (slash == std::string_view::npos) break;
+    s.remove_prefix(slash + 1);
+  }
+  if (parts->size() > static_cast<size_t>(kMaxDepth)) return false;
+  for (size_t i = 0; i < parts->size(); ++i)
+    if (!iop::McValidName((*parts)[i].c_str(), wildcard_last && i + 1 == parts->size())) return false;
+  return true;
+}
+
+enum class CardState { kNone, kUnformatted, kFormatted };
+
+CardState StateOf(int port) {
+  if (g_mc.root.empty() || g_mc.slot[port].removed) return CardState::kNone;
+  struct stat st;
+  if (::stat(CardDir(port).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return CardState::kNone;
+  if (KindOf(MarkerPath(port)) != Kind::kFile || KindOf(DataDir(port)) != Kind::kDir) return CardState::kUnformatted;
+  return CardState::kFormatted;
+}
+
+// 0 when the card is formatted, else the result that refuses the request.
+int NeedFormatted(int port) {
+  switch (StateOf(port)) {
+    case CardState::kNone: return sceMcResNoCard;
+    case CardState::kUnformatted: return sceMcResNoFormat;
+    case CardState::kFormatted: return 0;
+  }
+  return sceMcResNoCard;
+}
+
+u32 Clusters(u64 bytes) { return static_cast<u32>((bytes + iop::kMcClusterSize - 1) / iop::kMcClusterSize); }
+
+// Valid card entries of a host folder (names that break the card's rules are not card entries).
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    if (!iop::McValidName(n.c_str(), false)) continue;
+    Kind k = KindOf(dir + "/" + n);
+    if (k == Kind::kFile || k == Kind::kDir) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Clusters in use: each file its size, each folder one 512-byte entry per name plus "." and "..".
+u32 UsedClusters(int port) {
+  std::string data = DataDir(port);
+  std::vector<std::string> top = Entries(data);
+  u32 used = Clusters((top.size() + 2) * 512);
+  for (const std::string& n : top) {
+    std::string p = data + "/" + n;
+    u64 size = 0;
+    Kind k = KindOf(p, &size);
+    if (k == Kind::kFile) {
+      used += Clusters(size);
+    } else if (k == Kind::kDir) {
+      std::vector<std::string> inner = Entries(p);
+      used += Clusters((inner.size() + 2) * 512);
+      for (const std::string& f : inner) {
+        u64 fsize = 0;
+        if (KindOf(p + "/" + f, &fsize) == Kind::kFile) used += Clusters(fsize);
+      }
+    }
+  }
+  return used;
+}
+
+u32 FreeClusters(int port) {
+  if (g_mc.slot[port].full) return 0;
+  u32 used = UsedClusters(port);
+  return used >= iop::kMcClusters ? 0 : iop::kMcClusters - used;
+}
+
+bool WriteAll(int fd, const u8* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes a file through a temporary file in the card's tmp folder and renames it into place.
+bool StoreFile(int port, const std::string& target, const u8* data, size_t size) {
+  std::string tmp_dir = CardDir(port) + "/tmp";
+  std::error_code ec;
+  fs::create_directories(tmp_dir, ec);
+  std::string tmp = tmp_dir + "/write.tmp";
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+bool LoadFile(const std::string& path, std::vector<u8>* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<u64>(st.st_size) <= static_cast<u64>(iop::kMcClusters) * iop::kMcClusterSize;
+  if (ok) {
+    out->assign(static_cast<size_t>(st.st_size), 0);
+    size_t got = 0;
+    while (ok && got < out->size()) {
+      ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+      else got += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+void EndHandles(int port) {
+  for (Handle& h : g_mc.handle)
+    if (h.used && (port < 0 || h.port == port)) h = Handle{};
+}
+
+void DropCardFiles(int port) {
+  ++g_mc.slot[port].generation;
+  EndHandles(port);
+}
+
+Handle* LiveHandle(int fd) {
+  if (fd < 0 || fd >= kMaxHandles || !g_mc.handle[fd].used) return nullptr;
+  return &g_mc.handle[fd];
+}
+
+// Registers a request. 0, or the registration error.
+int Issue(int cmd, std::string what, std::function<int()> run) {
+  if (!g_mc.inited) return sceMcIssueNotInit;
+  if (g_mc.request.active) return sceMcIssueBusy;
+  g_mc.request.active = true;
+  g_mc.request.cmd = cmd;
+  g_mc.request.polls_left = g_mc.latency;
+  g_mc.request.run = std::move(run);
+  g_mc.request.what = std::move(what);
+  return 0;
+}
+
+void FillDate(sceMcStDateTime* d, time_t t) {
+  struct tm tm;
+  if (!::gmtime_r(&t, &tm)) std::memset(&tm, 0, sizeof tm);
+  d->Resv2 = 0;
+  d->Sec = static_cast<u8>(tm.tm_sec);
+  d->Min = static_cast<u8>(tm.tm_min);
+  d->Hour = static_cast<u8>(tm.tm_hour);
+  d->Day = static_cast<u8>(tm.tm_mday);
+  d->Month = static_cast<u8>(tm.tm_mon + 1);
+  d->Year = static_cast<u16>(tm.tm_year + 1900);
+}
+
+sceMcTblGetDir MakeEntry(const std::string& name, const std::string& host_path, bool dot) {
+  sceMcTblGetDir e;
+  std::memset(&e, 0, sizeof e);
+  u64 size = 0;
+  time_t mtime = 0;
+  Kind k = KindOf(host_path, &size, &mtime);
+  FillDate(&e._Create, mtime);
+  FillDate(&e._Modify, mtime);
+  if (k == Kind::kDir) {
+    e.AttrFile = sceMcFileAttrExists | sceMcFileAttrSubdir | sceMcFileAttrReadable | sceMcFileAttrWriteable |
+                 sceMcFileAttrExecutable;
+    e.FileSizeByte = dot ? 0 : static_cast<u32>(Entries(host_path).size() + 2);
+  } else {
+    e.AttrFile = sceMcFileAttrExists | sceMcFileAttrClosed | sceMcFileAttrFile | sceMcFileAttrReadable |
+                 sceMcFileAttrWriteable | sceMcFileAttrExecutable;
+    e.FileSizeByte = static_cast<u32>(size);
+  }
+  std::memcpy(e.EntryName, name.c_str(), std::min<size_t>(name.size(), sizeof e.EntryName - 1));
+  return e;
+}
+
+bool Match(const char* pat, const char* s) {
+  if (*pat == '\0') return *s == '\0';
+  if (*pat == '*') return Match(pat + 1, s) || (*s && Match(pat, s + 1));
+  if (*s == '\0') return false;
+  return (*pat == '?' || *pat == *s) && Match(pat + 1, s + 1);
+}
+
+}  // namespace
+
+int sceMcInit() {
+  g_mc.request = Request{};
+  EndHandles(-1);
+  for (Slot& s : g_mc.slot) s.exchanged = true;
+  g_mc.inited = true;
+  return 0;
+}
+
+int sceMcEnd() {
+  g_mc.request = Request{};
+  EndHandles(-1);
+  g_mc.inited = false;
+  return 0;
+}
+
+int sceMcGetInfo(int port, int slot, int* type, int* free, int* format) {
+  if (!ValidPort(port, slot)) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoCardInfo, "getinfo", [=] {
+    CardState st = StateOf(port);
+    int t = st == CardState::kNone ? sceMcTypeNoCard : sceMcTypePS2;
+    int f = st == CardState::kFormatted ? static_cast<int>(FreeClusters(port)) : 0;
+    int fm = st == CardState::kFormatted ? 1 : 0;
+    if (type) *type = t;
+    if (free) *free = f;
+    if (format) *format = fm;
+    if (st == CardState::kNone) return static_cast<int>(sceMcResNoCard);
+    Slot& s = g_mc.slot[port];
+    if (s.exchanged) {
+      s.exchanged = false;
+      return st == CardState::kFormatted ? static_cast<int>(sceMcResChangedCard) : static_cast<int>(sceMcResNoFormat);
+    }
+    return static_cast<int>(sceMcResSucceed);
+  });
+}
+
+int sceMcOpen(int port, int slot, const char* name, int mode) {
+  std::vector<std::string> parts;
+  int access = mode & SCE_RDWR;
+  if (!ValidPort(port, slot) || !SplitPath(name, false, &parts) || parts.empty() || access == 0 ||
+      (mode & ~(SCE_RDWR | SCE_CREAT | SCE_TRUNC)) != 0)
+    return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoOpen, std::string("open ") + name, [=] {
+    if (int r = NeedFormatted(port)) return r;
+    if (parts.size() > 1 && KindOf(HostPath(port, parts, parts.size() - 1)) != Kind::kDir)
+      return static_cast<int>(sceMcResNoEntry);
+    std::string path = HostPath(port, parts, parts.size());
+    u64 size = 0;
+    Kind k = KindOf(path, &size);
+    if (k == Kind::kDir || k == Kind::kOther) return static_cast<int>(sceMcResDeniedPermit);
+    if (k == Kind::kMissing && !(mode & SCE_CREAT)) return static_cast<int>(sceMcResNoEntry);
+    if (k == Kind::kMissing && FreeClusters(port) == 0) return static_cast<int>(sceMcResFullDevice);
+    int fd = -1;
+    for (int i = 0; i < kMaxHandles && fd < 0; ++i)
+      if (!g_mc.handle[i].used) fd = i;
+    if (fd < 0) return static_cast<int>(sceMcResUpLimitHandle);
+    Handle h;
+    h.used = true;
+    h.port = port;
+    h.generation = g_mc.slot[port].generation;
+    h.parts = parts;
+    h.mode = mode;
+    h.exists = k == Kind::kFile;
+    h.committed_size = h.exists ? static_cast<u32>(size) : 0;
+    if (h.exists && !(mode & SCE_TRUNC) && !LoadFile(path, &h.content)) return static_cast<int>(sceMcResDeniedPermit);
+    h.dirty = !h.exists || (mode & SCE_TRUNC);
+    g_mc.handle[fd] = std::move(h);
+    return fd;
+  });
+}
+
+int sceMcClose(int fd) {
+  if (!LiveHandle(fd)) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoClose, "close", [=] {
+    Handle* h = LiveHandle(fd);
+    if (!h) return static_cast<int>(sceMcResNoCard);
+    Handle done = std::move(*h);
+    *h = Handle{};
+    Slot& s = g_mc.slot[done.port];
+    if (done.generation != s.generation || StateOf(done.port) != CardState::kFormatted)
+      return static_cast<int>(sceMcResNoCard);
+    if (!done.dirty) return static_cast<int>(sceMcResSucceed);
+    if (s.write_error) {
+      s.write_error = false;
+      return static_cast<int>(sceMcResFailWrite);
+    }
+    if (done.parts.size() > 1 && KindOf(HostPath(done.port, done.parts, done.parts.size() - 1)) != Kind::kDir)
+      return static_cast<int>(sceMcResNoEntry);
+    if (!StoreFile(done.port, HostPath(done.port, done.parts, done.parts.size()), done.content.data(),
+                   done.content.size()))
+      return static_cast<int>(sceMcResFailWrite);
+    return static_cast<int>(sceMcResSucceed);
+  });
+}
+
+int sceMcRead(int fd, void* buff, int size) {
+  if (!LiveHandle(fd) || !buff || size < 0) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoRead, "read " + std::to_string(size), [=] {
+    Handle* h = LiveHandle(fd);
+    if (!h || h->generation != g_mc.slot[h->port].generation || StateOf(h->port) != CardState::kFormatted)
+      return static_cast<int>(sceMcResNoCard);
+    if (!(h->mode & SCE_RDONLY)) return static_cast<int>(sceMcResDeniedPermit);
+    size_t avail = h->pos < h->content.size() ? h->content.size() - h->pos : 0;
+    size_t n = std::min(avail, static_cast<size_t>(size));
+    if (n) std::memcpy(buff, h->content.data() + h->pos, n);
+    h->pos += static_cast<u32>(n);
+    return static_cast<int>(n);
+  });
+}
+
+int sceMcWrite(int fd, const void* buff, int size) {
+  if (!LiveHandle(fd) || !buff || size < 0) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoWrite, "write " + std::to_string(size), [=] {
+    Handle* h = LiveHandle(fd);
+    if (!h || h->generation != g_mc.slot[h->port].generation || StateOf(h->port) != CardState::kFormatted)
+      return static_cast<int>(sceMcResNoCard);
+    if (!(h->mode & SCE_WRONLY)) return static_cast<int>(sceMcResDeniedPermit);
+    Slot& s = g_mc.slot[h->port];
+    if (s.write_error) {
+      s.write_error = false;
+      return static_cast<int>(sceMcResFailWrite);
+    }
+    u64 end = static_cast<u64>(h->pos) + static_cast<u64>(size);
+    u64 new_size = std::max<u64>(end, h->content.size());
+    u32 have = Clusters(h->committed_size);
+    u32 need = Clusters(new_size);
+    if (need > have && need - have > FreeClusters(h->port)) return static_cast<int>(sceMcResFullDevice);
+    if (end > h->content.size()) h->content.resize(static_cast<size_t>(end), 0);
+    if (size) std::memcpy(h->content.data() + h->pos, buff, static_cast<size_t>(size));
+    h->pos = static_cast<u32>(end);
+    h->dirty = true;
+    return size;
+  });
+}
+
+int sceMcMkdir(int port, int slot, const char* name) {
+  std::vector<std::string> parts;
+  if (!ValidPort(port, slot) || !SplitPath(name, false, &parts) || parts.size() != 1) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoMkdir, std::string("mkdir ") + name, [=] {
+    if (int r = NeedFormatted(port)) return r;
+    std::string path = HostPath(port, parts, 1);
+    if (KindOf(path) != Kind::kMissing) return static_cast<int>(sceMcResNoEntry);
+    if (FreeClusters(port) == 0) return static_cast<int>(sceMcResFullDevice);
+    if (::mkdir(path.c_str(), 0755) != 0) return static_cast<int>(sceMcResFailWrite);
+    return static_cast<int>(sceMcResSucceed);
+  });
+}
+
+int sceMcGetDir(int port, int slot, const char* name, unsigned mode, int maxent, sceMcTblGetDir* table) {
+  std::vector<std::string> parts;
+  if (!ValidPort(port, slot) || maxent < 0 || (maxent > 0 && !table)) return sceMcIssueBadArg;
+  if (mode == 0 && (!SplitPath(name, true, &parts) || parts.empty())) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoGetDir, mode == 0 ? std::string("getdir ") + name : std::string("getdir+"), [=] {
+    if (int r = NeedFormatted(port)) return r;
+    if (mode == 0) {
+      g_mc.listing = Listing{};
+      std::string dir = HostPath(port, parts, parts.size() - 1);
+      if (KindOf(dir) != Kind::kDir) return static_cast<int>(sceMcResNoEntry);
+      const std::string& pattern = parts.back();
+      if (parts.size() > 1) {
+        for (const char* dot : {".", ".."})
+          if (Match(pattern.c_str(), dot)) g_mc.listing.entries.push_back(MakeEntry(dot, dir, true));
+      }
+      for (const std::string& n : Entries(dir))
+        if (Match(pattern.c_str(), n.c_str())) g_mc.listing.entries.push_back(MakeEntry(n, dir + "/" + n, false));
+    }
+    int count = 0;
+    while (count < maxent && g_mc.listing.next < g_mc.listing.entries.size())
+      table[count++] = g_mc.listing.entries[g_mc.listing.next++];
+    return count;
+  });
+}
+
+int sceMcDelete(int port, int slot, const char* name) {
+  std::vector<std::string> parts;
+  if (!ValidPort(port, slot) || !SplitPath(name, false, &parts) || parts.empty()) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoDelete, std::string("delete ") + name, [=] {
+    if (int r = NeedFormatted(port)) return r;
+    std::string path = HostPath(port, parts, parts.size());
+    switch (KindOf(path)) {
+      case Kind::kMissing:
+        return static_cast<int>(sceMcResNoEntry);
+      case Kind::kOther:
+        return static_cast<int>(sceMcResDeniedPermit);
+      case Kind::kFile:
+        return ::unlink(path.c_str()) == 0 ? static_cast<int>(sceMcResSucceed) : static_cast<int>(sceMcResDeniedPermit);
+      case Kind::kDir:
+        if (!Entries(path).empty()) return static_cast<int>(sceMcResNotEmpty);
+        return ::rmdir(path.c_str()) == 0 ? static_cast<int>(sceMcResSucceed) : static_cast<int>(sceMcResNotEmpty);
+    }
+    return static_cast<int>(sceMcResDeniedPermit);
+  });
+}
+
+namespace {
+// Erases the card and, when `formatted`, lays down an empty file system and the format marker.
+int Reformat(int port, bool formatted) {
+  if (StateOf(port) == CardState::kNone) return sceMcResNoCard;
+  DropCardFiles(port);
+  std::error_code ec;
+  fs::remove(MarkerPath(port), ec);
+  fs::remove_all(DataDir(port), ec);
+  if (ec) return sceMcResFailWrite;
+  if (!formatted) return sceMcResSucceed;
+  if (::mkdir(DataDir(port).c_str(), 0755) != 0) return sceMcResFailWrite;
+  static const char kMarker[] = "8 MB memory card\n";
+  if (!StoreFile(port, MarkerPath(port), reinterpret_cast<const u8*>(kMarker), sizeof kMarker - 1))
+    return sceMcResFailWrite;
+  return sceMcResSucceed;
+}
+}  // namespace
+
+int sceMcFormat(int port, int slot) {
+  if (!ValidPort(port, slot)) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoFormat, "format", [=] { return Reformat(port, true); });
+}
+
+int sceMcUnformat(int port, int slot) {
+  if (!ValidPort(port, slot)) return sceMcIssueBadArg;
+  return Issue(sceMcFuncNoUnformat, "unformat", [=] { return Reformat(port, false); });
+}
+
+int sceMcSync(int mode, int* cmd, int* result) {
+  Request& r = g_mc.request;
+  if (!r.active) return sceMcExecIdle;
+  if (mode != sceMcSyncWait && r.polls_left > 0) {
+    --r.polls_left;
+    return sceMcExecRun;
+  }
+  std::function<int()> run = std::move(r.run);
+  std::string what = std::move(r.what);
+  int c = r.cmd;
+  r = Request{};
+  int res = run();
+  if (g_mc.trace) g_mc.trace->push_back(what + " -> " + std::to_string(res));
+  if (cmd) *cmd = c;
+  if (result) *result = res;
+  return sceMcExecFinish;
+}
+
+namespace iop {
+
+bool McValidName(const char* name, bool allow_wildcards) {
+  if (!name) return false;
+  size_t len = ::strnlen(name, kMcNameMax + 1);
+  if (len == 0 || len > kMcNameMax) return false;
+  std::string_view s(name, len);
+  if (s == "." || s.find("..") != std::string_view::npos) return false;
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == '/') return false;
+    if (!allow_wildcards && (c == '*' || c == '?')) return false;
+  }
+  return true;
+}
+
+void McSetRoot(const std::string& root) {
+  g_mc.root = root;
+  while (!g_mc.root.empty() && g_mc.root.size() > 1 && g_mc.root.back() == '/') g_mc.root.pop_back();
+  g_mc.request = Request{};
+  for (int p = 0; p < kMcPorts; ++p) {
+    DropCardFiles(p);
+    g_mc.slot[p].exchanged = true;
+  }
+}
+
+const std::string& McRoot() { return g_mc.root; }
+
+bool McCreateCard(int port, bool formatted) {
+  if (port < 0 || port >= kMcPorts || g_mc.root.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(CardDir(port), ec);
+  if (ec) return false;
+  bool removed = g_mc.slot[port].removed;
+  g_mc.slot[port].removed = false;
+  int r = Reformat(port, formatted);
+  g_mc.slot[port].removed = removed;
+  g_mc.slot[port].exchanged = true;
+  return r == sceMcResSucceed;
+}
+
+bool McPrepareRoot(const std::string& root, std::string* error) {
+  std::error_code ec;
+  bool fresh = !fs::exists(root, ec);
+  if (fresh) {
+    fs::create_directories(root, ec);
+    if (ec) {
+      if (error) *error = "cannot create memory card folder " + root + ": " + ec.message();
+      return false;
+    }
+  } else if (!fs::is_directory(root, ec)) {
+    if (error) *error = "memory card folder " + root + " is not a folder";
+    return false;
+  }
+  McSetRoot(root);
+  if (fresh && !McCreateCard(0, true)) {
+    if (error) *error = "cannot create a memory card in " + root;
+    return false;
+  }
+  return true;
+}
+
+void McSetTrace(std::vector<std::string>* trace) { g_mc.trace = trace; }
+
+void McSetLatency(int polls) { g_mc.latency = polls < 0 ? 0 : polls; }
+
+void McInjectFault(int port, McFault fault) {
+  if (port < 0 || port >= kMcPorts) return;
+  Slot& s = g_mc.slot[port];
+  switch (fault) {
+    case McFault::kRemoved:
+      s.removed = true;
+      DropCardFiles(port);
+      break;
+    case McFault::kExchanged:
+      s.exchanged = true;
+      DropCardFiles(port);
+      break;
+    case McFault::kUnformatted:
+      Reformat(port, false);
+      break;
+    case McFault::kFull:
+      s.full = true;
+      break;
+    case McFault::kWriteError:
+      s.write_error = true;
+      break;
+  }
+}
+
+void McClearFaults(int port) {
+  if (port < 0 || port >= kMcPorts) return;
+  Slot& s = g_mc.slot[port];
+  if (s.removed) {
+    s.removed = false;
+    s.exchanged = true;  // the card that goes back in is seen as a new card
+  }
+  s.full = false;
+  s.write_error = false;
+}
+
+void McReset() {
+  std::string root = g_mc.root;
+  std::vector<std::string>* trace = g_mc.trace;
+  g_mc = Library{};
+  g_mc.root = root;
+  g_mc.trace = trace;
+}
+
+}  // namespace iop

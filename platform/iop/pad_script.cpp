@@ -1,0 +1,211 @@
+// The scripted controller source: frame-numbered controller states parsed from text, so a run
+// can be repeated bit for bit. Stands in for the hands on the console's controllers.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "iop/input_source.h"
+
+namespace iop {
+namespace {
+
+struct ButtonName {
+  const char* name;
+  u32 bit;
+  int pressure;  // index into PadSample::pressure, -1 when the button has none
+};
+constexpr ButtonName kButtons[] = {
+    {"up", kPadUp, kPressUp},
+    {"down", kPadDown, kPressDown},
+    {"left", kPadLeft, kPressLeft},
+    {"right", kPadRight, kPressRight},
+    {"triangle", kPadTriangle, kPressTriangle},
+    {"circle", kPadCircle, kPressCircle},
+    {"cross", kPadCross, kPressCross},
+    {"square", kPadSquare, kPressSquare},
+    {"l1", kPadL1, kPressL1},
+    {"r1", kPadR1, kPressR1},
+    {"l2", kPadL2, kPressL2},
+    {"r2", kPadR2, kPressR2},
+    {"l3", kPadL3, -1},
+    {"r3", kPadR3, -1},
+    {"start", kPadStart, -1},
+    {"select", kPadSelect, -1},
+    {"analog", kPadAnalog, -1},
+};
+
+struct TypeName {
+  const char* name;
+  PadType type;
+};
+constexpr TypeName kTypes[] = {
+    {"digital", PadType::kDigital}, {"dualshock", PadType::kDualShock}, {"dualshock2", PadType::kDualShock2}};
+
+// State before a port's first line: a DualShock 2 at rest in port 0, port 1 empty.
+PadSample InitialSample(int port) {
+  PadSample s;
+  s.type = port == 0 ? PadType::kDualShock2 : PadType::kNone;
+  return s;
+}
+
+bool ParseNumber(std::string_view text, u64 max, u64* out) {
+  if (text.empty() || text.size() > 20) return false;
+  u64 v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    u64 d = static_cast<u64>(c - '0');
+    if (d > max || v > (max - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  *out = v;
+  return true;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+bool Fail(std::string* error, u32 line, const std::string& what) {
+  if (error) {
+    char head[48];
+    std::snprintf(head, sizeof head, "input script line %u: ", line);
+    *error = head + what;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
+  struct Line {
+    u64 frame;
+    int port;
+    u32 line;
+    bool unplug;
+    bool has_type;
+    PadType type;
+    PadSample sample;
+  };
+  std::vector<Line> lines;
+  u32 line_no = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line_no;
+    size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    for (char ch : line) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return Fail(error, line_no, "control character");
+    }
+    // Split into words on blanks.
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+      unsigned char c = static_cast<unsigned char>(line[i]);
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+      words.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    if (words.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    Line l{};
+    l.line = line_no;
+    if (!ParseNumber(words[0], 0xFFFFFFFFull, &l.frame))
+      return Fail(error, line_no, "expected a frame number, found '" + std::string(words[0]) + "'");
+    for (size_t w = 1; w < words.size(); ++w) {
+      std::string word = Lower(words[w]);
+      size_t eq = word.find('=');
+      std::string key = word.substr(0, eq);
+      std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+      bool has_value = eq != std::string::npos;
+      if (key == "unplug" && !has_value) {
+        l.unplug = true;
+        continue;
+      }
+      if (key == "port") {
+        u64 p = 0;
+        if (!has_value || !ParseNumber(value, kPadPorts - 1, &p)) return Fail(error, line_no, "port must be 0 or 1");
+        l.port = static_cast<int>(p);
+        continue;
+      }
+      if (key == "type") {
+        const TypeName* t = nullptr;
+        for (const TypeName& row : kTypes)
+          if (value == row.name) t = &row;
+        if (!t) return Fail(error, line_no, "unknown controller type '" + value + "'");
+        l.has_type = true;
+        l.type = t->type;
+        continue;
+      }
+      if (key == "lx" || key == "ly" || key == "rx" || key == "ry") {
+        u64 v = 0;
+        if (!has_value || !ParseNumber(value, 255, &v)) return Fail(error, line_no, key + " must be 0-255");
+        u8* axis = key == "lx" ? &l.sample.lx : key == "ly" ? &l.sample.ly : key == "rx" ? &l.sample.rx : &l.sample.ry;
+        *axis = static_cast<u8>(v);
+        continue;
+      }
+      const ButtonName* b = nullptr;
+      for (const ButtonName& row : kButtons)
+        if (key == row.name) b = &row;
+      if (!b) return Fail(error, line_no, "unknown word '" + std::string(words[w]) + "'");
+      u64 pressure = 255;
+      if (has_value) {
+        if (b->pressure < 0) return Fail(error, line_no, key + " takes no pressure");
+        if (!ParseNumber(value, 255, &pressure)) return Fail(error, line_no, key + " pressure must be 0-255");
+      }
+      if (pressure == 0) continue;  // explicitly released
+      l.sample.buttons |= b->bit;
+      if (b->pressure >= 0) l.sample.pressure[b->pressure] = static_cast<u8>(pressure);
+    }
+    if (l.unplug && (l.sample.buttons != 0 || l.has_type))
+      return Fail(error, line_no, "unplug takes no buttons or type");
+    lines.push_back(l);
+    if (end == text.size()) break;
+  }
+
+  // Order by port and frame (a later line for the same frame wins), then resolve the type that
+  // each line's controller has.
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    return a.port != b.port ? a.port < b.port : a.frame < b.frame;
+  });
+  std::vector<Event> events;
+  events.reserve(lines.size());
+  PadType type[kPadPorts] = {PadType::kDualShock2, PadType::kDualShock2};
+  for (const Line& l : lines) {
+    if (l.has_type) type[l.port] = l.type;
+    Event e{l.frame, l.port, l.line, l.sample};
+    e.sample.type = l.unplug ? PadType::kNone : type[l.port];
+    events.push_back(e);
+  }
+  events_ = std::move(events);
+  return true;
+}
+
+void ScriptInputSource::Sample(int port, u64 field, PadSample* out) {
+  *out = InitialSample(port);
+  // Last event of the port at or before the field.
+  auto it = std::upper_bound(events_.begin(), events_.end(), std::make_pair(port, field),
+                             [](const std::pair<int, u64>& key, const Event& e) {
+                               return key.first != e.port ? key.first < e.port : key.second < e.frame;
+                             });
+  if (it == events_.begin()) return;
+  --it;
+  if (it->port != port) return;
+  *out = it->sample;
+}
+
+}  // namespace iop

@@ -1,0 +1,262 @@
+// libmc stand-in: asynchronous requests, result codes, names confined to the card, cluster
+// accounting, writes that replace a file only when it is closed, and the injected faults.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "iop/libmc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class McLibTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "mc_lib_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root = tmpl;
+    iop::McReset();
+    iop::McSetRoot(root);
+    ASSERT_TRUE(iop::McCreateCard(0, true));
+    ASSERT_EQ(sceMcInit(), 0);
+  }
+  void TearDown() override {
+    sceMcEnd();
+    iop::McReset();
+    iop::McSetRoot("");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  // Waits for the registered request; returns its result.
+  int Wait(int expected_cmd = 0) {
+    int cmd = -1, result = 0;
+    EXPECT_EQ(sceMcSync(sceMcSyncWait, &cmd, &result), sceMcExecFinish);
+    if (expected_cmd) {
+      EXPECT_EQ(cmd, expected_cmd);
+    }
+    return result;
+  }
+  int Call(int issued) {
+    EXPECT_EQ(issued, 0);
+    return issued == 0 ? Wait() : issued;
+  }
+  std::string Data(const std::string& rel) { return root + "/port0/data/" + rel; }
+  // Writes a whole file: open, write, close.
+  void Store(const char* path, const std::string& bytes) {
+    int fd = Call(sceMcOpen(0, 0, path, SCE_RDWR | SCE_CREAT | SCE_TRUNC));
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(Call(sceMcWrite(fd, bytes.data(), static_cast<int>(bytes.size()))), static_cast<int>(bytes.size()));
+    ASSERT_EQ(Call(sceMcClose(fd)), 0);
+  }
+  std::string root;
+};
+
+TEST_F(McLibTest, RequestsFinishOnALaterSyncOneAtATime) {
+  int type = -1, free = -1, format = -1, cmd = 0, result = 0;
+  EXPECT_EQ(sceMcSync(sceMcSyncPoll, &cmd, &result), sceMcExecIdle);
+  ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+  EXPECT_EQ(sceMcGetInfo(1, 0, &type, &free, &format), sceMcIssueBusy);
+  EXPECT_EQ(sceMcSync(sceMcSyncPoll, &cmd, &result), sceMcExecRun);
+  EXPECT_EQ(type, -1);  // written on completion only
+  EXPECT_EQ(sceMcSync(sceMcSyncPoll, &cmd, &result), sceMcExecFinish);
+  EXPECT_EQ(cmd, sceMcFuncNoCardInfo);
+  EXPECT_EQ(result, sceMcResChangedCard);  // first look at this card
+  EXPECT_EQ(type, sceMcTypePS2);
+  EXPECT_EQ(format, 1);
+  EXPECT_EQ(free, 8191);  // 8 MB less the root's entry cluster
+  ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+  EXPECT_EQ(Wait(sceMcFuncNoCardInfo), sceMcResSucceed);
+  // An empty slot and an unformatted card.
+  ASSERT_EQ(sceMcGetInfo(1, 0, &type, &free, &format), 0);
+  EXPECT_EQ(Wait(), sceMcResNoCard);
+  EXPECT_EQ(type, sceMcTypeNoCard);
+  ASSERT_TRUE(iop::McCreateCard(1, false));
+  ASSERT_EQ(sceMcGetInfo(1, 0, &type, &free, &format), 0);
+  EXPECT_EQ(Wait(), sceMcResNoFormat);
+  ASSERT_EQ(sceMcGetInfo(1, 0, &type, &free, &format), 0);
+  EXPECT_EQ(Wait(), sceMcResSucceed);
+  EXPECT_EQ(format, 0);
+  EXPECT_EQ(Call(sceMcOpen(1, 0, "/A", SCE_RDONLY)), sceMcResNoFormat);
+  EXPECT_EQ(Call(sceMcFormat(1, 0)), 0);
+  EXPECT_EQ(Call(sceMcMkdir(1, 0, "/A")), 0);
+  sceMcEnd();
+  EXPECT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), sceMcIssueNotInit);
+}
+
+TEST_F(McLibTest, NamesAreConfinedToTheCard) {
+  const char* bad[] = {
+      "/../escape", "/a/../../escape", "/..", "/.", "/a/b/c", "//a", "/a/", "/a\x01" "b",
+      "/0123456789012345678901234567890123",  // 32 bytes
+      "/a*", nullptr,
+  };
+  for (const char* name : bad) {
+    EXPECT_EQ(sceMcOpen(0, 0, name, SCE_RDWR | SCE_CREAT), sceMcIssueBadArg) << (name ? name : "null");
+    EXPECT_EQ(sceMcMkdir(0, 0, name), sceMcIssueBadArg) << (name ? name : "null");
+    EXPECT_EQ(sceMcDelete(0, 0, name), sceMcIssueBadArg) << (name ? name : "null");
+  }
+  EXPECT_EQ(sceMcOpen(0, 0, "/a", 0), sceMcIssueBadArg);  // no access mode
+  EXPECT_EQ(sceMcGetInfo(2, 0, nullptr, nullptr, nullptr), sceMcIssueBadArg);
+  EXPECT_EQ(sceMcGetInfo(0, 1, nullptr, nullptr, nullptr), sceMcIssueBadArg);
+  EXPECT_TRUE(iop::McValidName("0123456789012345678901234567890", false));  // 31 bytes
+  EXPECT_FALSE(fs::exists(root + "/port0/escape"));
+  EXPECT_FALSE(fs::exists(root + "/escape"));
+  // A link planted in the card folder is never followed.
+  ASSERT_EQ(::symlink("/etc", Data("LINK").c_str()), 0);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINK/passwd", SCE_RDONLY)), sceMcResNoEntry);
+  EXPECT_EQ(Call(sceMcDelete(0, 0, "/LINK")), sceMcResDeniedPermit);
+}
+
+TEST_F(McLibTest, FilesReplaceTheirPreviousContentsOnlyWhenClosed) {
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  EXPECT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), sceMcResNoEntry);
+  Store("/SAVE/data", "first save");
+  EXPECT_EQ(ReadHostFile(Data("SAVE/data")), "first save");
+  // Read-write without truncation overwrites in place, as the card does.
+  int fd = Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDWR));
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(Call(sceMcWrite(fd, "SECOND", 6)), 6);
+  EXPECT_EQ(ReadHostFile(Data("SAVE/data")), "first save");  // not yet
+  ASSERT_EQ(Call(sceMcClose(fd)), 0);
+  EXPECT_EQ(ReadHostFile(Data("SAVE/data")), "SECONDsave");
+  // Reading back.
+  char buf[32] = {};
+  fd = Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDONLY));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Call(sceMcRead(fd, buf, sizeof buf)), 10);
+  EXPECT_EQ(std::string(buf), "SECONDsave");
+  EXPECT_EQ(Call(sceMcWrite(fd, "x", 1)), sceMcResDeniedPermit);
+  ASSERT_EQ(Call(sceMcClose(fd)), 0);
+  // The card is taken out while a new version is being written: the old one stays whole.
+  fd = Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDWR | SCE_TRUNC));
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(Call(sceMcWrite(fd, "third", 5)), 5);
+  ASSERT_EQ(sceMcClose(fd), 0);
+  iop::McInjectFault(0, iop::McFault::kRemoved);
+  EXPECT_EQ(Wait(), sceMcResNoCard);
+  EXPECT_EQ(ReadHostFile(Data("SAVE/data")), "SECONDsave");
+  iop::McClearFaults(0);
+  int type = 0, free = 0, format = 0;
+  ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+  EXPECT_EQ(Wait(), sceMcResChangedCard);  // back in: seen as a new card
+  // A failing store keeps the old contents too.
+  fd = Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDWR | SCE_TRUNC));
+  ASSERT_EQ(Call(sceMcWrite(fd, "fourth", 6)), 6);
+  iop::McInjectFault(0, iop::McFault::kWriteError);
+  EXPECT_EQ(Call(sceMcClose(fd)), sceMcResFailWrite);
+  EXPECT_EQ(ReadHostFile(Data("SAVE/data")), "SECONDsave");
+  // A new file appears only when it is closed.
+  fd = Call(sceMcOpen(0, 0, "/SAVE/new", SCE_WRONLY | SCE_CREAT));
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(fs::exists(Data("SAVE/new")));
+  ASSERT_EQ(Call(sceMcClose(fd)), 0);
+  EXPECT_TRUE(fs::exists(Data("SAVE/new")));
+  EXPECT_FALSE(fs::exists(root + "/port0/tmp/write.tmp"));
+}
+
+TEST_F(McLibTest, FreeSpaceCountsClustersAndAFullCardRefusesGrowth) {
+  auto Free = [&] {
+    int type = 0, free = 0, format = 0;
+    EXPECT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+    Wait();
+    return free;
+  };
+  int before = Free();
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  Store("/SAVE/a", std::string(1025, 'a'));  // two clusters
+  // Two 512-byte entries per cluster: the root grows to 3 entries (one more cluster), the new
+  // directory holds 3 entries (two clusters) and the file takes two.
+  EXPECT_EQ(Free(), before - 1 - 2 - 2);
+  iop::McInjectFault(0, iop::McFault::kFull);
+  EXPECT_EQ(Free(), 0);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/b", SCE_RDWR | SCE_CREAT)), sceMcResFullDevice);
+  int fd = Call(sceMcOpen(0, 0, "/SAVE/a", SCE_RDWR));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Call(sceMcWrite(fd, "b", 1)), 1);  // within its clusters
+  std::string more(2048, 'c');
+  EXPECT_EQ(Call(sceMcWrite(fd, more.data(), 2048)), sceMcResFullDevice);
+  ASSERT_EQ(Call(sceMcClose(fd)), 0);
+  iop::McClearFaults(0);
+  EXPECT_EQ(Free(), before - 5);
+}
+
+TEST_F(McLibTest, DirectoryListingsAndDeletes) {
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  Store("/SAVE/b.dat", "bb");
+  Store("/SAVE/a.dat", "a");
+  Store("/SAVE/icon.sys", std::string(964, 'i'));
+  sceMcTblGetDir t[8];
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE", 0, 1, t)), 1);
+  EXPECT_STREQ(reinterpret_cast<char*>(t[0].EntryName), "SAVE");
+  EXPECT_TRUE(t[0].AttrFile & sceMcFileAttrSubdir);
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/NONE", 0, 1, t)), 0);
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/NONE/x", 0, 1, t)), sceMcResNoEntry);
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/*.dat", 0, 8, t)), 2);
+  EXPECT_STREQ(reinterpret_cast<char*>(t[0].EntryName), "a.dat");
+  EXPECT_EQ(t[1].FileSizeByte, 2u);
+  EXPECT_TRUE(t[1].AttrFile & sceMcFileAttrFile);
+  // "." and ".." lead a folder's full listing; a listing continues where it stopped.
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/*", 0, 3, t)), 3);
+  EXPECT_STREQ(reinterpret_cast<char*>(t[0].EntryName), ".");
+  EXPECT_STREQ(reinterpret_cast<char*>(t[2].EntryName), "a.dat");
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, nullptr, 1, 8, t)), 2);
+  EXPECT_STREQ(reinterpret_cast<char*>(t[1].EntryName), "icon.sys");
+  EXPECT_EQ(Call(sceMcDelete(0, 0, "/SAVE")), sceMcResNotEmpty);
+  EXPECT_EQ(Call(sceMcDelete(0, 0, "/SAVE/zzz")), sceMcResNoEntry);
+  for (const char* f : {"/SAVE/a.dat", "/SAVE/b.dat", "/SAVE/icon.sys"}) EXPECT_EQ(Call(sceMcDelete(0, 0, f)), 0);
+  EXPECT_EQ(Call(sceMcDelete(0, 0, "/SAVE")), 0);
+  EXPECT_FALSE(fs::exists(Data("SAVE")));
+}
+
+TEST_F(McLibTest, FaultsEndOpenFilesAndUnformatTheCard) {
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  int fd = Call(sceMcOpen(0, 0, "/SAVE/x", SCE_RDWR | SCE_CREAT));
+  ASSERT_GE(fd, 0);
+  iop::McInjectFault(0, iop::McFault::kExchanged);
+  EXPECT_EQ(sceMcWrite(fd, "x", 1), sceMcIssueBadArg);  // the handle ended with the card
+  int type = 0, free = 0, format = 0;
+  ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+  EXPECT_EQ(Wait(), sceMcResChangedCard);
+  iop::McInjectFault(0, iop::McFault::kUnformatted);
+  ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+  EXPECT_EQ(Wait(), sceMcResSucceed);
+  EXPECT_EQ(format, 0);
+  EXPECT_FALSE(fs::exists(Data("SAVE")));
+  iop::McInjectFault(0, iop::McFault::kRemoved);
+  EXPECT_EQ(Call(sceMcFormat(0, 0)), sceMcResNoCard);
+  iop::McClearFaults(0);
+  EXPECT_EQ(Call(sceMcFormat(0, 0)), 0);
+  EXPECT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+}
+
+TEST(McPrepareRoot, MakesAFreshCardOnlyInANewFolder) {
+  std::string tmpl = (fs::temp_directory_path() / "mc_root_test_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  std::string fresh = tmpl + "/cards";
+  std::string error;
+  ASSERT_TRUE(iop::McPrepareRoot(fresh, &error)) << error;
+  EXPECT_TRUE(fs::exists(fresh + "/port0/formatted"));
+  EXPECT_FALSE(fs::exists(fresh + "/port1"));
+  // An existing folder is taken as it is: a slot emptied on purpose stays empty.
+  fs::remove_all(fresh + "/port0");
+  ASSERT_TRUE(iop::McPrepareRoot(fresh, &error)) << error;
+  EXPECT_FALSE(fs::exists(fresh + "/port0"));
+  std::ofstream(tmpl + "/file") << "x";
+  EXPECT_FALSE(iop::McPrepareRoot(tmpl + "/file", &error));
+  EXPECT_NE(error.find("not a folder"), std::string::npos);
+  iop::McSetRoot("");
+  fs::remove_all(tmpl);
+}
+
+}  // namespace
