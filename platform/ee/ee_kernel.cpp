@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ee/timer.h"
+#include "gs/gs.h"
 
 namespace {
 struct Handler {
@@ -155,8 +156,7 @@ u64 FieldCycles() {
 void WaitVBlank() {
   AdvanceBusCycles(FieldCycles());
   ++g_vblanks;
-  RaiseInterrupt(INTC_VBLANK_S);
-  RaiseInterrupt(INTC_VBLANK_E);
+  gs::VSync();  // CSR.FIELD and VSINT, then the v-blank start and end causes
 }
 
 u64 VBlankCount() { return g_vblanks; }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "dma/dma.h"
 #include "ee/kernel.h"
 
 namespace ee {
@@ -103,6 +104,7 @@ int ChannelOf(u32 addr) {
 }
 
 void Unmodelled(const char* what, u32 addr) {
+  // Each address is reported once in a row, so a polling loop does not flood the console.
   static u32 reported = 0;
   if (reported == addr) return;
   reported = addr;
@@ -141,7 +143,10 @@ void TimerWrite(int ch, TimerReg reg, u32 v) {
   }
 }
 
+static bool DmaRegister(u32 addr) { return addr >= dma::D0_BASE && addr < 0x1000F000; }
+
 u32 Read32(u32 addr) {
+  if (DmaRegister(addr)) return dma::Read32(addr);
   if (addr == kIStat) return IntcStat();
   if (addr == kIMask) return IntcMask();
   int ch = ChannelOf(addr);
@@ -152,6 +157,7 @@ u32 Read32(u32 addr) {
 }
 
 void Write32(u32 addr, u32 value) {
+  if (DmaRegister(addr)) { dma::Write32(addr, value); return; }
   if (addr == kIStat) { IntcWriteStat(value); return; }
   if (addr == kIMask) { IntcWriteMask(value); return; }
   int ch = ChannelOf(addr);

@@ -61,8 +61,9 @@ void SetVideoMode(VideoMode mode);
 VideoMode GetVideoMode();
 // Bus cycles in one field of the current video mode (59.94 Hz NTSC, 50 Hz PAL).
 u64 FieldCycles();
-// The frame's wait for the vertical blank: emulated time moves on by one field, then the
-// v-blank start and end causes are raised (their handlers run here, synchronously).
+// The frame's wait for the vertical blank: emulated time moves on by one field, then the GS
+// flips its field and the v-blank start and end causes are raised (their handlers run here,
+// synchronously).
 void WaitVBlank();
 // Number of v-blanks since the kernel was reset.
 u64 VBlankCount();

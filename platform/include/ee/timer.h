@@ -1,7 +1,8 @@
 // EE timers 0-3 and the emulated clock that drives them.
 // Models the console's four 16-bit counters: clock sources bus, bus/16, bus/256 and H-blank,
 // count enable, compare (with zero return) and overflow events with their interrupt causes 9-12,
-// and the EQUF/OVFF flags cleared by writing 1. Time is virtual: it advances by one field at
+// and the EQUF/OVFF flags cleared by writing 1. Gating (GATE/GATS/GATM) is not modelled: the game
+// never gates its timers. Time is virtual: it advances by one field at
 // each v-blank and by a small fixed step at each read of a timer counter, so a loop polling a
 // timer always ends and runs are deterministic. Interrupts fire synchronously when emulated time
 // passes an event.
@@ -33,9 +34,9 @@ inline constexpr u32 T3_COUNT = 0x10001800, T3_MODE = 0x10001810, T3_COMP = 0x10
 u32 TimerRead(int channel, TimerReg reg);
 void TimerWrite(int channel, TimerReg reg, u32 value);
 
-// EE hardware registers by console address: the timer block and the INTC registers here, the
-// DMA controller through dma::Read32/Write32. An address no stand-in models reads 0 and ignores
-// writes (reported once on stderr).
+// EE hardware registers by console address: the timer block and the INTC registers, and the
+// DMA controller's registers (passed to dma::Read32/Write32). An address no stand-in models reads
+// 0 and ignores writes (reported on stderr).
 u32 Read32(u32 addr);
 void Write32(u32 addr, u32 value);
 

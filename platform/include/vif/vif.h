@@ -5,7 +5,8 @@
 // 32/16/8 and V4-5, signed or unsigned) with skipping and filling write cycles, the write mask,
 // the STMOD offset and difference modes and VIF1's TOPS-relative double buffering (FLG).
 // Commands run as their data arrives; a command's data may span DMA tags and transfers.
-// Because the VUs and the GIF run synchronously here, FLUSHE/FLUSH/FLUSHA never wait.
+// Because the VUs and the GIF run synchronously here, FLUSHE/FLUSH/FLUSHA never wait. A code's
+// interrupt bit raises the unit's INTC cause when its command completes; the VIF does not stall.
 #pragma once
 #include <vector>
 
