@@ -45,19 +45,24 @@ Pair LinearKeys16(void* key, int size, unsigned int nbkeys, float frame) {
 // Reads element `cnt` of the current node entry through an interpolator; advances `cnt`.
 int ReadElement(QvMotionIntFunc fn, void* dst) {
   QVS_MOTION_INFO* mi = _qv_motinfo_ptr_;
-  void* key = mi->key[mi->cnt].get();
-  u32 n = mi->nbkeys[mi->cnt];
-  mi->cnt++;
+  const u32 i = mi->cnt++;
+  // Past the motion's node entries, or past the elements of an entry, nothing is read.
+  if (!mi->mdata || mi->nbnodes == 0 || i >= static_cast<u32>(mi->mdata_nbkeys_ofs) / 4) return 0;
+  void* key = mi->key[i].get();
+  u32 n = mi->nbkeys[i];
   if (!key || n == 0) return 0;  // no keys: the element is absent for this node
   fn(key, n, mi->frame, dst);
   return 1;
 }
 
 const QVS_MOTION kEmptyMotion = {};
+u32 g_entry_count[2] = {QV_MOTION_NODES_UNKNOWN, QV_MOTION_NODES_UNKNOWN};
 
 }  // namespace
 
 void qvSetCurMotionInfoSlot(int Slot) { _qv_motinfo_ptr_ = &_qv_motion_info_[Slot]; }
+
+void qvSetMotionEntryCount(int Slot, unsigned int count) { g_entry_count[Slot & 1] = count; }
 
 void _qvSetMDataCnt(int MDataCnt) {
   QVS_MOTION_INFO* mi = _qv_motinfo_ptr_;
@@ -76,6 +81,10 @@ void qvStartMotionEx(QVS_MOTION* motion, float frame) {
   mi->type = m->type;
   mi->frame = ClampFrame(frame);
   mi->cnt = 0;
+  // A count given for this slot holds for this start only.
+  const int slot = mi == &_qv_motion_info_[1] ? 1 : 0;
+  mi->nbnodes = g_entry_count[slot];
+  g_entry_count[slot] = QV_MOTION_NODES_UNKNOWN;
   _qvSetMDataCnt(m->inp_fn & QV_MOTION_INP_COUNT);
   int s = (m->inp_fn & QV_MOTION_INP_SPLINE) ? 1 : 0;
   mi->int_f3_func_p = _qv_motion_int_f3_func_table_[s];
@@ -86,6 +95,10 @@ void qvStartMotionEx(QVS_MOTION* motion, float frame) {
 
 void qvSetNextMotionNodeEx() {
   QVS_MOTION_INFO* mi = _qv_motinfo_ptr_;
+  mi->cnt = 0;
+  if (!mi->mdata || mi->nbnodes == 0) return;
+  // The last counted entry stays current; the count of 0 then keeps it from being read.
+  if (mi->nbnodes != QV_MOTION_NODES_UNKNOWN && --mi->nbnodes == 0) return;
   mi->mdata += mi->mdata_size;
   mi->key = reinterpret_cast<ee::Ptr32<void>*>(mi->mdata);
   mi->nbkeys = reinterpret_cast<u32*>(mi->mdata + mi->mdata_nbkeys_ofs);

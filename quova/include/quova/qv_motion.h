@@ -75,7 +75,9 @@ struct QVS_MOTION_INFO {
   QvMotionGetF3Func get_scl_func_p;
   QvMotionGetQFunc get_qua_func_p;
   QvMotionGetSA3Func get_sang_func_p;
+  u32 nbnodes;  // node entries left to read; ~0u when the motion's container gave no count
 };
+inline constexpr u32 QV_MOTION_NODES_UNKNOWN = ~0u;
 
 extern QVS_MOTION_INFO _qv_motion_info_[2];
 extern QVS_MOTION_INFO* _qv_motinfo_ptr_;
@@ -88,6 +90,9 @@ void qvSetCurMotionInfoSlot(int Slot);
 void qvStartMotionEx(QVS_MOTION* motion, float frame);
 void _qvSetMDataCnt(int MDataCnt);
 void qvSetNextMotionNodeEx();
+// Number of node entries the motion data holds, as its container gives it: the next start in
+// slot Slot reads no further than that many entries (nodes past them keep their own values).
+void qvSetMotionEntryCount(int Slot, unsigned int count);
 
 unsigned int _qvMotionSearchKey(void* key, int KeySize, unsigned int nbkeys, unsigned int frame);
 unsigned int _qvMotionSearchKey16(void* key, int KeySize, unsigned int nbkeys, unsigned short frame);
@@ -113,3 +118,69 @@ int _qvGetMotionQuaternion(QVS_QUATERNION* qua);
 int _qvGetMotionEvent(unsigned short* event);
 int _qvGetMotionFloat3Dummy(float* pos);
 int _qvGetMotionAngle3Dummy(int* ang);
+
+// ---- Motion playback over object trees ----
+struct cnkobj;
+struct QVS_CNK_MODEL;
+
+using QvDrawModelFunc = int (*)(QVS_CNK_MODEL* model);
+using QvMotionCallback = void (*)(cnkobj* node);
+
+struct QVS_OBJ_MOTION_INFO {
+  float* pos_buf_ptr;
+  float* scl_buf_ptr;
+  s32* ang_buf_ptr;
+  QvDrawModelFunc draw_func_p;  // draw-model callback of the current drawing walk
+};
+
+struct QVS_MOTIONLINK_INFO {
+  f32 rate;
+};
+
+// Two motions and the frame of each, blended by a link rate.
+struct QVS_MOTION_LINK {
+  QVS_MOTION* motion[2];
+  f32 frame[2];
+};
+
+struct QVS_CAMERA {
+  f32 px, py, pz;
+  f32 vx, vy, vz;
+  s16 roll;
+  s16 ang;
+  u32 type;
+};
+static_assert(sizeof(QVS_CAMERA) == 32);
+
+// Where the camera motion evaluator writes its results.
+struct QVS_CMOTION_DATA {
+  f32* pos;
+  f32* vect;
+  s16* roll;
+  s16* ang;
+};
+
+extern QVS_OBJ_MOTION_INFO _qv_obj_motion_info_;
+extern QVS_OBJ_MOTION_INFO* _qv_objmotinfo_ptr_;
+extern QvMotionCallback _qv_motion_callback_;
+extern int _qv_motion_event_flag_;
+extern u16 _qv_motion_event_val_;
+extern QVS_MOTIONLINK_INFO _qv_motionlink_info_;
+
+void qvStartMotionObj(QVS_MOTION* motion, float frame);
+void qvStartMotionObjEx(QVS_MOTION* motion, float frame);
+// Rotation kinds returned by the node evaluators.
+enum : int { QV_ROT_XYZ = 0, QV_ROT_ZXY = 1, QV_ROT_QUAT = 2 };
+int qvGetMotionNodeData(cnkobj* cnkobj, float* pos, int* ang, float* scl, QVS_QUATERNION* qua);
+void qvMotionTransformEx(cnkobj* cnkobj);
+void qvChangeMotionObject(cnkobj* cnkobj);
+void qvSetMotionCallback(QvMotionCallback func);
+void qvDrawMotion(cnkobj* object, QVS_MOTION* motion, float frame, QvDrawModelFunc pDrawFunc);
+void qvStartMotionLink(QVS_MOTION_LINK* motion_link, float rate);
+int qvGetMotionLinkNodeData(cnkobj* cnkobj, float* pos, float* scl, QVS_QUATERNION* qua);
+void qvMotionLinkTransformEx(cnkobj* cnkobj);
+void qvDrawMotionLink(cnkobj* object, QVS_MOTION_LINK* motion_link, float rate, QvDrawModelFunc pDrawFunc);
+void qvGetCameraMotion(QVS_CAMERA* camera, QVS_MOTION* motion, QVS_CMOTION_DATA* data, float frame);
+// The drawing walks (also used by the shape drawers).
+void _qvPushPopMotion(cnkobj* node);
+void _qvPushPopMotionLink(cnkobj* node);
