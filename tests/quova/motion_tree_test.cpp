@@ -308,6 +308,22 @@ TEST_F(MotionTree, ObjectMotionPassesOverAVectorElementBeforeTheEvent) {
   EXPECT_FLOAT_EQ(g_visits[0].m[14], 3.0f);
 }
 
+TEST_F(MotionTree, KindsPastTheEntrysElementCountAreAbsent) {
+  // The type names position and scale but the entries hold one element: scale is not read from
+  // the next entry's words.
+  QVS_CNK_MODEL model{};
+  cnkobj n[2] = {Node(0, 0, 0, &model), Node(0, 0, 0, &model)};
+  n[0].sibling = &n[1];
+  MotionBuilder mb(QV_MOTION_POS | QV_MOTION_SCL, 1);
+  mb.Node({mb.Keys<QVS_KEY_F3>({{0, {1, 2, 3}}})}, {1});
+  mb.Node({mb.Keys<QVS_KEY_F3>({{0, {5, 5, 5}}})}, {1});
+  qvDrawMotion(&n[0], mb.Build(), 0.0f, Draw);
+  ASSERT_EQ(g_visits.size(), 2u);
+  EXPECT_FLOAT_EQ(g_visits[0].m[0], 1.0f);  // the node's own scale
+  EXPECT_FLOAT_EQ(g_visits[0].m[12], 1.0f);
+  EXPECT_FLOAT_EQ(g_visits[1].m[12], 5.0f);
+}
+
 TEST(CameraMotion, PositionAndRollKeysWithTheRestFromTheCamera) {
   MotionBuilder mb(QV_MOTION_POS | QV_MOTION_QUAT | QV_MOTION_ROLL | QV_MOTION_VANG, 4);
   mb.Node({mb.Keys<QVS_KEY_F3>({{0, {0, 0, 0}}, {10, {10, 20, 30}}}), mb.Keys<QVS_KEY_Q>({{0, 1, {0, 0, 0}}}),
