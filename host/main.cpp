@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ee/memory.h"
+#include "frame_dump.h"
 #include "kaldo/kd_system.h"
 #include "quova/sy.h"
 
@@ -14,13 +15,15 @@ namespace {
 struct Options {
   long frames = 60;
   std::string data_dir;
+  std::string dump_dir;
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: game [--data DIR] [--frames N]\n"
-               "  --data DIR     game data volume (a folder)\n"
-               "  --frames N     frames to run headless (default 60)\n");
+               "usage: game [--data DIR] [--frames N] [--dump-frames DIR]\n"
+               "  --data DIR          game data volume (a folder)\n"
+               "  --frames N          frames to run headless (default 60)\n"
+               "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -46,6 +49,10 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
         std::fprintf(stderr, "game: --frames takes a whole number, not '%s'\n", v);
         return false;
       }
+    } else if (a == "--dump-frames") {
+      const char* v = value("--dump-frames");
+      if (!v) return false;
+      opt->dump_dir = v;
     } else if (a == "--data") {
       const char* v = value("--data");
       if (!v) return false;
@@ -65,6 +72,13 @@ int main(int argc, char** argv) {
   ee::InitAddressSpace();
   Options opt;
   if (!ParseArgs(argc, argv, &opt)) return 2;
+  if (!opt.dump_dir.empty()) {
+    std::string error;
+    if (!host::SetFrameDumpDir(opt.dump_dir, &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      return 2;
+    }
+  }
   int rc = 0;
   ee::RunOnEeStack([&] {
     cwInitSystem();
@@ -75,6 +89,11 @@ int main(int argc, char** argv) {
     }
     std::printf("game: EE arena at 0x%08x (%u MB), scratchpad at 0x%08x, system library ready\n", ee::Addr(ee::ArenaBase()),
                 ee::kArenaSize >> 20, ee::kScratchpadBase);
+    std::string error;
+    if (!host::DumpFrame(0, &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      rc = 1;
+    }
     KdSystemFinish();
     cwExitSystem();
   });

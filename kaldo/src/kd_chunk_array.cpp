@@ -145,11 +145,9 @@ KdChunk* KdKDCA_GetCnk(KdChunk* ca, u32 list, u32 index) {
   const u32 start = l.words[2 + 2 * list];
   const u32 count = l.words[3 + 2 * list];
   if (start == 0 || index >= count || !_kdcaListStartOk(l, _kdcaOffset(ca, start, true), count)) return nullptr;
-  const u32 entry = ee::Ptr<u32>(start)[index];
-  if (entry == 0) return nullptr;
-  const u64 off = _kdcaOffset(ca, entry, true);
-  if (!_kdcaEntryOk(ca, off)) return nullptr;
-  return ee::Ptr<KdChunk>(entry);
+  const ee::Ptr32<KdChunk> entry = ee::Ptr<ee::Ptr32<KdChunk>>(start)[index];
+  if (!entry || !_kdcaEntryOk(ca, _kdcaOffset(ca, entry.raw(), true))) return nullptr;
+  return entry;
 }
 
 _t_KdChunkPlugin* KdKDCA_GetPluginInfo() { return &gKdCP; }

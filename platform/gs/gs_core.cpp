@@ -203,6 +203,7 @@ void WriteRegister(u32 addr, u64 v) {
     case SIGNAL: g.regs[addr] = v; WriteSigLbl(v, 0); RaiseEvent(CSR_SIGNAL); return;
     case FINISH: g.regs[addr] = v; RaiseEvent(CSR_FINISH); return;
     case LABEL: g.regs[addr] = v; WriteSigLbl(v, 32); return;
+    case TEXFLUSH: return;  // textures are always read from local memory: no cache to flush
     default: g.regs[addr] = v; return;
   }
 }
@@ -219,7 +220,7 @@ void SetDisplay(u32 c, u64 v) { g.display[(c - 1) & 1] = v; }
 u64 GetDisplay(u32 c) { return g.display[(c - 1) & 1]; }
 void SetBgcolor(u64 v) { g.bgcolor = v; }
 u64 GetBgcolor() { return g.bgcolor; }
-u64 ReadCsr() { return g.csr | (u64{0x55} << 16) | (u64{0x1b} << 24); }  // REV and ID of the GS
+u64 ReadCsr() { return g.csr; }
 
 void WriteCsr(u64 v) {
   g.csr &= ~(v & 0x1f);

@@ -45,6 +45,9 @@ struct Ctx {
   u32 zmax;
   TexLevel level[7];
   u32 levels;
+  const Layout* tl;  // texture, frame and Z layouts
+  const Layout* fl;
+  const Layout* zl;
 };
 
 // Interpolated attributes at one pixel.
@@ -85,6 +88,9 @@ Ctx MakeCtx(PrimReg attr) {
   c.zpsm = c.zbuf.PSM();
   c.zmax = c.zpsm == PSMZ32 ? 0xffffffffu : c.zpsm == PSMZ24 ? 0xffffffu : 0xffffu;
   c.z_enabled = c.test.ZTE();
+  c.fl = &LayoutFor(c.fpsm);
+  c.zl = &LayoutFor(c.zpsm);
+  c.tl = &LayoutFor(c.tex0.PSM());
   if (attr.TME()) {
     MipTbpReg m1{g.regs[AttrReg(MIPTBP1_1, k)]}, m2{g.regs[AttrReg(MIPTBP2_1, k)]};
     c.levels = std::min<u32>(c.tex1.MXL(), 6) + 1;
@@ -100,13 +106,18 @@ Ctx MakeCtx(PrimReg attr) {
   return c;
 }
 
+inline s32 Floor(f32 v) {
+  s32 i = s32(v);
+  return f32(i) > v ? i - 1 : i;
+}
 inline s32 Clamp255(s32 v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // 16-bit colour to RGBA, alpha from TEXA.
 Rgba Expand16(u32 c, const TexaReg& texa) {
   Rgba o{s32((c & 0x1f) << 3), s32(((c >> 5) & 0x1f) << 3), s32(((c >> 10) & 0x1f) << 3), 0};
-  if (c & 0x8000) o.a = texa.TA1();
-  else o.a = (texa.AEM() && (c & 0x7fff) == 0) ? 0 : texa.TA0();
+  // AEM makes black transparent whatever the alpha bit; otherwise the bit picks TA1 or TA0.
+  if (texa.AEM() && (c & 0x7fff) == 0) o.a = 0;
+  else o.a = (c & 0x8000) ? texa.TA1() : texa.TA0();
   return o;
 }
 Rgba Unpack32(u32 c) { return Rgba{s32(c & 0xff), s32((c >> 8) & 0xff), s32((c >> 16) & 0xff), s32(c >> 24)}; }
@@ -135,7 +146,7 @@ Rgba Texel(const Ctx& c, u32 lvl, s32 x, s32 y) {
   x = Wrap(x, l.w, c.clamp.WMS(), c.clamp.MINU(), c.clamp.MAXU(), lvl);
   y = Wrap(y, l.h, c.clamp.WMT(), c.clamp.MINV(), c.clamp.MAXV(), lvl);
   u32 psm = c.tex0.PSM();
-  u32 raw = ReadPixel(psm, l.tbp, l.tbw, u32(x) & 2047, u32(y) & 2047);
+  u32 raw = LoadElement(psm, ElementAddress(*c.tl, l.tbp, l.tbw, u32(x) & 2047, u32(y) & 2047));
   switch (psm) {
     case PSMCT32: case PSMZ32: return Unpack32(raw);
     case PSMCT24: case PSMZ24: {
@@ -152,10 +163,10 @@ Rgba SampleLevel(const Ctx& c, u32 lvl, f32 u, f32 v, bool linear) {
   f32 scale = 1.0f / f32(1u << lvl);
   u *= scale;
   v *= scale;
-  if (!linear) return Texel(c, lvl, s32(std::floor(u)), s32(std::floor(v)));
+  if (!linear) return Texel(c, lvl, Floor(u), Floor(v));
   // Bilinear: texel centres at +0.5, weights with 4 fraction bits as the GS has.
   f32 uu = u - 0.5f, vv = v - 0.5f;
-  s32 x0 = s32(std::floor(uu)), y0 = s32(std::floor(vv));
+  s32 x0 = Floor(uu), y0 = Floor(vv);
   s32 fx = s32((uu - f32(x0)) * 16.0f), fy = s32((vv - f32(y0)) * 16.0f);
   Rgba t00 = Texel(c, lvl, x0, y0), t10 = Texel(c, lvl, x0 + 1, y0);
   Rgba t01 = Texel(c, lvl, x0, y0 + 1), t11 = Texel(c, lvl, x0 + 1, y0 + 1);
@@ -274,7 +285,8 @@ void Pixel(const Ctx& c, s32 x, s32 y, const Frag& fr) {
   u32 draw_x = u32(x) & 2047, draw_y = u32(y) & 2047;
   u32 old = 0;
   bool need_dst = c.test.DATE() || c.blend || c.frame.FBMSK() != 0 || rgb_only;
-  if (need_dst) old = ReadPixel(c.fpsm, fbp, fbw, draw_x, draw_y);
+  const u32 fe = ElementAddress(*c.fl, fbp, fbw, draw_x, draw_y);
+  if (need_dst) old = LoadElement(c.fpsm, fe);
   if (c.test.DATE() && c.fpsm != PSMCT24) {
     u32 bit = Is16(c.fpsm) ? (old >> 15) & 1 : (old >> 31) & 1;
     if (bit != c.test.DATM()) return;
@@ -282,21 +294,25 @@ void Pixel(const Ctx& c, s32 x, s32 y, const Frag& fr) {
   u32 z = u32(std::clamp<f64>(fr.z, 0.0, f64(c.zmax)));
   if (c.z_enabled) {
     u32 zb = c.zbuf.ZBP() * 32;
-    u32 zd = ReadPixel(c.zpsm, zb, fbw, draw_x, draw_y);
+    u32 ze = ElementAddress(*c.zl, zb, fbw, draw_x, draw_y);
+    u32 zd = LoadElement(c.zpsm, ze);
     switch (c.test.ZTST()) {
       case kZNever: return;
       case kZAlways: break;
       case kZGequal: if (z < zd) return; break;
       default: if (z <= zd) return; break;
     }
-    if (z_write) WritePixel(c.zpsm, zb, fbw, draw_x, draw_y, z);
+    if (z_write) StoreElement(c.zpsm, ze, z);
   }  // without the depth test the Z buffer is left alone
   if (!fb_write) return;
   s32 out_a = col.a;
   if (c.blend && !(c.pabe && col.a < 0x80)) {
     Rgba d = DecodeFrame(c.fpsm, old);
     auto sel = [&](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
-    s32 k = c.alpha.C() == 0 ? col.a : c.alpha.C() == 1 ? d.a : s32(c.alpha.FIX());
+    // With AA1 the blend takes the pixel coverage as its source alpha. Edge coverage is not
+    // modelled: every drawn pixel counts as fully covered (0x80).
+    s32 as = c.attr.AA1() ? 0x80 : col.a;
+    s32 k = c.alpha.C() == 0 ? as : c.alpha.C() == 1 ? d.a : s32(c.alpha.FIX());
     auto blend = [&](s32 cs, s32 cd) {
       return (((sel(c.alpha.A(), cs, cd) - sel(c.alpha.B(), cs, cd)) * k) >> 7) + sel(c.alpha.D(), cs, cd);
     };
@@ -330,7 +346,7 @@ void Pixel(const Ctx& c, s32 x, s32 y, const Frag& fr) {
     value = u32(col.r) | (u32(col.g) << 8) | (u32(col.b) << 16) | (u32(out_a) << 24);
   }
   if (mask) value = (old & mask) | (value & ~mask);
-  WritePixel(c.fpsm, fbp, fbw, draw_x, draw_y, value);
+  StoreElement(c.fpsm, fe, value);
 }
 
 // Per-vertex attributes as interpolation inputs.
@@ -452,19 +468,22 @@ void DrawTriangle(const Ctx& c, const Vertex* in) {
     e[i].bias = top_left ? 0 : -1;
   }
   const Vertex& last = in[2];
-  f64 a[kAttrs];
+  const u32 nattr = c.attr.TME() ? kAttrs : 6;  // texture coordinates only when texturing
+  f64 a[kAttrs] = {};
   for (s32 py = py0; py <= py1; ++py) {
-    s64 sy = s64(py) * 16;
+    s64 sy = s64(py) * 16, sx0 = s64(px0) * 16;
+    // Edge values at the row's first pixel, then stepped by one pixel (16 units) along x.
+    s64 ev[3];
+    for (u32 i = 0; i < 3; ++i) ev[i] = e[i].dx * (sy - e[i].y0) - e[i].dy * (sx0 - e[i].x0) + e[i].bias;
+    f64 ox = f64(sx0 - v[0]->x), oy = f64(sy - v[0]->y);
+    for (u32 i = 0; i < nattr; ++i) a[i] = at[0][i] + gx[i] * ox + gy[i] * oy;
     for (s32 px = px0; px <= px1; ++px) {
-      s64 sx = s64(px) * 16;
-      bool inside = true;
-      for (const Edge& ed : e)
-        if (ed.dx * (sy - ed.y0) - ed.dy * (sx - ed.x0) + ed.bias < 0) { inside = false; break; }
-      if (!inside) continue;
-      f64 ox = f64(sx - v[0]->x), oy = f64(sy - v[0]->y);
-      for (u32 i = 0; i < kAttrs; ++i) a[i] = at[0][i] + gx[i] * ox + gy[i] * oy;
-      FlatColour(c, last, a);
-      Pixel(c, px, py, MakeFrag(a));
+      if ((ev[0] | ev[1] | ev[2]) >= 0) {
+        FlatColour(c, last, a);
+        Pixel(c, px, py, MakeFrag(a));
+      }
+      for (u32 i = 0; i < 3; ++i) ev[i] -= e[i].dy * 16;
+      for (u32 i = 0; i < nattr; ++i) a[i] += gx[i] * 16;
     }
   }
 }

@@ -35,10 +35,9 @@ u32 Word32(u32 bx, u32 by) { return (by >> 1) * 16 + kColumn32[by & 1][bx]; }
 // and 2, odd row pairs bytes 1 and 3; odd columns swap the two halves of each row.
 u32 Byte8(u32 bx, u32 by) {
   u32 q = by >> 2, rr = by & 3, k = bx & 3, half = (bx >> 2) & 1;
-  u32 j = rr & 1, s = rr < 2 ? half : 1 - half;
+  u32 s = rr < 2 ? half : 1 - half;
   u32 m = k + 4 * (s ^ (q & 1));
   u32 byte = (rr < 2 ? 0 : 1) + 2 * (bx >> 3);
-  (void)j;
   return (q * 16 + kColumn32[rr & 1][m]) * 4 + byte;
 }
 
@@ -94,11 +93,6 @@ inline u32 Load32(u32 word) {
   return v;
 }
 inline void Store32(u32 word, u32 v) { std::memcpy(g_mem + word * 4, &v, 4); }
-inline u32 Load16(u32 hw) {
-  u16 v;
-  std::memcpy(&v, g_mem + hw * 2, 2);
-  return v;
-}
 inline void Store16(u32 hw, u32 v) {
   u16 h = static_cast<u16>(v);
   std::memcpy(g_mem + hw * 2, &h, 2);
@@ -116,6 +110,24 @@ const Layout& LayoutFor(u32 psm) {
     case PSMZ16: return kLayouts[kZ16];
     case PSMZ16S: return kLayouts[kZ16S];
     default: return kLayouts[k32];  // PSMCT32, PSMCT24, PSMT8H, PSMT4HL, PSMT4HH
+  }
+}
+
+void StoreElement(u32 psm, u32 e, u32 value) {
+  switch (psm) {
+    case PSMCT24: case PSMZ24: Store32(e, (Load32(e) & 0xff000000u) | (value & 0xffffff)); break;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: Store16(e, value); break;
+    case PSMT8: g_mem[e] = static_cast<u8>(value); break;
+    case PSMT4: {
+      u8& b = g_mem[e >> 1];
+      u32 sh = (e & 1) * 4;
+      b = static_cast<u8>((b & ~(15u << sh)) | ((value & 15) << sh));
+      break;
+    }
+    case PSMT8H: Store32(e, (Load32(e) & 0x00ffffffu) | (value << 24)); break;
+    case PSMT4HL: Store32(e, (Load32(e) & 0xf0ffffffu) | ((value & 15) << 24)); break;
+    case PSMT4HH: Store32(e, (Load32(e) & 0x0fffffffu) | ((value & 15) << 28)); break;
+    default: Store32(e, value); break;
   }
 }
 
@@ -147,36 +159,11 @@ u32 PixelAddress(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
 }
 
 u32 ReadPixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
-  u32 e = ElementAddress(LayoutFor(psm), bp, bw, x, y);
-  switch (psm) {
-    case PSMCT24: case PSMZ24: return Load32(e) & 0xffffff;
-    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: return Load16(e);
-    case PSMT8: return g_mem[e];
-    case PSMT4: return (g_mem[e >> 1] >> ((e & 1) * 4)) & 15;
-    case PSMT8H: return Load32(e) >> 24;
-    case PSMT4HL: return (Load32(e) >> 24) & 15;
-    case PSMT4HH: return Load32(e) >> 28;
-    default: return Load32(e);
-  }
+  return LoadElement(psm, ElementAddress(LayoutFor(psm), bp, bw, x, y));
 }
 
 void WritePixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 value) {
-  u32 e = ElementAddress(LayoutFor(psm), bp, bw, x, y);
-  switch (psm) {
-    case PSMCT24: case PSMZ24: Store32(e, (Load32(e) & 0xff000000u) | (value & 0xffffff)); break;
-    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: Store16(e, value); break;
-    case PSMT8: g_mem[e] = static_cast<u8>(value); break;
-    case PSMT4: {
-      u8& b = g_mem[e >> 1];
-      u32 sh = (e & 1) * 4;
-      b = static_cast<u8>((b & ~(15u << sh)) | ((value & 15) << sh));
-      break;
-    }
-    case PSMT8H: Store32(e, (Load32(e) & 0x00ffffffu) | (value << 24)); break;
-    case PSMT4HL: Store32(e, (Load32(e) & 0xf0ffffffu) | ((value & 15) << 24)); break;
-    case PSMT4HH: Store32(e, (Load32(e) & 0x0fffffffu) | ((value & 15) << 28)); break;
-    default: Store32(e, value); break;
-  }
+  StoreElement(psm, ElementAddress(LayoutFor(psm), bp, bw, x, y), value);
 }
 
 }  // namespace gs

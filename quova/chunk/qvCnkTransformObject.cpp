@@ -10,9 +10,21 @@ alignas(16) f32 _qv_cnk_saved_matrix_[16];
 
 namespace {
 
-bool g_push_refusal_reported = false;
+// Children nest by recursion; a tree from model data deeper than this (or one whose child links
+// loop) is cut there rather than exhausting the stack.
+constexpr int kMaxDepth = 1024;
 
-void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
+bool g_push_refusal_reported = false;
+bool g_depth_reported = false;
+
+void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func, int depth) {
+  if (depth > kMaxDepth) {
+    if (!g_depth_reported) {
+      std::printf("qvCnkTransformObject : tree deeper than %d levels, subtree skipped\n", kMaxDepth);
+      g_depth_reported = true;
+    }
+    return;
+  }
   int last = 0;
   for (cnkobj* node = obj; node != nullptr; node = node->sibling.get()) {
     const u32 f = node->evalflags;
@@ -47,7 +59,7 @@ void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
     }
     if (!(f & QV_EVAL_HIDE)) last = func(node->model.get());
     const bool visit_children = !(f & QV_EVAL_BREAK) && !((f & QV_EVAL_CLIP) && last != 0);
-    if (visit_children && node->child) Walk(node->child.get(), func);
+    if (visit_children && node->child) Walk(node->child.get(), func, depth + 1);
     if (!no_transform) qvPopMatrixEx();
   }
 }
@@ -55,8 +67,9 @@ void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
 }  // namespace
 
 void qvCnkTransformObject(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
-  g_push_refusal_reported = false;  // one message per walk
-  Walk(obj, func);
+  g_push_refusal_reported = false;  // one message of each kind per walk
+  g_depth_reported = false;
+  Walk(obj, func, 0);
 }
 
 void _qvSetRotate(const f32* m) { ld_ext(m); }

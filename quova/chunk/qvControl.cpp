@@ -30,6 +30,9 @@ void qvSetConstantAttr(u32 and_attr, u32 or_attr) {
 void qvSetConstantMaterial(const QVS_ARGB* mat) { _qv_constant_material_ = *mat; }
 
 u32 qvRgbPack(const QVS_ARGB* c) {
-  auto byte = [](f32 v) { return static_cast<u32>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+  auto byte = [](f32 v) {
+    if (!(v > 0.0f)) return 0u;  // also a NaN
+    return static_cast<u32>(std::min(v, 1.0f) * 255.0f);
+  };
   return (byte(c->a) << 24) | (byte(c->r) << 16) | (byte(c->g) << 8) | byte(c->b);
 }

@@ -30,6 +30,7 @@ f32 _qv_envelope_wait_value_ = 0.0f;
 f32 _qv_cnk_easy_multilight_buffer_[48];
 f32 _qv_cnk_simple_multilight_buffer_[48];
 QVS_MULTI_PASS _qv_multi_pass_;
+QV_MOTION_CALLBACK _qv_motion_callback_ = nullptr;
 _tagXKSYSTEMCONFIGSTRUCT _qv_SystemConfigStruct_;
 _tagXKVERTEXBUFFDESC _qv_vertex_buffer_;
 
@@ -107,6 +108,7 @@ void qvInitGlobal() {
   _qv_ps2_adjx2_ = 2048.0f;
   _qv_ps2_adjy2_ = 2048.0f;
   _qv_control_3d_flag_ = 0;
+  _qv_motion_callback_ = nullptr;
 
   _qv_clip_.f_clip = 60000.0f;
   _qv_clip_.n_clip = 1.0f;

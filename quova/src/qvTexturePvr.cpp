@@ -167,6 +167,7 @@ int qvChangePvrPS2Tex(signed char* dst, signed char* src, QVS_PVRHEADERDATA* spv
   const u32 pf = qvTexPixelFormat(work.nTextureType);
   const u32 w = work.nWidth, h = work.nHeight;
   if (layout >= QV_LAYOUT_GS_DIRECT && layout <= QV_LAYOUT_GS_CLUT8_MM) return 1;  // already GS-native
+  if (!dst) return -1;
 
   // Refuse what no converter supports, and sizes and sources the converters cannot handle,
   // before anything is written.

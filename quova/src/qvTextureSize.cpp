@@ -30,11 +30,6 @@ u32 SingleFootprint(u32 w, u32 h, u32 bit, u32 pw, u32 ph) {
   return static_cast<u32>(RoundUp(u64{w} * h * bit / 8, 256));
 }
 
-bool MipmappedDirect(u32 layout) {
-  return layout == QV_LAYOUT_TWIDDLED_MM || layout == QV_LAYOUT_VQ_MM || layout == QV_LAYOUT_SMALL_VQ_MM ||
-         layout == QV_LAYOUT_TWIDDLED_MM2;
-}
-
 // Bytes of the palette appended to the GS indexed layouts 0x66-0x6D in main memory.
 u32 AppendedPalette(u32 layout) {
   switch (layout) {

@@ -13,7 +13,7 @@ const u32 VQ_INDEX_SIZE[11] = {1, 1, 4, 16, 64, 256, 1024, 4096, 16384, 65536, 2
 namespace {
 
 // Every VQ conversion decodes from this copy of the texture's codebook.
-u8 xmcodebookbuf[2048];
+alignas(16) u8 xmcodebookbuf[2048];
 
 u16 Load16(const signed char* p) {
   u16 v;
@@ -52,6 +52,7 @@ template <class F>
 void TwiddleRun(s32 width, s32 height, signed char* dst, signed char* src, s32 offset, s32 size) {
   const s64 total = s64{width} * height * 2;
   if (offset + s64{size} > total) size = static_cast<s32>(total - offset);
+  if (offset < 0 || size <= 0) return;
   const u32 first = static_cast<u32>(offset) / 2;
   const u32 end = first + static_cast<u32>(size) / 2;
   const u32 w = static_cast<u32>(width);

@@ -14,7 +14,7 @@ using fixture::EeImage;
 ByteVec Leaf(const char (&tag)[5], u32 marker) {
   fixture::ChunkWriter w(tag);
   w.U32(marker);
-  w.Zeros(12);
+  w.Zeros(44);  // 64-byte chunks
   return w.Finish();
 }
 
@@ -33,6 +33,11 @@ TEST(KdKDCA, ResolvesListsAndAbsentEntriesInPlace) {
   EeImage img(b.Build());
   KdChunk* ca = Ca(img);
   const ByteVec loaded = img.Bytes();
+  // The stored table: 0x40, 0, 0x80 and 0xC0.
+  EXPECT_EQ(img.Word(b.TableEntryOffset(0, 0)), 0x40u);
+  EXPECT_EQ(img.Word(b.TableEntryOffset(0, 1)), 0u);
+  EXPECT_EQ(img.Word(b.TableEntryOffset(0, 2)), 0x80u);
+  EXPECT_EQ(img.Word(b.TableEntryOffset(1, 0)), 0xC0u);
 
   EXPECT_EQ(KdKDCA_GetCnk(ca, 0, 0), nullptr) << "an unresolved container holds offsets, not pointers";
   ASSERT_EQ(KdKDCA_Initialize(ca, nullptr), 1);

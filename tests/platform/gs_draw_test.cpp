@@ -169,6 +169,12 @@ void BlendFix() {
   WriteRegister(gs::COLCLAMP, 0);
   Vtx(1, 1);
   Vtx(2, 2);
+  // AA1 blends with the coverage (full inside the primitive) in place of the source alpha.
+  WriteRegister(gs::ALPHA_1, Alpha(0, 1, 0, 1, 0));
+  Prim(gs::kSprite, 1 << 7);
+  Vtx(1, 2);
+  Vtx(2, 3);
+  Prim(gs::kSprite, ABE);
   // PABE: source alpha below 0x80 is written unblended.
   WriteRegister(gs::PABE, 1);
   Vtx(0, 2);
@@ -270,6 +276,70 @@ void DestinationAlpha() {
   Vtx(2, 1);
 }
 
+void ClutCsm2AndReloadRules() {
+  Base();
+  for (u32 x = 0; x < 4; ++x) gs::WritePixel(gs::PSMT4, kTex, 2, x, 0, x);
+  // CSM2: a row of 16-bit entries at (COU * 16, COV) of a CBW-wide buffer.
+  for (u32 i = 0; i < 16; ++i) gs::WritePixel(gs::PSMCT16, kClut, 1, 16 + i, 2, (i + 1) | 0x8000);
+  WriteRegister(gs::TEXCLUT, 1 | (1 << 6) | (2 << 12));
+  WriteRegister(gs::TEX0_1, Tex0(kTex, 2, gs::PSMT4, 2, 0, true, gs::kDecal, kClut, gs::PSMCT16, 1, 0, 1));
+  TexSprite(0, 0, 4, 1, 8, 8);  // entries 1..4 -> red 8, 16, 24, 32
+  // CLD 2 loads and records CBP0; CLD 4 with the same CBP keeps the buffer even though memory changed.
+  for (u32 i = 0; i < 16; ++i) gs::WritePixel(gs::PSMCT32, kClut + 4, 1, i & 7, i >> 3, 0x80000000u | (i << 16));
+  WriteRegister(gs::TEX0_1, Tex0(kTex, 2, gs::PSMT4, 2, 0, true, gs::kDecal, kClut + 4, gs::PSMCT32, 0, 0, 2));
+  for (u32 i = 0; i < 16; ++i) gs::WritePixel(gs::PSMCT32, kClut + 4, 1, i & 7, i >> 3, 0x80000077u);
+  WriteRegister(gs::TEX0_1, Tex0(kTex, 2, gs::PSMT4, 2, 0, true, gs::kDecal, kClut + 4, gs::PSMCT32, 0, 0, 4));
+  TexSprite(0, 1, 4, 1, 8, 8);
+  // TEX2 swaps the CLUT fields only and loads: the texture pointer stays.
+  for (u32 i = 0; i < 16; ++i) gs::WritePixel(gs::PSMCT32, kClut + 8, 1, i & 7, i >> 3, 0x80000000u | (i << 8));
+  WriteRegister(gs::TEX2_1, Tex0(0, 0, gs::PSMT4, 0, 0, false, 0, kClut + 8, gs::PSMCT32, 0, 0, 1));
+  TexSprite(0, 2, 4, 1, 8, 8);
+}
+
+void TexaExpansion() {
+  Base();
+  WriteRegister(gs::TEXA, 0x30 | (1 << 15) | (u64{0x70} << 32));  // TA0 0x30, AEM, TA1 0x70
+  Ct32Texture(4, {0x00000000, 0x00102030, 0, 0});
+  WriteRegister(gs::TEX0_1, Tex0(kTex, 1, gs::PSMCT24, 2, 0, true, gs::kDecal));
+  TexSprite(0, 0, 2, 1, 8, 8);
+  for (u32 x = 0; x < 3; ++x) gs::WritePixel(gs::PSMCT16, kTex, 1, x, 0, x == 0 ? 0x8000 : x == 1 ? 0x0001 : 0x8001);
+  WriteRegister(gs::TEX0_1, Tex0(kTex, 1, gs::PSMCT16, 2, 0, true, gs::kDecal));
+  TexSprite(0, 1, 3, 1, 8, 8);
+}
+
+void Highlights() {
+  Base();
+  Ct32Texture(1, {0x40808080});
+  for (u32 tfx : {gs::kHighlight, gs::kHighlight2}) {
+    WriteRegister(gs::TEX0_1, Tex0(kTex, 1, gs::PSMCT32, 0, 0, true, tfx));
+    Prim(gs::kSprite, TME | FST);
+    WriteRegister(gs::RGBAQ, Rgba(64, 250, 0, 16));  // green saturates
+    Uv(8, 8);
+    Vtx(0, s32(tfx - gs::kHighlight));
+    Uv(24, 24);
+    Vtx(1, s32(tfx - gs::kHighlight) + 1);
+  }
+}
+
+void FbaScanmskAndPrmode() {
+  Base();
+  WriteRegister(gs::FBA_1, 1);
+  WriteRegister(gs::SCANMSK, 2);  // even lines not drawn
+  Prim(gs::kSprite, 0);
+  WriteRegister(gs::RGBAQ, Rgba(1, 2, 3, 0x10));
+  Vtx(0, 0);
+  Vtx(1, 2);
+  // PRMODECONT 0: attributes from PRMODE, here context 2 with its own frame at page 2 (row 32 of FBW 1).
+  WriteRegister(gs::SCANMSK, 0);
+  WriteRegister(gs::FRAME_2, 1 | (u64{1} << 16));
+  WriteRegister(gs::SCISSOR_2, (u64{63} << 16) | (u64{63} << 48));
+  WriteRegister(gs::PRMODECONT, 0);
+  WriteRegister(gs::PRMODE, 1 << 9);
+  Prim(gs::kSprite, 0);
+  Vtx(4, 0);
+  Vtx(5, 1);
+}
+
 TEST(GsDraw, PixelsOfEachDrawingCase) {
   const DrawCase cases[] = {
       {"flat triangles sharing an edge", FlatTrianglesSharingAnEdge,
@@ -285,8 +355,8 @@ TEST(GsDraw, PixelsOfEachDrawingCase) {
        {{1, 0, 0x80000008}, {8, 0, 0x80000040}, {0, 1, 0x80000080}, {8, 12, 0x80003040}, {15, 15, 0x800038f8}}},
       {"bilinear 2x2", Bilinear2x2,
        {{0, 0, 0x80000000}, {1, 0, 0x80000064}, {0, 1, 0x80000055}, {0, 2, 0x80000019}}},
-      {"blend with FIX, colour clamp, PABE", BlendFix,
-       {{0, 0, 0x20199696}, {1, 0, 0x20199696}, {0, 1, 0x2063ffff}, {1, 1, 0x2063f28f}, {0, 2, 0x2032c864}}},
+      {"blend with FIX, colour clamp, AA1, PABE", BlendFix,
+       {{0, 0, 0x20199696}, {1, 0, 0x20199696}, {0, 1, 0x2063ffff}, {1, 1, 0x2063f28f}, {0, 2, 0x2032c864}, {1, 2, 0x2032c864}}},
       {"alpha test ZB_ONLY", [] { AlphaFail(gs::kZbOnly); }, {{0, 0, 0x11223344}}},
       {"alpha test KEEP", [] { AlphaFail(gs::kKeep); }, {{0, 0, 0x11223344}}},
       {"alpha test FB_ONLY", [] { AlphaFail(gs::kFbOnly); }, {{0, 0, 0x55ccbbaa}}},
@@ -300,6 +370,13 @@ TEST(GsDraw, PixelsOfEachDrawingCase) {
       {"mipmap level by K", MipmapByK, {{0, 0, 0x80002200}, {1, 0, 0x80000011}}},
       {"perspective STQ", PerspectiveStq, {{0, 0, 0x80000032}, {1, 0, 0x80000096}, {2, 0, 0x800000c8}, {3, 0, 0x800000c8}}},
       {"destination alpha test", DestinationAlpha, {{0, 0, 0x09090909}, {1, 0, 0x80000000}}},
+      {"CSM2 CLUT, CLD 4 and TEX2", ClutCsm2AndReloadRules,
+       {{0, 0, 0x80000008}, {3, 0, 0x80000020}, {2, 1, 0x80020000}, {3, 2, 0x80000300}}},
+      {"TEXA expansion of 24 and 16-bit texels", TexaExpansion,
+       {{0, 0, 0x00000000}, {1, 0, 0x30102030}, {0, 1, 0x00000000}, {1, 1, 0x30000008}, {2, 1, 0x70000008}}},
+      {"HIGHLIGHT and HIGHLIGHT2", Highlights, {{0, 0, 0x5010ff50}, {0, 1, 0x4010ff50}}},
+      {"FBA, SCANMSK, PRMODE context 2", FbaScanmskAndPrmode,
+       {{0, 0, 0}, {0, 1, 0x90030201}, {4, 0, 0}, {4, 32, 0x10030201}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

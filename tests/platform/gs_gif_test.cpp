@@ -106,6 +106,37 @@ TEST(GsGif, PacketsContinueAcrossTransfersPerPath) {
   EXPECT_EQ(gs::ReadRegister(gs::DIMX), 0x33u);
 }
 
+TEST(GsGif, ImageDataSpansTransfersAndHwregFeedsTheSameTransfer) {
+  SetUpFrame();
+  u128 setup[] = {Tag(4, gs::kPacked, 1, gs::kDescAD), AD(gs::BITBLTBUF, (u64{64} << 32) | (u64{1} << 48)),
+                  AD(gs::TRXPOS, (u64{3} << 32) | (u64{1} << 48)), AD(gs::TRXREG, 4 | (u64{3} << 32)),
+                  AD(gs::TRXDIR, 0)};
+  gs::GifTransfer(3, setup, 5);
+  // 12 PSMCT32 pixels: two quadwords of IMAGE data in two transfers, the last two words by HWREG.
+  u128 image[] = {gs::MakeGifTag(2, true, false, 0, gs::kImage, 0, 0), u128{1 | (u64{2} << 32), 3 | (u64{4} << 32)},
+                  u128{5 | (u64{6} << 32), 7 | (u64{8} << 32)}};
+  gs::GifTransfer(3, image, 2);
+  gs::GifTransfer(3, image + 2, 1);
+  gs::WriteRegister(gs::HWREG, 9 | (u64{10} << 32));
+  gs::WriteRegister(gs::HWREG, 11 | (u64{12} << 32));
+  gs::WriteRegister(gs::HWREG, 99);  // past the rectangle: dropped
+  for (u32 i = 0; i < 12; ++i) EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 64, 1, 3 + i % 4, 1 + i / 4), i + 1) << i;
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 64, 1, 3, 4), 0u);
+}
+
+TEST(GsGif, CsrResetReturnsTheDrawingStateToPowerOn) {
+  SetUpFrame();
+  u128 partial[] = {Tag(3, gs::kPacked, 1, gs::kDescAD), AD(gs::FOGCOL, 5)};
+  gs::GifTransfer(3, partial, 2);  // packet left open
+  gs::WriteRegister(gs::SIGNAL, 1 | (u64{1} << 32));
+  gs::WriteCsr(1u << 9);
+  EXPECT_EQ(gs::ReadRegister(gs::FOGCOL), 0u);
+  EXPECT_EQ(gs::ReadCsr() & gs::CSR_SIGNAL, 0u);
+  u128 next[] = {Tag(1, gs::kPacked, 1, gs::kDescAD), AD(gs::FOGCOL, 7)};
+  gs::GifTransfer(3, next, 2);  // read as a new tag, not as the old packet's data
+  EXPECT_EQ(gs::ReadRegister(gs::FOGCOL), 7u);
+}
+
 struct IntcLog {
   std::vector<int> causes;
   u32 pixel_at_finish = 0;

@@ -155,7 +155,9 @@ TEST_F(LibGraph, VSyncCallbackRunsAtEachVBlank) {
 TEST_F(LibGraph, SyncVReportsTheFieldShown) {
   const int a = sceGsSyncV(0);
   EXPECT_EQ(a, (gs::ReadCsr() & gs::CSR_FIELD) ? 1 : 0);
-  EXPECT_TRUE(a == 0 || a == 1);
+  const int b = sceGsSyncV(0);
+  EXPECT_EQ(b, 1 - a);  // interlaced fields alternate
+  EXPECT_EQ(b, (gs::ReadCsr() & gs::CSR_FIELD) ? 1 : 0);
 }
 
 TEST_F(LibGraph, ResetGraphSetsTheOutputMode) {

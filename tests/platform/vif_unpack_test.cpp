@@ -202,6 +202,61 @@ TEST_F(VifTest, BadCommandsFault) {
   }
 }
 
+alignas(16) const u32 kIdleCode[2] = {0x49444C45, 0x00000001};
+u32 IdleProgram(vu::Vu&, u32) { return 0; }
+
+TEST_F(VifTest, FlgUnpacksIntoTheDoubleBufferOfTops) {
+  vu::RegisterProgram({"idle", 1, 0, kIdleCode, sizeof kIdleCode, 0, IdleProgram});
+  Packet p;
+  // MPG data starts on a 64-bit boundary: the code goes in an odd word.
+  p.C(Code::Make(vif::kNop)).C(Code::Make(vif::kMpg, 1, 0)).D({kIdleCode[0], kIdleCode[1]});
+  p.C(Code::Make(vif::kStcycl, 0, 0x0101)).C(Code::Make(vif::kBase, 0, 0x100)).C(Code::Make(vif::kOffset, 0, 0x40));
+  p.C(Code::Unpack(0, 0, 1, 1, false, true)).D({11});  // TOPS = BASE: lands at 0x101
+  ASSERT_TRUE(p.Send()) << dma::LastFault();
+  EXPECT_EQ(vif::Vif1().Tops(), 0x100u);
+  EXPECT_FALSE(vif::Vif1().Stat() & vif::kStatDbf);
+  Packet q;
+  q.C(Code::Make(vif::kMscal, 0, 0));                   // TOP = 0x100, then TOPS = BASE + OFFSET
+  q.C(Code::Unpack(0, 0, 1, 1, false, true)).D({22});  // 0x141
+  ASSERT_TRUE(q.Send()) << dma::LastFault();
+  EXPECT_EQ(vif::Vif1().Top(), 0x100u);
+  EXPECT_EQ(vif::Vif1().Tops(), 0x140u);
+  EXPECT_TRUE(vif::Vif1().Stat() & vif::kStatDbf);
+  Packet r;
+  r.C(Code::Make(vif::kMscnt));                         // TOP = 0x140, TOPS back to BASE
+  r.C(Code::Unpack(0, 0, 1, 1, false, true)).D({33});  // 0x101 again
+  r.C(Code::Unpack(0, 0, 1, 2)).D({44});               // without FLG the address is absolute
+  ASSERT_TRUE(r.Send()) << dma::LastFault();
+  EXPECT_EQ(vu::Vu1().Top(), 0x140u);
+  EXPECT_EQ(At(0x101)[0], 33u);
+  EXPECT_EQ(At(0x141)[0], 22u);
+  EXPECT_EQ(At(2)[0], 44u);
+  // OFFSET resets the double buffer to BASE.
+  Packet o;
+  o.C(Code::Make(vif::kMscal, 0, 0)).C(Code::Make(vif::kOffset, 0, 0x40));
+  ASSERT_TRUE(o.Send());
+  EXPECT_EQ(vif::Vif1().Tops(), 0x100u);
+  EXPECT_FALSE(vif::Vif1().Stat() & vif::kStatDbf);
+}
+
+TEST_F(VifTest, DirectAndMpgDataStartOnTheirBoundaries) {
+  testsupport::GifRecorder gif;
+  // DIRECT in word 1: words 2 and 3 are padding, the GIF data starts at the next quadword.
+  Packet p;
+  p.C(Code::Make(vif::kNop)).C(Code::Make(vif::kDirect, 0, 1)).D({0xEEEE, 0xEEEE}).D({0x8000, 0, 0xE, 0});
+  // MPG in word 0: word 1 is padding, the instruction starts on the 64-bit boundary.
+  p.C(Code::Make(vif::kMpg, 1, 5)).D({0xEEEE, 0x1234, 0x5678});
+  p.C(Code::Make(vif::kMark, 0, 9));
+  ASSERT_TRUE(p.Send()) << dma::LastFault();
+  ASSERT_EQ(gif.Stream(2).size(), 1u);
+  EXPECT_EQ(gif.Stream(2)[0].lo, 0x8000u);
+  u32 instr[2];
+  std::memcpy(instr, vu::Vu1().Micro() + 5 * 8, 8);
+  EXPECT_EQ(instr[0], 0x1234u);
+  EXPECT_EQ(instr[1], 0x5678u);
+  EXPECT_EQ(vif::Vif1().Mark(), 9u);
+}
+
 TEST_F(VifTest, RegistersAndMark) {
   Packet p;
   p.C(Code::Make(vif::kItop, 0, 0x123)).C(Code::Make(vif::kMark, 0, 0xBEEF)).C(Code::Make(vif::kStcycl, 0, 0x0402));

@@ -194,6 +194,32 @@ TEST_F(VuTest, UnknownCodeIsAFault) {
   }
 }
 
+u32 Vu0Program(vu::Vu& vu, u32 pc) {
+  // Doubles the vector at ITOP into the next quadword.
+  f32* in = vu.F(vu.Itop());
+  f32* out = vu.F(vu.Itop() + 1);
+  for (int i = 0; i < 4; ++i) out[i] = in[i] * 2;
+  vu.vi[3] = static_cast<u16>(pc);
+  return pc;
+}
+
+TEST_F(VuTest, Vif0RunsVu0ProgramsWithItop) {
+  vu::RegisterProgram({"vu0 double", 0, 8, kOtherCode, sizeof kOtherCode, 0, Vu0Program});
+  alignas(16) u32 w[] = {
+      vif::Code::Make(vif::kNop), vif::Code::Make(vif::kMpg, 4, 8), kOtherCode[0], kOtherCode[1],
+      kOtherCode[2], kOtherCode[3], kOtherCode[4], kOtherCode[5],
+      kOtherCode[6], kOtherCode[7], vif::Code::Make(vif::kItop, 0, 0x20), Code::Unpack(3, 0, 1, 0x20),
+      0x3F800000, 0x40000000, 0x40400000, 0x40800000,  // 1, 2, 3, 4
+      vif::Code::Make(vif::kMscal, 0, 10), 0, 0, 0,
+  };
+  dma::StartNormal(dma::Channel::kVif0, ee::Addr(w), sizeof w / 16);
+  ASSERT_STREQ(dma::LastFault(), "");
+  EXPECT_EQ(vu::Vu0().Itop(), 0x20u);
+  EXPECT_EQ(vu::Vu0().vi[3], 10);
+  EXPECT_EQ(vu::Vu0().F(0x21)[3], 8.0f);
+  EXPECT_EQ(vu::Vu1().Runs(), 0u);
+}
+
 TEST_F(VuTest, RegistrationIsValidated) {
   EXPECT_EQ(vu::RegisterProgram({"no code", 1, 0, kTriCode, sizeof kTriCode, 0, nullptr}), -1);
   EXPECT_EQ(vu::RegisterProgram({"odd size", 1, 0, kTriCode, 12, 0, TriangleProgram}), -1);

@@ -26,6 +26,8 @@ TEST(ChunkCommon, RgbPackClampsAndTruncates) {
   EXPECT_EQ(qvRgbPack(&c), 0xFF7F00FFu);
   QVS_ARGB z{0.0f, 0.0f, 0.0f, 0.0f};
   EXPECT_EQ(qvRgbPack(&z), 0u);
+  QVS_ARGB n{std::nanf(""), 0.999f, 1.0f, 0.0f};
+  EXPECT_EQ(qvRgbPack(&n), 0x00FEFF00u);
 }
 
 TEST(ChunkCommon, Init3DDefaults) {
@@ -361,6 +363,17 @@ TEST_F(Walker, FullStackSkipsTheSubtreeAndReportsOnce) {
     ++count;
   }
   EXPECT_EQ(count, 1u);
+}
+
+TEST_F(Walker, LoopingChildLinkIsCutAtTheDepthLimit) {
+  TreeImage tree({TreeImage::Node{0x7, 0, {}, {}, {1, 1, 1}, 0, -1, 0}}, 1);  // its own child
+  testing::internal::CaptureStdout();
+  qvCnkTransformObject(tree.Root(), RecordDraw);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_calls.size(), 1025u);
+  EXPECT_NE(out.find("deeper than 1024 levels"), std::string::npos);
+  EXPECT_EQ(out.find("deeper", out.find("deeper") + 1), std::string::npos);
+  EXPECT_EQ(_qv_stack_size_, 1);
 }
 
 TEST(ChunkCommon, XYClipStatus) {

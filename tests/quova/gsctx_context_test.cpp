@@ -12,6 +12,7 @@
 #include "quova/qvContext.h"
 #include "quova/qvDevice.h"
 #include "quova/qvMatrix.h"
+#include "quova/qvStoreBuffer.h"
 #include "quova/qv_texture.h"
 #include "quova/xpsContext.h"
 #include "quova/zgPS2.h"
@@ -271,6 +272,15 @@ TEST_F(RenderContext, BackColourGoesToBothClearPackets) {
   EXPECT_EQ(ZPS.db.clear1.rgbaq.v, 0x3F8000007F604020u);
   qvSetBackColor(0x00000000, 0xFFFFFFFF, 0xFFFFFFFF);
   EXPECT_EQ(ZPS.db.clear0.rgbaq.v, 0x3F80000000000000u);
+}
+
+TEST_F(RenderContext, FogColourWithoutAStoreBufferGoesStraightToTheGs) {
+  int opaque = 0, trans = 0;
+  qvGetCurrentStoreBuffer(&opaque, &trans);
+  qvSetCurrentStoreBuffer(-1, -1);
+  qvSetFogColor(0xFF204060);
+  EXPECT_EQ(gs::ReadRegister(0x3D), 0x604020u);  // FCR, FCG, FCB; alpha dropped
+  qvSetCurrentStoreBuffer(opaque, trans);
 }
 
 TEST_F(RenderContext, IntrinsicEntries) {

@@ -40,6 +40,7 @@ sceGsDBuff Device::db_;
 TEST_F(Device, InitGlobalDefaults) {
   qvControl3D(0x4000);
   qvSetContextSendModePS2(1);
+  _qv_motion_callback_ = [](cnkobj*) {};
   _qv_context_[2]._TSP = 0;
   qvInitGlobal();
   EXPECT_EQ(_qv_screen_.dist, 500.0f);
@@ -51,6 +52,7 @@ TEST_F(Device, InitGlobalDefaults) {
   EXPECT_EQ(_qv_ps2_adjx2_, 2048.0f);
   EXPECT_EQ(_qv_ps2_adjy2_, 2048.0f);
   EXPECT_EQ(_qv_control_3d_flag_, 0u);
+  EXPECT_EQ(_qv_motion_callback_, nullptr);
   EXPECT_EQ(_qv_clip_.f_clip, 60000.0f);
   EXPECT_EQ(_qv_clip_.n_clip, 1.0f);
   EXPECT_EQ(std::bit_cast<u32>(_qv_envelope_wait_value_), 0x37800080u);

@@ -2,12 +2,24 @@
 #include "support/chunk_builder.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ee/memory.h"
 
 namespace fixture {
+
+namespace {
+
+// Builder misuse is a fault in the test itself: stop at once, also in release builds.
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "chunk_builder: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
 
 u32 Bytes::U8(u8 v) {
   const u32 pos = Size();
@@ -55,7 +67,7 @@ u32 Bytes::Offset(u32 target) {
   return pos;
 }
 void Bytes::Patch32(u32 pos, u32 value) {
-  assert(pos + 4 <= Size());
+  Require(pos + 4 <= Size(), "patch past the end");
   for (int i = 0; i < 4; ++i) data_[pos + i] = static_cast<u8>(value >> (8 * i));
 }
 void Bytes::PatchOffset(u32 pos, u32 target) {
@@ -66,7 +78,7 @@ void Bytes::PatchOffset(u32 pos, u32 target) {
 }
 
 ChunkWriter::ChunkWriter(const char (&tag)[5], u32 headsize) : headsize_(headsize) {
-  assert(headsize >= 16);
+  Require(headsize >= 16 && headsize % 4 == 0, "header size below 16 or not a multiple of 4");
   Tag(tag);
   U32(0);
   U32(headsize);
@@ -97,13 +109,13 @@ ByteVec EofcChunk() { return Chunk("EOFC", {}); }
 ByteVec Pof0Entry(u32 distanceWords, u32 width) {
   switch (width) {
     case 1:
-      assert(distanceWords < (1u << 6));
+      Require(distanceWords < (1u << 6), "distance too large for a 1-byte entry");
       return {static_cast<u8>(0x40 | distanceWords)};
     case 2:
-      assert(distanceWords < (1u << 14));
+      Require(distanceWords < (1u << 14), "distance too large for a 2-byte entry");
       return {static_cast<u8>(0x80 | distanceWords >> 8), static_cast<u8>(distanceWords)};
     default:
-      assert(width == 4 && distanceWords < (1u << 30));
+      Require(width == 4 && distanceWords < (1u << 30), "bad entry width or distance");
       return {static_cast<u8>(0xC0 | distanceWords >> 24), static_cast<u8>(distanceWords >> 16),
               static_cast<u8>(distanceWords >> 8), static_cast<u8>(distanceWords)};
   }
@@ -124,8 +136,10 @@ ByteVec Pof0PayloadRaw(std::span<const u8> entries, bool terminate) {
 ByteVec Pof0Payload(const std::vector<u32>& offsets) {
   ByteVec entries;
   u32 at = 0;
+  bool first = true;
   for (u32 off : offsets) {
-    assert(off >= at && off % 4 == 0);
+    Require((first ? off >= at : off > at) && off % 4 == 0, "offsets must strictly ascend in multiples of 4");
+    first = false;
     const u32 d = (off - at) / 4;
     const ByteVec e = Pof0Entry(d, d < (1u << 6) ? 1 : d < (1u << 14) ? 2 : 4);
     entries.insert(entries.end(), e.begin(), e.end());
@@ -194,7 +208,7 @@ ByteVec Stream(std::initializer_list<ByteVec> chunks) {
 EeImage::EeImage(const ByteVec& bytes, u32 align)
     : data_(static_cast<u8*>(ee::Memalign(align, bytes.empty() ? 1 : bytes.size()))),
       size_(static_cast<u32>(bytes.size())) {
-  assert(data_ != nullptr);
+  Require(data_ != nullptr, "no EE memory for the image");
   if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
 }
 

@@ -1,6 +1,19 @@
 // Fixture builder for chunked data: little-endian byte images with recorded pointer fields, whole
 // chunks, POF0 offset lists (1-, 2- and 4-byte entries, 0x00 terminator), "KDCA" containers with
 // numbered lists and absent entries, chunk streams, and copies of an image in EE memory.
+//
+// A chunk with pointer fields followed by its POF0 list and an end chunk:
+//   fixture::ChunkWriter w("GVMD");
+//   w.U32(2);
+//   const u32 field = w.Offset(0);     // stored offset, patched once the target is known
+//   const u32 table = w.F32(1.0f);
+//   w.PatchOffset(field, table);
+//   fixture::EeImage img(fixture::Stream({w.Finish(), fixture::Pof0ChunkFor(w), fixture::EofcChunk()}));
+// A container with two lists, the second chunk of the first list absent:
+//   fixture::KdcaBuilder b;
+//   b.AddList({chunkA, {}, chunkB});
+//   b.AddList({chunkC});
+//   fixture::EeImage img(b.Build());   // b.ChunkOffset(list, index) tells where each chunk went
 #pragma once
 #include <span>
 #include <string>

@@ -1,6 +1,8 @@
 // Internal state of the software GS shared by its source files (registers, vertex queue,
 // CLUT buffer, transfer cursor, GIF path state). Not for use outside platform/gs.
 #pragma once
+#include <cstring>
+
 #include "gs/gs.h"
 
 namespace gs::detail {
@@ -62,6 +64,26 @@ inline u32 ElementAddress(const Layout& l, u32 bp, u32 bw, u32 x, u32 y) {
   u32 in = l.table[((y & ((1u << l.ph_shift) - 1)) << l.pw_shift) | (x & ((1u << l.pw_shift) - 1))];
   return (bp * l.block_units + page * l.page_units + in) & l.unit_mask;
 }
+// Raw pixel value of a storage mode at element address e (see ElementAddress).
+inline u32 LoadElement(u32 psm, u32 e) {
+  u32 w;
+  switch (psm) {
+    case PSMCT24: case PSMZ24: std::memcpy(&w, g_mem + e * 4, 4); return w & 0xffffff;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: {
+      u16 h;
+      std::memcpy(&h, g_mem + e * 2, 2);
+      return h;
+    }
+    case PSMT8: return g_mem[e];
+    case PSMT4: return (g_mem[e >> 1] >> ((e & 1) * 4)) & 15;
+    case PSMT8H: std::memcpy(&w, g_mem + e * 4, 4); return w >> 24;
+    case PSMT4HL: std::memcpy(&w, g_mem + e * 4, 4); return (w >> 24) & 15;
+    case PSMT4HH: std::memcpy(&w, g_mem + e * 4, 4); return w >> 28;
+    default: std::memcpy(&w, g_mem + e * 4, 4); return w;
+  }
+}
+void StoreElement(u32 psm, u32 e, u32 value);
+
 // Bits per pixel of a storage mode as transferred (4, 8, 16, 24, 32).
 u32 TransferBits(u32 psm);
 

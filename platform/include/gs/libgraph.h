@@ -143,6 +143,14 @@ struct alignas(16) sceGsDBuff {
   sceGsDrawEnv1 draw1;
   sceGsClear clear1;
 };
+static_assert(sizeof(sceGsDispEnv) == 40);
+static_assert(offsetof(sceGsDispEnv, display) == 24);
+static_assert(sizeof(sceGsDrawEnv1) == 128);
+static_assert(offsetof(sceGsDrawEnv1, xyoffset1) == 32);
+static_assert(offsetof(sceGsDrawEnv1, test1) == 112);
+static_assert(sizeof(sceGsClear) == 96);
+static_assert(offsetof(sceGsClear, rgbaq) == 32);
+static_assert(offsetof(sceGsClear, xyz2a) == 48);
 static_assert(sizeof(sceGsDBuff) == 560);
 static_assert(offsetof(sceGsDBuff, giftag0) == 80);
 static_assert(offsetof(sceGsDBuff, draw0) == 96);

@@ -71,6 +71,10 @@ static_assert(sizeof(cnkobj) == 56);
 // model was not drawn.
 using QV_CNK_DRAW_FUNC = int (*)(QVS_CNK_MODEL* model);
 
+// Per-node motion callback of the motion drawers (null: none); cleared at device start.
+using QV_MOTION_CALLBACK = void (*)(cnkobj* node);
+extern QV_MOTION_CALLBACK _qv_motion_callback_;
+
 extern u32 _qv_control_3d_flag_;
 extern u32 _qv_constant_attr_and_;
 extern u32 _qv_constant_attr_or_;

@@ -140,20 +140,6 @@ enum : u32 {
 
 inline constexpr u32 QV_NO_INDEX = 0xFFFFFFFF;
 
-// One entry of a model's texture list; file-borne, so its pointer field is 4 bytes.
-struct QVS_TEXNAME {
-  ee::Ptr32<void> filename;  // name or image address of the texture (for the loader)
-  u32 attr;
-  u32 texaddr;  // before linking: packed global index and bank; after: address of a QVS_TEXMANAGE
-};
-static_assert(sizeof(QVS_TEXNAME) == 12);
-
-struct QVS_TEXLIST {
-  ee::Ptr32<QVS_TEXNAME> textures;
-  u32 nbTexture;
-};
-static_assert(sizeof(QVS_TEXLIST) == 8);
-
 // An image in GS memory.
 struct QVS_TEXSURFACE {
   u32 Type;         // texture type << 16 | 3 for small VQ, 2 otherwise
@@ -188,6 +174,20 @@ struct QVS_TEXMANAGE {
   s32 count;     // texture-list entries linked here
   u32 texflag;
 };
+
+// One entry of a model's texture list; file-borne, so its pointer field is 4 bytes.
+struct QVS_TEXNAME {
+  ee::Ptr32<void> filename;  // name or image address of the texture (for the loader)
+  u32 attr;
+  u32 texaddr;  // before linking: packed global index and bank; after: address of a QVS_TEXMANAGE
+};
+static_assert(sizeof(QVS_TEXNAME) == 12);
+
+struct QVS_TEXLIST {
+  ee::Ptr32<QVS_TEXNAME> textures;
+  u32 nbTexture;
+};
+static_assert(sizeof(QVS_TEXLIST) == 8);
 
 struct QVS_TEXINFO {
   signed char* texaddr;
@@ -231,7 +231,7 @@ int qvCheckPaletteType(u32 nTextureType);
 void qvSetTextureParamEx(QVS_TEXMANAGE* pmng);
 void qvLinkTexlist(QVS_TEXLIST* texlist, int tex_no, int texmng_no);
 void qvSetTextureName(QVS_TEXNAME* texname, void* addr, u32 globalIndex, u32 attr);
-void qvSetTextureInfo(QVS_TEXINFO* info, signed char* pTexture, int nTextureType, int nWidth, int nHeight);
+void qvSetTextureInfo(QVS_TEXINFO* info, signed char* pTexture, s32 nTextureType, s32 nWidth, s32 nHeight);
 void qvInitTextureErrStat();
 
 int qvSetTexture(QVS_TEXLIST* texlist);

@@ -1,0 +1,41 @@
+// Frame dumps (--dump-frames DIR): reads the GS display out and writes it as numbered PNGs.
+#include "frame_dump.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "gs/gs.h"
+
+namespace host {
+namespace {
+std::string g_dump_dir;
+}
+
+bool SetFrameDumpDir(const std::string& dir, std::string* error) {
+  if (dir.empty()) {
+    *error = "--dump-frames needs a folder";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir, ec)) {
+    *error = "cannot use " + dir + " as the frame dump folder";
+    return false;
+  }
+  g_dump_dir = dir;
+  return true;
+}
+
+bool FrameDumpEnabled() { return !g_dump_dir.empty(); }
+
+bool DumpFrame(u32 frame_number, std::string* error) {
+  if (g_dump_dir.empty()) return true;
+  gs::Image image;
+  if (!gs::ReadDisplay(&image)) return true;  // display off: nothing to show
+  char name[32];
+  std::snprintf(name, sizeof(name), "frame_%06u.png", frame_number);
+  return gs::WritePng((std::filesystem::path(g_dump_dir) / name).string(), image, error);
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// Texture fixtures for tests: twiddled encodings of raster images and texture files with their
+// GBIX and PVRT chunks, written into EE memory.
+#pragma once
+#include <vector>
+
+#include "ee/types.h"
+
+namespace texfix {
+
+// Twiddled index of texel (x, y): bit 2k from y, bit 2k+1 from x.
+u32 TwiddleIndex(u32 x, u32 y);
+
+// A square raster image of 16-bit texels in twiddled order.
+std::vector<u16> Twiddle16(const std::vector<u16>& raster, u32 side);
+// A square raster image of 8-bit indices in twiddled order.
+std::vector<u8> Twiddle8(const std::vector<u8>& raster, u32 side);
+// A square raster image of 4-bit indices (one per byte) in the palettised 4-bit twiddled
+// layout: per 2x2 group two bytes, (x,y)|(x,y+1)<<4 then (x+1,y)|(x+1,y+1)<<4.
+std::vector<u8> Twiddle4(const std::vector<u8>& raster, u32 side);
+
+// Bytes of 16-bit words, little-endian.
+std::vector<u8> Bytes16(const std::vector<u16>& words);
+
+// A texture file: optional GBIX chunk(s), the PVRT chunk, then the image.
+struct PvrFile {
+  std::vector<u32> gbix;  // one GBIX chunk per global index, in order
+  u8 col = 0;
+  u8 type = 0;
+  u16 width = 0;
+  u16 height = 0;
+  std::vector<u8> image;
+  std::vector<u8> Build() const;
+};
+
+}  // namespace texfix
