@@ -8,7 +8,6 @@
 
 QVS_OBJ_MOTION_INFO _qv_obj_motion_info_;
 QVS_OBJ_MOTION_INFO* _qv_objmotinfo_ptr_ = &_qv_obj_motion_info_;
-QvMotionCallback _qv_motion_callback_ = nullptr;
 int _qv_motion_event_flag_ = 0;
 u16 _qv_motion_event_val_ = 0;
 QVS_MOTIONLINK_INFO _qv_motionlink_info_;

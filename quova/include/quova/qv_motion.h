@@ -3,6 +3,7 @@
 #pragma once
 #include "ee/memory.h"
 #include "ee/types.h"
+#include "quova/qvChunk.h"
 #include "quova/qvMatrix.h"
 
 // The library's quaternion record: real part, then the imaginary vector.
@@ -120,11 +121,8 @@ int _qvGetMotionFloat3Dummy(float* pos);
 int _qvGetMotionAngle3Dummy(int* ang);
 
 // ---- Motion playback over object trees ----
-struct cnkobj;
-struct QVS_CNK_MODEL;
-
-using QvDrawModelFunc = int (*)(QVS_CNK_MODEL* model);
-using QvMotionCallback = void (*)(cnkobj* node);
+using QvDrawModelFunc = QV_CNK_DRAW_FUNC;
+using QvMotionCallback = QV_MOTION_CALLBACK;  // _qv_motion_callback_ lives with the device start
 
 struct QVS_OBJ_MOTION_INFO {
   float* pos_buf_ptr;
@@ -162,7 +160,6 @@ struct QVS_CMOTION_DATA {
 
 extern QVS_OBJ_MOTION_INFO _qv_obj_motion_info_;
 extern QVS_OBJ_MOTION_INFO* _qv_objmotinfo_ptr_;
-extern QvMotionCallback _qv_motion_callback_;
 extern int _qv_motion_event_flag_;
 extern u16 _qv_motion_event_val_;
 extern QVS_MOTIONLINK_INFO _qv_motionlink_info_;
