@@ -32,14 +32,31 @@ constexpr BuilderRow kRows[2] = {
      u64{gs::ST} | u64{gs::RGBAQ} << 4 | u64{gs::XYZF2} << 8, 768},
 };
 
-// One builder's batch state.
+// Batch state of the untextured builder (count without the DMA tag) ...
+s32 trans_flg = 0;
+u128* gpGifTag = nullptr;
+u32 gTotalCnt = 0;
+u128* gpLastGifTag = nullptr;  // null when this batch holds no strip
+// ... and of the textured builder (count with the DMA tag).
+s32 uTransFlag = 0;
+u128* pCrtSPR = nullptr;
+u32 uSPRCnt = 0;
+u128* pCrtTagHeadSPR = nullptr;
+
+// One builder's state seen through the same fields; Count() is the quadwords after the DMA tag
+// whichever origin the builder's own counter has.
 struct BatchState {
-  int trans;
-  u128* ptr;       // next free quadword
-  u32 count;       // quadwords after the DMA tag
-  u128* last_tag;  // last primitive tag of this batch, null when none was written
+  s32& trans;
+  u128*& ptr;
+  u32& counter;
+  u128*& last_tag;
+  u32 counter_base;  // 1 when the counter includes the DMA tag
+  u32 Count() const { return counter - counter_base; }
+  void SetCount(u32 n) { counter = n + counter_base; }
+  void AddCount(u32 n) { counter += n; }
 };
-BatchState g_state[2];
+BatchState g_state[2] = {{trans_flg, gpGifTag, gTotalCnt, gpLastGifTag, 0},
+                         {uTransFlag, pCrtSPR, uSPRCnt, pCrtTagHeadSPR, 1}};
 
 void Start(Builder b, int trans) {
   BatchState& s = g_state[b];
@@ -51,19 +68,19 @@ void Start(Builder b, int trans) {
     q[2] = AdQword(XPS_GS_ALPHA_1, kAlphaBlend);
     xpsSetTest(_qv_ps2_cnk_test_table_[s.trans]);
     q[3] = AdQword(xpsGetTestAddr(), xpsGetTest());
-    s.count = 3;
+    s.SetCount(3);
   } else {
     // Texture function 0 (modulate), colour component by translucency, and the batch's test.
-    s.count = static_cast<u32>(qvSetTexGIFtag(q, 0, static_cast<u32>(s.trans))) - 1;
+    s.SetCount(static_cast<u32>(qvSetTexGIFtag(q, 0, static_cast<u32>(s.trans))) - 1);
   }
-  s.ptr = q + 1 + s.count;
+  s.ptr = q + 1 + s.Count();
 }
 
 // Sends the batch; a batch that holds no strip is not sent.
 void End(Builder b) {
   BatchState& s = g_state[b];
   if (!s.last_tag) return;
-  WriteEndTag(SprBase(), s.count);
+  WriteEndTag(SprBase(), s.Count());
   SetEop(s.last_tag);
   qvSendDisplayList(SprBase(), static_cast<u32>(s.trans));
   qvWaitDisplayList(static_cast<u32>(s.trans));
@@ -76,7 +93,7 @@ u128* WritePrimTag(Builder b, bool fog, u32 nloop) {
   const u64 prim = row.prim | (s.trans ? kPrimAbe : 0) | (fog ? kPrimFge : 0);
   u128* tag = s.ptr++;
   *tag = gs::MakeGifTag(nloop, false, true, prim, gs::kPacked, row.nreg, fog ? row.regs_fog : row.regs);
-  s.count++;
+  s.AddCount(1);
   s.last_tag = tag;
   return tag;
 }
@@ -140,7 +157,7 @@ void AppendStrip(Builder b, const V* in, int n, bool fog) {
     u32 w3 = no_draw ? kAdcNoDraw : 0;
     if (fog && !no_draw) w3 = FogValue(_qv_fog_fa_ + v.z * _qv_fog_fb_) * 16;
     *s.ptr++ = Words(sc.x, sc.y, fog ? Fixed4(z) : static_cast<u32>(Trunc(z)), w3);
-    s.count += row.nreg;
+    s.AddCount(row.nreg);
     ++under_tag;
   }
 }
