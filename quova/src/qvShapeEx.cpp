@@ -376,9 +376,19 @@ void qvCnkDrawShapeMotion(cnkobj* object, QVS_MOTION* motion, QVS_MOTION* shape,
   }
   qvSetCurShapeInfoSlot(0);
   qvStartShapeEx(shape, sframe);
+  _qvCnkPushPopShape(object);
+}
+
+void _qvCnkPushPopShape(cnkobj* node) {
   const ShapeWalk w{g_shape_motion_flag != nullptr, qvMotionTransformEx, qvCalcShapeVlist, qvSetNextShapeNodeEx,
                     true};
-  ShapeWalkNodes(object, w);
+  ShapeWalkNodes(node, w);
+}
+
+void _qvCnkPushPopShapeLink(cnkobj* node) {
+  const ShapeWalk w{g_shape_link_motion_flag != nullptr, qvMotionLinkTransformEx, qvCalcShapeLinkVlist,
+                    qvSetNextShapeLinkNode, false};
+  ShapeWalkNodes(node, w);
 }
 
 void qvStartShapeLink(QVS_MOTION_LINK* shape_link, float rate) {
@@ -414,7 +424,5 @@ void qvCnkDrawShapeLink(cnkobj* object, QVS_MOTION_LINK* motion_link, QVS_MOTION
     return;
   }
   qvStartShapeLink(shape_link, rate);
-  const ShapeWalk w{g_shape_link_motion_flag != nullptr, qvMotionLinkTransformEx, qvCalcShapeLinkVlist,
-                    qvSetNextShapeLinkNode, false};
-  ShapeWalkNodes(object, w);
+  _qvCnkPushPopShapeLink(object);
 }

@@ -110,5 +110,8 @@ void qvSetShapeLinkVlist(unsigned int* vlist, unsigned int vtype);
 void _qvSetShapeLinkVlistSub(float* vlist, float* vlist1, float* vlist2, float* lvlist1, float* lvlist2, int flag,
                              float cmp1, float lcmp1);
 void qvCalcShapeLinkVlist(QVS_CNK_MODEL* cnkmodel);
+// The drawing walks of the two drawers (the link walk calls no motion callback).
+void _qvCnkPushPopShape(cnkobj* node);
+void _qvCnkPushPopShapeLink(cnkobj* node);
 void qvCnkDrawShapeLink(cnkobj* object, QVS_MOTION_LINK* motion_link, QVS_MOTION_LINK* shape_link, float rate,
                         QvDrawModelFunc pDrawFunc);
