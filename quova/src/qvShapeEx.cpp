@@ -1,0 +1,428 @@
+// Shape motions and shape links: resolves each track's two shapes and rate once per start through
+// the key-group caches, blends the shapes' positions, normals and colours into the model's vertex
+// chunks in place, and walks the object tree drawing the morphed models.
+#include <cstring>
+
+#include "quova/qvChunk.h"
+#include "quova/qv_shape.h"
+
+QVS_SHAPE_INFO _qv_shape_info_[2];
+QVS_SHAPE_INFO* _qv_shpinfo_ptr_ = &_qv_shape_info_[0];
+QVS_CSHAPELIST* _qv_shape_list_ = nullptr;
+QVS_CSHAPELIST* _qv_shape_link_list_ = nullptr;
+QVS_SHAPE_BUF _qv_shape_buf_[kQvShapeGroupMax];
+QVS_SHAPE_BUF _qv_shape_link_buf_[kQvShapeGroupMax];
+QVS_SHAPELINK_INFO _qv_shapelink_info_;
+
+namespace {
+
+// The motion (or motion link) of each drawer's current draw; null: nodes posed by their values.
+QVS_MOTION* g_shape_motion_flag = nullptr;
+QVS_MOTION_LINK* g_shape_link_motion_flag = nullptr;
+
+constexpr u8 kChunkEnd = 255;  // type of the chunk that ends a vertex list
+
+// A vertex chunk's first header word: type in byte 0, size (words after this one) at byte 2.
+struct ChunkHeader {
+  u32 word;
+  u32 Type() const { return word & 0xFF; }
+  u32 Size() const { return word >> 16; }
+};
+
+// A shape data block's header: type in byte 0, size (entry words that follow) at byte 2.
+struct ShapeBlockHeader {
+  u32 word;
+  u32 Type() const { return word & 0xFF; }
+  u32 Size() const { return word >> 16; }
+};
+
+struct VertexLayout {
+  u32 type;
+  u32 bits;
+  u32 bytes;  // per vertex
+};
+constexpr VertexLayout kVertexLayouts[] = {
+    {34, QV_SHPV_POS, 12},
+    {35, QV_SHPV_POS | QV_SHPV_COL, 16},
+    {36, QV_SHPV_POS | QV_SHPV_WORD, 16},
+    {41, QV_SHPV_POS | QV_SHPV_NRM, 24},
+    {42, QV_SHPV_POS | QV_SHPV_NRM | QV_SHPV_COL, 28},
+    {43, QV_SHPV_POS | QV_SHPV_NRM | QV_SHPV_WORD, 28},
+    {44, QV_SHPV_POS | QV_SHPV_NRM | QV_SHPV_WORD, 28},
+};
+
+struct ShapeLayout {
+  u32 type;
+  u32 bits;
+  u32 words;  // per entry
+};
+constexpr ShapeLayout kShapeLayouts[] = {
+    {QV_SHAPE_POS, QV_SHPS_POS, 3},
+    {QV_SHAPE_POS_COL, QV_SHPS_POS | QV_SHPS_COL, 4},
+    {QV_SHAPE_POS_NRM, QV_SHPS_POS | QV_SHPS_NRM, 6},
+    {QV_SHAPE_POS_NRM_COL, QV_SHPS_POS | QV_SHPS_NRM | QV_SHPS_COL, 7},
+    {QV_SHAPE_NRM, QV_SHPS_NRM, 3},
+    {QV_SHAPE_NRM_COL, QV_SHPS_NRM | QV_SHPS_COL, 4},
+    {QV_SHAPE_COL, QV_SHPS_COL, 1},
+};
+
+const VertexLayout* FindVertexLayout(u32 type) {
+  for (const VertexLayout& l : kVertexLayouts) {
+    if (l.type == type) return &l;
+  }
+  return nullptr;
+}
+const ShapeLayout* FindShapeLayout(u32 type) {
+  for (const ShapeLayout& l : kShapeLayouts) {
+    if (l.type == type) return &l;
+  }
+  return nullptr;
+}
+
+// The blend of one value from two shapes (rates r0), or from two pairs of shapes linked by R.
+struct Blend {
+  int nsrc;  // 2 or 4
+  f32 r0, r1, R;
+  f32 Mix(const f32* a) const {
+    const f32 m0 = a[0] * (1.0f - r0) + a[1] * r0;
+    if (nsrc == 2) return m0;
+    return (1.0f - R) * m0 + R * (a[2] * (1.0f - r1) + a[3] * r1);
+  }
+};
+
+// Float to colour byte: truncation to an unsigned integer, kept to its low byte.
+u8 ColourByte(f32 f) {
+  if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
+  return static_cast<u8>(static_cast<s64>(f));
+}
+
+// The blend loop shared by the shape and shape-link morphs: flag = component bits << 16 | count.
+void BlendLoop(u8* v, u8** s, const Blend& b, u32 flag) {
+  const u32 bits = flag >> 16;
+  const u32 count = flag & 0xFFFF;
+  f32 a[4];
+  auto floats3 = [&](u32 vbit, u32 sbit) {
+    if (!(bits & vbit)) return;
+    if (bits & sbit) {
+      for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < b.nsrc; ++i) std::memcpy(&a[i], s[i] + 4 * k, 4);
+        const f32 r = b.Mix(a);
+        std::memcpy(v + 4 * k, &r, 4);
+      }
+      for (int i = 0; i < b.nsrc; ++i) s[i] += 12;
+    }
+    v += 12;
+  };
+  for (u32 n = 0; n < count; ++n) {
+    floats3(QV_SHPV_POS, QV_SHPS_POS);
+    floats3(QV_SHPV_NRM, QV_SHPS_NRM);
+    if (bits & QV_SHPV_COL) {
+      if (bits & QV_SHPS_COL) {
+        for (int k = 0; k < 4; ++k) {
+          for (int i = 0; i < b.nsrc; ++i) a[i] = s[i][k];
+          v[k] = ColourByte(b.Mix(a));
+        }
+        for (int i = 0; i < b.nsrc; ++i) s[i] += 4;
+      }
+      v += 4;
+    }
+    if (bits & QV_SHPV_WORD) v += 4;
+  }
+}
+
+// The shape data block of track entry `entry` in shape `shape` of a list; null when an ID lies
+// outside the list or the block is missing.
+const u32* ShapeBlock(const QVS_CSHAPELIST* list, u32 shape, u32 entry) {
+  if (!list || !list->shapes || shape >= list->nbShape) return nullptr;
+  const QVS_CSHAPECV* cvl = list->shapes.get()[shape].cvlist.get();
+  if (!cvl) return nullptr;
+  return cvl[entry].cv.get();
+}
+
+// Resolves the current track of the current slot into its cache entry (list and cache given).
+void ResolveTrack(const QVS_CSHAPELIST* list, QVS_SHAPE_BUF* cache) {
+  QVS_SHAPE_INFO* si = _qv_shpinfo_ptr_;
+  si->KeyGroupID = QV_SHAPE_NO_GROUP;
+  const QVS_SHAPE_TRACK* t = si->group;
+  if (!t || !t->keys || t->nbKey == 0 || !list || !list->shapes) return;
+  const u32 shape = t->keys.get()[0].shapeId;
+  if (shape >= list->nbShape) return;
+  const u32 g = list->shapes.get()[shape].groupId;
+  if (g >= kQvShapeGroupMax) return;
+  si->KeyGroupID = g;
+  QVS_SHAPE_BUF& e = cache[g];
+  if (e.checkID == si->checkID) return;
+  void *k1, *k2;
+  f32 rate;
+  _qvGetMotionLinearKeys(t->keys.get(), sizeof(QVS_SHAPE_KEY), t->nbKey, si->frame, &k1, &k2, &rate);
+  e.checkID = si->checkID;
+  e.ShapeID1 = static_cast<QVS_SHAPE_KEY*>(k1)->shapeId;
+  e.ShapeID2 = static_cast<QVS_SHAPE_KEY*>(k2)->shapeId;
+  e.rate = rate;
+}
+
+// The two shape blocks of the current track of `slot`, with its rate; false when unresolved.
+bool TrackBlocks(int slot, const QVS_CSHAPELIST* list, const QVS_SHAPE_BUF* cache, u8** b1, u8** b2, f32* rate) {
+  const QVS_SHAPE_INFO& si = _qv_shape_info_[slot];
+  if (si.KeyGroupID == QV_SHAPE_NO_GROUP || !si.group) return false;
+  const QVS_SHAPE_BUF& e = cache[si.KeyGroupID];
+  const u32 entry = si.group->entryId;
+  *b1 = reinterpret_cast<u8*>(const_cast<u32*>(ShapeBlock(list, e.ShapeID1, entry)));
+  *b2 = reinterpret_cast<u8*>(const_cast<u32*>(ShapeBlock(list, e.ShapeID2, entry)));
+  *rate = e.rate;
+  return *b1 && *b2;
+}
+
+// Morphs one vertex chunk from nsrc shape blocks (2: one track, 4: a linked pair of tracks).
+// The blend covers no more vertices than the chunk holds.
+void MorphChunk(u32* vlist, u32 vtype, u8** blocks, int nsrc, const Blend& b) {
+  const VertexLayout* vl = FindVertexLayout(vtype);
+  if (!vl) return;
+  const ShapeBlockHeader h{*reinterpret_cast<const u32*>(blocks[0])};
+  const ShapeLayout* sl = FindShapeLayout(h.Type());
+  if (!sl) return;
+  for (int i = 1; i < nsrc; ++i) {
+    const ShapeBlockHeader hi{*reinterpret_cast<const u32*>(blocks[i])};
+    if (hi.word != h.word) return;  // every block must have the same type and size
+  }
+  if ((sl->bits >> 4) & ~vl->bits) return;  // a component the vertices lack
+  const ChunkHeader ch{vlist[-2]};
+  const u32 room = ch.Size() >= 1 ? (ch.Size() - 1) * 4 : 0;  // vertex bytes after the header words
+  u32 count = h.Size() / sl->words;
+  if (count > room / vl->bytes) count = room / vl->bytes;
+  if (count == 0) return;
+  u8* src[4];
+  for (int i = 0; i < nsrc; ++i) src[i] = blocks[i] + 4;
+  BlendLoop(reinterpret_cast<u8*>(vlist), src, b, (vl->bits | sl->bits) << 16 | count);
+}
+
+// Walks a model's vertex chunks with the current node's tracks, stopping at the list's end.
+template <typename PerChunk>
+void WalkChunks(QVS_CNK_MODEL* model, u32 tracks, PerChunk per_chunk) {
+  u8* chunk = reinterpret_cast<u8*>(model->vlist.get());
+  if (!chunk) return;
+  for (u32 i = 0; i < tracks; ++i) {
+    const ChunkHeader ch{*reinterpret_cast<const u32*>(chunk)};
+    if (ch.Type() == kChunkEnd) return;
+    per_chunk(reinterpret_cast<u32*>(chunk + 8), ch.Type());
+    chunk += 4 + 4 * ch.Size();
+  }
+}
+
+void LoadNode(QVS_SHAPE_INFO* si) {
+  if (!si->mdata) {
+    si->cnt = 0;
+    si->group = nullptr;
+    return;
+  }
+  si->cnt = si->mdata->nbTrack;
+  si->group = si->mdata->tracks.get();
+}
+
+void StaticPose(const cnkobj* node) {
+  const u32 f = node->evalflags;
+  if (!(f & QV_EVAL_UNIT_POS)) qvTranslateEx(reinterpret_cast<const QVS_POINT3*>(node->pos));
+  if (!(f & QV_EVAL_UNIT_ANG)) {
+    if (f & QV_EVAL_QUATERNION) {
+      f32 im[3];
+      std::memcpy(im, node->ang, sizeof(im));
+      qvQuaternionEx2(node->re_quat, im);
+    } else {
+      qvRotateEx(node->ang, (f & QV_EVAL_ZXY_ANG) ? 1 : 0);
+    }
+  }
+  if (!(f & QV_EVAL_UNIT_SCL)) qvScaleEx(reinterpret_cast<const QVS_POINT3*>(node->scl));
+}
+
+// One row per drawer: how a node is posed and morphed and how its shape entry is consumed.
+struct ShapeWalk {
+  bool posed;  // a motion (or motion link) is given
+  void (*transform)(cnkobj*);
+  void (*morph)(QVS_CNK_MODEL*);
+  void (*next)();
+  bool callback;
+  // The current node's shape entry has tracks.
+  static bool HasTracks() { return _qv_shape_info_[0].mdata && _qv_shape_info_[0].mdata->tracks; }
+};
+
+void ShapeWalkNodes(cnkobj* first, const ShapeWalk& w) {
+  for (cnkobj* node = first; node != nullptr; node = node->sibling.get()) {
+    const int pushed = qvPushMatrixEx();
+    const bool events = w.posed && _qv_motion_event_flag_ != 0;
+    cnkobj saved;
+    if (w.posed) {
+      w.transform(node);
+      if (events) {
+        saved = *node;
+        qvChangeMotionObject(node);
+      }
+    } else {
+      StaticPose(node);
+    }
+    if (w.callback && _qv_motion_callback_) _qv_motion_callback_(node);
+    const bool drawn = node->model && !(node->evalflags & QV_EVAL_HIDE);
+    if (!(node->evalflags & QV_EVAL_SHAPE_SKIP)) {
+      if (drawn) {
+        if (ShapeWalk::HasTracks()) w.morph(node->model.get());
+        _qv_objmotinfo_ptr_->draw_func_p(node->model.get());
+      }
+      w.next();
+    } else if (drawn) {
+      _qv_objmotinfo_ptr_->draw_func_p(node->model.get());
+    }
+    if (events) *node = saved;
+    if (node->child) ShapeWalkNodes(node->child.get(), w);
+    if (pushed) qvPopMatrixEx();
+  }
+}
+
+}  // namespace
+
+void qvSetShapeList(QVS_CSHAPELIST* shape_list) { _qv_shape_list_ = shape_list; }
+void qvSetShapeLinkList(QVS_CSHAPELIST* shape_list) { _qv_shape_link_list_ = shape_list; }
+void qvSetCurShapeInfoSlot(int Slot) { _qv_shpinfo_ptr_ = &_qv_shape_info_[Slot]; }
+
+void qvStartShapeEx(QVS_MOTION* shape, float frame) {
+  QVS_SHAPE_INFO* si = _qv_shpinfo_ptr_;
+  // A missing shape motion morphs nothing.
+  si->mdata = shape ? static_cast<QVS_SHAPE_NODE*>(shape->mdata.get()) : nullptr;
+  si->nbframes = shape ? shape->nbFrame : 0;
+  si->frame = frame;
+  si->checkID++;
+  si->KeyGroupID = QV_SHAPE_NO_GROUP;
+  LoadNode(si);
+}
+
+void qvSetNextShapeNodeEx() {
+  QVS_SHAPE_INFO* si = _qv_shpinfo_ptr_;
+  if (si->mdata) si->mdata++;
+  LoadNode(si);
+}
+
+void qvGetShapeGroupID() { ResolveTrack(_qv_shape_list_, _qv_shape_buf_); }
+void qvGetShapeLinkGroupID() { ResolveTrack(_qv_shape_link_list_, _qv_shape_link_buf_); }
+
+void _qvSetShapeVlistSub(float* vlist, float* vlist1, float* vlist2, int flag, float cmp1) {
+  u8* src[2] = {reinterpret_cast<u8*>(vlist1), reinterpret_cast<u8*>(vlist2)};
+  BlendLoop(reinterpret_cast<u8*>(vlist), src, Blend{2, cmp1, 0.0f, 0.0f}, static_cast<u32>(flag));
+}
+
+void _qvSetShapeLinkVlistSub(float* vlist, float* vlist1, float* vlist2, float* lvlist1, float* lvlist2, int flag,
+                             float cmp1, float lcmp1) {
+  u8* src[4] = {reinterpret_cast<u8*>(vlist1), reinterpret_cast<u8*>(vlist2), reinterpret_cast<u8*>(lvlist1),
+                reinterpret_cast<u8*>(lvlist2)};
+  BlendLoop(reinterpret_cast<u8*>(vlist), src, Blend{4, cmp1, lcmp1, _qv_shapelink_info_.rate},
+            static_cast<u32>(flag));
+}
+
+void qvSetShapeVlist(unsigned int* vlist, unsigned int vtype) {
+  const int slot = _qv_shpinfo_ptr_ == &_qv_shape_info_[1] ? 1 : 0;
+  u8* blocks[2];
+  f32 r;
+  if (!TrackBlocks(slot, _qv_shape_list_, _qv_shape_buf_, &blocks[0], &blocks[1], &r)) return;
+  MorphChunk(vlist, vtype, blocks, 2, Blend{2, r, 0.0f, 0.0f});
+}
+
+void qvSetShapeLinkVlist(unsigned int* vlist, unsigned int vtype) {
+  u8* blocks[4];
+  f32 r0, r1;
+  if (!TrackBlocks(0, _qv_shape_list_, _qv_shape_buf_, &blocks[0], &blocks[1], &r0)) return;
+  if (!TrackBlocks(1, _qv_shape_link_list_, _qv_shape_link_buf_, &blocks[2], &blocks[3], &r1)) return;
+  MorphChunk(vlist, vtype, blocks, 4, Blend{4, r0, r1, _qv_shapelink_info_.rate});
+}
+
+void qvCalcShapeVlist(QVS_CNK_MODEL* cnkmodel) {
+  QVS_SHAPE_INFO* si = _qv_shpinfo_ptr_;
+  QVS_SHAPE_TRACK* const first = si->group;
+  WalkChunks(cnkmodel, si->cnt, [&](u32* vlist, u32 type) {
+    qvGetShapeGroupID();
+    qvSetShapeVlist(vlist, type);
+    si->group++;
+  });
+  si->group = first;
+}
+
+void qvCalcShapeLinkVlist(QVS_CNK_MODEL* cnkmodel) {
+  QVS_SHAPE_INFO& s0 = _qv_shape_info_[0];
+  QVS_SHAPE_INFO& s1 = _qv_shape_info_[1];
+  if (!s1.group) return;  // both shape motions must have tracks for this node
+  QVS_SHAPE_TRACK* const first0 = s0.group;
+  QVS_SHAPE_TRACK* const first1 = s1.group;
+  const u32 tracks = s0.cnt < s1.cnt ? s0.cnt : s1.cnt;
+  WalkChunks(cnkmodel, tracks, [&](u32* vlist, u32 type) {
+    qvSetCurShapeInfoSlot(0);
+    qvGetShapeGroupID();
+    qvSetCurShapeInfoSlot(1);
+    qvGetShapeLinkGroupID();
+    qvSetCurShapeInfoSlot(0);
+    qvSetShapeLinkVlist(vlist, type);
+    s0.group++;
+    s1.group++;
+  });
+  s0.group = first0;
+  s1.group = first1;
+}
+
+void qvCnkDrawShapeMotion(cnkobj* object, QVS_MOTION* motion, QVS_MOTION* shape, float frame, float sframe,
+                          QvDrawModelFunc pDrawFunc) {
+  g_shape_motion_flag = motion;
+  // Without a motion the slot is started empty, so a draw without a shape motion poses every
+  // node from its own values.
+  if (motion || !shape) qvStartMotionObj(motion, frame);
+  _qv_objmotinfo_ptr_->draw_func_p = pDrawFunc;
+  if (!shape) {
+    _qvPushPopMotion(object);
+    return;
+  }
+  qvSetCurShapeInfoSlot(0);
+  qvStartShapeEx(shape, sframe);
+  _qvCnkPushPopShape(object);
+}
+
+void _qvCnkPushPopShape(cnkobj* node) {
+  const ShapeWalk w{g_shape_motion_flag != nullptr, qvMotionTransformEx, qvCalcShapeVlist, qvSetNextShapeNodeEx,
+                    true};
+  ShapeWalkNodes(node, w);
+}
+
+void _qvCnkPushPopShapeLink(cnkobj* node) {
+  const ShapeWalk w{g_shape_link_motion_flag != nullptr, qvMotionLinkTransformEx, qvCalcShapeLinkVlist,
+                    qvSetNextShapeLinkNode, false};
+  ShapeWalkNodes(node, w);
+}
+
+void qvStartShapeLink(QVS_MOTION_LINK* shape_link, float rate) {
+  qvSetCurShapeInfoSlot(1);
+  qvStartShapeEx(shape_link->motion[1], shape_link->frame[1]);
+  qvSetCurShapeInfoSlot(0);
+  qvStartShapeEx(shape_link->motion[0], shape_link->frame[0]);
+  _qv_shapelink_info_.rate = rate;
+}
+
+void qvSetNextShapeLinkNode() {
+  qvSetCurShapeInfoSlot(1);
+  qvSetNextShapeNodeEx();
+  qvSetCurShapeInfoSlot(0);
+  qvSetNextShapeNodeEx();
+}
+
+void qvCnkDrawShapeLink(cnkobj* object, QVS_MOTION_LINK* motion_link, QVS_MOTION_LINK* shape_link, float rate,
+                        QvDrawModelFunc pDrawFunc) {
+  g_shape_link_motion_flag = motion_link;
+  if (motion_link) {
+    qvStartMotionLink(motion_link, rate);
+  } else if (!shape_link) {
+    qvStartMotionObj(nullptr, 0.0f);
+  }
+  _qv_objmotinfo_ptr_->draw_func_p = pDrawFunc;
+  if (!shape_link) {
+    if (motion_link) {
+      _qvPushPopMotionLink(object);
+    } else {
+      _qvPushPopMotion(object);
+    }
+    return;
+  }
+  qvStartShapeLink(shape_link, rate);
+  _qvCnkPushPopShapeLink(object);
+}

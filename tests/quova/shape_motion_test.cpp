@@ -1,0 +1,298 @@
+// Shape motions and shape links: vertex chunks morphed in place between stored shapes, the
+// key-group cache, flagged nodes, bounds on IDs and on the vertex list, and the link blend.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "quova/qvChunk.h"
+#include "quova/qv_shape.h"
+
+namespace {
+
+struct Stack {
+  std::vector<u8> buf = std::vector<u8>(64 * 32 + 31);
+  Stack() { qvInitMatrix(buf.data(), 32); }
+};
+
+u32 F(f32 f) {
+  u32 w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+f32 AsF(u32 w) {
+  f32 f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+
+// Words of a vertex chunk of `type` holding `vertex_words` (one vertex after another), then the
+// end chunk, then a guard chunk that no morph may reach.
+std::vector<u32> VertexList(u32 type, std::vector<u32> vertex_words) {
+  std::vector<u32> w;
+  w.push_back(type | static_cast<u32>(vertex_words.size() + 1) << 16);
+  w.push_back(0);  // second header word: not read
+  w.insert(w.end(), vertex_words.begin(), vertex_words.end());
+  w.push_back(255);                 // end of the list
+  w.push_back(34 | 4u << 16);       // guard chunk: one position
+  w.insert(w.end(), {0, F(-1), F(-1), F(-1)});
+  return w;
+}
+
+std::vector<u32> ShapeBlock(u8 type, std::vector<u32> entries) {
+  std::vector<u32> w{type | static_cast<u32>(entries.size()) << 16};
+  w.insert(w.end(), entries.begin(), entries.end());
+  return w;
+}
+
+// Owns every piece of fixture data so that their addresses stay put.
+struct Store {
+  std::deque<std::vector<u32>> words;
+  std::deque<std::vector<QVS_SHAPE_KEY>> keys;
+  std::deque<std::vector<QVS_SHAPE_TRACK>> tracks;
+  std::deque<std::vector<QVS_SHAPE_NODE>> nodes;
+  std::deque<std::vector<QVS_CSHAPECV>> cvs;
+  std::deque<std::vector<QVS_CSHAPE_KEYGROUP>> groups;
+  std::deque<QVS_MOTION> motions;
+
+  u32* Words(std::vector<u32> w) { return words.emplace_back(std::move(w)).data(); }
+  QVS_SHAPE_TRACK Track(std::vector<QVS_SHAPE_KEY> k, u16 entry) {
+    auto& v = keys.emplace_back(std::move(k));
+    QVS_SHAPE_TRACK t;
+    t.keys = v.data();
+    t.nbKey = static_cast<u16>(v.size());
+    t.entryId = entry;
+    return t;
+  }
+  // A shape motion: one entry per node, each a list of tracks (empty: null track pointer).
+  QVS_MOTION* Motion(std::vector<std::vector<QVS_SHAPE_TRACK>> per_node) {
+    auto& n = nodes.emplace_back();
+    for (auto& t : per_node) {
+      QVS_SHAPE_NODE e{};
+      if (!t.empty()) {
+        e.tracks = tracks.emplace_back(t).data();
+        e.nbTrack = static_cast<u32>(t.size());
+      }
+      n.push_back(e);
+    }
+    QVS_MOTION& m = motions.emplace_back();
+    m.mdata = n.data();
+    m.nbFrame = 10;
+    return &m;
+  }
+  // A shape list: each shape is (group ID, cv blocks by entry ID).
+  QVS_CSHAPELIST List(std::vector<std::pair<u16, std::vector<u32*>>> shapes) {
+    auto& g = groups.emplace_back();
+    for (auto& s : shapes) {
+      auto& cv = cvs.emplace_back();
+      for (u32* b : s.second) cv.push_back(QVS_CSHAPECV{b});
+      QVS_CSHAPE_KEYGROUP kg{};
+      kg.cvlist = cv.data();
+      kg.groupId = s.first;
+      g.push_back(kg);
+    }
+    QVS_CSHAPELIST l;
+    l.shapes = g.data();
+    l.nbShape = static_cast<u32>(g.size());
+    return l;
+  }
+};
+
+cnkobj Node(QVS_CNK_MODEL* model) {
+  cnkobj n{};
+  n.model = model;
+  n.scl[0] = n.scl[1] = n.scl[2] = 1.0f;
+  return n;
+}
+
+std::vector<QVS_CNK_MODEL*> g_drawn;
+int g_callbacks = 0;
+int Draw(QVS_CNK_MODEL* m) {
+  g_drawn.push_back(m);
+  return 0;
+}
+void Callback(cnkobj*) { ++g_callbacks; }
+
+class ShapeMotion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_drawn.clear();
+    g_callbacks = 0;
+    qvSetMotionCallback(Callback);
+  }
+  void TearDown() override { qvSetMotionCallback(nullptr); }
+  Stack stack_;
+  Store st_;
+};
+
+TEST_F(ShapeMotion, HalfRateBlendsPositionsOnlyOnAFullVertexChunk) {
+  // Two type-42 vertices (position, normal, colour) and position-only shapes.
+  u32* vl = st_.Words(VertexList(42, {F(9), F(9), F(9), F(0), F(1), F(0), 0x11223344,
+                                      F(9), F(9), F(9), F(1), F(0), F(0), 0x55667788}));
+  u32* s1 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(0), F(0), F(0), F(10), F(20), F(30)}));
+  u32* s2 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(2), F(4), F(6), F(20), F(40), F(60)}));
+  QVS_CSHAPELIST list = st_.List({{0, {s1}}, {1, {s2}}});
+  qvSetShapeList(&list);
+  QVS_MOTION* shape = st_.Motion({{st_.Track({{0, 0}, {10, 1}}, 0)}});
+  QVS_CNK_MODEL model{};
+  model.vlist = vl;
+  cnkobj node = Node(&model);
+  qvCnkDrawShapeMotion(&node, nullptr, shape, 0.0f, 5.0f, Draw);
+  ASSERT_EQ(g_drawn.size(), 1u);
+  EXPECT_EQ(g_callbacks, 1);
+  const u32* v = vl + 2;
+  const f32 want_pos[2][3] = {{1, 2, 3}, {15, 30, 45}};
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(AsF(v[i * 7 + k]), want_pos[i][k]) << i << "," << k;
+  }
+  EXPECT_FLOAT_EQ(AsF(v[4]), 1.0f);  // normals and colours as they were
+  EXPECT_FLOAT_EQ(AsF(v[10]), 1.0f);
+  EXPECT_EQ(v[6], 0x11223344u);
+  EXPECT_EQ(v[13], 0x55667788u);
+
+  // Frame 10 on keys 0 and 10 reproduces shape 2 exactly; frame 0 shape 1.
+  qvCnkDrawShapeMotion(&node, nullptr, shape, 0.0f, 10.0f, Draw);
+  EXPECT_FLOAT_EQ(AsF(v[7 + 2]), 60.0f);
+  qvCnkDrawShapeMotion(&node, nullptr, shape, 0.0f, 0.0f, Draw);
+  EXPECT_FLOAT_EQ(AsF(v[7 + 2]), 30.0f);
+}
+
+TEST_F(ShapeMotion, ColourBytesTruncate) {
+  u32* vl = st_.Words(VertexList(35, {F(1), F(2), F(3), 0}));
+  u32* s1 = st_.Words(ShapeBlock(QV_SHAPE_COL, {0x00FF00FF}));
+  u32* s2 = st_.Words(ShapeBlock(QV_SHAPE_COL, {0xFF00FF00}));
+  QVS_CSHAPELIST list = st_.List({{0, {s1}}, {0, {s2}}});
+  qvSetShapeList(&list);
+  QVS_MOTION* shape = st_.Motion({{st_.Track({{0, 0}, {10, 1}}, 0)}});
+  QVS_CNK_MODEL model{};
+  model.vlist = vl;
+  cnkobj node = Node(&model);
+  qvCnkDrawShapeMotion(&node, nullptr, shape, 0.0f, 5.0f, Draw);
+  EXPECT_EQ(vl[5], 0x7F7F7F7Fu);
+  EXPECT_FLOAT_EQ(AsF(vl[2]), 1.0f);  // position untouched by a colour-only shape
+}
+
+TEST_F(ShapeMotion, TracksOfOneGroupShareTheFirstTracksShapesAndRate) {
+  u32* vl1 = st_.Words(VertexList(34, {0, 0, 0}));
+  u32* vl2 = st_.Words(VertexList(34, {0, 0, 0}));
+  u32* s1 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(0), F(0), F(0)}));
+  u32* s2 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(10), F(0), F(0)}));
+  QVS_CSHAPELIST list = st_.List({{3, {s1}}, {3, {s2}}});
+  qvSetShapeList(&list);
+  // The second node's track runs the other way, but its group was resolved by the first.
+  QVS_MOTION* shape = st_.Motion({{st_.Track({{0, 0}, {10, 1}}, 0)}, {st_.Track({{0, 1}, {10, 0}}, 0)}});
+  QVS_CNK_MODEL m1{}, m2{};
+  m1.vlist = vl1;
+  m2.vlist = vl2;
+  cnkobj a = Node(&m1), b = Node(&m2);
+  a.sibling = &b;
+  qvCnkDrawShapeMotion(&a, nullptr, shape, 0.0f, 2.0f, Draw);
+  EXPECT_FLOAT_EQ(AsF(vl1[2]), 2.0f);
+  EXPECT_FLOAT_EQ(AsF(vl2[2]), 2.0f);
+  // A new start resolves the groups again.
+  qvCnkDrawShapeMotion(&b, nullptr, st_.Motion({{st_.Track({{0, 1}, {10, 0}}, 0)}}), 0.0f, 2.0f, Draw);
+  EXPECT_FLOAT_EQ(AsF(vl2[2]), 8.0f);
+}
+
+TEST_F(ShapeMotion, FlaggedNodeIsDrawnAsItIsAndLeavesItsEntryToTheNext) {
+  u32* vl1 = st_.Words(VertexList(34, {F(5), 0, 0}));
+  u32* vl2 = st_.Words(VertexList(34, {F(5), 0, 0}));
+  u32* s1 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(1), F(0), F(0)}));
+  QVS_CSHAPELIST list = st_.List({{0, {s1}}});
+  qvSetShapeList(&list);
+  QVS_MOTION* shape = st_.Motion({{st_.Track({{0, 0}}, 0)}});
+  QVS_CNK_MODEL m1{}, m2{};
+  m1.vlist = vl1;
+  m2.vlist = vl2;
+  cnkobj a = Node(&m1), b = Node(&m2);
+  a.evalflags = QV_EVAL_SHAPE_SKIP;
+  a.sibling = &b;
+  qvCnkDrawShapeMotion(&a, nullptr, shape, 0.0f, 0.0f, Draw);
+  EXPECT_EQ(g_drawn.size(), 2u);
+  EXPECT_FLOAT_EQ(AsF(vl1[2]), 5.0f);
+  EXPECT_FLOAT_EQ(AsF(vl2[2]), 1.0f);
+}
+
+TEST_F(ShapeMotion, IdsAreBoundedAndTheWalkStopsAtTheListsEnd) {
+  u32* s1 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(1), F(1), F(1), F(1), F(1), F(1)}));
+  QVS_CSHAPELIST list = st_.List({{0, {s1}}, {300, {s1}}});  // shape 1's group lies past the cache
+  qvSetShapeList(&list);
+  struct Case {
+    const char* what;
+    std::vector<QVS_SHAPE_TRACK> tracks;
+    bool morphed;
+  };
+  const Case cases[] = {
+      {"shape id past the list", {st_.Track({{0, 2}}, 0)}, false},
+      {"group id past the cache", {st_.Track({{0, 1}}, 0)}, false},
+      {"second key's shape past the list", {st_.Track({{0, 0}, {1, 9}}, 0)}, false},
+      {"three tracks on one chunk", {st_.Track({{0, 0}}, 0), st_.Track({{0, 0}}, 0), st_.Track({{0, 0}}, 0)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // One vertex only: the shape's second entry finds no vertex to go to.
+    u32* vl = st_.Words(VertexList(34, {F(7), F(7), F(7)}));
+    QVS_CNK_MODEL model{};
+    model.vlist = vl;
+    cnkobj node = Node(&model);
+    qvCnkDrawShapeMotion(&node, nullptr, st_.Motion({c.tracks}), 0.0f, 0.0f, Draw);
+    EXPECT_FLOAT_EQ(AsF(vl[2]), c.morphed ? 1.0f : 7.0f);
+    EXPECT_EQ(vl[5], 255u);  // the end chunk is not written over
+    for (int k = 8; k < 11; ++k) EXPECT_FLOAT_EQ(AsF(vl[k]), -1.0f) << k;  // nor what lies past it
+  }
+}
+
+TEST_F(ShapeMotion, LinkBlendsTwoShapeMotionsAndCallsNoCallback) {
+  u32* vl = st_.Words(VertexList(34, {0, 0, 0}));
+  u32* a1 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(0), F(0), F(0)}));
+  u32* a2 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(10), F(0), F(0)}));
+  u32* b1 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(100), F(0), F(0)}));
+  u32* b2 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(200), F(0), F(0)}));
+  QVS_CSHAPELIST la = st_.List({{0, {a1}}, {0, {a2}}});
+  QVS_CSHAPELIST lb = st_.List({{0, {b1}}, {0, {b2}}});
+  qvSetShapeList(&la);
+  qvSetShapeLinkList(&lb);
+  QVS_MOTION_LINK link{{st_.Motion({{st_.Track({{0, 0}, {10, 1}}, 0)}}),
+                        st_.Motion({{st_.Track({{0, 0}, {10, 1}}, 0)}})},
+                       {5.0f, 2.0f}};
+  QVS_CNK_MODEL model{};
+  model.vlist = vl;
+  cnkobj node = Node(&model);
+  qvCnkDrawShapeLink(&node, nullptr, &link, 0.25f, Draw);
+  // 0.75 x 5 + 0.25 x 120
+  EXPECT_FLOAT_EQ(AsF(vl[2]), 0.75f * 5.0f + 0.25f * 120.0f);
+  EXPECT_EQ(g_drawn.size(), 1u);
+  EXPECT_EQ(g_callbacks, 0);
+}
+
+TEST_F(ShapeMotion, MotionPosesTheTreeWhileTheShapeMorphs) {
+  u32* vl = st_.Words(VertexList(34, {0, 0, 0}));
+  u32* s1 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(3), F(0), F(0)}));
+  QVS_CSHAPELIST list = st_.List({{0, {s1}}});
+  qvSetShapeList(&list);
+  QVS_CNK_MODEL model{};
+  model.vlist = vl;
+  cnkobj node = Node(&model);
+  node.pos[0] = 1.0f;
+  static f32 seen_x;
+  qvSetMotionCallback([](cnkobj*) {
+    f32 m[16];
+    qvGetMatrix(m);
+    seen_x = m[12];
+  });
+  QVS_KEY_F3 keys[] = {{0, {42, 0, 0}}};
+  u32 entry[2] = {ee::Addr(keys), 1};
+  QVS_MOTION motion{};
+  motion.mdata = entry;
+  motion.type = QV_MOTION_POS;
+  motion.inp_fn = 1;
+  qvCnkDrawShapeMotion(&node, &motion, st_.Motion({{st_.Track({{0, 0}}, 0)}}), 0.0f, 0.0f, Draw);
+  EXPECT_FLOAT_EQ(seen_x, 42.0f);
+  EXPECT_FLOAT_EQ(AsF(vl[2]), 3.0f);
+  // Without a motion the node's own values pose it.
+  qvCnkDrawShapeMotion(&node, nullptr, st_.Motion({{st_.Track({{0, 0}}, 0)}}), 0.0f, 0.0f, Draw);
+  EXPECT_FLOAT_EQ(seen_x, 1.0f);
+}
+
+}  // namespace
