@@ -4,7 +4,7 @@ UBSAN_BUILD ?= build-ubsan
 JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev libpng-dev zlib1g-dev
-RUN_ARGS ?= --frames 60
+RUN_ARGS ?= --frames 60 --dump-frames out/frames
 
 .PHONY: deps configure build run test ubsan bench clean
 

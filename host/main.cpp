@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ee/memory.h"
+#include "demo.h"
 #include "frame_dump.h"
 #include "input_script.h"
 #include "memcard_folder.h"
@@ -113,12 +114,13 @@ int main(int argc, char** argv) {
       rc = 1;
       return;
     }
-    std::printf("game: EE arena at 0x%08x (%u MB), scratchpad at 0x%08x, system library ready\n", ee::Addr(ee::ArenaBase()),
-                ee::kArenaSize >> 20, ee::kScratchpadBase);
     std::string error;
-    if (!host::DumpFrame(0, &error)) {
+    if (!host::RunDemo(opt.frames, &error)) {
       std::fprintf(stderr, "game: %s\n", error.c_str());
       rc = 1;
+    } else {
+      std::printf("game: ran %ld frames%s%s\n", opt.frames, opt.dump_dir.empty() ? "" : ", frames written to ",
+                  opt.dump_dir.c_str());
     }
     KdSystemFinish();
     cwExitSystem();
