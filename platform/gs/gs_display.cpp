@@ -24,11 +24,12 @@ struct Circuit {
 };
 
 // A read circuit's pixel at picture position (x, y) as RGBA; false outside its area.
-bool CircuitPixel(const Circuit& c, s32 x, s32 y, bool field_mode, u32 rgba[4]) {
+bool CircuitPixel(const Circuit& c, s32 x, s32 y, bool line_double, u32 rgba[4]) {
   s32 cx = x - c.ox, cy = y - c.oy;
   if (!c.on || cx < 0 || cy < 0 || u32(cx) >= c.w || u32(cy) >= c.h) return false;
-  // In field mode each buffer line fills one line of each field.
-  u32 by = field_mode ? u32(cy) >> 1 : u32(cy);
+  // Interlaced FRAME mode (FFMD 1) reads every buffer line in each field, so each line shows
+  // in both fields; FIELD mode (FFMD 0) reads alternate lines, the fields together the whole.
+  u32 by = line_double ? u32(cy) >> 1 : u32(cy);
   u32 psm = c.fb.PSM();
   u32 raw = ReadPixel(psm, c.fb.FBP() * 32, c.fb.FBW(), (c.fb.DBX() + u32(cx)) & 2047, (c.fb.DBY() + by) & 2047);
   if (psm == PSMCT16 || psm == PSMCT16S) {
@@ -74,7 +75,7 @@ bool ReadDisplay(Image* out) {
     width = std::max(width, u32(ci.ox) + ci.w);
     height = std::max(height, u32(ci.oy) + ci.h);
   }
-  bool field_mode = sm.INT() && sm.FFMD();
+  bool line_double = sm.INT() && sm.FFMD();
   BgcolorReg bg{g.bgcolor};
   out->width = width;
   out->height = height;
@@ -84,9 +85,9 @@ bool ReadDisplay(Image* out) {
       u32 back[4] = {bg.R(), bg.G(), bg.B(), 0};
       u32 p2[4], p1[4];
       // Circuit 2 is the background unless SLBG selects the background colour.
-      if (pm.SLBG() == 0 && CircuitPixel(c[1], s32(x), s32(y), field_mode, p2)) std::memcpy(back, p2, sizeof(back));
+      if (pm.SLBG() == 0 && CircuitPixel(c[1], s32(x), s32(y), line_double, p2)) std::memcpy(back, p2, sizeof(back));
       u32 res[3] = {back[0], back[1], back[2]};
-      if (CircuitPixel(c[0], s32(x), s32(y), field_mode, p1)) {
+      if (CircuitPixel(c[0], s32(x), s32(y), line_double, p1)) {
         u32 a = pm.MMOD() ? pm.ALP() : std::min<u32>(p1[3] * 2, 255);  // pixel alpha 0x80 is 1.0
         for (u32 k = 0; k < 3; ++k) res[k] = (p1[k] * a + back[k] * (255 - a) + 127) / 255;
       }

@@ -136,7 +136,8 @@ s32 Wrap(s32 v, u32 size, u32 mode, u32 mn, u32 mx, u32 lvl) {
   switch (mode) {
     case kRepeat: return v & s32(size - 1);
     case kClamp: return std::clamp<s32>(v, 0, s32(size) - 1);
-    case kRegionClamp: return std::clamp<s32>(v, s32(mn >> lvl), s32(mx >> lvl));
+    // A MINU above MAXU is not refused: the upper bound wins.
+    case kRegionClamp: return std::min(std::max(v, s32(mn >> lvl)), s32(mx >> lvl));
     default: return (v & s32(mn >> lvl)) | s32(mx >> lvl);  // region repeat: (v & MINU) | MAXU
   }
 }
@@ -157,6 +158,12 @@ Rgba Texel(const Ctx& c, u32 lvl, s32 x, s32 y) {
     case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: return Expand16(raw, c.texa);
     default: return ClutLookup(c, raw);  // indexed formats
   }
+}
+
+// Finite texel coordinate well inside the s32 range (NaN becomes 0).
+inline f32 SaturateCoord(f32 v) {
+  constexpr f32 kLimit = 1 << 20;
+  return v > -kLimit && v < kLimit ? v : v >= kLimit ? kLimit : v <= -kLimit ? -kLimit : 0.0f;
 }
 
 Rgba SampleLevel(const Ctx& c, u32 lvl, f32 u, f32 v, bool linear) {
@@ -188,11 +195,15 @@ Rgba Sample(const Ctx& c, const Frag& fr) {
     u = fr.s * iq * f32(c.level[0].w);
     v = fr.t * iq * f32(c.level[0].h);
   }
+  // The GS holds texel coordinates in a few integer bits: far-off values (Q near 0) only
+  // have to stay finite and in range for the integer conversions below.
+  u = SaturateCoord(u);
+  v = SaturateCoord(v);
   // Level of detail: K alone (LCM 1), or (log2(1/|Q|) << L) + K.
   f32 lod = c.tex1.K();
   if (c.tex1.LCM() == 0) {
     f32 aq = std::fabs(fr.q);
-    lod += (aq > 0.0f ? -std::log2(aq) : 0.0f) * f32(1u << c.tex1.L());
+    lod += (aq > 0.0f && std::isfinite(aq) ? -std::log2(aq) : 0.0f) * f32(1u << c.tex1.L());
   }
   u32 mmin = c.tex1.MMIN();
   if (lod <= 0.0f || mmin <= kLinear || c.levels == 1) {

@@ -1,4 +1,4 @@
-// GS display read-out: read circuits, interlace frame/field modes, merging, and the PNG file.
+// GS display read-out: read circuits, interlaced FIELD and FRAME modes, merging, and the PNG file.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -18,27 +18,38 @@ u64 Display(u32 dx, u32 dy, u32 magh, u32 magv, u32 dw, u32 dh) {
 }
 u32 Pattern(u32 x, u32 y) { return (x & 0xff) | ((y & 0xff) << 8) | (((x >> 8) + (y >> 8) * 3) << 16) | 0x80000000u; }
 
-TEST(GsDisplay, InterlacedFrameModeBufferBecomesA640x448PictureAndPng) {
-  gs::Reset();
-  for (u32 y = 0; y < 448; ++y)
-    for (u32 x = 0; x < 640; ++x) gs::WritePixel(gs::PSMCT32, 0, 10, x, y, Pattern(x, y));
-  gs::SetSmode2(1);                          // interlaced, frame mode
-  gs::SetPmode(1 | (1 << 5) | (0xff << 8));  // circuit 1, fixed alpha 1.0
-  gs::SetDispfb(1, Dispfb(0, 10, gs::PSMCT32));
-  gs::SetDisplay(1, Display(636, 50, 3, 0, 2559, 447));
+// The two interlaced read-outs that give a 640 x 448 picture: FIELD mode (FFMD 0) shows a
+// 448-line buffer, FRAME mode (FFMD 1, the game's set-up) a 224-line buffer in both fields.
+TEST(GsDisplay, InterlacedBuffersBecomeA640x448PictureAndPng) {
+  struct Row {
+    const char* name;
+    u32 smode2, buffer_lines;
+  };
+  const Row rows[] = {{"field mode, 448 lines", 1, 448}, {"frame mode, 224 lines", 1 | 2, 224}};
   gs::Image img;
-  ASSERT_TRUE(gs::ReadDisplay(&img));
-  ASSERT_EQ(img.width, 640u);
-  ASSERT_EQ(img.height, 448u);
-  u32 bad = 0;
-  for (u32 y = 0; y < 448; ++y)
-    for (u32 x = 0; x < 640; ++x) {
-      const u8* p = &img.rgba[(size_t(y) * 640 + x) * 4];
-      u32 c = Pattern(x, y);
-      if ((p[0] != (c & 0xff) || p[1] != ((c >> 8) & 0xff) || p[2] != ((c >> 16) & 0xff) || p[3] != 255) && bad++ < 3)
-        ADD_FAILURE() << "pixel " << x << "," << y;
-    }
-  EXPECT_EQ(bad, 0u);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    gs::Reset();
+    for (u32 y = 0; y < r.buffer_lines; ++y)
+      for (u32 x = 0; x < 640; ++x) gs::WritePixel(gs::PSMCT32, 0, 10, x, y, Pattern(x, y));
+    gs::SetSmode2(r.smode2);
+    gs::SetPmode(1 | (1 << 5) | (0xff << 8));  // circuit 1, fixed alpha 1.0
+    gs::SetDispfb(1, Dispfb(0, 10, gs::PSMCT32));
+    gs::SetDisplay(1, Display(636, 50, 3, 0, 2559, 447));
+    ASSERT_TRUE(gs::ReadDisplay(&img));
+    ASSERT_EQ(img.width, 640u);
+    ASSERT_EQ(img.height, 448u);
+    u32 bad = 0;
+    for (u32 y = 0; y < 448; ++y)
+      for (u32 x = 0; x < 640; ++x) {
+        const u8* p = &img.rgba[(size_t(y) * 640 + x) * 4];
+        u32 c = Pattern(x, r.buffer_lines == 448 ? y : y / 2);
+        if ((p[0] != (c & 0xff) || p[1] != ((c >> 8) & 0xff) || p[2] != ((c >> 16) & 0xff) || p[3] != 255) &&
+            bad++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(bad, 0u);
+  }
 
   std::string path = (std::filesystem::temp_directory_path() / "gs_display_test.png").string();
   std::string err;
@@ -55,14 +66,14 @@ TEST(GsDisplay, InterlacedFrameModeBufferBecomesA640x448PictureAndPng) {
   std::remove(path.c_str());
 }
 
-TEST(GsDisplay, FieldModeMergeAndBackground) {
+TEST(GsDisplay, FrameModeMergeAndBackground) {
   gs::Reset();
   // Circuit 1: 4 x 2 lines of PSMCT32 at page 0 with alpha 0x40 (half); circuit 2: 16-bit at page 4.
   for (u32 y = 0; y < 2; ++y)
     for (u32 x = 0; x < 4; ++x) gs::WritePixel(gs::PSMCT32, 0, 1, x, y, 0x40000000u | (200u + y));
   for (u32 y = 0; y < 4; ++y)
     for (u32 x = 0; x < 8; ++x) gs::WritePixel(gs::PSMCT16S, 4 * 32, 1, x, y, 31u << 10);  // blue
-  gs::SetSmode2(1 | 2);  // interlaced field mode: each buffer line fills both fields
+  gs::SetSmode2(1 | 2);  // interlaced FRAME mode: each buffer line fills both fields
   gs::SetPmode(1 | 2);   // both circuits, alpha from circuit 1, circuit 2 as background
   gs::SetDispfb(1, Dispfb(0, 1, gs::PSMCT32));
   gs::SetDisplay(1, Display(8, 0, 1, 0, 7, 3));  // 4 x 4 lines, 4 VCK to the right of circuit 2
@@ -80,7 +91,7 @@ TEST(GsDisplay, FieldModeMergeAndBackground) {
   EXPECT_EQ(px(4, 1)[0], 100);  // line 1 repeats buffer line 0
   EXPECT_EQ(px(4, 2)[0], 101);  // buffer line 1
   EXPECT_EQ(px(0, 0)[2], 248);  // circuit 2 alone
-  EXPECT_EQ(px(0, 7)[2], 248);  // field mode: line 7 reads circuit 2's buffer line 3
+  EXPECT_EQ(px(0, 7)[2], 248);  // line 7 reads circuit 2's buffer line 3
   // With SLBG the background is BGCOLOR; outside circuit 1 only the background shows.
   gs::SetPmode(1 | 2 | (1 << 7));
   ASSERT_TRUE(gs::ReadDisplay(&img));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "gs/gs.h"
@@ -450,6 +451,41 @@ TEST(GsDraw, SixteenBitFrameWithDitherAndMask) {
   // (13+3)>>3 = 2 at (0,0), 13>>3 = 1 at (1,0); blue clamps to 31; alpha bit masked off.
   EXPECT_EQ(gs::ReadPixel(gs::PSMCT16, 0, 1, 0, 0), 2u | (1u << 5) | (31u << 10));
   EXPECT_EQ(gs::ReadPixel(gs::PSMCT16, 0, 1, 1, 0), 1u | (1u << 5) | (31u << 10));
+}
+
+// Texel coordinates far outside the texture (Q near 0, an empty clamp region) still pick a
+// texel inside it.
+TEST(GsDraw, FarOffTexelCoordinatesStayInTheTexture) {
+  struct Row {
+    const char* name;
+    u64 clamp;
+    f32 s, q;
+    u32 lcm;
+    u32 texel;  // expected red of every pixel
+  };
+  const Row rows[] = {
+      {"S/Q far right, clamp", gs::kClamp | (gs::kClamp << 2), 1.0f, 1e-30f, 1, 40},
+      {"S/Q far left, clamp", gs::kClamp | (gs::kClamp << 2), -1.0f, 1e-30f, 1, 10},
+      {"Q zero", gs::kClamp | (gs::kClamp << 2), 1.0f, 0.0f, 1, 10},
+      {"Q tiny with the level from Q", gs::kClamp | (gs::kClamp << 2), 1.0f, 1e-30f, 0, 40},
+      {"Q infinite", gs::kClamp | (gs::kClamp << 2), 1.0f, std::numeric_limits<f32>::infinity(), 0, 10},
+      {"region clamp with MINU above MAXU", gs::kRegionClamp | (gs::kClamp << 2) | (3 << 4) | (1 << 14), 0.5f, 1.0f,
+       1, 20},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Base();
+    Ct32Texture(4, {0x8000000a, 0x80000014, 0x8000001e, 0x80000028});
+    WriteRegister(gs::TEX0_1, Tex0(kTex, 1, gs::PSMCT32, 2, 0, true, gs::kDecal));
+    WriteRegister(gs::CLAMP_1, r.clamp);
+    WriteRegister(gs::TEX1_1, r.lcm);
+    Prim(gs::kSprite, TME);
+    WriteRegister(gs::ST, Bits(r.s));
+    WriteRegister(gs::RGBAQ, Rgba(128, 128, 128, 0x80, r.q));
+    Vtx(0, 0);
+    Vtx(4, 1);
+    for (u32 x = 0; x < 4; ++x) EXPECT_EQ(Frame(x, 0), 0x80000000u | r.texel) << "pixel " << x;
+  }
 }
 
 TEST(GsDraw, LinesAndPointsWithOffset) {
