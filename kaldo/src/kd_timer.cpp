@@ -16,10 +16,6 @@ const int g_ps2_timer_no[2] = {INTC_TIM0, INTC_TIM1};
 // Tick frequency per clock select (Hz).
 const u64 kClockFrequency[4] = {150000000, 9375000, 585937, 15734};
 
-// T_MODE bits written here.
-constexpr u32 kModeStart = 0x1C0;  // ZRET, CUE, CMPE
-constexpr u32 kModeCue = 1u << 7;
-constexpr u32 kModeEquf = 1u << 10;
 
 // Register addresses of timer ch (timer n at base + 0x800 n).
 u32 TCount(u32 ch) { return ee::T0_COUNT + 0x800 * ch; }
@@ -47,7 +43,9 @@ int PS2CallBack(int, void* arg, void*) {
   KdTimerPS2Info& info = g_ps2_info[n];
   info.g_ps2_counter += 0xFFFF;
   u32 ch = info.g_ps2_ch;
-  ee::Write32(TMode(ch), ee::Read32(TMode(ch)) | kModeEquf);  // acknowledge the match
+  tT_MODE mode{ee::Read32(TMode(ch))};
+  mode.SetEQUF(true);  // acknowledge the match
+  ee::Write32(TMode(ch), mode.v);
   EIntr();
   return 0;
 }
@@ -67,7 +65,12 @@ int KdTimerInitialize(u8 n, const KdTimerInfo* info) {
   EnableIntc(cause);
   rec.g_ps2_ch = n;
   rec.g_ps2_clock = clock;
-  ee::Write32(TMode(n), kModeStart | clock);
+  tT_MODE mode;  // 0x1C0 | clock: zero return, count, compare interrupt
+  mode.SetCLKS(clock);
+  mode.SetZRET(true);
+  mode.SetCUE(true);
+  mode.SetCMPE(true);
+  ee::Write32(TMode(n), mode.v);
   ee::Write32(TComp(n), 0xFFFF);
   ee::Write32(TCount(n), 0);
   return 1;
@@ -81,7 +84,10 @@ void KdTimerFinish(u8 n) {
   DisableIntc(cause);
   RemoveIntcHandler(cause, rec.g_ps2_hdl);
   u32 ch = rec.g_ps2_ch;
-  ee::Write32(TMode(ch), ee::Read32(TMode(ch)) & ~kModeCue & ~kModeEquf);
+  tT_MODE mode{ee::Read32(TMode(ch))};
+  mode.SetCUE(false);   // counting stops
+  mode.SetEQUF(false);  // a pending compare flag is left as it is
+  ee::Write32(TMode(ch), mode.v);
   rec.g_ps2_hdl = -1;
 }
 
@@ -100,11 +106,11 @@ u64 KdTimerGetCount(u8 n) {
   const u32 ch = rec.g_ps2_ch;
   for (;;) {
     u64 acc = rec.g_ps2_counter;
-    u32 mode_before = ee::Read32(TMode(ch));
+    tT_MODE before{ee::Read32(TMode(ch))};
     u32 hw = ee::Read32(TCount(ch)) & 0xFFFF;
-    u32 mode_after = ee::Read32(TMode(ch));
-    if (rec.g_ps2_counter != acc || ((mode_before ^ mode_after) & kModeEquf)) continue;
-    if (rec.g_ps2_hdl != -1 && (mode_after & kModeEquf)) acc += 0xFFFF;
+    tT_MODE after{ee::Read32(TMode(ch))};
+    if (rec.g_ps2_counter != acc || before.EQUF() != after.EQUF()) continue;
+    if (rec.g_ps2_hdl != -1 && after.EQUF()) acc += 0xFFFF;
     return acc + hw;
   }
 }

@@ -35,6 +35,10 @@ TEST_F(KdTimerTest, DefaultClockFrequencyAndMicroseconds) {
   EXPECT_EQ(KdTimerSystemGetFrequency(), 585937u);
   EXPECT_EQ(KdTimerSystemCountToMicro(585937), 1000000u);
   EXPECT_EQ(ee::Read32(ee::T1_MODE), 0x1C0u | 2u);
+  const tT_MODE mode{ee::Read32(ee::T1_MODE)};
+  EXPECT_EQ(mode.CLKS(), 2u);
+  EXPECT_TRUE(mode.ZRET() && mode.CUE() && mode.CMPE());
+  EXPECT_FALSE(mode.GATE() || mode.GATS() || mode.GATM() || mode.OVFE() || mode.EQUF() || mode.OVFF());
   EXPECT_EQ(ee::Read32(ee::T1_COMP), 0xFFFFu);
   EXPECT_EQ(ee::Read32(ee::kIMask) & (1u << INTC_TIM1), 1u << INTC_TIM1);
   struct Row {

@@ -9,6 +9,34 @@ struct KdTimerInfo {
   u32 clock;
 };
 
+// An EE timer mode register (T_MODE) as this library reads and writes it. Fields from bit 0:
+// CLKS (2 bits, clock select), GATE, GATS, GATM (2), ZRET (clear the count on a compare match),
+// CUE (count enable), CMPE (compare interrupt), OVFE, EQUF (compare flag, cleared by writing 1),
+// OVFF, p0 (20 bits).
+struct tT_MODE {
+  u32 v = 0;
+  u32 CLKS() const { return v & 3; }
+  bool GATE() const { return Bit(2); }
+  bool GATS() const { return Bit(3); }
+  u32 GATM() const { return (v >> 4) & 3; }
+  bool ZRET() const { return Bit(6); }
+  bool CUE() const { return Bit(7); }
+  bool CMPE() const { return Bit(8); }
+  bool OVFE() const { return Bit(9); }
+  bool EQUF() const { return Bit(10); }
+  bool OVFF() const { return Bit(11); }
+  u32 p0() const { return v >> 12; }
+  void SetCLKS(u32 clock) { v = (v & ~3u) | (clock & 3); }
+  void SetZRET(bool on) { SetBit(6, on); }
+  void SetCUE(bool on) { SetBit(7, on); }
+  void SetCMPE(bool on) { SetBit(8, on); }
+  void SetEQUF(bool on) { SetBit(10, on); }
+
+ private:
+  bool Bit(u32 b) const { return (v >> b) & 1; }
+  void SetBit(u32 b, bool on) { v = on ? v | (1u << b) : v & ~(1u << b); }
+};
+
 // Per-timer state (module-private array of two).
 struct KdTimerPS2Info {
   u32 g_ps2_ch;       // timer number, 0 or 1
