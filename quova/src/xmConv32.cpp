@@ -97,6 +97,12 @@ const Geometry kGeom4 = {4, 128, 128, 32, 16, block_table4, xmBlockConv4to32};
 s32 TextureConv(const Geometry& g, const QVS_PVRTHEADER* pvrdata, signed char* pTexture) {
   const u32 w = pvrdata->width, h = pvrdata->height;
   if (w < g.page_w || h < g.page_h) return 1;
+  // The chunk's sizes are file data: refuse what the image conversion would refuse before
+  // taking and filling a work block of that size.
+  if (!PowerOfTwoSize(static_cast<s32>(w)) || !PowerOfTwoSize(static_cast<s32>(h))) {
+    std::printf("Error : width is not 2^n\n");
+    return -1;
+  }
   const u32 size = w * h * g.bits / 8;
   void* work = qvTexWorkMalloc(static_cast<s32>(size));
   if (!work) return -1;

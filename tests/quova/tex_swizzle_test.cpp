@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gs/gif.h"
 #include "gs/gs.h"
 #include "gs/gs_regs.h"
 #include "quova/qv_texture.h"
+#include "quova/sy.h"
 #include "quova/xm_texture.h"
 #include "support/texture_builder.h"
 
@@ -124,6 +126,44 @@ TEST(TexSwizzle, TextureLevelChoosesWhatToConvert) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(xmConv16to32Texture(&c, S(tex)), -1);
   testing::internal::GetCapturedStdout();
+}
+
+// A chunk whose sizes the image conversion refuses takes no work block, so nothing is copied
+// out of the texture on the strength of those sizes.
+u32 g_work_blocks = 0;
+void* CountingMalloc(unsigned int n) {
+  ++g_work_blocks;
+  return sygMallocIF.malloc(n);
+}
+void ForwardFree(void* p) { sygMallocIF.free(p); }
+
+TEST(TexSwizzle, RefusedSizesTakeNoWorkBlock) {
+  std::vector<u8> tex(4096, 0x3C);
+  struct Case {
+    u8 col, type;
+    u16 w, h;
+  };
+  const Case cases[] = {
+      {8, 0x60, 2048, 2048},  // a power of two beyond 1024
+      {8, 0x60, 65535, 64},   // not a power of two: w * h * 2 would not even fit 32 bits
+      {1, 0x64, 4096, 128},
+      {1, 0x62, 128, 640},
+  };
+  SyMallocIF counting = {CountingMalloc, ForwardFree, nullptr, nullptr};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{k.type} << std::dec << " " << k.w << "x" << k.h);
+    g_work_blocks = 0;
+    QVS_PVRTHEADER c = Chunk(k.col, k.type, k.w, k.h);
+    SyMallocIF* old = syMallocChangeIF(&counting);
+    testing::internal::CaptureStdout();
+    const s32 r = xmConv32Texture(&c, S(tex));
+    const std::string out = testing::internal::GetCapturedStdout();
+    syMallocChangeIF(old);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(out, "Error : width is not 2^n\n");
+    EXPECT_EQ(g_work_blocks, 0u);
+    for (u8 b : tex) ASSERT_EQ(b, 0x3C);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
