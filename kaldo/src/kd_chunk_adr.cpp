@@ -5,13 +5,16 @@
 namespace {
 
 // Decodes the POF0 entries in order, calling visit(offset) for each word they name. Returns false
-// for a list that runs past its own length (a truncated entry). The walk ends at the length, at
-// the 0x00 terminator, or at a byte 0x01-0x3F, which is no valid entry.
+// for a list that runs past its own length (a truncated entry) or names a word twice (a zero
+// distance after the first entry), which would move that word by the chunk's address twice.
+// The walk ends at the length, at the 0x00 terminator, or at a byte 0x01-0x3F, which is no
+// valid entry.
 template <class Visit>
 bool _pof0Walk(const u32* pof0, Visit visit) {
   const u32 length = pof0[0];
   if (length < 4) return false;
-  const u8* p = reinterpret_cast<const u8*>(pof0) + 4;
+  const u8* const first = reinterpret_cast<const u8*>(pof0) + 4;
+  const u8* p = first;
   u32 remaining = length - 4;
   u64 offset = 0;
   while (remaining != 0) {
@@ -22,6 +25,7 @@ bool _pof0Walk(const u32* pof0, Visit visit) {
     if (bytes > remaining) return false;
     u32 distance = b0 & 0x3F;
     for (u32 i = 1; i < bytes; ++i) distance = distance << 8 | p[i];
+    if (distance == 0 && p != first) return false;
     p += bytes;
     remaining -= bytes;
     offset += static_cast<u64>(distance) * 4;

@@ -30,7 +30,7 @@ void Mul(f32* c, const f32* a, const f32* b) {
 }  // namespace
 
 // One plane rotation of two rows in place: ri = c*ri + s*rj, rj = c*rj - s*ri (all four columns).
-void _qvRotateSub(f32* m, int i, int j, f32 c, f32 s) {
+void qvRotateSub(f32* m, int i, int j, f32 c, f32 s) {
   f32* ri = m + 4 * i;
   f32* rj = m + 4 * j;
   for (int k = 0; k < 4; ++k) {
@@ -104,9 +104,9 @@ void qvScale(f32* m, f32 sx, f32 sy, f32 sz) {
 
 void qvScaleV(f32* m, const QVS_POINT3* v) { qvScale(m, v->x, v->y, v->z); }
 
-void qvRotateX(f32* m, int ang) { _qvRotateSub(Cur(m), 1, 2, qvCos(ang), qvSin(ang)); }
-void qvRotateY(f32* m, int ang) { _qvRotateSub(Cur(m), 2, 0, qvCos(ang), qvSin(ang)); }
-void qvRotateZ(f32* m, int ang) { _qvRotateSub(Cur(m), 0, 1, qvCos(ang), qvSin(ang)); }
+void qvRotateX(f32* m, int ang) { qvRotateSub(Cur(m), 1, 2, qvCos(ang), qvSin(ang)); }
+void qvRotateY(f32* m, int ang) { qvRotateSub(Cur(m), 2, 0, qvCos(ang), qvSin(ang)); }
+void qvRotateZ(f32* m, int ang) { qvRotateSub(Cur(m), 0, 1, qvCos(ang), qvSin(ang)); }
 
 void qvRotateXYZ(f32* m, int angx, int angy, int angz) {
   m = Cur(m);
@@ -150,11 +150,11 @@ void qvRotate(f32* m, const QVS_POINT3* v, int ang) {
   _qvPair(v->y, v->z, d, &c1, &s1);
   _qvPair(v->x, d, 1.0f, &c2, &s2);
   // R = X(-phi) Z(-theta) X(ang) Z(theta) X(phi), each multiplied in front of M in turn.
-  _qvRotateSub(m, 1, 2, c1, s1);
-  _qvRotateSub(m, 0, 1, c2, s2);
-  _qvRotateSub(m, 1, 2, qvCos(ang), qvSin(ang));
-  _qvRotateSub(m, 0, 1, c2, -s2);
-  _qvRotateSub(m, 1, 2, c1, -s1);
+  qvRotateSub(m, 1, 2, c1, s1);
+  qvRotateSub(m, 0, 1, c2, s2);
+  qvRotateSub(m, 1, 2, qvCos(ang), qvSin(ang));
+  qvRotateSub(m, 0, 1, c2, -s2);
+  qvRotateSub(m, 1, 2, c1, -s1);
 }
 
 void _qvMultiMatrix(f32* dst, const f32* src) {

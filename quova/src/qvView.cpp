@@ -84,7 +84,13 @@ void qvClipZ(f32 n, f32 f) {
 }
 
 u64 _qvClip2DScissor(const QVS_POINT2* v) {
-  auto toU = [](f32 f) { return static_cast<u64>(static_cast<u32>(f)); };
+  // Truncated toward zero; a corner off the register's 16-bit slot (negative, huge or NaN) is held
+  // to it rather than converted out of range, which would spill into the neighbouring fields.
+  auto toU = [](f32 f) {
+    if (!(f > 0.0f)) return u64{0};
+    if (f >= 65535.0f) return u64{0xFFFF};
+    return static_cast<u64>(static_cast<u32>(f));
+  };
   const u64 x0 = toU(v[0].x), y0 = toU(v[0].y), x1 = toU(v[1].x), y1 = toU(v[1].y);
   const u64 shift = InterlacedFrames() ? 1 : 0;
   return x0 | x1 << 16 | (y0 >> shift) << 32 | (y1 >> shift) << 48;

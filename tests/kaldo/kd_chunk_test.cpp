@@ -265,6 +265,8 @@ TEST(KdPOF0, EmptyTerminatedAndInvalidLists) {
       {"truncated entry", fixture::Pof0PayloadRaw(ByteVec{0xC0, 0x00}, false), 0, false},
       {"length below 4", ByteVec{2, 0, 0, 0}, 0, false},
       {"valid then out of range", fixture::Pof0PayloadRaw(ByteVec{0x80, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}), 0, false},
+      {"the same word named twice", fixture::Pof0PayloadRaw(ByteVec{0x41, 0x40}), 0, false},
+      {"a 2-byte entry of distance 0 repeats too", fixture::Pof0PayloadRaw(ByteVec{0x41, 0x80, 0x00}), 0, false},
   };
   // The truncated case must end before its fourth byte: shorten its length word to 6.
   cases[4].pof0[0] = 6;

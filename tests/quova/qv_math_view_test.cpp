@@ -116,6 +116,17 @@ TEST(QvView, ClipZLimitsAndScissorWord) {
   EXPECT_EQ(_qvClip2DScissor(corners), 0ull | 639ull << 16 | 0ull << 32 | 223ull << 48);
   _qv_display_mode_ = 0;
   EXPECT_EQ(_qvClip2DScissor(corners), 639ull << 16 | 447ull << 48);
+  // Corners off the screen stay in their own fields: negative ones read 0, huge ones the
+  // largest value of the 16-bit slot, and nothing spills into a neighbour.
+  struct Off {
+    QVS_POINT2 v[2];
+    u64 want;
+  } offs[] = {
+      {{{-5.5f, -1}, {639, 447}}, 639ull << 16 | 447ull << 48},
+      {{{3, 4}, {1e10f, 70000}}, 3ull | 0xFFFFull << 16 | 4ull << 32 | 0xFFFFull << 48},
+      {{{NAN, 2}, {-1e10f, 5}}, 2ull << 32 | 5ull << 48},
+  };
+  for (const Off& o : offs) EXPECT_EQ(_qvClip2DScissor(o.v), o.want) << o.v[0].x << "," << o.v[1].x;
 }
 
 TEST(QvView, Clip2DStoresTheRectangleAndSetsTheScissor) {

@@ -152,6 +152,41 @@ TEST(QvMatrix, ArbitraryAxisRotation) {
   EXPECT_NEAR(out.z, 0, 1e-3);
 }
 
+// R x M with R the row-vector rotation by ang about the unit axis (x, y, z).
+void AxisRotationReference(const QVS_POINT3& v, int ang, const f32* m, f32* out) {
+  const f32 s = qvSin(ang), c = qvCos(ang), t = 1.0f - c, x = v.x, y = v.y, z = v.z;
+  const f32 r[3][3] = {{t * x * x + c, t * x * y + s * z, t * x * z - s * y},
+                       {t * x * y - s * z, t * y * y + c, t * y * z + s * x},
+                       {t * x * z + s * y, t * y * z - s * x, t * z * z + c}};
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i < 3; ++i) out[4 * i + k] = r[i][0] * m[k] + r[i][1] * m[4 + k] + r[i][2] * m[8 + k];
+    out[12 + k] = m[12 + k];
+  }
+}
+
+TEST(QvMatrix, ArbitraryAxisRotationMatchesTheRotationMatrix) {
+  struct Case {
+    QVS_POINT3 axis;  // normalised below
+    int ang;
+  } cases[] = {
+      {{1, 2, 3}, 0x1555},  {{-1, 2, -3}, 0x4000}, {{0, 3, -4}, 0x2345},  {{5, 0, -2}, -0x0F00},
+      {{-2, -1, 0}, 0x7000}, {{0.1f, 0, 9}, 0xC123}, {{1, 1, 1}, 0x5555},
+  };
+  for (Case c : cases) {
+    const f32 inv = 1.0f / std::sqrt(c.axis.x * c.axis.x + c.axis.y * c.axis.y + c.axis.z * c.axis.z);
+    c.axis = {c.axis.x * inv, c.axis.y * inv, c.axis.z * inv};
+    SCOPED_TRACE(testing::Message() << c.axis.x << "," << c.axis.y << "," << c.axis.z << " @" << c.ang);
+    alignas(16) f32 m[16], want[16];
+    Unit(m);
+    qvTranslate(m, 1, -2, 3);
+    qvRotateXYZ(m, 0x0321, 0x0777, 0x1000);
+    qvScale(m, 1, 2, 0.5f);
+    AxisRotationReference(c.axis, c.ang, m, want);
+    qvRotate(m, &c.axis, c.ang);
+    ExpectMatrixNear(m, want, 2e-6f);
+  }
+}
+
 TEST(QvMatrix, ProductsTranslationAndPortions) {
   alignas(16) f32 t[16], r[16], md[16];
   Unit(t);

@@ -48,6 +48,8 @@ void qvRotateZXY(f32* m, int angx, int angy, int angz);
 void qvRotateEx(const int* ang, int lv);
 // Rotation by ang about the unit axis v (a zero axis turns about Z).
 void qvRotate(f32* m, const QVS_POINT3* v, int ang);
+// One plane rotation of rows i and j (all four columns): ri = c*ri + s*rj, rj = c*rj - s*ri.
+void qvRotateSub(f32* m, int i, int j, f32 c, f32 s);
 // qua: w, x, y, z (not normalised here); current = R(q) x current.
 void qvQuaternionEx(const f32* qua);
 void qvQuaternionEx2(f32 re, const f32* im);
