@@ -113,7 +113,7 @@ TEST_F(Device, RecordIsCopiedFromAnyAddress) {
   alignas(16) static u8 raw[sizeof(sceGsDBuff) + 16];
   u8* const odd = raw + 4;  // the game's record need not sit on a quadword boundary
   std::memcpy(odd, &db_, sizeof(db_));
-  std::memset(&ZPS.db, 0xCD, sizeof(ZPS.db));
+  std::memset(static_cast<void*>(&ZPS.db), 0xCD, sizeof(ZPS.db));
   qvSetSceGsDBuff(odd, 1, 2, 1, 640, 224, 0, 49);
   EXPECT_EQ(std::memcmp(&ZPS.db, &db_, sizeof(db_)), 0);
 }
