@@ -13,9 +13,13 @@ namespace {
 // Children nest by recursion; a tree from model data deeper than this (or one whose child links
 // loop) is cut there rather than exhausting the stack.
 constexpr int kMaxDepth = 1024;
+// Nodes one walk visits at most: a sibling link that loops back would otherwise never end.
+constexpr u32 kMaxNodes = 0x10000;
 
 bool g_push_refusal_reported = false;
 bool g_depth_reported = false;
+bool g_nodes_reported = false;
+u32 g_nodes_left = 0;
 
 void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func, int depth) {
   if (depth > kMaxDepth) {
@@ -27,6 +31,15 @@ void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func, int depth) {
   }
   int last = 0;
   for (cnkobj* node = obj; node != nullptr; node = node->sibling.get()) {
+    if (g_nodes_left == 0) {
+      if (!g_nodes_reported) {
+        std::printf("qvCnkTransformObject : tree of more than %u nodes, the rest skipped\n",
+                    kMaxNodes);
+        g_nodes_reported = true;
+      }
+      return;
+    }
+    --g_nodes_left;
     const u32 f = node->evalflags;
     if (f & QV_EVAL_SAVE_MATRIX) qvGetMatrix(_qv_cnk_saved_matrix_);
 
@@ -69,6 +82,8 @@ void Walk(cnkobj* obj, QV_CNK_DRAW_FUNC func, int depth) {
 void qvCnkTransformObject(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
   g_push_refusal_reported = false;  // one message of each kind per walk
   g_depth_reported = false;
+  g_nodes_reported = false;
+  g_nodes_left = kMaxNodes;
   Walk(obj, func, 0);
 }
 

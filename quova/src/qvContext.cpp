@@ -4,6 +4,7 @@
 #include "quova/qvContext.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "quova/qvChunk.h"
@@ -37,10 +38,15 @@ constexpr int kListOpaque = 0;
 constexpr int kListTrans = 2;
 
 // The manage record of entry n of the current texture list, or null when the list is missing,
-// n lies past its end, or the entry has not been linked to a manage record.
-QVS_TEXMANAGE* TextureEntry(u32 n) {
+// n lies past its end (reported), or the entry has not been linked to a manage record.
+QVS_TEXMANAGE* TextureEntry(const char* caller, u32 n) {
   const QVS_TEXLIST* list = _qv_current_ctx_->_TEXLIST;
-  if (list == nullptr || n >= list->nbTexture) return nullptr;
+  if (list == nullptr || list->textures.get() == nullptr) return nullptr;
+  if (n >= list->nbTexture) {
+    std::printf("%s : texture number %u out of range (%u textures). Ignored.\n", caller, n,
+                list->nbTexture);
+    return nullptr;
+  }
   const QVS_TEXNAME& name = list->textures.get()[n];
   if ((name.attr & QV_TEXATTR_LINKED) == 0 || name.texaddr == 0) return nullptr;
   QVS_TEXMANAGE* mng = ee::Ptr<QVS_TEXMANAGE>(name.texaddr);
@@ -79,7 +85,10 @@ void* StartList(int list, u32 tsp) {
 
 void qvSetCurrentContext(int ctx) {
   // Only the six records exist: another number is ignored.
-  if (ctx < 0 || ctx >= kQvContextCount) return;
+  if (ctx < 0 || ctx >= kQvContextCount) {
+    std::printf("qvSetCurrentContext() : context %d out of range. Ignored.\n", ctx);
+    return;
+  }
   _qv_current_ctx_ = &_qv_context_[ctx];
 }
 
@@ -119,7 +128,10 @@ void qvFogMode(int mode) {
 
 void qvColorBlendingMode(int target, int mode) {
   // Only modes 0 to 11 are defined: another value is ignored.
-  if (mode < 0 || mode > XK_ZERO) return;
+  if (mode < 0 || mode > XK_ZERO) {
+    std::printf("qvColorBlendingMode() : blending mode %d out of range. Ignored.\n", mode);
+    return;
+  }
   QVS_CONTEXT* c = _qv_current_ctx_;
   if (mode == XK_BOTHINVSRCALPHA) {
     c->_TSP = (c->_TSP & 0x03FFFFFF) | 0xB0000000;
@@ -199,14 +211,14 @@ void qvSetxkColorMode(u32 mode) {
 
 int qvSetxkTextureNum(u32 n) {
   // A number past the end of the list, or an entry that was never linked, is ignored.
-  QVS_TEXMANAGE* mng = TextureEntry(n);
+  QVS_TEXMANAGE* mng = TextureEntry("qvSetxkTextureNum()", n);
   if (mng == nullptr) return 0;
   if (SelectTexture(mng)) RebuildTexture(mng);
   return 1;
 }
 
 int qvSetxkCnkTextureNum(u32 attr, u32 n) {
-  QVS_TEXMANAGE* mng = TextureEntry(n & 0x1FFF);
+  QVS_TEXMANAGE* mng = TextureEntry("qvSetxkCnkTextureNum()", n & 0x1FFF);
   if (mng == nullptr) return 0;
   SelectTexture(mng);
   QVS_CONTEXT* c = _qv_current_ctx_;

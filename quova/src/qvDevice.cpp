@@ -161,10 +161,13 @@ void qvSetSceGsDBuff(void* addr, int inter, int /*unused*/, int frame, int w, in
 
   _qv_field_mode_ = frame == 0 ? 1 : 0;
 
-  // The whole double-buffer set-up, 35 quadwords.
-  const u128* src = static_cast<const u128*>(addr);
-  u128* dst = reinterpret_cast<u128*>(&ZPS.db);
-  for (u32 i = 0; i < sizeof(sceGsDBuff) / sizeof(u128); ++i) dst[i] = src[i];
+  // The whole double-buffer set-up, 35 quadwords, copied one quadword at a time (the caller's
+  // record need not be 16-byte aligned).
+  const u8* src = static_cast<const u8*>(addr);
+  u8* dst = reinterpret_cast<u8*>(&ZPS.db);
+  for (u32 i = 0; i < sizeof(sceGsDBuff); i += sizeof(u128)) {
+    std::memcpy(dst + i, src + i, sizeof(u128));
+  }
 
   _qv_frame_size_w = w;
   _qv_screen_.w = static_cast<f32>(w);

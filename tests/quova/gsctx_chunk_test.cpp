@@ -376,6 +376,28 @@ TEST_F(Walker, LoopingChildLinkIsCutAtTheDepthLimit) {
   EXPECT_EQ(_qv_stack_size_, 1);
 }
 
+TEST_F(Walker, LoopingSiblingLinkIsCutAtTheNodeLimit) {
+  using N = TreeImage::Node;
+  std::vector<N> nodes(2);
+  nodes[0] = N{0x7, 0, {}, {}, {1, 1, 1}, -1, 1, 0};
+  nodes[1] = N{0x6, 1, {1, 0, 0}, {}, {1, 1, 1}, -1, 0, 0};  // its sibling is the first node
+  TreeImage tree(nodes, 2);
+  testing::internal::CaptureStdout();
+  qvCnkTransformObject(tree.Root(), RecordDraw);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_calls.size(), 0x10000u);
+  EXPECT_EQ(g_calls.front().model, tree.Model(0));
+  EXPECT_EQ(g_calls.back().model, tree.Model(1));
+  EXPECT_NE(out.find("more than 65536 nodes"), std::string::npos);
+  EXPECT_EQ(out.find("nodes", out.find("nodes") + 1), std::string::npos);
+  EXPECT_EQ(_qv_stack_size_, 1);
+
+  // The limit holds per walk: the next walk draws again.
+  g_calls.clear();
+  qvCnkTransformObject(tree.NodeAt(1), RecordDraw);
+  EXPECT_EQ(g_calls.size(), 0x10000u);
+}
+
 TEST(ChunkCommon, XYClipStatus) {
   _qv_cnk_vu0_vi13_ = 0x2A;
   EXPECT_EQ(qvCnkPs2GetXYClipStat(), 0x2A);

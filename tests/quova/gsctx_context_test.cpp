@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "dma/dma.h"
 #include "ee/kernel.h"
@@ -205,6 +206,53 @@ TEST_F(RenderContext, TextureSelectionFromALinkedList) {
   EXPECT_EQ(xpsSetCtxGIFtag(packet), 1);
   ctx()._TEXLIST = nullptr;
   EXPECT_EQ(qvSetxkTextureNum(0), 0);
+}
+
+// Numbers outside the six contexts, the twelve blending modes or the texture list change
+// nothing and are reported; a list without an entry array is simply not selected from.
+TEST_F(RenderContext, OutOfRangeValuesAreIgnoredAndReported) {
+  TextureFixture tex;
+  ctx()._TEXLIST = &tex.list;
+  ASSERT_EQ(qvSetxkTextureNum(1), 1);
+  const QVS_CONTEXT* const selected = _qv_current_ctx_;
+  const u32 tsp = ctx()._TSP;
+  const u64 alpha = xps_current_ctx_main->reg[XPS_REG_ALPHA].data;
+  const struct {
+    void (*call)();
+    const char* message;
+  } cases[] = {
+      {[] { qvSetCurrentContext(6); }, "qvSetCurrentContext() : context 6 out of range"},
+      {[] { qvSetCurrentContext(-1); }, "qvSetCurrentContext() : context -1 out of range"},
+      {[] { qvColorBlendingMode(0, 12); }, "qvColorBlendingMode() : blending mode 12 out of range"},
+      {[] { qvColorBlendingMode(1, -1); }, "qvColorBlendingMode() : blending mode -1 out of range"},
+      {[] { EXPECT_EQ(qvSetxkTextureNum(6), 0); },
+       "qvSetxkTextureNum() : texture number 6 out of range (6 textures)"},
+      {[] { EXPECT_EQ(qvSetxkCnkTextureNum(0x3F00, 0xFFFF), 0); },
+       "qvSetxkCnkTextureNum() : texture number 8191 out of range (6 textures)"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    c.call();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(_qv_current_ctx_, selected) << c.message;
+    EXPECT_EQ(ctx()._TSP, tsp) << c.message;
+    EXPECT_EQ(ctx()._TEX, 100u) << c.message;
+    EXPECT_EQ(ctx()._BANK, 1u) << c.message;
+    EXPECT_EQ(xps_current_ctx_main->reg[XPS_REG_ALPHA].data, alpha) << c.message;
+  }
+
+  // An unlinked entry is not selected, quietly.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(qvSetxkTextureNum(4), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  QVS_TEXLIST empty{};
+  empty.nbTexture = 3;  // a count without an entry array
+  ctx()._TEXLIST = &empty;
+  EXPECT_EQ(qvSetxkTextureNum(0), 0);
+  EXPECT_EQ(qvSetxkCnkTextureNum(0, 0), 0);
+  EXPECT_EQ(ctx()._TEX, 100u);
 }
 
 TEST_F(RenderContext, ChunkTextureAttributes) {

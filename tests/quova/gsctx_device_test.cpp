@@ -109,6 +109,15 @@ TEST_F(Device, GameDisplayDerivesScreenClipZAndAspect) {
   EXPECT_EQ(xpsGetTestAddr(), 0u);
 }
 
+TEST_F(Device, RecordIsCopiedFromAnyAddress) {
+  alignas(16) static u8 raw[sizeof(sceGsDBuff) + 16];
+  u8* const odd = raw + 4;  // the game's record need not sit on a quadword boundary
+  std::memcpy(odd, &db_, sizeof(db_));
+  std::memset(static_cast<void*>(&ZPS.db), 0xCD, sizeof(ZPS.db));
+  qvSetSceGsDBuff(odd, 1, 2, 1, 640, 224, 0, 49);
+  EXPECT_EQ(std::memcmp(&ZPS.db, &db_, sizeof(db_)), 0);
+}
+
 TEST_F(Device, DisplayModesAndZFormats) {
   qvSetSceGsDBuff(&db_, 0, 2, 1, 640, 224, 0, 49);
   EXPECT_EQ(_qv_display_mode_, 0);
