@@ -2,6 +2,8 @@
 // chosen free block, immediate merging with free neighbours on release.
 #include <cstdint>
 
+#include "ee/asan.h"
+
 #include "kaldo/kd_heap.h"
 
 namespace {
@@ -100,6 +102,7 @@ int _kdHeapInit(void* area, u32 size, u32 align, u32 from) {
   b->prev = b->next = b->a_prev = b->a_next = nullptr;
   b->heap_header = h;
   b->size = size - first;
+  ee::AsanPoison(Data(b), b->size);
   return 1;
 }
 
@@ -120,9 +123,11 @@ void* _kdHeapAlloc(void* area, u32 size, u32 from) {
     UsedListPush(h, b);
     h->use_count++;
     h->free_count--;
+    ee::AsanUnpoison(data, b->size);
     return data;
   }
   auto* nb = ee::Ptr<_kdHeapBlock>(static_cast<u32>(hdr));
+  ee::AsanUnpoison(nb, static_cast<std::size_t>(data_end - hdr));  // new header and its data
   nb->flag = KD_HEAP_FLAG_KDH | KD_HEAP_FLAG_USED;
   nb->from = from;
   nb->heap_header = h;
@@ -172,6 +177,7 @@ void _kdHeapFree(void* ptr, u32 from) {
   h->use_count--;
   h->free_count++;
   FreeListInsert(h, b);
+  ee::AsanPoison(Data(b), b->size);
 }
 
 u32 _kdHeapGetBlockSize(void* ptr, u32 from) {

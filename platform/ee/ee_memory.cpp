@@ -12,14 +12,11 @@
 #include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define EE_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define EE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define EE_POISON(p, n) ((void)(p), (void)(n))
-#define EE_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
+#include "ee/asan.h"
+
+// Block headers are never poisoned; free payloads are, except their list links.
+#define EE_POISON(p, n) ee::AsanPoison((p), (n))
+#define EE_UNPOISON(p, n) ee::AsanUnpoison((p), (n))
 
 namespace ee {
 namespace {
@@ -120,6 +117,7 @@ Block* TakeFit(u32 need) {
 void SplitTail(Block* b, u32 need) {
   if (b->size - need < kMinBlock) return;
   Block* rest = reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) + need);
+  EE_UNPOISON(rest, kHeader);  // a new header inside what was payload
   rest->size = b->size - need;
   rest->flags = kPrevUsed;
   b->size = need;
@@ -268,6 +266,7 @@ void* Memalign(std::size_t align, std::size_t size) {
     // The gap in front stays free as a block of its own; b is free and unbinned here.
     u32 gap = static_cast<u32>(aligned - start);
     Block* nb = FromPayload(reinterpret_cast<void*>(aligned));
+    EE_UNPOISON(nb, kHeader);
     nb->size = b->size - gap;
     nb->flags = 0;
     nb->prev_size = gap;

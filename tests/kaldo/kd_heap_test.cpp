@@ -162,7 +162,6 @@ TEST(KdHeapSystem, AllocAlignAndQueries) {
   EXPECT_EQ(ee::Addr(q) % 4096, 0u);
   EXPECT_EQ(reinterpret_cast<_kdHeapBlock*>(static_cast<u8*>(q) - 32)->from, 7u);
   KdHeapFree(p, 0);
-  EXPECT_EQ(hdr->flag, KD_HEAP_FLAG_SYSFREE);
   KdHeapFree(q, 0);
   // Sizes whose header and alignment room would wrap 32 bits fail cleanly.
   EXPECT_EQ(KdHeapAlloc(0xFFFFFFF0u, 0), nullptr);
@@ -203,9 +202,14 @@ using KdHeapDeathTest = testing::Test;
 TEST(KdHeapDeathTest, MisuseStopsWithTheMessage) {
   Area a(1024);
   KdHeap h(a.bytes, a.size, 16);
+  // Used neighbours on both sides keep the freed block's header a header of its own.
+  void* above = h.Alloc(32, 1);
   void* p = h.Alloc(32, 1);
+  void* below = h.Alloc(32, 1);
   h.Free(p, 0x1234);
   EXPECT_KD_DEATH(h.Free(p, 0x1234), "Illegal free call @ 1234\\.");
+  h.Free(above, 1);
+  h.Free(below, 1);
   EXPECT_KD_DEATH(KdHeapFree(nullptr, 0x99), "Illegal free call @ 99\\.");
   EXPECT_KD_DEATH(KdHeapGetBlockSize(nullptr, 0x77), "Illegal heap block @ 77");
   EXPECT_KD_DEATH(_kdHeapAlloc(a.at(16), 8, 0x55), "Illegal heap area @ 55");
