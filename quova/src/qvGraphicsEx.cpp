@@ -135,6 +135,9 @@ void AppendStrip(Builder b, const V* in, int n, bool fog) {
   }
   u128* tag = WritePrimTag(b, fog, static_cast<u32>(n));
   u32 under_tag = 0;
+  // Outside flags of the two vertices written before this one; they carry across a split, where
+  // the repeated vertices are judged again.
+  bool out1 = false, out2 = false;
   for (int j = 0; j < n; ++j) {
     if (under_tag == kStripSplit) {
       // The new packet repeats the last two vertices so that the strip goes on without a gap.
@@ -148,8 +151,9 @@ void AppendStrip(Builder b, const V* in, int n, bool fog) {
     const VertexIn v = Read(in[j]);
     const Screen sc = MapVertex(v.x, v.y);
     // A triangle with any vertex outside the guard band is not drawn.
-    bool no_draw = sc.outside;
-    for (int k = j - 1; k >= 0 && k >= j - 2; --k) no_draw |= MapVertex(in[k].x, in[k].y).outside;
+    const bool no_draw = sc.outside || out1 || out2;
+    out2 = out1;
+    out1 = sc.outside;
 
     if (b == kTex) *s.ptr++ = Words(FloatWord(v.u * v.z), FloatWord(v.v * v.z), FloatWord(v.z), 0);
     *s.ptr++ = Rgbaq(v.col, b == kTex);

@@ -1,6 +1,7 @@
 // Motion evaluation: key-pair search, the interpolators of every key form, and the element
 // readers over the current evaluation slot.
 #include <cmath>
+#include <cstdint>
 
 #include "quova/qv_motion.h"
 
@@ -18,11 +19,26 @@ inline u8* KeyAt(void* key, int size, unsigned int i) { return static_cast<u8*>(
 inline u32 Frame32(const u8* k) { return *reinterpret_cast<const u32*>(k); }
 inline u16 Frame16(const u8* k) { return *reinterpret_cast<const u16*>(k); }
 
-// Frames before 0 are evaluated at 0.
-inline float ClampFrame(float frame) { return frame > 0.0f ? frame : 0.0f; }
+// Frames before 0 are evaluated at 0; frames are whole-numbered as u32, so larger ones stop at
+// the last float below 2^32.
+inline float ClampFrame(float frame) {
+  if (!(frame > 0.0f)) return 0.0f;
+  return frame < 4294967040.0f ? frame : 4294967040.0f;
+}
 
-// The signed 16-bit difference: the shorter way round the 65536-unit circle.
-inline float AngleStep(s32 a, s32 b) { return static_cast<float>(static_cast<s16>(static_cast<u16>(b - a))); }
+// The signed 16-bit difference: the shorter way round the 65536-unit circle (taken on the low
+// 16 bits, so keys anywhere in the 32-bit range cannot overflow the subtraction).
+inline float AngleStep(s32 a, s32 b) {
+  return static_cast<float>(static_cast<s16>(static_cast<u16>(static_cast<u32>(b) - static_cast<u32>(a))));
+}
+
+// A + rate x d truncated toward zero; a far-off rate saturates at the 32-bit range.
+inline s32 AngleAt(s32 a, float rate, float d) {
+  const float f = static_cast<float>(a) + rate * d;
+  if (!(f > -2147483648.0f)) return f != f ? a : INT32_MIN;
+  if (!(f < 2147483648.0f)) return INT32_MAX;
+  return static_cast<s32>(f);
+}
 
 struct Pair {
   u8* k1;
@@ -150,7 +166,9 @@ void _qvGetMotionLinearKeys16(void* key, int KeySize, unsigned int nbkeys, float
   *pRate = span > 0 ? d / static_cast<float>(span) : d;
 }
 
+// Every interpolator leaves its destination as it was when the key array is empty.
 void qvMotionIntLinearF3(void* key, unsigned int nbkeys, float frame, void* dst) {
+  if (nbkeys == 0) return;
   Pair p = LinearKeys(key, sizeof(QVS_KEY_F3), nbkeys, frame);
   const auto* a = reinterpret_cast<const QVS_KEY_F3*>(p.k1);
   const auto* b = reinterpret_cast<const QVS_KEY_F3*>(p.k2);
@@ -159,6 +177,7 @@ void qvMotionIntLinearF3(void* key, unsigned int nbkeys, float frame, void* dst)
 }
 
 void qvMotionIntOverhauserF3(void* key, unsigned int nbkeys, float frame, void* dst) {
+  if (nbkeys == 0) return;
   frame = ClampFrame(frame);
   const unsigned int n = nbkeys;
   unsigned int i = _qvMotionSearchKey(key, sizeof(QVS_KEY_F3), n, static_cast<u32>(frame));
@@ -180,42 +199,47 @@ void qvMotionIntOverhauserF3(void* key, unsigned int nbkeys, float frame, void* 
 }
 
 void qvMotionIntLinearA3(void* key, unsigned int nbkeys, float frame, void* dst) {
+  if (nbkeys == 0) return;
   Pair p = LinearKeys(key, sizeof(QVS_KEY_A3), nbkeys, frame);
   const auto* a = reinterpret_cast<const QVS_KEY_A3*>(p.k1);
   const auto* b = reinterpret_cast<const QVS_KEY_A3*>(p.k2);
   auto* out = static_cast<s32*>(dst);
   for (int c = 0; c < 3; ++c) {
-    out[c] = static_cast<s32>(static_cast<float>(a->v[c]) + p.rate * AngleStep(a->v[c], b->v[c]));
+    out[c] = AngleAt(a->v[c], p.rate, AngleStep(a->v[c], b->v[c]));
   }
 }
 
 void qvMotionIntLinearA1(void* key, unsigned int nbkeys, float frame, void* dst) {
+  if (nbkeys == 0) return;
   Pair p = LinearKeys(key, sizeof(QVS_KEY_A1), nbkeys, frame);
   const auto* a = reinterpret_cast<const QVS_KEY_A1*>(p.k1);
   const auto* b = reinterpret_cast<const QVS_KEY_A1*>(p.k2);
-  *static_cast<s32*>(dst) = static_cast<s32>(static_cast<float>(a->v) + p.rate * AngleStep(a->v, b->v));
+  *static_cast<s32*>(dst) = AngleAt(a->v, p.rate, AngleStep(a->v, b->v));
 }
 
 void qvMotionIntLinearSA3(void* key, unsigned int nbkeys, float frame, void* dst) {
+  if (nbkeys == 0) return;
   Pair p = LinearKeys16(key, sizeof(QVS_KEY_SA3), nbkeys, frame);
   const auto* a = reinterpret_cast<const QVS_KEY_SA3*>(p.k1);
   const auto* b = reinterpret_cast<const QVS_KEY_SA3*>(p.k2);
   auto* out = static_cast<s16*>(dst);
   for (int c = 0; c < 3; ++c) {
-    s32 v = static_cast<s32>(static_cast<float>(a->v[c]) + p.rate * AngleStep(a->v[c], b->v[c]));
+    const s32 v = AngleAt(a->v[c], p.rate, AngleStep(a->v[c], b->v[c]));
     out[c] = static_cast<s16>(static_cast<u16>(v));
   }
 }
 
 void qvMotionIntLinearSA1(void* key, unsigned int nbkeys, float frame, void* dst) {
+  if (nbkeys == 0) return;
   Pair p = LinearKeys16(key, sizeof(QVS_KEY_SA1), nbkeys, frame);
   const auto* a = reinterpret_cast<const QVS_KEY_SA1*>(p.k1);
   const auto* b = reinterpret_cast<const QVS_KEY_SA1*>(p.k2);
-  s32 v = static_cast<s32>(static_cast<float>(a->v) + p.rate * AngleStep(a->v, b->v));
+  const s32 v = AngleAt(a->v, p.rate, AngleStep(a->v, b->v));
   *static_cast<s16*>(dst) = static_cast<s16>(static_cast<u16>(v));
 }
 
 void qvMotionIntLinearQ(void* key, unsigned int nbkeys, float frame, void* dst) {
+  if (nbkeys == 0) return;
   Pair p = LinearKeys(key, sizeof(QVS_KEY_Q), nbkeys, frame);
   const auto* a = reinterpret_cast<const QVS_QUATERNION*>(p.k1 + 4);
   const auto* b = reinterpret_cast<const QVS_QUATERNION*>(p.k2 + 4);
@@ -223,6 +247,7 @@ void qvMotionIntLinearQ(void* key, unsigned int nbkeys, float frame, void* dst) 
 }
 
 void qvMotionIntEvent(void* key, unsigned int nbkeys, float frame, void* dst) {
+  if (nbkeys == 0) return;
   Pair p = LinearKeys16(key, sizeof(QVS_KEY_EV), nbkeys, frame);
   const auto* a = reinterpret_cast<const QVS_KEY_EV*>(p.k1);
   const auto* b = reinterpret_cast<const QVS_KEY_EV*>(p.k2);

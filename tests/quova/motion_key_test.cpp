@@ -1,6 +1,7 @@
 // Motion keys: pair search, rates, every interpolator, and the element readers over slots.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "quova/qv_motion.h"
@@ -110,6 +111,55 @@ TEST(MotionKeys, SplinePassesThroughKeysAndWrapsNeighbours) {
   // w0*(-10) + w1*0 + w2*10 + w3*0 with w0 = -0.0625, w2 = 0.5625.
   qvMotionIntOverhauserF3(k, 4, 5.0f, p);
   EXPECT_NEAR(p[0], 0.625f + 5.625f, 1e-4);
+}
+
+TEST(MotionKeys, SplineEndSegmentsWrapToTheFirstKeys) {
+  QVS_KEY_F3 k[] = {{0, {0, 0, 0}}, {10, {10, 0, 0}}, {20, {0, 0, 0}}, {30, {-10, 0, 0}}};
+  struct Case {
+    float frame;
+    float want;  // weights w0..w3 over P0..P3
+  };
+  const Case cases[] = {
+      // Last inner segment: P3 wraps to key 0; t = 0.5, w = (-1/16, 9/16, 9/16, -1/16).
+      {25.0f, -0.0625f * 10 + 0.5625f * 0 + 0.5625f * -10 + -0.0625f * 0},
+      // Past the last key: P2, P3 are keys 0 and 1 and the divisor is 1, so t = 5 and
+      // w = (-40, 126, -135, 50).
+      {35.0f, -40.0f * 0 + 126.0f * -10 + -135.0f * 0 + 50.0f * 10},
+  };
+  for (const Case& c : cases) {
+    float p[3];
+    qvMotionIntOverhauserF3(k, 4, c.frame, p);
+    EXPECT_NEAR(p[0], c.want, 1e-3) << c.frame;
+  }
+}
+
+TEST(MotionKeys, FarOffKeysAndFramesStayDefined) {
+  // Angles at the ends of the 32-bit range differ by 1 on the circle.
+  QVS_KEY_A1 a1[] = {{0, INT32_MIN}, {10, INT32_MAX}};
+  s32 v = 0;
+  qvMotionIntLinearA1(a1, 2, 10.0f, &v);
+  EXPECT_EQ(v, INT32_MAX);  // key 2 itself at rate 0
+  // A huge frame past the last key gives a huge undivided rate: the result saturates.
+  QVS_KEY_A1 b1[] = {{0, 0}, {10, 30000}};
+  qvMotionIntLinearA1(b1, 2, 1e12f, &v);
+  EXPECT_EQ(v, INT32_MIN);  // from 30000 towards 0 the short way is negative
+  float f[3];
+  qvMotionIntLinearF3(const_cast<QVS_KEY_F3*>(kF3), 3, 1e12f, f);
+  EXPECT_EQ(_qvMotionSearchKey(const_cast<QVS_KEY_F3*>(kF3), sizeof(QVS_KEY_F3), 3, 0xFFFFFF00u), 2u);
+  qvMotionIntOverhauserF3(const_cast<QVS_KEY_F3*>(kF3), 3, -1e12f, f);
+  EXPECT_NEAR(f[0], 0.0f, 1e-4);  // negative frames evaluate at 0
+}
+
+TEST(MotionKeys, EmptyKeyArraysLeaveTheDestination) {
+  const QvMotionIntFunc fns[] = {qvMotionIntLinearF3, qvMotionIntOverhauserF3, qvMotionIntLinearA3,
+                                 qvMotionIntLinearA1, qvMotionIntLinearSA3,    qvMotionIntLinearSA1,
+                                 qvMotionIntLinearQ,  qvMotionIntEvent};
+  for (QvMotionIntFunc fn : fns) {
+    u8 keys[4] = {};
+    u32 dst[4] = {0xA5A5A5A5u, 0xA5A5A5A5u, 0xA5A5A5A5u, 0xA5A5A5A5u};
+    fn(keys, 0, 3.0f, dst);
+    for (u32 w : dst) EXPECT_EQ(w, 0xA5A5A5A5u);
+  }
 }
 
 TEST(MotionKeys, QuaternionKeysBlendAlongTheShorterArc) {

@@ -125,6 +125,25 @@ TEST_F(Poly2D, VertexOutsideTheGuardBandDisablesOnlyItsTriangles) {
   for (int j = 0; j < 6; ++j) EXPECT_EQ(Word(p[0].prims[0].data[2 * j + 1], 3), adc[j]) << j;
 }
 
+TEST_F(Poly2D, GuardBandFlagsCarryAcrossASplit) {
+  // Vertex 99 is outside and is the last vertex of the first packet; the second packet repeats
+  // 98 and 99, so its first four vertices belong to triangles with vertex 99 and the fifth not.
+  std::vector<QVS_POLYGON_VTX> v(103);
+  for (int j = 0; j < 103; ++j) v[j] = {10.0f + 0.25f * j, (j & 1) ? 20.0f : 10.0f, 1, 0xFFFFFFFF};
+  v[99].x = -2000.0f;
+  testsupport::GifRecorder rec;
+  qvDrawPolygon2DExStart(0);
+  qvDrawPolygon2DExSetData(v.data(), 103);
+  qvDrawPolygon2DExEnd();
+  const std::vector<Packet> p = Packets(rec);
+  ASSERT_EQ(p.size(), 2u);
+  ASSERT_EQ(p[1].prims.at(0).tag.NLOOP(), 5u);
+  const u32 first[3] = {0, 0, 0x8000};  // vertices 97, 98, 99 of the first packet
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(Word(p[0].prims[0].data[2 * (97 + j) + 1], 3), first[j]) << j;
+  const u32 second[5] = {0x8000, 0x8000, 0x8000, 0x8000, 0};  // vertices 98 to 102
+  for (int j = 0; j < 5; ++j) EXPECT_EQ(Word(p[1].prims[0].data[2 * j + 1], 3), second[j]) << j;
+}
+
 TEST_F(Poly2D, FogWordsAreClamped) {
   qvFogEnable();
   _qv_fog_fa_ = 0;
