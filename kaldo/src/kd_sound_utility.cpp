@@ -30,7 +30,14 @@ u8 Clamp127(u32 v) { return static_cast<u8>(v > 127 ? 127 : v); }
 
 KdSoundUtility::KdSoundUtility(void* before) : _kd_Before(static_cast<KdSoundUtility*>(before)) {}
 
-KdSoundUtility::~KdSoundUtility() { FreeTransferBuff(); }
+KdSoundUtility::~KdSoundUtility() {
+  // Downloads still reading the payload copies must not outlive them.
+  if (!_kd_SrcStableFlag) {
+    if (_kd_Program_block >= 0) _KdSoundCancelBankTransfer(static_cast<u32>(_kd_Program_block));
+    if (_kd_Sequence_block >= 0) _KdSoundCancelBankTransfer(static_cast<u32>(_kd_Sequence_block));
+  }
+  FreeTransferBuff();
+}
 
 void KdSoundUtility::FreeTransferBuff() {
   if (_kd_SrcStableFlag) return;  // payloads in place belong to the file
