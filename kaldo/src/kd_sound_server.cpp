@@ -140,8 +140,13 @@ void _KdSoundCancelBankTransfer(u32 blockNum) {
   KdSoundBankTransferQueue* prev = nullptr;
   for (KdSoundBankTransferQueue* t = w->BankTrans_Top; t;) {
     KdSoundBankTransferQueue* next = t->next;
-    bool unstarted = t->SendType == KD_SOUND_SEND_BODY_START || t->SendType == KD_SOUND_SEND_SEQUENCE_START;
-    if (t->blockNum == blockNum && unstarted) {
+    if (t->blockNum == blockNum) {
+      // The oldest entry may be part way through: its source goes with it, and the next entry
+      // starts its own part afresh.
+      if (t == w->BankTrans_Top) {
+        w->EE_SourceAddress = 0;
+        w->EE_SourceSize = 0;
+      }
       if (prev)
         prev->next = next;
       else
@@ -153,6 +158,7 @@ void _KdSoundCancelBankTransfer(u32 blockNum) {
     }
     t = next;
   }
+  if (!w->BankTrans_Top) _KdSoundClearSystemFlag(KD_SOUND_SYSTEM_TRANSFER);
 }
 
 void _KdSoundFreeBankTransfers() {

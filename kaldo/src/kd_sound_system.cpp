@@ -86,8 +86,9 @@ void ClearBuffers() {
 
 bool CountsValid(int bgm_in, int bgm_out, int se_in, int se_out, int bgm_poly, int se_poly) {
   if (bgm_in < 0 || bgm_out < 0 || se_in < 0 || se_out < 0 || bgm_poly < 0 || se_poly < 0) return false;
-  return bgm_in <= KD_SOUND_DRIVER_PORTS && se_in <= KD_SOUND_DRIVER_PORTS &&
-         bgm_out + se_out <= KD_SOUND_DRIVER_PORTS;
+  // Each count is bounded before the outputs are added, so the sum cannot overflow.
+  return bgm_in <= KD_SOUND_DRIVER_PORTS && se_in <= KD_SOUND_DRIVER_PORTS && bgm_out <= KD_SOUND_DRIVER_PORTS &&
+         se_out <= KD_SOUND_DRIVER_PORTS && bgm_out + se_out <= KD_SOUND_DRIVER_PORTS;
 }
 
 }  // namespace

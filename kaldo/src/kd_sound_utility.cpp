@@ -30,7 +30,14 @@ u8 Clamp127(u32 v) { return static_cast<u8>(v > 127 ? 127 : v); }
 
 KdSoundUtility::KdSoundUtility(void* before) : _kd_Before(static_cast<KdSoundUtility*>(before)) {}
 
-KdSoundUtility::~KdSoundUtility() { FreeTransferBuff(); }
+KdSoundUtility::~KdSoundUtility() {
+  // Downloads still reading the payload copies must not outlive them.
+  if (!_kd_SrcStableFlag) {
+    if (_kd_Program_block >= 0) _KdSoundCancelBankTransfer(static_cast<u32>(_kd_Program_block));
+    if (_kd_Sequence_block >= 0) _KdSoundCancelBankTransfer(static_cast<u32>(_kd_Sequence_block));
+  }
+  FreeTransferBuff();
+}
 
 void KdSoundUtility::FreeTransferBuff() {
   if (_kd_SrcStableFlag) return;  // payloads in place belong to the file
@@ -63,12 +70,14 @@ int KdSoundUtility::LoadTLT(void* tlt, int type, int stable) {
   _kd_BodySize = _kd_HeaderSize = _kd_SequenceSize = 0;
   _kd_Program_block = _kd_Sequence_block = -1;
   _kd_Ready = _kd_RepeatF = _kd_RepeatCount = 0;
+  bool has_sequence = false;  // an empty sequence chunk still makes a (0-byte) sequence
   const u32 count = KdKDCA_GetNumList(ca) > 0 ? KdKDCA_GetNumCnkUnderList(ca, 0) : 0;
   for (u32 i = 0; i < count; ++i) {
     KdChunk* c = KdKDCA_GetCnk(ca, 0, i);
     if (!c) continue;
     for (const TltPart& p : kTltParts) {
       if (c->tag != p.tag) continue;
+      if (p.ptr == &KdSoundUtility::_kd_pSequence) has_sequence = true;
       u8* payload = c->Payload();
       if (stable) {
         if (ee::Addr(payload) % KD_SOUND_TLT_ALIGN != 0) {
@@ -101,7 +110,7 @@ int KdSoundUtility::LoadTLT(void* tlt, int type, int stable) {
         static_cast<u32>(total));
     if (_kd_Program_block < 0) return fail();
   }
-  if (_kd_pSequence || _kd_SequenceSize) {
+  if (has_sequence) {
     _kd_Sequence_block = KdSoundCreateMemoryBlock(KD_SOUND_BANK_TYPE_MIDI_SEQUENCE, 0);
     if (_kd_Sequence_block < 0) return fail();
   }

@@ -328,7 +328,9 @@ void* OnRpc(u32 fno, void* data, int /*size*/, void*) {
       }
       for (int i = 1; i < 7; ++i)
         if (arg[i] < 0) r = -1;
-      if (r || arg[1] > kSoundDriverPorts || arg[3] > kSoundDriverPorts || arg[2] + arg[4] > kSoundDriverPorts) {
+      // Each output count is bounded before the two are added, so the sum cannot overflow.
+      if (r || arg[1] > kSoundDriverPorts || arg[3] > kSoundDriverPorts || arg[2] > kSoundDriverPorts ||
+          arg[4] > kSoundDriverPorts || arg[2] + arg[4] > kSoundDriverPorts) {
         r = -1;
         break;
       }

@@ -370,6 +370,7 @@ TEST_F(SoundStart, FailuresOfBindingTheDriverAndItsReplies) {
   EXPECT_EQ(KdSoundInitialize(128, 17, 1, 8, 8, 1, 48), KD_SOUND_ERR_PARAM_OVER);
   EXPECT_EQ(KdSoundInitialize(128, 1, 9, 8, 8, 1, 48), KD_SOUND_ERR_PARAM_OVER);
   EXPECT_EQ(KdSoundInitialize(128, -1, 1, 8, 8, 1, 48), KD_SOUND_ERR_PARAM_OVER);
+  EXPECT_EQ(KdSoundInitialize(128, 1, 0x7FFFFFFF, 8, 8, 1, 48), KD_SOUND_ERR_PARAM_OVER);  // sum overflows
   // A server that is not up yet is asked again until it answers.
   iop::SifInjectBindNotReady(3);
   EXPECT_EQ(KdSoundInitialize(128, 1, 1, 8, 8, 1, 48), KD_SOUND_SUCCESS);

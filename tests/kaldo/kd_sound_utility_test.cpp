@@ -315,6 +315,59 @@ TEST_F(SoundUtility, BindingFailsWhenTheProgramCannotBeSet) {
   EXPECT_EQ(KdSoundUtilitySetPortToBank(h, 0, 0), 0);
 }
 
+TEST_F(SoundUtility, EmptySequenceChunkMakesASequenceInEitherMode) {
+  // Whether the payload is used in place or copied, a present but empty "KSSQ" is a sequence.
+  for (int stable : {0, 1}) {
+    fixture::KdcaBuilder probe;
+    probe.AddList({fixture::Chunk("KSSQ", ByteVec{}, 0, 0, 16)});
+    probe.Build();
+    const u32 off = probe.ChunkOffset(0, 0);
+    const u32 hs = 64 - off % 64 < 16 ? 128 - off % 64 : 64 - off % 64;  // payload on a 64-byte line
+    fixture::KdcaBuilder b;
+    b.AddList({fixture::Chunk("KSSQ", ByteVec{}, 0, 0, hs)});
+    fixture::EeImage file(b.Build(), 64);
+    ASSERT_EQ((b.ChunkOffset(0, 0) + hs) % 64, 0u) << stable;
+    size_t first = Drv().chunks.size();
+    s32 h = KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_BGM, file.Data(), stable);
+    ASSERT_GE(h, 0) << stable;
+    KdSoundUtility* u = KdSoundGetUtility(h);
+    EXPECT_EQ(u->_kd_Program_block, -1) << stable;
+    ASSERT_GE(u->_kd_Sequence_block, 0) << stable;
+    EXPECT_EQ(RunUntilTransferred(), 1) << stable;
+    ASSERT_EQ(Drv().chunks.size(), first + 1) << stable;
+    EXPECT_EQ(Drv().chunks[first].transfer_code, 5) << stable;
+    EXPECT_EQ(Drv().chunks[first].end_flag, 1) << stable;
+    EXPECT_EQ(Drv().chunks[first].transfer_size, 0u) << stable;
+    KdSoundUtilityReset();
+  }
+}
+
+TEST_F(SoundUtility, ResetDuringADownloadStopsReadingTheFreedCopies) {
+  fixture::EeImage big = MakeTlt({Pattern(50, 1), Pattern(70000, 2), Pattern(40, 3)});
+  fixture::EeImage other = MakeTlt({Pattern(20, 4), Pattern(100, 5), {}});
+  s32 h = KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_BGM, big.Data(), 0);
+  ASSERT_GE(h, 0);
+  KdSoundSysServer();  // the first body chunk is out; the rest still reads the copy
+  ASSERT_EQ(Drv().chunks.size(), 1u);
+  KdSoundUtilityReset();
+  EXPECT_EQ(KdSoundCheckCompleteTransfer(), 1);
+  EXPECT_EQ(KdSoundCheckSystemFlag(KD_SOUND_SYSTEM_TRANSFER), 0u);
+  KdSoundSysServer();
+  EXPECT_EQ(Drv().chunks.size(), 1u);  // nothing more of the destroyed bank goes out
+
+  // A new bank after the reset streams from its own start.
+  s32 h2 = KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_SE, other.Data(), 0);
+  ASSERT_EQ(h2, 0);
+  EXPECT_EQ(RunUntilTransferred(), 2);
+  ASSERT_EQ(Drv().chunks.size(), 3u);
+  EXPECT_EQ(Drv().chunks[1].transfer_code, 1);
+  EXPECT_EQ(Drv().chunks[1].transfer_size, 100u);
+  EXPECT_EQ(Drv().chunks[1].bytes, Pattern(100, 5));
+  EXPECT_EQ(Drv().chunks[2].transfer_code, 3);
+  EXPECT_EQ(Drv().chunks[2].bytes, Pattern(20, 4));
+  EXPECT_EQ(KdSoundUtilitySetPortToBank(h2, 0, 0), 1);
+}
+
 TEST_F(SoundUtility, ResetFreesEverythingAndRestartsHandles) {
   fixture::EeImage file = MakeTlt({Pattern(50, 1), Pattern(300, 2), {}});
   EXPECT_EQ(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_SE, file.Data(), 0), 0);

@@ -69,6 +69,7 @@ TEST_F(SoundDriver, AnswersTheClientsRpcCalls) {
   EXPECT_EQ(Call(5), 0x8000);
   EXPECT_EQ(Call(0, {0, 17, 1, 1, 1, 1, 1}), -1);  // more inputs than the driver has
   EXPECT_EQ(Call(0, {0, 1, 9, 1, 8, 1, 1}), -1);   // more outputs
+  EXPECT_EQ(Call(0, {0, 1, 0x7FFFFFFF, 1, 1, 1, 1}), -1);  // output counts whose sum overflows
   EXPECT_FALSE(d.initialised);
   Init();
   EXPECT_TRUE(d.initialised);

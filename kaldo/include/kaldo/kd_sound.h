@@ -245,7 +245,8 @@ u8 _KdSoundCheckPortPlaying(u8 port, u8 datatype);
 KD_SOUND_ERROR _KdSoundQueueCommand(u32 code, u16 port, const u8* bytes, u8 count);
 // Appends a download entry to the pending list.
 void _KdSoundAppendBankTransfer(KdSoundBankTransferQueue* t);
-// Removes the not yet started downloads of a block (a load that failed after queueing them).
+// Removes every pending download of a block, also one part way through (a load that failed after
+// queueing them, or a bank whose payload copies are about to be freed).
 void _KdSoundCancelBankTransfer(u32 blockNum);
 // Frees every pending download (finish).
 void _KdSoundFreeBankTransfers();
