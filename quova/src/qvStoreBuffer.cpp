@@ -79,13 +79,15 @@ void set_ctx(QVS_STOREBUFFER1& h, u32 addr, u64 data) {
   h.numStrips += 3;
 }
 
-// Adds a register setting to buffer n; false when it must also be written directly.
+// Adds a register setting to the current half of buffer n; false when it must also be written
+// directly: no buffer (or a closed one, which has no half to take it), or a disabled one, whose
+// packets go straight to the GS.
 bool AddContext(int n, u32 addr, u64 data) {
-  QVS_STOREBUFFER* r = Enabled(n);
-  if (!r) return false;  // no buffer, or a closed one: the GS takes it at once
+  QVS_STOREBUFFER* r = Record(n);
+  if (!r || !r->used) return false;
   QVS_STOREBUFFER1& h = Half(r);
   if (RoomForSlots(n, r, h, 3)) set_ctx(h, addr, data);
-  return true;
+  return r->enable != 0;
 }
 
 void open_store_buffer(QVS_STOREBUFFER* r, u32 db, void* addr, u32 nvert, u32 nstrip, u32 wksize) {

@@ -373,6 +373,7 @@ TEST_F(StoreBufferTest, RegisterSettings) {
     u32 flag;
     u32 opaque_strips, trans_strips;
     bool direct;
+    int disabled = -1;  // a buffer whose packets go straight to the GS
   };
   const Case kCases[] = {
       {"both current buffers the same: once", 0, 0, false, 0, 3, 0, false},
@@ -383,11 +384,17 @@ TEST_F(StoreBufferTest, RegisterSettings) {
       {"no buffers: written at once", -1, -1, false, 0, 0, 0, true},
       {"no translucent buffer: stored and written at once", 0, -1, false, 0, 3, 0, true},
       {"Ex to a missing buffer: written at once", -1, 1, true, 2, 0, 0, true},
+      {"disabled translucent buffer: stored in both and written at once", 0, 1, false, 0, 3, 3, true, 1},
+      {"Ex to a disabled opaque buffer: stored and written at once", 0, 1, true, 2, 3, 0, true, 0},
+      {"disabled buffer current for both: stored once, written at once", 0, 0, false, 0, 3, 0, true, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     qvDisposeStoreBuffer(0);
     qvDisposeStoreBuffer(1);
+    rec_[0].dbIndex = rec_[1].dbIndex = 0;
+    rec_[0].enable = rec_[1].enable = 1;
+    if (c.disabled >= 0) rec_[c.disabled].enable = 0;
     gif_.clear();
     qvSetCurrentStoreBuffer(c.opaque, c.trans);
     if (c.ex) {
