@@ -199,6 +199,15 @@ int qvOpenStoreBuffer(int n, void* addr, u32 nvert, u32 nstrip, u32 db, u32 wksi
     std::fprintf(stderr, "store buffer %d: %u halves refused.\n", n, db);
     return -1;
   }
+  // The halves, from the address raised to 64 bytes, must lie inside the caller's work area.
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(addr);
+  const u64 need = (((at + 63) & ~std::uintptr_t{63}) - at) +
+                   (u64{nvert} * kQvStoreBufferVertexBytes + (u64{nstrip} + kQvStoreBufferFixedSlots) * 16 +
+                    kQvStoreBufferContextBytes) * db;
+  if (need > wksize) {
+    std::fprintf(stderr, "store buffer %d: work area of %u bytes is too small.\n", n, wksize);
+    return -1;
+  }
   open_store_buffer(r, db, addr, nvert, nstrip, wksize);
   return 0;
 }

@@ -164,6 +164,37 @@ TEST_F(StoreBufferTest, OpenRefusesNumbersAndHalfCounts) {
   EXPECT_EQ(qvOpenStoreBuffer(0, m.data(), 4, 4, 3, static_cast<u32>(m.size())), -1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
   EXPECT_EQ(rec_[0].used, 0u);
+
+  // The halves must fit the work area from the address raised to 64 bytes.
+  struct Fit {
+    const char* name;
+    u32 offset;  // past a 64-byte boundary
+    u32 nvert, nstrip, db;
+    s64 slack;   // bytes given beyond the need
+    int result;
+  };
+  const u32 big = 0x0AAAAAAB;  // 48 x big wraps past 32 bits
+  const Fit kFits[] = {
+      {"exact, aligned", 0, 4, 4, 2, 0, 0},
+      {"exact, 8 bytes past a boundary", 8, 4, 4, 2, 0, 0},
+      {"one byte short, aligned", 0, 4, 4, 2, -1, -1},
+      {"alignment not covered", 8, 4, 4, 1, -1, -1},
+      {"vertex room past 32 bits", 0, big, 4, 1, 0, -1},
+  };
+  std::vector<u8> w(qvStoreBufferWorkSize(4, 4, 2) + 64);
+  for (const Fit& f : kFits) {
+    SCOPED_TRACE(f.name);
+    u8* at = reinterpret_cast<u8*>((U(w.data()) + 63) & ~std::uintptr_t{63}) + f.offset;
+    const u64 need = (f.offset ? 64 - f.offset : 0) +
+                     (u64{f.nvert} * 48 + (u64{f.nstrip} + 17) * 16 + 0x440) * f.db;
+    const u32 wk = static_cast<u32>(static_cast<s64>(need) + f.slack);
+    qvCloseStoreBuffer(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(qvOpenStoreBuffer(0, at, f.nvert, f.nstrip, f.db, wk), f.result);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("too small") != std::string::npos, f.result != 0);
+    EXPECT_EQ(rec_[0].used, f.result == 0 ? 1u : 0u);
+  }
 }
 
 TEST_F(StoreBufferTest, SendsAreCopiedIntoTheCurrentHalf) {
