@@ -264,6 +264,11 @@ void qvSendDisplayList(void* src, u32 trans) {
 
   QVS_STOREBUFFER1& h = Half(r);
   const u32 bytes = (count + 1) * 16;
+  // The fromSPR channel copies from the scratchpad only: the whole packet must lie in it.
+  if (!ee::InScratchpad(src, bytes)) {
+    std::fprintf(stderr, "store buffer %d: display list of %u quadwords runs past the scratchpad.\n", n, count);
+    return;
+  }
   if (!RoomForSlots(n, r, h, 1) || !RoomForBytes(n, h, h.bufPtr, bytes)) return;
   QVS_DMATAG* slot = NextSlot(h);
   // The tag and its payload are copied out of the scratchpad in the background.

@@ -523,6 +523,38 @@ TEST_F(StoreBufferTest, RoomIsCheckedBeforeEveryWrite) {
   EXPECT_EQ(std::memcmp(ctx_before.data(), h.ctxTop, ctx_before.size()), 0);
 }
 
+TEST_F(StoreBufferTest, PacketsRunningPastTheScratchpadAreRefused) {
+  Open(0, 0x200, 8);
+  qvSetCurrentStoreBuffer(0, 0);
+  QVS_STOREBUFFER1& h = Cur(0);
+  struct Case {
+    const char* name;
+    u32 offset;  // of the tag in the scratchpad
+    u32 qwc;
+    bool taken;
+  };
+  const Case kCases[] = {
+      {"ends at the last quadword", 0x4000 - 16 * 4, 3, true},
+      {"one quadword past the end", 0x4000 - 16 * 4, 4, false},
+      {"count larger than the scratchpad", 0, 0x400, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    u8* src = static_cast<u8*>(ee::Scratchpad()) + c.offset;
+    const u128 tag{dma::Tag::Make(dma::kEnd, c.qwc), 0};
+    std::memcpy(src, &tag, sizeof tag);
+    const u32 strips = h.numStrips, bytes = h.numBytes;
+    testing::internal::CaptureStderr();
+    qvSendDisplayList(src, 0);
+    qvWaitDisplayList(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.numStrips, strips + (c.taken ? 1 : 0));
+    EXPECT_EQ(h.numBytes, bytes + (c.taken ? (c.qwc + 1) * 16 : 0));
+    EXPECT_EQ(err.find("past the scratchpad") == std::string::npos, c.taken);
+    EXPECT_STREQ(dma::LastFault(), "");
+  }
+}
+
 // A frame: opaque and translucent buffers filled with packets, a register setting and a data call,
 // then started on each channel; the GIF receives the half's chain in order between Z-mask packets.
 TEST_F(StoreBufferTest, FramesReachTheGifInChainOrder) {
