@@ -79,13 +79,15 @@ void set_ctx(QVS_STOREBUFFER1& h, u32 addr, u64 data) {
   h.numStrips += 3;
 }
 
-// Adds a register setting to buffer n; false when it must also be written directly.
+// Adds a register setting to the current half of buffer n; false when it must also be written
+// directly: no buffer (or a closed one, which has no half to take it), or a disabled one, whose
+// packets go straight to the GS.
 bool AddContext(int n, u32 addr, u64 data) {
-  QVS_STOREBUFFER* r = Enabled(n);
-  if (!r) return false;  // no buffer, or a closed one: the GS takes it at once
+  QVS_STOREBUFFER* r = Record(n);
+  if (!r || !r->used) return false;
   QVS_STOREBUFFER1& h = Half(r);
   if (RoomForSlots(n, r, h, 3)) set_ctx(h, addr, data);
-  return true;
+  return r->enable != 0;
 }
 
 void open_store_buffer(QVS_STOREBUFFER* r, u32 db, void* addr, u32 nvert, u32 nstrip, u32 wksize) {
@@ -197,6 +199,15 @@ int qvOpenStoreBuffer(int n, void* addr, u32 nvert, u32 nstrip, u32 db, u32 wksi
     std::fprintf(stderr, "store buffer %d: %u halves refused.\n", n, db);
     return -1;
   }
+  // The halves, from the address raised to 64 bytes, must lie inside the caller's work area.
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(addr);
+  const u64 need = (((at + 63) & ~std::uintptr_t{63}) - at) +
+                   (u64{nvert} * kQvStoreBufferVertexBytes + (u64{nstrip} + kQvStoreBufferFixedSlots) * 16 +
+                    kQvStoreBufferContextBytes) * db;
+  if (need > wksize) {
+    std::fprintf(stderr, "store buffer %d: work area of %u bytes is too small.\n", n, wksize);
+    return -1;
+  }
   open_store_buffer(r, db, addr, nvert, nstrip, wksize);
   return 0;
 }
@@ -253,6 +264,11 @@ void qvSendDisplayList(void* src, u32 trans) {
 
   QVS_STOREBUFFER1& h = Half(r);
   const u32 bytes = (count + 1) * 16;
+  // The fromSPR channel copies from the scratchpad only: the whole packet must lie in it.
+  if (!ee::InScratchpad(src, bytes)) {
+    std::fprintf(stderr, "store buffer %d: display list of %u quadwords runs past the scratchpad.\n", n, count);
+    return;
+  }
   if (!RoomForSlots(n, r, h, 1) || !RoomForBytes(n, h, h.bufPtr, bytes)) return;
   QVS_DMATAG* slot = NextSlot(h);
   // The tag and its payload are copied out of the scratchpad in the background.

@@ -51,40 +51,54 @@ _tagXKSTATUS xkiSetVertexBufferBase(_tagXKSYSTEMCONFIGSTRUCT* pConfig) {
   _tagXKIEXTENSION& x = xkiExtension;
   const u32 passes = pConfig->nPassDepth;
   const bool direct = (pConfig->flags & kXkFlagDirectList) != 0;
-  x.ListState.nMaxPass = passes;
 
-  std::uintptr_t base = (Bytes(pConfig->pVertexBuffer) + 31) & ~std::uintptr_t{31};
   u32 size = pConfig->nVertexBufferSize;
-  if (direct) {
-    pConfig->pBufferDesc->nMaxBank = 1;
-  } else {
-    size = (size / pConfig->nNumOfVertexBank) & ~31u;
-  }
-  x.nMaxBank = 1;
+  if (!direct) size = (size / pConfig->nNumOfVertexBank) & ~31u;
 
-  x.pBases[0] = x.bank[0].pass;
-  for (u32 p = 0; p < passes; ++p) {
-    for (int l = 0; l < kXkNumLists; ++l) x.bank[0].pass[p].pListBase[l] = nullptr;
-  }
-  x.bSeparatedVBuf = 0;
-
+  // Average share of each list over the passes, a list sent directly left out.
   f32 ratio[kXkNumLists] = {};
   for (int l = 0; l < kXkNumLists; ++l) {
     for (u32 p = 0; p < passes; ++p) {
       const _tagXKPASSINFO& pass = pConfig->Pass[p];
-      x.nDirectTransferList[p] = pass.nDirectTransferList;
       if (direct && pass.nDirectTransferList == static_cast<u32>(l)) continue;
       ratio[l] += pass.fBufferSize[l];
     }
     ratio[l] /= static_cast<f32>(passes);
   }
+  // Byte size of each list. Shares outside 0 to 100 percent, or lists that together outgrow the
+  // buffer, would place vertex lists over other memory: refused before anything is changed.
+  u32 bytes[kXkNumLists];
+  u64 total = 0;
+  for (int l = 0; l < kXkNumLists; ++l) {
+    if (!(ratio[l] >= 0.0f && ratio[l] <= 100.0f)) {
+      std::fprintf(stderr, "xemal: share of vertex list %d out of range.\n", l);
+      return XKSTATUS_OUT_OF_RANGE;
+    }
+    bytes[l] = static_cast<u32>(static_cast<f32>(size) * ratio[l] / 100.0f) & ~31u;
+    total += bytes[l];
+  }
+  if (total > size) {
+    std::fprintf(stderr, "xemal: vertex lists need more than the %u-byte buffer.\n", size);
+    return XKSTATUS_OUT_OF_RANGE;
+  }
 
+  x.ListState.nMaxPass = passes;
+  if (direct) pConfig->pBufferDesc->nMaxBank = 1;
+  x.nMaxBank = 1;
+
+  x.pBases[0] = x.bank[0].pass;
+  for (u32 p = 0; p < passes; ++p) {
+    for (int l = 0; l < kXkNumLists; ++l) x.bank[0].pass[p].pListBase[l] = nullptr;
+    x.nDirectTransferList[p] = pConfig->Pass[p].nDirectTransferList;
+  }
+  x.bSeparatedVBuf = 0;
+
+  std::uintptr_t base = (Bytes(pConfig->pVertexBuffer) + 31) & ~std::uintptr_t{31};
   for (int l = 0; l < kXkNumLists; ++l) {
     x.bank[0].pass[0].pListBase[l] = At(base);
     x.BaseAddressShadow[l] = At(base);
-    const u32 n = static_cast<u32>(static_cast<f32>(size) * ratio[l] / 100.0f) & ~31u;
-    x.nVertexBufferSize[l] = n;
-    base += n;
+    x.nVertexBufferSize[l] = bytes[l];
+    base += bytes[l];
   }
   x.CurrentBank[0] = x.bank[0].pass[0];
   return XKSTATUS_SUCCESS;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "quova/qvStoreBuffer.h"
@@ -122,6 +123,50 @@ TEST(LowLevel, ConfigurationsThatWouldDivideByZeroAreRefused) {
   cfg.nPassDepth = 1;
   EXPECT_EQ(xkSetSystemConfiguration(&cfg), XKSTATUS_SUCCESS);
   EXPECT_EQ(desc.nMaxBank, 1u);
+}
+
+TEST(LowLevel, SharesThatOutgrowTheBufferAreRefused) {
+  struct Shares {
+    const char* name;
+    f32 pass0[5], pass1[5];
+    bool ok;
+  };
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  const Shares kShares[] = {
+      {"each pass 100 percent", {40, 10, 30, 10, 10}, {0, 0, 100, 0, 0}, true},
+      {"lists together past the buffer", {60, 0, 60, 0, 0}, {60, 0, 60, 0, 0}, false},
+      {"one list past the buffer", {0, 0, 300, 0, 0}, {0, 0, 0, 0, 0}, false},
+      {"negative share", {-50, 0, 0, 0, 0}, {-50, 0, 0, 0, 0}, false},
+      {"not a number", {nan, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, false},
+  };
+  std::vector<u8> mem(0x1000);
+  for (const Shares& c : kShares) {
+    SCOPED_TRACE(c.name);
+    _tagXKVERTEXBUFFDESC desc{};
+    _tagXKSYSTEMCONFIGSTRUCT cfg{};
+    cfg.pBufferDesc = &desc;
+    cfg.nNumOfVertexBank = 1;
+    cfg.pVertexBuffer = mem.data();
+    cfg.nVertexBufferSize = 0x1000;
+    cfg.nPassDepth = 2;
+    for (int l = 0; l < 5; ++l) {
+      cfg.Pass[0].fBufferSize[l] = c.pass0[l];
+      cfg.Pass[1].fBufferSize[l] = c.pass1[l];
+    }
+    xkiExtension.nVertexBufferSize[2] = 0xDEAD;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(xkSetSystemConfiguration(&cfg), c.ok ? XKSTATUS_SUCCESS : XKSTATUS_OUT_OF_RANGE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().empty(), c.ok);
+    if (c.ok) {
+      u32 total = 0;
+      for (int l = 0; l < 5; ++l) total += xkiExtension.nVertexBufferSize[l];
+      EXPECT_LE(total, 0x1000u);
+      EXPECT_EQ(xkiExtension.nVertexBufferSize[2], 0xA60u);  // (30 + 100) / 2 = 65 percent, down to 32 bytes
+    } else {
+      EXPECT_EQ(xkiExtension.nVertexBufferSize[2], 0xDEADu);  // nothing laid out
+      EXPECT_EQ(desc.pCurrentPtr, nullptr);
+    }
+  }
 }
 
 TEST(LowLevel, WorkAreaSize) {

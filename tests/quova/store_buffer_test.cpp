@@ -164,6 +164,37 @@ TEST_F(StoreBufferTest, OpenRefusesNumbersAndHalfCounts) {
   EXPECT_EQ(qvOpenStoreBuffer(0, m.data(), 4, 4, 3, static_cast<u32>(m.size())), -1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
   EXPECT_EQ(rec_[0].used, 0u);
+
+  // The halves must fit the work area from the address raised to 64 bytes.
+  struct Fit {
+    const char* name;
+    u32 offset;  // past a 64-byte boundary
+    u32 nvert, nstrip, db;
+    s64 slack;   // bytes given beyond the need
+    int result;
+  };
+  const u32 big = 0x0AAAAAAB;  // 48 x big wraps past 32 bits
+  const Fit kFits[] = {
+      {"exact, aligned", 0, 4, 4, 2, 0, 0},
+      {"exact, 8 bytes past a boundary", 8, 4, 4, 2, 0, 0},
+      {"one byte short, aligned", 0, 4, 4, 2, -1, -1},
+      {"alignment not covered", 8, 4, 4, 1, -1, -1},
+      {"vertex room past 32 bits", 0, big, 4, 1, 0, -1},
+  };
+  std::vector<u8> w(qvStoreBufferWorkSize(4, 4, 2) + 64);
+  for (const Fit& f : kFits) {
+    SCOPED_TRACE(f.name);
+    u8* at = reinterpret_cast<u8*>((U(w.data()) + 63) & ~std::uintptr_t{63}) + f.offset;
+    const u64 need = (f.offset ? 64 - f.offset : 0) +
+                     (u64{f.nvert} * 48 + (u64{f.nstrip} + 17) * 16 + 0x440) * f.db;
+    const u32 wk = static_cast<u32>(static_cast<s64>(need) + f.slack);
+    qvCloseStoreBuffer(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(qvOpenStoreBuffer(0, at, f.nvert, f.nstrip, f.db, wk), f.result);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("too small") != std::string::npos, f.result != 0);
+    EXPECT_EQ(rec_[0].used, f.result == 0 ? 1u : 0u);
+  }
 }
 
 TEST_F(StoreBufferTest, SendsAreCopiedIntoTheCurrentHalf) {
@@ -373,6 +404,7 @@ TEST_F(StoreBufferTest, RegisterSettings) {
     u32 flag;
     u32 opaque_strips, trans_strips;
     bool direct;
+    int disabled = -1;  // a buffer whose packets go straight to the GS
   };
   const Case kCases[] = {
       {"both current buffers the same: once", 0, 0, false, 0, 3, 0, false},
@@ -383,11 +415,17 @@ TEST_F(StoreBufferTest, RegisterSettings) {
       {"no buffers: written at once", -1, -1, false, 0, 0, 0, true},
       {"no translucent buffer: stored and written at once", 0, -1, false, 0, 3, 0, true},
       {"Ex to a missing buffer: written at once", -1, 1, true, 2, 0, 0, true},
+      {"disabled translucent buffer: stored in both and written at once", 0, 1, false, 0, 3, 3, true, 1},
+      {"Ex to a disabled opaque buffer: stored and written at once", 0, 1, true, 2, 3, 0, true, 0},
+      {"disabled buffer current for both: stored once, written at once", 0, 0, false, 0, 3, 0, true, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     qvDisposeStoreBuffer(0);
     qvDisposeStoreBuffer(1);
+    rec_[0].dbIndex = rec_[1].dbIndex = 0;
+    rec_[0].enable = rec_[1].enable = 1;
+    if (c.disabled >= 0) rec_[c.disabled].enable = 0;
     gif_.clear();
     qvSetCurrentStoreBuffer(c.opaque, c.trans);
     if (c.ex) {
@@ -483,6 +521,38 @@ TEST_F(StoreBufferTest, RoomIsCheckedBeforeEveryWrite) {
   EXPECT_EQ(h.numStrips, 2u);
   EXPECT_EQ(std::memcmp(&slot5, &h.tagTop[5], sizeof slot5), 0);
   EXPECT_EQ(std::memcmp(ctx_before.data(), h.ctxTop, ctx_before.size()), 0);
+}
+
+TEST_F(StoreBufferTest, PacketsRunningPastTheScratchpadAreRefused) {
+  Open(0, 0x200, 8);
+  qvSetCurrentStoreBuffer(0, 0);
+  QVS_STOREBUFFER1& h = Cur(0);
+  struct Case {
+    const char* name;
+    u32 offset;  // of the tag in the scratchpad
+    u32 qwc;
+    bool taken;
+  };
+  const Case kCases[] = {
+      {"ends at the last quadword", 0x4000 - 16 * 4, 3, true},
+      {"one quadword past the end", 0x4000 - 16 * 4, 4, false},
+      {"count larger than the scratchpad", 0, 0x400, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    u8* src = static_cast<u8*>(ee::Scratchpad()) + c.offset;
+    const u128 tag{dma::Tag::Make(dma::kEnd, c.qwc), 0};
+    std::memcpy(src, &tag, sizeof tag);
+    const u32 strips = h.numStrips, bytes = h.numBytes;
+    testing::internal::CaptureStderr();
+    qvSendDisplayList(src, 0);
+    qvWaitDisplayList(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.numStrips, strips + (c.taken ? 1 : 0));
+    EXPECT_EQ(h.numBytes, bytes + (c.taken ? (c.qwc + 1) * 16 : 0));
+    EXPECT_EQ(err.find("past the scratchpad") == std::string::npos, c.taken);
+    EXPECT_STREQ(dma::LastFault(), "");
+  }
 }
 
 // A frame: opaque and translucent buffers filled with packets, a register setting and a data call,
