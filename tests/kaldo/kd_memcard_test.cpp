@@ -338,6 +338,94 @@ TEST_F(KdMemcardTest, RefusedRequestsLeaveTheRunningOperationAlone) {
   EXPECT_EQ(Poll(), 1);
 }
 
+TEST_F(KdMemcardTest, WriteWithModeSetGoesStraightToTheFile) {
+  ASSERT_EQ(WriteNewSave(), 1);
+  data.assign(3000, 'M');
+  trace.clear();
+  ASSERT_EQ(KdMemcWrite(&info, 4, 4, 1), 0);
+  EXPECT_EQ(Poll(), 1);
+  // No card check and no directory query: the file's own query, then open, write, close.
+  const std::string file = std::string("/") + kDir + "/" + kDir;
+  EXPECT_EQ(trace, (std::vector<std::string>{"getdir " + file + " -> 1", "open " + file + " -> 0",
+                                             "write 3000 -> 3000", "close -> 0"}));
+  EXPECT_EQ(ReadHostFile(Save(kDir)), data);
+}
+
+TEST_F(KdMemcardTest, CardChecksThatCannotBeIssuedReportTheRegistrationError) {
+  struct Case {
+    const char* what;
+    int port;
+    bool library_ended;
+    bool library_busy;
+    s32 error;
+  };
+  const Case cases[] = {
+      {"library not started", 0, true, false, sceMcIssueNotInit},
+      {"no such port", 2, false, false, sceMcIssueBadArg},
+      {"another request still registered", 0, false, true, KD_MC_ERR_ISSUE_210},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.library_ended) KdMemcEnd();
+    if (c.library_busy) {
+      ASSERT_EQ(sceMcGetInfo(1, 0, nullptr, nullptr, nullptr), 0);
+    }
+    KdMemcSetPort(&info, c.port, 0);
+    // The request itself is refused with the outcome set, and nothing runs.
+    EXPECT_EQ(KdMemcGetInfo(&info), -1);
+    EXPECT_EQ(info.result, -1);
+    EXPECT_EQ(info.error, c.error);
+    EXPECT_EQ(KdMemcSync(&info, 1), 0);
+    // Inside an operation the same failure ends the operation.
+    ASSERT_EQ(KdMemcCheckDir(&info), 0);
+    EXPECT_EQ(KdMemcSync(&info, 1), -1);
+    EXPECT_EQ(info.error, c.error);
+    EXPECT_EQ(info.proc.cmd, KD_MC_CMD_NONE);
+    // No pending mark is left behind: once the library is free the check runs.
+    int cmd = 0, res = 0;
+    if (c.library_busy) {
+      ASSERT_EQ(sceMcSync(sceMcSyncWait, &cmd, &res), sceMcExecFinish);
+    }
+    if (c.library_ended) {
+      ASSERT_EQ(KdMemcInit(), 0);
+    }
+    KdMemcSetPort(&info, 0, 0);
+    ASSERT_EQ(KdMemcGetInfo(&info), 0);
+    EXPECT_EQ(Block(), 1);
+  }
+}
+
+TEST_F(KdMemcardTest, ALostCompletionFailsTheOperationWith999) {
+  ASSERT_EQ(WriteNewSave(), 1);
+  std::vector<char> buf(data.size());
+  struct Case {
+    const char* what;
+    bool read;  // else a card check
+  };
+  const Case cases[] = {{"card check", false}, {"read, waiting for the file query", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.read) {
+      ASSERT_EQ(KdMemcRead(&info, buf.data(), 4), 0);
+      int guard = 0;
+      while (!(info.proc.phase == KD_MC_PHASE_WAIT && info.proc.old_phase == 5) && guard++ < 100)
+        ASSERT_EQ(KdMemcSync(&info, 1), 0);
+    } else {
+      ASSERT_EQ(KdMemcGetInfo(&info), 0);
+    }
+    // Someone else collects the answer: the layer's completion query finds nothing registered.
+    int cmd = 0, res = 0;
+    ASSERT_EQ(sceMcSync(sceMcSyncWait, &cmd, &res), sceMcExecFinish);
+    EXPECT_EQ(KdMemcSync(&info, 1), -1);
+    EXPECT_EQ(info.result, -1);
+    EXPECT_EQ(info.error, KD_MC_ERR_SYNC);
+    EXPECT_EQ(info.proc.cmd, KD_MC_CMD_NONE);
+    EXPECT_EQ(info.proc.cmd_sw, 0);
+  }
+  ASSERT_EQ(KdMemcGetInfo(&info), 0);
+  EXPECT_EQ(Block(), 1);
+}
+
 TEST_F(KdMemcardTest, NamesThatLeaveTheCardAreRefused) {
   for (const char* name : {"../outside", "a/b", "..", "bad\x01name", "0123456789012345678901234567890123"}) {
     rows[4].name = name;
