@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "support/display_check.h"
 #include "dma/dma.h"
 #include "ee/kernel.h"
 #include "gs/gs.h"
@@ -121,11 +122,7 @@ TEST_F(LibGraph, SwapShowsOneBufferAndClearsTheOther) {
   ASSERT_TRUE(gs::ReadDisplay(&image));
   EXPECT_EQ(image.width, 640u);
   EXPECT_EQ(image.height, 448u);
-  size_t wrong = 0;
-  for (size_t i = 0; i < image.rgba.size(); i += 4) {
-    if (image.rgba[i] != 0x20 || image.rgba[i + 1] != 0x40 || image.rgba[i + 2] != 0x60) ++wrong;
-  }
-  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(testsupport::PixelsNotOfColour(image, 0x20, 0x40, 0x60), 0u);
   EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 0, 10, 5, 5), 0x11u);
 }
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "support/display_check.h"
 #include "dma/dma.h"
 #include "ee/kernel.h"
 #include "gs/gs.h"
@@ -290,11 +291,7 @@ TEST_F(Device, ClearedBufferIsDisplayedAfterTheSwap) {
   ASSERT_TRUE(gs::ReadDisplay(&image));
   ASSERT_EQ(image.width, 640u);
   ASSERT_EQ(image.height, 448u);
-  size_t wrong = 0;
-  for (size_t i = 0; i < image.rgba.size(); i += 4) {
-    if (image.rgba[i] != 0x20 || image.rgba[i + 1] != 0x40 || image.rgba[i + 2] != 0x60) ++wrong;
-  }
-  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(testsupport::PixelsNotOfColour(image, 0x20, 0x40, 0x60), 0u);
 }
 
 TEST_F(Device, InertEntries) {
