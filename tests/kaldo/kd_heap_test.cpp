@@ -98,6 +98,32 @@ TEST(KdHeap, SuccessiveAllocationsGoDownwardAndAligned) {
   }
 }
 
+TEST(KdHeap, BestFitTakesTheSmallestHoleThatServes) {
+  Area a(4096);
+  KdHeap h(a.bytes, a.size, 16);
+  void* g0 = h.Alloc(64, 1);
+  auto* big = static_cast<u8*>(h.Alloc(400, 1));
+  void* g1 = h.Alloc(64, 1);
+  auto* small = static_cast<u8*>(h.Alloc(208, 1));
+  void* g2 = h.Alloc(64, 1);
+  ASSERT_TRUE(g0 && big && g1 && small && g2);
+  h.Free(big, 1);
+  h.Free(small, 1);
+  // Free blocks now: 208, 400 and the large remainder at the bottom of the area.
+  struct Case {
+    u32 size;
+    u8* want;
+  };
+  const Case cases[] = {
+      {112, small + 96},  // fits the 208 hole: carved from its top
+      {304, big + 96},    // too big for what is left of the 208 hole: the 400 hole
+  };
+  for (const Case& c : cases) EXPECT_EQ(h.Alloc(c.size, 1), c.want) << c.size;
+  // What remains of both holes (64 bytes each) serves a small request before the bottom remainder.
+  auto* rest = static_cast<u8*>(h.Alloc(48, 1));
+  EXPECT_TRUE(rest == small || rest == big) << static_cast<void*>(rest);
+}
+
 TEST(KdHeap, EqualSizesUseTheLastInsertedFirst) {
   Area a(4096);
   KdHeap h(a.bytes, a.size, 16);
