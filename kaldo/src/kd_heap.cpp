@@ -10,7 +10,8 @@ u32 _fill_random_seed = 0;
 u8 _fill_pattern = 0;
 u8 _fill_random_mask = 0;
 
-u32 CheckAddress() { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(&_kdHeapSystemFree)); }
+// Address of the failing check inside the calling routine (the call instruction of KdErrorGetPC).
+#define CheckAddress() (KdErrorGetPC() - KD_CALL_INSN_SIZE)
 
 void* SystemAllocFilled(u32 size, u32 align, u32 from) {
   void* p = _kdHeapSystemAlloc(size, align, from);

@@ -14,7 +14,8 @@ inline _kdHeapBlock* HeaderOf(void* p) {
 inline bool IsSubFree(const _kdHeapBlock* b) { return b->flag == KD_HEAP_FLAG_KDH; }
 inline bool IsSubUsed(const _kdHeapBlock* b) { return b->flag == (KD_HEAP_FLAG_KDH | KD_HEAP_FLAG_USED); }
 
-u32 CheckAddress() { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(&_kdHeapFree)); }
+// Address of the failing check inside the calling routine (the call instruction of KdErrorGetPC).
+#define CheckAddress() (KdErrorGetPC() - KD_CALL_INSN_SIZE)
 
 void FreeListRemove(_kdHeapHeader* h, _kdHeapBlock* b) {
   if (b->prev) b->prev->next = b->next; else h->block_free = b->next;

@@ -204,7 +204,8 @@ void* AllocLocked(std::size_t size) {
 }
 
 Block* CheckedBlock(const char* what, const void* p) {
-  if (!InArena(p) || (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) BadPointer(what, p);
+  // The header lies in front of the payload, so the arena's first bytes are never a payload.
+  if (!InArena(p) || p < Base() + kHeader || (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) BadPointer(what, p);
   Block* b = FromPayload(p);
   if (b->magic != kMagicUsed || !(b->flags & kUsed)) BadPointer(what, p);
   return b;

@@ -13,5 +13,9 @@ unsigned int syTmrCountToMicro(unsigned int t) {
   const u32 bits = 0x3FDA740E;  // 256/150: one count at 150 MHz / 256, in microseconds
   float k;
   std::memcpy(&k, &bits, sizeof k);
-  return static_cast<unsigned int>(static_cast<float>(t) * k);
+  float us = static_cast<float>(t) * k;
+  // Counts above about 2.5e9 give more microseconds than a word holds: the float-to-unsigned
+  // conversion then saturates, as the processor's does.
+  if (us >= 4294967296.0f) return 0xFFFFFFFFu;
+  return static_cast<unsigned int>(us);
 }

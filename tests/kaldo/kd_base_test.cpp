@@ -107,6 +107,34 @@ TEST(KdError, PercentInsideAFinishedPieceIsPrintedVerbatim) {
   EXPECT_EQ(cap.pieces[1], "100%s %n %d");
 }
 
+TEST(KdError, OutputMaskPicksTheOutputs) {
+  struct Case {
+    u32 mask;
+    bool console, user;
+  };
+  const Case cases[] = {{KD_ERROR_OUTPUT_CONSOLE, true, false},
+                        {KD_ERROR_OUTPUT_USER, false, true},
+                        {KD_ERROR_OUTPUT_CONSOLE | KD_ERROR_OUTPUT_USER, true, true},
+                        {KD_ERROR_OUTPUT_DEBUG, false, false},
+                        {0, false, false}};
+  for (const Case& c : cases) {
+    PrintCapture cap(KD_ERROR_LEVEL_ERROR);
+    _kdErrorSetOutputMask(c.mask);
+    testing::internal::CaptureStdout();
+    KdErrorPrint("masked");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("/masked\n") != std::string::npos, c.console) << c.mask;
+    EXPECT_EQ(cap.Joined().find("/masked\n") != std::string::npos, c.user) << c.mask;
+  }
+  // The user bit without a callback sends nothing anywhere.
+  _kdErrorSystemInit();
+  _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
+  testing::internal::CaptureStdout();
+  KdErrorPrint("nowhere");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  _kdErrorSystemInit();
+}
+
 TEST(KdBase, ObjectLinesCarryTagAndCodeText) {
   struct Case {
     int code;

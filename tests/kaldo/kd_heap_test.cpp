@@ -41,6 +41,28 @@ TEST(KdHeap, FirstPointerOffsetFollowsAlignment) {
   }
 }
 
+TEST(KdHeap, FirstPointerOffsetForUnalignedAreas) {
+  // The area itself starts off the heap's alignment: the first block moves up to the next
+  // aligned pointer past the area and block headers.
+  struct Case {
+    u32 area_offset;
+    u32 align;
+    u32 first;
+  };
+  const Case cases[] = {{8, 64, 120}, {8, 16, 88}, {16, 32, 80}, {48, 16, 80}, {4, 32, 92}, {0, 128, 128}};
+  for (const Case& c : cases) {
+    Area a(2048, 256);  // a multiple of every alignment in the table
+    u8* area = a.at(c.area_offset);
+    KdHeap h(area, 1024, c.align);
+    ASSERT_TRUE(h.CheckReady()) << c.area_offset << "/" << c.align;
+    KdHeapStatus s = Status(h);
+    EXPECT_EQ(s.free, 1024 - c.first) << c.area_offset << "/" << c.align;
+    auto* p = static_cast<u8*>(h.Alloc(s.free, 1));
+    EXPECT_EQ(p, area + c.first) << c.area_offset << "/" << c.align;
+    EXPECT_EQ(ee::Addr(p) % c.align, 0u);
+  }
+}
+
 TEST(KdHeap, WholeBlockOrSplitFromTheTop) {
   // One free block of 200 bytes at alignment 16.
   Area a(80 + 200);
@@ -74,6 +96,32 @@ TEST(KdHeap, SuccessiveAllocationsGoDownwardAndAligned) {
     EXPECT_LE(p + n, prev);
     prev = p - sizeof(_kdHeapBlock);
   }
+}
+
+TEST(KdHeap, BestFitTakesTheSmallestHoleThatServes) {
+  Area a(4096);
+  KdHeap h(a.bytes, a.size, 16);
+  void* g0 = h.Alloc(64, 1);
+  auto* big = static_cast<u8*>(h.Alloc(400, 1));
+  void* g1 = h.Alloc(64, 1);
+  auto* small = static_cast<u8*>(h.Alloc(208, 1));
+  void* g2 = h.Alloc(64, 1);
+  ASSERT_TRUE(g0 && big && g1 && small && g2);
+  h.Free(big, 1);
+  h.Free(small, 1);
+  // Free blocks now: 208, 400 and the large remainder at the bottom of the area.
+  struct Case {
+    u32 size;
+    u8* want;
+  };
+  const Case cases[] = {
+      {112, small + 96},  // fits the 208 hole: carved from its top
+      {304, big + 96},    // too big for what is left of the 208 hole: the 400 hole
+  };
+  for (const Case& c : cases) EXPECT_EQ(h.Alloc(c.size, 1), c.want) << c.size;
+  // What remains of both holes (64 bytes each) serves a small request before the bottom remainder.
+  auto* rest = static_cast<u8*>(h.Alloc(48, 1));
+  EXPECT_TRUE(rest == small || rest == big) << static_cast<void*>(rest);
 }
 
 TEST(KdHeap, EqualSizesUseTheLastInsertedFirst) {
@@ -233,13 +281,37 @@ TEST(KdHeapDeathTest, ForeignBlockIsNeverHandedToAHeap) {
   EXPECT_KD_DEATH(KdHeapFree(junk + 32, 0x43), "Illegal free call @ 43\\.");
 }
 
-TEST(KdHeapDeathTest, TrapCallbackSeesReasonTwo) {
+// The trap callback gets reason 2 and the address of the failing check: an address inside the
+// routine that found the misuse, past its entry.
+u32 g_trap_routine = 0;
+void ReportTrap(s32 reason, u32 addr) {
+  bool inside = addr > g_trap_routine && addr < g_trap_routine + 0x1000;
+  std::fprintf(stderr, "trap reason %d inside %d\n", reason, inside ? 1 : 0);
+}
+
+TEST(KdHeapDeathTest, TrapCallbackSeesReasonTwoAndTheCheck) {
+  Area a(1024);
+  KdHeap h(a.bytes, a.size, 16);
+  void* above = h.Alloc(32, 1);
+  void* p = h.Alloc(32, 1);
+  void* below = h.Alloc(32, 1);
+  h.Free(p, 1);
   EXPECT_DEATH(
       {
-        _kdErrorSetTrapCallback([](s32 reason, u32) { std::fprintf(stderr, "trap reason %d\n", reason); });
+        g_trap_routine = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&_kdHeapFree));
+        _kdErrorSetTrapCallback(ReportTrap);
+        h.Free(p, 1);
+      },
+      "trap reason 2 inside 1");
+  EXPECT_DEATH(
+      {
+        g_trap_routine = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&_kdHeapSystemFree));
+        _kdErrorSetTrapCallback(ReportTrap);
         KdHeapFree(nullptr, 1);
       },
-      "trap reason 2");
+      "trap reason 2 inside 1");
+  h.Free(above, 1);
+  h.Free(below, 1);
 }
 
 }  // namespace

@@ -71,6 +71,16 @@ TEST(KdSegment, ConstructionFailures) {
   EXPECT_NE(out.find("(KSEG)/too small size\n"), std::string::npos);
 }
 
+TEST(KdSegment, RecordArrayThatCannotBeHad) {
+  testing::internal::CaptureStdout();
+  KdSegment s(0, 100, 1, 0x7FFFFFFF);  // far more records than memory holds
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(s.CheckError());
+  EXPECT_FALSE(s.CheckReady());
+  EXPECT_NE(out.find("(KSEG)/Memory Allocation: ct\n"), std::string::npos);
+  EXPECT_EQ(s.Get(10), 0u);
+}
+
 TEST(KdSegmentDeathTest, BadReleaseStops) {
   KdSegment s(0, 100, 1, 4);
   s.Get(10);

@@ -21,6 +21,7 @@ TEST(EeMemory, EverythingTheGameSeesIsLow) {
   EXPECT_TRUE(Low(&local));
   EXPECT_TRUE(ee::OnEeStack());
   EXPECT_TRUE(ee::InArena(&local));
+  EXPECT_LE(ee::Addr(ee::ArenaBase()) + u64{ee::kArenaSize}, ee::kAddressLimit);  // the whole arena
   EXPECT_TRUE(Low(reinterpret_cast<void*>(&ee::Malloc)));  // code and statics: non-PIE
   EXPECT_EQ(ee::Addr(ee::Scratchpad()), 0x70000000u);
   // The scratchpad is real memory.
@@ -47,6 +48,14 @@ TEST(EeMemory, Ptr32RoundTrip) {
 
 TEST(EeMemoryDeathTest, AddrRefusesWideAddress) {
   EXPECT_DEATH(ee::Addr(reinterpret_cast<void*>(std::uintptr_t{0x100000000ull})), "does not fit");
+  EXPECT_DEATH(ee::Ptr32<int> p(reinterpret_cast<int*>(std::uintptr_t{0x123456789ull})); (void)p, "does not fit");
+}
+
+TEST(EeMemoryDeathTest, FreeRefusesPointersThatAreNotBlocks) {
+  // The arena's first bytes hold the first block's header, never a payload.
+  EXPECT_DEATH(ee::Free(ee::ArenaBase()), "not an arena block");
+  static int outside[8];
+  EXPECT_DEATH(ee::Free(&outside[4]), "not an arena block");
 }
 
 TEST(EeMemory, AllocationFailureIsNullNeverWrapped) {

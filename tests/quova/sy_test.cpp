@@ -28,6 +28,9 @@ TEST(SyTimer, DiffAndMicroseconds) {
   EXPECT_EQ(syTmrCountToMicro(150), 256u);
   EXPECT_EQ(syTmrCountToMicro(0), 0u);
   EXPECT_EQ(syTmrCountToMicro(0x80000000u), static_cast<unsigned>(2147483648.0f * 1.7066667f));
+  // Past the word's range the microseconds saturate instead of wrapping or going undefined.
+  EXPECT_EQ(syTmrCountToMicro(0xC0000000u), 0xFFFFFFFFu);
+  EXPECT_EQ(syTmrCountToMicro(0xFFFFFFFFu), 0xFFFFFFFFu);
 }
 
 TEST(SyTimer, CountRunsAtBusClockOver256) {
