@@ -1,5 +1,7 @@
 // The game executable: parses the command line, brings up the console stand-in and the
 // libraries, and runs.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,15 @@ int main(int argc, char** argv) {
   ee::InitAddressSpace();
   Options opt;
   if (!ParseArgs(argc, argv, &opt)) return 2;
+  // The data volume is read by the game core's file service; until then only its presence is
+  // checked, and the demo scene is built in.
+  if (!opt.data_dir.empty()) {
+    struct stat st {};
+    if (stat(opt.data_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "game: --data %s is not a folder\n", opt.data_dir.c_str());
+      return 2;
+    }
+  }
   if (!opt.dump_dir.empty()) {
     std::string error;
     if (!host::SetFrameDumpDir(opt.dump_dir, &error)) {
