@@ -13,8 +13,6 @@ constexpr int kOpenReadWrite = SCE_RDWR;
 constexpr int kOpenCreate = SCE_RDWR | SCE_CREAT;
 constexpr s32 kInfoRepeats = 3;  // extra asks of a card that reads as unformatted
 
-using StepFn = int (*)(KdMcInfo*, int);
-
 s32 KBytes(s32 bytes) { return bytes <= 0 ? 0 : (bytes + 1023) / 1024; }
 
 const KdMcFileInfo* Row(const KdMcInfo* info, int row) {
@@ -156,7 +154,9 @@ bool MissingAllowed(KdMcInfo* info) {
   return true;
 }
 
-int Run(KdMcInfo* info, int mode, s32 cmd, StepFn step) {
+// Steps `step` once, or to the end when mode is 0 (blocking). 0 while running.
+template <typename Step>
+int Run(KdMcInfo* info, int mode, s32 cmd, Step step) {
   if (!info) return -1;
   if (info->proc.cmd != cmd) return 0;
   for (;;) {
@@ -174,78 +174,112 @@ int InfoStep(KdMcInfo* info, int mode) {
   return r;
 }
 
-int CheckDirStep(KdMcInfo* info, int mode) {
+constexpr int kNoSuchPhase = 2;  // an operation's issue hook does not know the phase
+constexpr int kGoOn = 2;         // an operation's answer hook leaves the rest to the shared wait
+
+// One operation's own part of the phase machine. The card check (phases 0 and 1), the move on
+// after it (phase 2), the wait (phase 9), the end (phase 10) and the failure on an unknown phase
+// are shared by all operations.
+struct Operation {
+  s32 cmd;
+  s32 first_phase;                    // phase after an accepted card check
+  int (*card)(KdMcInfo*);             // phase 2: 0 to go on, else the failure's result
+  int (*issue)(KdMcInfo*);            // the operation's phases: issue a call, or kNoSuchPhase
+  int (*answer)(KdMcInfo*, int* res);  // a finished call's result first seen here (may be null)
+  int (*done)(KdMcInfo*);             // phase 10 (null: the operation has finished)
+};
+
+int OperationStep(KdMcInfo* info, int mode, const Operation& op) {
   KdMcProc& p = info->proc;
-  char path[KD_MC_PATH_SIZE];
   switch (p.phase) {
     case 0:
     case 1:
       return CardCheckStep(info, mode);
-    case 2:
-      if (info->result != 1) return Fail(info, info->error);
-      p.phase = 5;
-      return 0;
-    case 5:
-      if (!kdMemcGetDirName(info, path)) return Fail(info, KD_MC_ERR_NOENTRY);
-      return Issued(info, KdMcGetDir(info->port, info->slot, path, 0, 1, &p.table), 10);
-    case KD_MC_PHASE_WAIT: {
-      int res = 0;
-      int w = WaitCall(info, mode, &res);
-      if (w <= 0) return w;
-      if (res == 0 || res == -4) p.new_file = 1;
-      else if (res < 0) return Fail(info, res);
-      p.phase = p.next_phase;
+    case 2: {
+      int c = op.card(info);
+      if (c != 0) return c;
+      p.phase = op.first_phase;
       return 0;
     }
-    case 10:
-      if (p.new_file) return Fail(info, KD_MC_ERR_NOENTRY);
-      return Finish(info);
-    default:
-      return Fail(info, KD_MC_ERR_SYNC);
-  }
-}
-
-// Format (command 8) and unformat (command 9) share their phases.
-int FormatLikeStep(KdMcInfo* info, int mode, bool format) {
-  KdMcProc& p = info->proc;
-  switch (p.phase) {
-    case 0:
-    case 1:
-      return CardCheckStep(info, mode);
-    case 2:
-      if (info->result != 1 && info->error != KD_MC_ERR_NOFORMAT) return Fail(info, info->error);
-      p.phase = 7;
-      return 0;
-    case 7:
-      return Issued(info, format ? KdMcFormat(info->port, info->slot) : KdMcUnformat(info->port, info->slot), 10);
     case KD_MC_PHASE_WAIT: {
       int res = 0;
       int w = WaitCall(info, mode, &res);
       if (w <= 0) return w;
+      if (op.answer) {
+        int a = op.answer(info, &res);
+        if (a != kGoOn) return a;
+      }
       if (res < 0) return Fail(info, res);
       p.phase = p.next_phase;
       return 0;
     }
     case 10:
-      return Finish(info);
-    default:
-      return Fail(info, KD_MC_ERR_SYNC);
+      return op.done ? op.done(info) : Finish(info);
+    default: {
+      int r = op.issue(info);
+      return r == kNoSuchPhase ? Fail(info, KD_MC_ERR_SYNC) : r;
+    }
   }
 }
-int FormatStep(KdMcInfo* info, int mode) { return FormatLikeStep(info, mode, true); }
-int UnformatStep(KdMcInfo* info, int mode) { return FormatLikeStep(info, mode, false); }
 
-int ReadStep(KdMcInfo* info, int mode) {
+int Run(KdMcInfo* info, int mode, const Operation& op) {
+  return Run(info, mode, op.cmd, [&op](KdMcInfo* i, int m) { return OperationStep(i, m, op); });
+}
+
+// Phase 2 of the operations that need a usable card.
+int NeedCard(KdMcInfo* info) { return info->result == 1 ? 0 : Fail(info, info->error); }
+
+// The answers that keep the open file's handle: open in phase 6, close in phase 8.
+void KeepHandle(KdMcProc& p, int res) {
+  if (p.old_phase == 6 && res >= 0) p.handle = res;
+  if (p.old_phase == 8) p.handle = -1;
+}
+
+// -- directory check --
+
+int CheckDirIssue(KdMcInfo* info) {
+  char path[KD_MC_PATH_SIZE];
+  if (info->proc.phase != 5) return kNoSuchPhase;
+  if (!kdMemcGetDirName(info, path)) return Fail(info, KD_MC_ERR_NOENTRY);
+  return Issued(info, KdMcGetDir(info->port, info->slot, path, 0, 1, &info->proc.table), 10);
+}
+
+int CheckDirAnswer(KdMcInfo* info, int* res) {
+  if (*res == 0 || *res == -4) {
+    info->proc.new_file = 1;
+    *res = 0;
+  }
+  return kGoOn;
+}
+
+int CheckDirDone(KdMcInfo* info) {
+  if (info->proc.new_file) return Fail(info, KD_MC_ERR_NOENTRY);
+  return Finish(info);
+}
+
+// -- format and unformat: an unformatted card is accepted --
+
+int FormatCard(KdMcInfo* info) {
+  if (info->result != 1 && info->error != KD_MC_ERR_NOFORMAT) return Fail(info, info->error);
+  return 0;
+}
+
+int FormatIssue(KdMcInfo* info) {
+  if (info->proc.phase != 7) return kNoSuchPhase;
+  return Issued(info, KdMcFormat(info->port, info->slot), 10);
+}
+
+int UnformatIssue(KdMcInfo* info) {
+  if (info->proc.phase != 7) return kNoSuchPhase;
+  return Issued(info, KdMcUnformat(info->port, info->slot), 10);
+}
+
+// -- read of one file --
+
+int ReadIssue(KdMcInfo* info) {
   KdMcProc& p = info->proc;
   char path[KD_MC_PATH_SIZE];
   switch (p.phase) {
-    case 0:
-    case 1:
-      return CardCheckStep(info, mode);
-    case 2:
-      if (info->result != 1) return Fail(info, info->error);
-      p.phase = 5;
-      return 0;
     case 5:
       if (!kdMemcGetReadPathName(info, path)) return Fail(info, KD_MC_ERR_NOENTRY);
       return Issued(info, KdMcGetDir(info->port, info->slot, path, 0, 1, &p.table), 6);
@@ -256,48 +290,32 @@ int ReadStep(KdMcInfo* info, int mode) {
       return Issued(info, KdMcRead(p.handle, info->read_file_info.buffer, info->read_file_info.size), 8);
     case 8:
       return Issued(info, KdMcClose(p.handle), 10);
-    case KD_MC_PHASE_WAIT: {
-      int res = 0;
-      int w = WaitCall(info, mode, &res);
-      if (w <= 0) return w;
-      switch (p.old_phase) {
-        case 5:
-          if (res == 0 || res == -4) return Fail(info, KD_MC_ERR_NOENTRY);
-          break;
-        case 6:
-          if (res >= 0) p.handle = res;
-          break;
-        case 7:
-          // A file shorter than the save expects is not the save: nothing is reported as read.
-          if (res >= 0 && res < info->read_file_info.size) return Fail(info, KD_MC_ERR_NOENTRY);
-          break;
-        case 8:
-          p.handle = -1;
-          break;
-      }
-      if (res < 0) return Fail(info, res);
-      p.phase = p.next_phase;
-      return 0;
-    }
-    case 10:
-      return Finish(info);
     default:
-      return Fail(info, KD_MC_ERR_SYNC);
+      return kNoSuchPhase;
   }
 }
 
-int WriteStep(KdMcInfo* info, int mode) {
+int ReadAnswer(KdMcInfo* info, int* res) {
+  KdMcProc& p = info->proc;
+  if (p.old_phase == 5 && (*res == 0 || *res == -4)) return Fail(info, KD_MC_ERR_NOENTRY);
+  // A file shorter than the save expects is not the save: nothing is reported as read.
+  if (p.old_phase == 7 && *res >= 0 && *res < info->read_file_info.size) return Fail(info, KD_MC_ERR_NOENTRY);
+  KeepHandle(p, *res);
+  return kGoOn;
+}
+
+// -- write of a save with its icon files --
+
+int WriteCard(KdMcInfo* info) {
+  if (info->result != 1) return Fail(info, info->error);
+  if (!(info->attr & KD_MC_ATTR_EXCHANGED_OK) && info->state == -1) return Fail(info, KD_MC_ERR_EXCHANGED);
+  return 0;
+}
+
+int WriteIssue(KdMcInfo* info) {
   KdMcProc& p = info->proc;
   char path[KD_MC_PATH_SIZE];
   switch (p.phase) {
-    case 0:
-    case 1:
-      return CardCheckStep(info, mode);
-    case 2:
-      if (info->result != 1) return Fail(info, info->error);
-      if (!(info->attr & KD_MC_ATTR_EXCHANGED_OK) && info->state == -1) return Fail(info, KD_MC_ERR_EXCHANGED);
-      p.phase = 3;
-      return 0;
     case 3:
       p.old_port = info->port;
       p.old_slot = info->slot;
@@ -329,114 +347,101 @@ int WriteStep(KdMcInfo* info, int mode) {
     }
     case 8:
       return Issued(info, KdMcClose(p.handle), 10);
-    case KD_MC_PHASE_WAIT: {
-      int res = 0;
-      int w = WaitCall(info, mode, &res);
-      if (w <= 0) return w;
-      switch (p.old_phase) {
-        case 3:
-          if (res == 0 || res == -4) {
-            if (!MissingAllowed(info)) return -1;
-            p.new_file = 1;
-            p.phase = 4;
-            if (info->attr & KD_MC_ATTR_ICON) {
-              p.icon_write_flag = 1;
-              p.icon_write_cnt = 0;
-            }
-            return 0;
-          }
-          break;
-        case 4:
-          if (res >= 0) p.new_file = 1;
-          break;
-        case 5:
-          // -4: the save directory itself is missing (a write that skipped the checks).
-          if (res == -4) return Fail(info, KD_MC_ERR_NOENTRY);
-          if (res == 0) {
-            if (!MissingAllowed(info)) return -1;
-            p.new_file = 1;
-          } else if (res > 0) {
-            p.new_file = 0;
-          }
-          break;
-        case 6:
-          if (res >= 0) p.handle = res;
-          break;
-        case 7:
-          if (res >= 0 && res < p.tmp_flag) return Fail(info, KD_MC_ERR_NOSPACE);
-          break;
-        case 8:
-          p.handle = -1;
-          break;
-      }
-      if (res < 0) return Fail(info, res);
-      p.phase = p.next_phase;
-      return 0;
-    }
-    case 10: {
-      p.new_file = 0;
-      if (p.icon_write_flag) {
-        p.phase = 5;
-        return 0;
-      }
-      // The next named row; rows the icon sequence already wrote are not written again.
-      int from = p.old_file_no + 1 > info->file_no ? p.old_file_no + 1 : info->file_no;
-      for (int r = from; r <= info->end_file_no && r <= KD_MC_ROW_LAST_FILE; ++r) {
-        const KdMcFileInfo* row = Row(info, r);
-        if (row && row->name) {
-          info->file_no = r;
-          p.phase = 5;
-          return 0;
-        }
-      }
-      return Finish(info);
-    }
     default:
-      return Fail(info, KD_MC_ERR_SYNC);
+      return kNoSuchPhase;
   }
 }
 
-int DeleteStep(KdMcInfo* info, int mode) {
+int WriteAnswer(KdMcInfo* info, int* res) {
+  KdMcProc& p = info->proc;
+  switch (p.old_phase) {
+    case 3:
+      if (*res == 0 || *res == -4) {
+        if (!MissingAllowed(info)) return -1;
+        p.new_file = 1;
+        p.phase = 4;
+        if (info->attr & KD_MC_ATTR_ICON) {
+          p.icon_write_flag = 1;
+          p.icon_write_cnt = 0;
+        }
+        return 0;
+      }
+      break;
+    case 4:
+      if (*res >= 0) p.new_file = 1;
+      break;
+    case 5:
+      // -4: the save directory itself is missing (a write that skipped the checks).
+      if (*res == -4) return Fail(info, KD_MC_ERR_NOENTRY);
+      if (*res == 0) {
+        if (!MissingAllowed(info)) return -1;
+        p.new_file = 1;
+      } else if (*res > 0) {
+        p.new_file = 0;
+      }
+      break;
+    case 7:
+      if (*res >= 0 && *res < p.tmp_flag) return Fail(info, KD_MC_ERR_NOSPACE);
+      break;
+  }
+  KeepHandle(p, *res);
+  return kGoOn;
+}
+
+int WriteDone(KdMcInfo* info) {
+  KdMcProc& p = info->proc;
+  p.new_file = 0;
+  if (p.icon_write_flag) {
+    p.phase = 5;
+    return 0;
+  }
+  // The next named row; rows the icon sequence already wrote are not written again.
+  int from = p.old_file_no + 1 > info->file_no ? p.old_file_no + 1 : info->file_no;
+  for (int r = from; r <= info->end_file_no && r <= KD_MC_ROW_LAST_FILE; ++r) {
+    const KdMcFileInfo* row = Row(info, r);
+    if (row && row->name) {
+      info->file_no = r;
+      p.phase = 5;
+      return 0;
+    }
+  }
+  return Finish(info);
+}
+
+// -- delete of one file or of the whole save --
+
+int DeleteIssue(KdMcInfo* info) {
   KdMcProc& p = info->proc;
   char path[KD_MC_PATH_SIZE];
   bool whole = info->file_no == KD_MC_ROW_DIRECTORY;
-  switch (p.phase) {
-    case 0:
-    case 1:
-      return CardCheckStep(info, mode);
-    case 2:
-      if (info->result != 1) return Fail(info, info->error);
-      p.phase = 7;
-      return 0;
-    case 7:
-      if (p.write_cnt < KD_MC_ROW_DIRECTORY) {
-        while (whole && p.write_cnt < KD_MC_ROW_DIRECTORY && !kdMemcGetPathName(info, path, p.write_cnt))
-          ++p.write_cnt;  // rows without a path are not part of the save
-        if (p.write_cnt < KD_MC_ROW_DIRECTORY) {
-          if (!whole && !kdMemcGetPathName(info, path, p.write_cnt)) return Fail(info, KD_MC_ERR_NOENTRY);
-          ++p.write_cnt;
-          p.tmp_flag = 0;
-          return Issued(info, KdMcDelete(info->port, info->slot, path), whole ? 7 : 10);
-        }
-      }
-      if (!whole || !kdMemcGetPathName(info, path, KD_MC_ROW_DIRECTORY)) return Fail(info, KD_MC_ERR_NOENTRY);
-      p.tmp_flag = 1;  // the directory itself
-      return Issued(info, KdMcDelete(info->port, info->slot, path), 10);
-    case KD_MC_PHASE_WAIT: {
-      int res = 0;
-      int w = WaitCall(info, mode, &res);
-      if (w <= 0) return w;
-      if (res == -4 && whole && !p.tmp_flag) res = 0;  // a file of the save already gone
-      if (res < 0) return Fail(info, res);
-      p.phase = p.next_phase;
-      return 0;
+  if (p.phase != 7) return kNoSuchPhase;
+  if (p.write_cnt < KD_MC_ROW_DIRECTORY) {
+    while (whole && p.write_cnt < KD_MC_ROW_DIRECTORY && !kdMemcGetPathName(info, path, p.write_cnt))
+      ++p.write_cnt;  // rows without a path are not part of the save
+    if (p.write_cnt < KD_MC_ROW_DIRECTORY) {
+      if (!whole && !kdMemcGetPathName(info, path, p.write_cnt)) return Fail(info, KD_MC_ERR_NOENTRY);
+      ++p.write_cnt;
+      p.tmp_flag = 0;
+      return Issued(info, KdMcDelete(info->port, info->slot, path), whole ? 7 : 10);
     }
-    case 10:
-      return Finish(info);
-    default:
-      return Fail(info, KD_MC_ERR_SYNC);
   }
+  if (!whole || !kdMemcGetPathName(info, path, KD_MC_ROW_DIRECTORY)) return Fail(info, KD_MC_ERR_NOENTRY);
+  p.tmp_flag = 1;  // the directory itself
+  return Issued(info, KdMcDelete(info->port, info->slot, path), 10);
 }
+
+int DeleteAnswer(KdMcInfo* info, int* res) {
+  bool whole = info->file_no == KD_MC_ROW_DIRECTORY;
+  if (*res == -4 && whole && !info->proc.tmp_flag) *res = 0;  // a file of the save already gone
+  return kGoOn;
+}
+
+constexpr Operation kCheckDir{KD_MC_CMD_CHECKDIR, 5, NeedCard, CheckDirIssue, CheckDirAnswer, CheckDirDone};
+constexpr Operation kFormat{KD_MC_CMD_FORMAT, 7, FormatCard, FormatIssue, nullptr, nullptr};
+constexpr Operation kUnformat{KD_MC_CMD_UNFORMAT, 7, FormatCard, UnformatIssue, nullptr, nullptr};
+constexpr Operation kRead{KD_MC_CMD_READ, 5, NeedCard, ReadIssue, ReadAnswer, nullptr};
+constexpr Operation kWrite{KD_MC_CMD_WRITE, 3, WriteCard, WriteIssue, WriteAnswer, WriteDone};
+constexpr Operation kDelete{KD_MC_CMD_DELETE, 7, NeedCard, DeleteIssue, DeleteAnswer, nullptr};
 
 // Starts an operation unless one is running; a refused request changes nothing.
 int Start(KdMcInfo* info, s32 cmd, s32 phase) {
@@ -578,12 +583,12 @@ int KdMemcDelete(KdMcInfo* info, int file_no) {
 // ---- progress ----
 
 int KdMemcGetInfoWait(KdMcInfo* info, int mode) { return Run(info, mode, KD_MC_CMD_INFO, InfoStep); }
-int KdMemcReadWait(KdMcInfo* info, int mode) { return Run(info, mode, KD_MC_CMD_READ, ReadStep); }
-int KdMemcWriteWait(KdMcInfo* info, int mode) { return Run(info, mode, KD_MC_CMD_WRITE, WriteStep); }
-int KdMemcCheckDirWait(KdMcInfo* info, int mode) { return Run(info, mode, KD_MC_CMD_CHECKDIR, CheckDirStep); }
-int KdMemcFormatWait(KdMcInfo* info, int mode) { return Run(info, mode, KD_MC_CMD_FORMAT, FormatStep); }
-int KdMemcUnformatWait(KdMcInfo* info, int mode) { return Run(info, mode, KD_MC_CMD_UNFORMAT, UnformatStep); }
-int KdMemcDeleteWait(KdMcInfo* info, int mode) { return Run(info, mode, KD_MC_CMD_DELETE, DeleteStep); }
+int KdMemcReadWait(KdMcInfo* info, int mode) { return Run(info, mode, kRead); }
+int KdMemcWriteWait(KdMcInfo* info, int mode) { return Run(info, mode, kWrite); }
+int KdMemcCheckDirWait(KdMcInfo* info, int mode) { return Run(info, mode, kCheckDir); }
+int KdMemcFormatWait(KdMcInfo* info, int mode) { return Run(info, mode, kFormat); }
+int KdMemcUnformatWait(KdMcInfo* info, int mode) { return Run(info, mode, kUnformat); }
+int KdMemcDeleteWait(KdMcInfo* info, int mode) { return Run(info, mode, kDelete); }
 
 int KdMemcSync(KdMcInfo* info, int mode) {
   if (!info) return -1;
