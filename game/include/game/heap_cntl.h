@@ -48,6 +48,8 @@ class HeapCntl {
   u32 CheckGetCnt() const { return _get_count; }
   u32 CheckFreeCnt() const { return _free_count; }
   KdHeap* GetPointerToHeap() const { return _heap; }
+  // The oldest record, for inspection.
+  const HeapInfo* GetFirstRecord() const { return _first; }
 
  private:
   // The record of the block that starts at p, and the record before it.

@@ -84,6 +84,8 @@ class TlTask : public KdBase {
   void _passEntry(const _tlTaskPass& pass, u32 own_stop);
   void _passCall(const _tlTaskPass& pass, void (TlTask::*handler)(), u32 own_stop);
 
+  // Appends the task at the tail of the list that starts at *head.
+  void _link(TlTaskSystem* system, TlTask* parent, TlTask** head);
   TlTask* _findSub(u32 id, u32 skip);
   TlTask* _find(u32 id, TlTask* start, u32 skip) const;
 

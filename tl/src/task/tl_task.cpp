@@ -32,14 +32,7 @@ TlTask::TlTask(TlTaskSystem* system) {
     _mt_condition = TL_TASK_FAILED;
     return;
   }
-  _mt_system = system;
-  _mt_id = ++system->_mt_task_id;
-  if (!system->_mt_root) {
-    system->_mt_root = this;
-    return;
-  }
-  _mt_prev = LastSibling(system->_mt_root);
-  _mt_prev->_mt_next = this;
+  _link(system, nullptr, &system->_mt_root);
 }
 
 TlTask::TlTask(TlTask* parent) {
@@ -47,22 +40,24 @@ TlTask::TlTask(TlTask* parent) {
   if (!parent) {
     KdErrorPrint("task parent must not be 0.\n");
     _mt_condition = TL_TASK_FAILED;
-    return;
-  }
-  if (!parent->_mt_system) {  // the parent itself is linked nowhere
+  } else if (!parent->_mt_system) {  // the parent itself is linked nowhere
     KdErrorPrint("task system must not be 0.\n");
     _mt_condition = TL_TASK_FAILED;
-    return;
+  } else {
+    _link(parent->_mt_system, parent, &parent->_mt_child);
   }
-  _mt_system = parent->_mt_system;
+}
+
+void TlTask::_link(TlTaskSystem* system, TlTask* parent, TlTask** head) {
+  _mt_system = system;
   _mt_parent = parent;
-  _mt_id = ++_mt_system->_mt_task_id;
-  if (!parent->_mt_child) {
-    parent->_mt_child = this;
-    _mt_prev = parent;
+  _mt_id = ++system->_mt_task_id;
+  if (!*head) {
+    *head = this;
+    _mt_prev = parent;  // 0 for the first root-level task
     return;
   }
-  _mt_prev = LastSibling(parent->_mt_child);
+  _mt_prev = LastSibling(*head);
   _mt_prev->_mt_next = this;
 }
 
