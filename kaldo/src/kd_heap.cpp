@@ -99,7 +99,7 @@ __attribute__((noinline)) u32 KdHeapGetBlockSize(void* ptr, u32 from) {
 __attribute__((no_sanitize_address)) u32 KdHeapIsLiveBlock(const void* ptr) {
   if (_kdHeapIsUsedBlock(ptr)) return 1;
   auto at = reinterpret_cast<std::uintptr_t>(ptr);
-  if (at < sizeof(_kdHeapBlock)) return 0;
+  if (at < sizeof(_kdHeapBlock) || at % alignof(_kdHeapBlock)) return 0;
   auto* b = reinterpret_cast<const _kdHeapBlock*>(at - sizeof(_kdHeapBlock));
   if (!ee::InArena(b, sizeof(_kdHeapBlock)) || b->flag != KD_HEAP_FLAG_SYSUSE || b->heap_header) return 0;
   const void* raw = b->a_prev.get();

@@ -197,7 +197,7 @@ u32 _kdHeapGetBlockSize(void* ptr, u32 from) {
 // EE memory, and the area's used list is the proof, so bytes that merely look like a header fail.
 __attribute__((no_sanitize_address)) u32 _kdHeapIsUsedBlock(const void* ptr) {
   auto at = reinterpret_cast<std::uintptr_t>(ptr);
-  if (at < sizeof(_kdHeapBlock)) return 0;
+  if (at < sizeof(_kdHeapBlock) || at % alignof(_kdHeapBlock)) return 0;
   auto* b = reinterpret_cast<_kdHeapBlock*>(at - sizeof(_kdHeapBlock));
   if (!InEeMemory(b, sizeof(_kdHeapBlock)) || !IsSubUsed(b)) return 0;
   _kdHeapHeader* h = b->heap_header;

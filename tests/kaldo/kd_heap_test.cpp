@@ -247,6 +247,7 @@ TEST(KdHeapSystem, LiveBlockQueryNeverStops) {
       {"freed system block", sys_freed, 0},
       {"sub-heap block", sub, 1},
       {"inside a sub-heap block", static_cast<u8*>(sub) + 32, 0},
+      {"odd address inside a sub-heap block", static_cast<u8*>(sub) + 33, 0},
       {"freed sub-heap block", sub_freed, 0},
       {"the sub-heap area itself", a.bytes, 0},
       {"C allocator block", arena, 0},
