@@ -201,7 +201,7 @@ __attribute__((no_sanitize_address)) u32 _kdHeapIsUsedBlock(const void* ptr) {
   auto* b = reinterpret_cast<_kdHeapBlock*>(at - sizeof(_kdHeapBlock));
   if (!InEeMemory(b, sizeof(_kdHeapBlock)) || !IsSubUsed(b)) return 0;
   _kdHeapHeader* h = b->heap_header;
-  if (!InEeMemory(h, sizeof(_kdHeapHeader)) || h->tag != KD_HEAP_AREA_TAG || h->top != ee::Addr(h)) return 0;
+  if (b->heap_header.raw() % alignof(_kdHeapHeader) || !InEeMemory(h, sizeof(_kdHeapHeader)) || h->tag != KD_HEAP_AREA_TAG || h->top != ee::Addr(h)) return 0;
   for (_kdHeapBlock* u = h->block_use; u; u = u->next) {
     if (u == b) return 1;
   }
