@@ -42,9 +42,10 @@ void AppendRef(const void* data, unsigned qwc, int flags, u32 vif0, u32 vif1) {
 void* _vdQvAllocStoreBuffer(int n, int qwc) {
   void* p = qvAllocStoreBuffer(n, qwc);
   if (!p) return nullptr;
-  // Pad so that the block ends on a 64-byte boundary.
-  const u32 pad = (4 - ((ee::Addr(p) / 16 + static_cast<u32>(qwc)) & 3)) & 3;
-  if (pad != 0) qvAllocStoreBuffer(n, static_cast<int>(pad));
+  // The block must end on a 64-byte boundary. The graphics library already reserves whole
+  // 64-byte lines, so this pads only when its reservation ends inside one.
+  const QVS_STOREBUFFER& r = _qv_storebuffer_[n];
+  if (ee::Addr(r.db[r.dbIndex & 1].bufPtr) % 64 != 0) qvAllocStoreBuffer(n, 0);
   return p;
 }
 

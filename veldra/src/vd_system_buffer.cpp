@@ -97,7 +97,12 @@ int VdSystemBufferInit(const VdSystemBufferParam* param, void* block) {
   qvInitStoreBuffer(_vd_store_buffer, 2);
   qvSetStoreBufferDmaChannel(1);
   qvOpenStoreBuffer(kOpaque, base + 64, param->num_vertex_opaque, param->num_strip_opaque, 2, o);
-  qvOpenStoreBuffer(kTrans, base + 128 + o, param->num_vertex_trans, param->num_strip_trans, 2, t);
+  // The library starts the translucent buffer at the next 64-byte boundary: when 128 + O is only
+  // 32-byte aligned, the end of its second half's context area (which nothing writes while the
+  // buffer is chained behind the opaque one) lies in guard 2, where a write would be caught.
+  u8* trans = base + 128 + o;
+  const u32 trans_skip = (kAlign - ee::Addr(trans) % kAlign) % kAlign;
+  qvOpenStoreBuffer(kTrans, trans, param->num_vertex_trans, param->num_strip_trans, 2, t + trans_skip);
   qvSetStoreBufferSortMode(kOpaque, 0, 1);
   qvSetStoreBufferSortMode(kTrans, 0, 0);
   // The upper halves of each half's first two tags carry no VIF codes.
