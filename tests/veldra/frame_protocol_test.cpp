@@ -66,6 +66,28 @@ TEST_F(FrameProtocol, AFrameWithADrawOrderIsKickedAndFlipped) {
   EXPECT_EQ(GsStatus(), 1);
 }
 
+TEST_F(FrameProtocol, PeaksKeepTheLargestClosedFrame) {
+  // Frame 1: two draw orders. Opaque 2 x (6 tags + NEXT); translucent 5, NEXT, 5, FINISH, RET.
+  runner.Begin();
+  runner.Render();
+  runner.Render();
+  runner.End();
+  runner.Begin();
+  EXPECT_EQ(VdSystemGetStatus()->use_strip_opaque, 14u);
+  EXPECT_EQ(VdSystemGetStatus()->use_strip_trans, 13u);
+  // Frame 2: one draw order after the alpha clear of the flip.
+  runner.Render();
+  runner.End();
+  runner.Begin();
+  const VdSystemStatus* s = VdSystemGetStatus();
+  EXPECT_EQ(s->use_strip_opaque, 8u);
+  EXPECT_EQ(s->use_strip_trans, 7u);
+  EXPECT_EQ(s->peak_strip_opaque, 14u);
+  EXPECT_EQ(s->peak_strip_trans, 13u);
+  EXPECT_GE(s->peak_vertex_opaque, s->use_vertex_opaque);
+  runner.End();
+}
+
 TEST_F(FrameProtocol, BusyGsDropsTheNextFrameUntilFinishIsReleased) {
   runner.Frame(1);
   runner.Begin();  // kicks frame 1's lists; the GS finishes them at once

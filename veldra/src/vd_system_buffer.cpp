@@ -71,7 +71,11 @@ void WriteTag(QVS_DMATAG* t, u8 id, const void* addr) {
   _kdErrorFatalStop(KD_TRAP_HEAP, KdErrorGetPC());
 }
 
-u128* XyOffsetPacket() { return reinterpret_cast<u128*>(CurrentHalf(kOpaque).ctxTop + kXyOffsetContextOffset); }
+// The saved XY offset packet; null while the system buffer is not set up.
+u128* XyOffsetPacket() {
+  if (!_vd_store_buffer[kOpaque].used) return nullptr;
+  return reinterpret_cast<u128*>(CurrentHalf(kOpaque).ctxTop + kXyOffsetContextOffset);
+}
 
 }  // namespace
 
@@ -244,13 +248,20 @@ void _vdSystemBufferCheckSBOverRun() {
 
 void _vdSystemBufferSaveXyOffset(u64 xyoffset) {
   u128* q = XyOffsetPacket();
+  if (!q) return;
   q[0] = u128{0x1000000000008001ull, 0xE};  // NLOOP 1, EOP, PACKED, A+D
   q[1] = u128{xyoffset, gs::XYOFFSET_1};
 }
 
 void _vdSystemBufferStoreXyOffset() {
-  _vdQvSetStoreBufferDataRefDirect(XyOffsetPacket(), 2, 6);
+  if (u128* q = XyOffsetPacket()) _vdQvSetStoreBufferDataRefDirect(q, 2, 6);
 }
 
-u64 _vdSystemBufferGetXyOffset() { return XyOffsetPacket()[1].lo; }
-void _vdSystemBufferSetXyOffset(u64 xyoffset) { XyOffsetPacket()[1].lo = xyoffset; }
+u64 _vdSystemBufferGetXyOffset() {
+  const u128* q = XyOffsetPacket();
+  return q ? q[1].lo : 0;
+}
+
+void _vdSystemBufferSetXyOffset(u64 xyoffset) {
+  if (u128* q = XyOffsetPacket()) q[1].lo = xyoffset;
+}
