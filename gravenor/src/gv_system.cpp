@@ -43,16 +43,6 @@ void SetIdentity(GvMatrix* m) {
   }
 }
 
-// Fog: a + b / d at view distance d gives F1 at d = -near and F0 at d = -far (255 = no fog).
-void SetFog(f32 near_z, f32 far_z, f32 min, f32 max) {
-  const f32 f0 = 255.0f * (1.0f - max);
-  const f32 f1 = 255.0f * (1.0f - min);
-  P().fog_min = f0;
-  P().fog_max = f1;
-  P().fog_a = (f0 + f1 + (f0 - f1) * (-far_z - near_z) / (near_z - far_z)) / 2.0f;
-  P().fog_b = near_z * far_z * (f1 - f0) / (near_z - far_z);
-}
-
 }  // namespace
 
 void GvSystemInit(f32 width, f32 height, GvFrameBufferMode fbmode) {
@@ -216,7 +206,15 @@ void GvSetScreenZParam(f32 coef, f32 ofs) {
 
 void GvSetFogEnable() { P().fge = 1; }
 void GvSetFogDisable() { P().fge = 0; }
-void GvSetFogParam(f32 near_z, f32 far_z, f32 min, f32 max) { SetFog(near_z, far_z, min, max); }
+// Fog a + b / d at view distance d gives F1 at d = -near and F0 at d = -far (255 = no fog).
+void GvSetFogParam(f32 near_z, f32 far_z, f32 min, f32 max) {
+  const f32 f0 = 255.0f * (1.0f - max);
+  const f32 f1 = 255.0f * (1.0f - min);
+  P().fog_min = f0;
+  P().fog_max = f1;
+  P().fog_a = (f0 + f1 + (f0 - f1) * (-far_z - near_z) / (near_z - far_z)) / 2.0f;
+  P().fog_b = near_z * far_z * (f1 - f0) / (near_z - far_z);
+}
 
 void GvSetFogColor(const GvColor* color) {
   auto channel = [](f32 v) { return KdF32U32(v * 255.0f) & 0xFF; };
