@@ -176,6 +176,7 @@ void Reset() {
   g.regs[PRMODECONT] = 1;
   for (auto& p : g.path) p = GifPath{};
   SetGifConsumer(&GifConsume, nullptr);
+  ResetFinishHold();
 }
 
 void WriteRegister(u32 addr, u64 v) {
@@ -201,7 +202,7 @@ void WriteRegister(u32 addr, u64 v) {
       return;
     }
     case SIGNAL: g.regs[addr] = v; WriteSigLbl(v, 0); RaiseEvent(CSR_SIGNAL); return;
-    case FINISH: g.regs[addr] = v; RaiseEvent(CSR_FINISH); return;
+    case FINISH: g.regs[addr] = v; FinishEvent(); return;
     case LABEL: g.regs[addr] = v; WriteSigLbl(v, 32); return;
     case TEXFLUSH: return;  // textures are always read from local memory: no cache to flush
     default: g.regs[addr] = v; return;

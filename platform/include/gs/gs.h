@@ -65,6 +65,12 @@ bool ReadDisplay(Image* out);
 // Writes an image as 8-bit RGBA PNG; false with a message in `error` on failure.
 bool WritePng(const std::string& path, const Image& image, std::string* error);
 
+// Test control for a GS that is still drawing: while held, a FINISH register write is latched
+// but its CSR event (and the GS interrupt) waits; ending the hold raises a waiting event. The
+// synchronous stand-in otherwise finishes every kicked list inside the kick. Reset ends a hold.
+void HoldFinish(bool hold);
+bool FinishHeld();
+
 }  // namespace gs
 
 // The GS library's interrupt-mask calls, as the game names them. PutIMR returns the old mask.
