@@ -1,6 +1,8 @@
 // Chunk-model list writers (see cnk_list_builder.h).
 #include "support/formats/cnk_list_builder.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace fixture {
@@ -58,7 +60,12 @@ std::vector<u8> VertexList::Build() const {
   for (size_t i = 0; i < chunks_.size(); ++i) {
     const size_t start = chunks_[i].start;
     const size_t end = i + 1 < chunks_.size() ? chunks_[i + 1].start : out.size();
-    const u16 size = static_cast<u16>((end - start - 4) / 4);
+    const size_t words = (end - start - 4) / 4;
+    if (words > 0xFFFF) {
+      std::fprintf(stderr, "cnk_list_builder: vertex chunk of %zu words does not fit its size field\n", words);
+      std::abort();
+    }
+    const u16 size = static_cast<u16>(words);
     std::memcpy(&out[start + 2], &size, 2);
     const s16 count = chunks_[i].count;
     std::memcpy(&out[start + 6], &count, 2);
@@ -131,6 +138,10 @@ std::vector<u16> PolygonList::StripBody(u32 type, const std::vector<StripSpec>& 
 
 PolygonList& PolygonList::Strip(u32 type, u8 flags, const std::vector<StripSpec>& strips, u32 uoff, int count) {
   const std::vector<u16> body = StripBody(type, strips, uoff, count);
+  if (body.size() > 0xFFFF) {
+    std::fprintf(stderr, "cnk_list_builder: strip chunk of %zu halfwords does not fit its size field\n", body.size());
+    std::abort();
+  }
   h_.push_back(static_cast<u16>((type & 0xFF) | flags << 8));
   h_.push_back(static_cast<u16>(body.size()));
   h_.insert(h_.end(), body.begin(), body.end());
