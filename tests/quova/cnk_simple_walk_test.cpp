@@ -15,6 +15,7 @@
 #include "quova/qvDevice.h"
 #include "quova/qvMatrix.h"
 #include "quova/qvStoreBuffer.h"
+#include "quova/xemal2.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/cnk_list_builder.h"
 #include "support/formats/tree_builder.h"
@@ -265,15 +266,46 @@ TEST_F(SimpleWalk, EmptySlotSkipsTheChunk) {
   EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 1);
 }
 
-TEST_F(SimpleWalk, BumpTextureStripsAreSkippedWithoutBumpFunctions) {
+// A bump strip function standing in for the bump strips: records its call, writes one word.
+int g_bump_calls = 0;
+f32* RecordingBump(s16*, QVS_CNK_VBUF*, u32 j, f32* sq, f32, f32 div) {
+  ++g_bump_calls;
+  EXPECT_EQ(j & 0x3FFF, 1u);
+  EXPECT_FLOAT_EQ(div, 1.0f / 1024);
+  return sq + 8;
+}
+
+TEST_F(SimpleWalk, BumpTextureStripsGoToTheBumpFunctionsWhenPresent) {
   PolygonList p;
-  p.Texture(8, 0, 0).BumpVector(0x10, {32767, 0, 0, 0, 32767, 0}).Strip(65, 0x00, {{3, {0, 0, 0, 1, 0, 0, 2, 0, 0}}});
+  p.Strip(66, 0x00, {{3, {0, 0, 0, 1, 0, 0, 2, 0, 0}}});
   fixture::EeImage img(p.Build());
-  // Without a format-4 texture the next chunk is not a bump vector chunk: it reads as a material.
-  bump_tex = 0;
+  simple_vert_col_flag = 1;
   _qv_cnk_clip_vtx_ = 3;
+  bump_tex = 1;  // as a bump texture chunk with its vector chunk leaves it
+  {
+    testsupport::GifRecorder rec;
+    qvCnkSimplePlist(img.As<s16>(), 0, vb_);  // no bump functions: skipped
+    EXPECT_TRUE(rec.Stream().empty());
+  }
+  // The core's vertex lists: one bank whose lists all start in `lists`.
+  std::vector<u8> lists(1024);
+  _tagXKVERTEXBUFFERPOINTER bank{};
+  for (void*& base : bank.pListBase) base = lists.data();
+  _tagXKVERTEXBUFFERPOINTER* saved = _qv_vertex_buffer_.pCurrentPtr;
+  _qv_vertex_buffer_.pCurrentPtr = &bank;
+  g_bump_calls = 0;
+  _qvCnkBumpFunctionS = RecordingBump;
   qvCnkSimplePlist(img.As<s16>(), 0, vb_);
-  EXPECT_EQ(bump_tex, 0u);
+  EXPECT_EQ(g_bump_calls, 1);
+  // The list's write position moved past the header and the 8 words written.
+  EXPECT_EQ(bank.pListBase[0], lists.data() + 32 + 32);
+  _qvCnkBumpFunctionS = nullptr;
+  _qvCnkBumpFunctionClipS = RecordingBump;  // some vertex near
+  qvCnkSimplePlist(img.As<s16>(), 1, vb_);
+  EXPECT_EQ(g_bump_calls, 2);
+  _qvCnkBumpFunctionClipS = nullptr;
+  _qv_vertex_buffer_.pCurrentPtr = saved;
+  bump_tex = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

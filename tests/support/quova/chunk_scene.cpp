@@ -39,6 +39,7 @@ ChunkScene::ChunkScene() {
   qvCnkSetSimpleLightIntensity(1, 0);
   qvCnkSetSimpleLightColor(1, 1, 1);
   _qv_ctx_send_always_ = 0;
+  _qv_punchthrough_mode_ = 0;
   _qv_envelope_wait_value_ = 1.5259022e-5f;  // as the library's start-up sets it
   gs::WriteRegister(gs::TEST_1, 0x30000);
 }
