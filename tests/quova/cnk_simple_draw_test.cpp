@@ -123,7 +123,9 @@ TEST_P(SimpleDraw, PackedColourQuadAndItsBackFace) {
     Run(v, p);
     // The packed bytes exactly (alpha halved); the reversed strip faces away and is absent.
     EXPECT_EQ(Rgb(32, 16), length > 0 ? RgbOf(0x20, 0x40, 0x60) : 0u);
-    if (length > 0) EXPECT_EQ(chunktest::ChunkScene::Pixel(32, 16) >> 24, 0x7Fu);
+    if (length > 0) {
+      EXPECT_EQ(chunktest::ChunkScene::Pixel(32, 16) >> 24, 0x7Fu);
+    }
   }
 }
 

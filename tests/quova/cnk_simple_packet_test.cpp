@@ -210,7 +210,7 @@ TEST_F(SimplePacket, EnvironmentMapCoordinatesFromTheNormalAndTheScroll) {
   _qv_screen_.dist = 500;  // q = 5
   for (bool scroll : {false, true}) {
     SCOPED_TRACE(scroll);
-    qvControl3D(scroll ? QV_CTL_ENVMAP_SCROLL : 0);
+    qvControl3D(scroll ? u32{QV_CTL_ENVMAP_SCROLL} : 0u);
     _qv_uv_scroll_u_ = 0.25f;
     PolygonList p;
     p.Material(0x11, 0, kWhite).Strip(64, 0x40, {{3, {0, 1, 2}}});

@@ -157,7 +157,7 @@ TEST_F(SimpleWalk, VertexChunksOutsideTheWorkBufferWriteNothing) {
 
 TEST_F(SimpleWalk, OtherStripClassesAndBitsChunksDrawNothing) {
   PolygonList p;
-  p.Null().Texture(8, 0, 0).Strip(67, 0x00, {{3, {0, 1, 2}}}).Strip(64, 0x00, {{3, {0, 1, 2}}});
+  p.Null().Bits(2, 0xFF).Bits(3, 0x12).Bits(6, 0x40).Bits(7, 0x01).Strip(67, 0x00, {{3, {0, 1, 2}}}).Strip(64, 0x00, {{3, {0, 1, 2}}});
   TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = Triangle().Build(), .plist = p.Build()}});
   EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 1);
 }
@@ -211,7 +211,7 @@ TEST_F(SimpleWalk, NullModelDrawsNothing) {
 }
 
 TEST_F(SimpleWalk, ModelWithoutPolygonListOnlyCounts) {
-  TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = Triangle().Build()}});
+  TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = Triangle().Build(), .plist = {}}});
   qvControl3D(QV_CTL_PUNCH_THROUGH);
   EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 0);
   EXPECT_EQ(_qv_cnk_clip_vtx_, 3);
@@ -247,7 +247,7 @@ TEST_F(SimpleWalk, PunchThroughPutsBothListsOpaqueAndIsRestored) {
   p.Material(0x11, 0, 0xFFFFFFFF).Strip(64, 0x08, {{3, {0, 1, 2}}});
   TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = Triangle().Build(), .plist = p.Build()}});
   for (bool punch : {false, true}) {
-    qvControl3D(punch ? QV_CTL_PUNCH_THROUGH : 0);
+    qvControl3D(punch ? u32{QV_CTL_PUNCH_THROUGH} : 0u);
     QVS_DMATAG* opaque = qvGetStoreBufferTagPtr(0);
     qvCnkSimpleDrawModel(t.Model<QVS_CNK_MODEL>(0));
     EXPECT_EQ(qvGetStoreBufferTagPtr(0) != opaque, punch) << punch;

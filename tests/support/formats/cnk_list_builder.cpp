@@ -81,6 +81,10 @@ PolygonList& PolygonList::Null() {
   h_.push_back(0);
   return *this;
 }
+PolygonList& PolygonList::Bits(u8 type, u8 flags) {
+  h_.push_back(static_cast<u16>(type | flags << 8));
+  return *this;
+}
 PolygonList& PolygonList::Blend(u8 attr) {
   h_.push_back(static_cast<u16>(1 | attr << 8));
   return *this;

@@ -52,6 +52,8 @@ struct StripSpec {
 class PolygonList {
  public:
   PolygonList& Null();
+  // A two-byte chunk of types 0-7 (null, blend, other bits chunks) with its flags byte.
+  PolygonList& Bits(u8 type, u8 flags);
   PolygonList& Blend(u8 attr);
   PolygonList& CacheStore(u8 slot);
   PolygonList& CacheDraw(u8 slot);
