@@ -298,3 +298,54 @@ TEST_F(SimplePacket, TranslucentStripsGoToTheTranslucentList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every filled slot of the table, entered through the table's one function type: the packet
+// shape of its group and mode, its colour rule, and the depth drop of the Clip modes.
+TEST_F(SimplePacket, EveryFilledSlotDrawsItsGroupAndMode) {
+  _qv_simple_lcolor_vec = {1.0f, 0.5f, 0.25f, 1.0f};
+  _qv_simple_lspec_vec = {0, 0, 0, 0};
+  _qv_simple_ps2_prim_flag_ = 0x08;
+  _qv_simple_strip_flag = 0x02;  // ignore specular: alpha from the light colour
+  const u32 packed = 0xFF204060;
+  for (int slot = 0; slot < 64; ++slot) {
+    const QV_CNK_SIMPLE_FUNC f = qvCnkSimpleFunctionTbl[slot];
+    if (f == nullptr) continue;
+    SCOPED_TRACE(slot);
+    const bool tex = slot & 32, env = slot & 16, d8 = slot & 8;
+    const int mode = slot & 7;
+    const bool fog = mode == 6 || mode == 7, clip = mode == 2 || mode == 7;
+    for (int i = 0; i < 4; ++i) Vertex(i, i >= 2 ? 10.0f : 0.0f, i % 2 ? 10.0f : 0.0f, i == 3 ? 1.5f : 0.5f, 1.0f);
+    if (d8)
+      for (int i = 0; i < 4; ++i) std::memcpy(&vb_[i].inten, &packed, 4);
+    PolygonList p;
+    const std::vector<s16> e = tex ? std::vector<s16>{0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0} : std::vector<s16>{0, 1, 2, 3};
+    p.Strip(tex ? 65 : 64, 0, {{4, e}});
+    fixture::EeImage img(p.Build());
+    testsupport::GifRecorder rec;
+    f(img.As<s16>() + 3, vb_, 1, nullptr, 0.0f, 1.0f / 256);
+    const auto pk = Packets(rec);
+    ASSERT_EQ(pk.size(), 1u);
+    const auto& s = pk[0].prims.at(0);
+    const bool st = tex || env;
+    EXPECT_EQ(s.tag.NREG(), st ? 3u : 2u);
+    EXPECT_EQ(s.tag.PRIM(), (st ? 0x1Cu : 0x0Cu) | (fog ? 0x20u : 0u));
+    EXPECT_EQ(u32(s.data.size()), (st ? 3u : 2u) * 4);
+    const u32 q = st ? 1 : 0;  // colour quadword of a vertex
+    const u32 red = Word(s.data[q], 0) & 0xFF, alpha = Word(s.data[q], 3);
+    if (!d8) {
+      EXPECT_EQ(red, st ? 128u : 255u);
+      EXPECT_EQ(alpha, 128u);
+    } else {
+      EXPECT_EQ(red, st ? 0x10u : 0x20u);  // halved with texture coordinates
+      EXPECT_EQ(alpha, 0x7Fu);
+    }
+    // Vertex 3 (ooz 1.5) is too near: only the Clip modes drop its triangle.
+    const u32 f3 = Word(s.data[3 * (st ? 3 : 2) + q + 1], 3);
+    if (fog) EXPECT_EQ((f3 >> 15) & 1, clip ? 1u : 0u);
+    else EXPECT_EQ(f3, clip ? ~0u : 0u);
+  }
+}
+
+}  // namespace
