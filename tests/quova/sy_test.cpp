@@ -99,6 +99,7 @@ void* CountingMalloc(unsigned int) {
 
 TEST(SyMalloc, ChangeIFInstallsAndRestores) {
   cwInitSystem();
+  g_hook_calls = 0;
   SyMallocIF mine = sygMallocIF;
   mine.malloc = CountingMalloc;
   EXPECT_EQ(syMallocChangeIF(&mine), &sygMallocIF);
