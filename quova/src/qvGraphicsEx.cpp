@@ -55,6 +55,9 @@ struct BatchState {
   void SetCount(u32 n) { counter = n + counter_base; }
   void AddCount(u32 n) { counter += n; }
 };
+// Quadwords of the context pairs at the head of the textured batch (see xpsSetCtxGIFtag).
+int g_ctx_used = 1;
+
 BatchState g_state[2] = {{trans_flg, gpGifTag, gTotalCnt, gpLastGifTag, 0},
                          {uTransFlag, pCrtSPR, uSPRCnt, pCrtTagHeadSPR, 1}};
 
@@ -71,15 +74,23 @@ void Start(Builder b, int trans) {
     s.SetCount(3);
   } else {
     // Texture function 0 (modulate), colour component by translucency, and the batch's test.
-    s.SetCount(static_cast<u32>(qvSetTexGIFtag(q, 0, static_cast<u32>(s.trans))) - 1);
+    g_ctx_used = qvSetTexGIFtag(q, 0, static_cast<u32>(s.trans));
+    s.SetCount(static_cast<u32>(g_ctx_used) - 1);
   }
   s.ptr = q + 1 + s.Count();
 }
 
-// Sends the batch; a batch that holds no strip is not sent.
+// Sends the batch; a batch that holds no strip is not sent, and the context registers its head
+// carried stay to be sent with the next batch.
 void End(Builder b) {
   BatchState& s = g_state[b];
-  if (!s.last_tag) return;
+  if (!s.last_tag) {
+    if (b == kTex) {
+      xpsRemarkCtxGIFtag(SprBase(), g_ctx_used);
+      g_ctx_used = 1;
+    }
+    return;
+  }
   WriteEndTag(SprBase(), s.Count());
   SetEop(s.last_tag);
   qvSendDisplayList(SprBase(), static_cast<u32>(s.trans));
