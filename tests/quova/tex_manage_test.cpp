@@ -271,6 +271,39 @@ TEST_F(TexManage, SelectionFollowsTheImage) {
   qvSetTexture(nullptr);
 }
 
+// An entry whose load failed keeps the file's attribute word, link bit included, and a texaddr
+// that is no manage entry of the table (here one that looks like a manage entry, and a freed
+// one): no selection call takes it for a loaded texture.
+TEST_F(TexManage, SelectionRefusesEntriesNotLinkedToTheTable) {
+  ASSERT_EQ(Load(0, 0x10, 0x0501, 64, 64, 4, 0x200), 0);
+  QVS_TEXMANAGE decoy = mng_[0];
+  decoy.bank = 9;
+  decoy.texparam = 0x1234;
+  names_[1].attr = QV_TEXATTR_LINKED;
+  names_[1].texaddr = ee::Addr(&decoy);
+  names_[2].attr = QV_TEXATTR_LINKED;
+  names_[2].texaddr = ee::Addr(&mng_[3]);  // free: no image
+  QVS_CONTEXT* ctx = _qv_current_ctx_;
+  ctx->_TEX = QV_NO_INDEX;
+  ctx->_BANK = QV_NO_INDEX;
+  qvSetTexture(&list_);
+  for (u32 n : {1u, 2u}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(qvSetTextureNum(n), 0);
+    EXPECT_EQ(qvSetxkTextureNum(n), 0);
+    EXPECT_EQ(qvSetxkCnkTextureNum(0, n), 0);
+    qvSetPaletteBankNum(n, 0x07);
+    EXPECT_EQ(ctx->_TEX, QV_NO_INDEX);
+    EXPECT_EQ(ctx->_BANK, QV_NO_INDEX);
+  }
+  EXPECT_EQ(decoy.texparam, 0x1234u);
+  EXPECT_EQ(decoy.bank, 9u);
+  // The loaded entry is still selected.
+  EXPECT_EQ(qvSetTextureNum(0), 1);
+  EXPECT_EQ(ctx->_TEX, 0x10u);
+  qvSetTexture(nullptr);
+}
+
 TEST_F(TexManage, ExitFreesGsMemory) {
   qvSetPaletteAddr(0x100000);
   qvSetTexAddr(0x104000);
