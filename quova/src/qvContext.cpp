@@ -65,7 +65,12 @@ void RebuildTexture(QVS_TEXMANAGE* mng) {
   xpsSetTextureCxt(&mng->texsys->texsurface, _qv_current_ctx_->_TSP, _qv_current_ctx_->_TCW, 0);
 }
 
+// Writes a list's header and returns where its vertices go; null when no lists are laid out.
 void* StartList(int list, u32 tsp) {
+  if (_qv_vertex_buffer_.pCurrentPtr == nullptr) {
+    _qv_listtype_ = nullptr;
+    return nullptr;
+  }
   u8** wp = reinterpret_cast<u8**>(&_qv_vertex_buffer_.pCurrentPtr->pListBase[list]);
   u32* head = reinterpret_cast<u32*>(*wp);
   const QVS_CONTEXT* c = _qv_current_ctx_;

@@ -279,6 +279,31 @@ TEST_F(Device, PassCountOutsideTheRecordIsBounded) {
   EXPECT_EQ(_qv_SystemConfigStruct_.nVertexBufferSize, 0u);
 }
 
+// Lists that outgrow the buffer are refused by the low-level layer; the refusal reaches the
+// caller and leaves no vertex lists to write into, not even those of the earlier layout.
+TEST_F(Device, ALayoutTheBufferCannotHoldIsRefused) {
+  alignas(32) static u8 buffer[kWork + 0x1000];
+  QVS_VERTEXBUF_INFO info = Info(buffer, sizeof(buffer));
+  info.sPassInfo[0] = {0, {0x100, 0, 0x100, 0, 0}};
+  ASSERT_EQ(qvInitVertexBufferEx(&info), XKSTATUS_SUCCESS);
+  ASSERT_NE(_qv_vertex_buffer_.pCurrentPtr, nullptr);
+  EXPECT_EQ(qvStartVertexTexOpaque(), buffer + kWork + 32);
+
+  info.sPassInfo[0] = {0, {0x800, 0, 0, 0, 0}};  // 8 KB for list 0 in a 4 KB buffer
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(qvInitVertexBufferEx(&info), XKSTATUS_OUT_OF_RANGE);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("qvInitVertexBufferEx() : vertex lists do not fit"),
+            std::string::npos);
+  EXPECT_EQ(_qv_vertex_buffer_.pCurrentPtr, nullptr);
+  EXPECT_EQ(qvStartVertexTexOpaque(), nullptr);
+  EXPECT_EQ(qvStartVertexTexTrans(), nullptr);
+  qvEndVertex(buffer);  // nothing started: nothing moves
+  qvSetPunchThroughMode(1);
+  qvSetPunchThroughMode(0);
+}
+
 TEST_F(Device, ClearedBufferIsDisplayedAfterTheSwap) {
   GameDisplay();
   qvSetBackColor(0xFF204060, 0, 0);

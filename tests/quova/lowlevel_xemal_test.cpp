@@ -114,12 +114,12 @@ TEST(LowLevel, ConfigurationsThatWouldDivideByZeroAreRefused) {
     EXPECT_EQ(desc.pCurrentPtr, nullptr);  // nothing laid out
   }
   // A direct list needs no bank count.
-  std::vector<u8> mem(0x100);
+  alignas(32) static u8 mem[0x100];
   _tagXKVERTEXBUFFDESC desc{};
   _tagXKSYSTEMCONFIGSTRUCT cfg{};
   cfg.flags = kXkFlagDirectList;
   cfg.pBufferDesc = &desc;
-  cfg.pVertexBuffer = mem.data();
+  cfg.pVertexBuffer = mem;
   cfg.nPassDepth = 1;
   EXPECT_EQ(xkSetSystemConfiguration(&cfg), XKSTATUS_SUCCESS);
   EXPECT_EQ(desc.nMaxBank, 1u);
@@ -164,6 +164,36 @@ TEST(LowLevel, SharesThatOutgrowTheBufferAreRefused) {
       EXPECT_EQ(xkiExtension.nVertexBufferSize[2], 0xA60u);  // (30 + 100) / 2 = 65 percent, down to 32 bytes
     } else {
       EXPECT_EQ(xkiExtension.nVertexBufferSize[2], 0xDEADu);  // nothing laid out
+      EXPECT_EQ(desc.pCurrentPtr, nullptr);
+    }
+  }
+}
+
+// The lists start at the buffer raised to 32 bytes; whole shares of a buffer that starts 8 bytes
+// past a boundary would end list 0 24 bytes past the buffer.
+TEST(LowLevel, TheRaiseToThirtyTwoBytesCountsAgainstTheBuffer) {
+  std::vector<u8> mem(0x1000 + 64);
+  u8* aligned = reinterpret_cast<u8*>((U(mem.data()) + 31) & ~std::uintptr_t{31});
+  for (u32 offset : {0u, 8u}) {
+    SCOPED_TRACE(offset);
+    _tagXKVERTEXBUFFDESC desc{};
+    _tagXKSYSTEMCONFIGSTRUCT cfg{};
+    cfg.pBufferDesc = &desc;
+    cfg.flags = kXkFlagDirectList;
+    cfg.pVertexBuffer = aligned + offset;
+    cfg.nVertexBufferSize = 0x1000;
+    cfg.nPassDepth = 1;
+    cfg.Pass[0].nDirectTransferList = 4;
+    cfg.Pass[0].fBufferSize[0] = 100;
+    testing::internal::CaptureStderr();
+    const _tagXKSTATUS st = xkSetSystemConfiguration(&cfg);
+    testing::internal::GetCapturedStderr();
+    if (offset == 0) {
+      ASSERT_EQ(st, XKSTATUS_SUCCESS);
+      EXPECT_EQ(xkiExtension.BaseAddressShadow[0], aligned);
+      EXPECT_EQ(xkiExtension.nVertexBufferSize[0], 0x1000u);
+    } else {
+      EXPECT_EQ(st, XKSTATUS_OUT_OF_RANGE);
       EXPECT_EQ(desc.pCurrentPtr, nullptr);
     }
   }
