@@ -11,57 +11,73 @@
 namespace kdsound_test {
 namespace {
 
-// Pins field `fa` of the client's record A to field `fb` of the driver's record B.
-#define KD_PIN(A, fa, B, fb)                                                                       \
-  static_assert(offsetof(A, fa) == offsetof(B, fb) && sizeof(A::fa) == sizeof(B::fb),           \
-                #A "::" #fa " and " #B "::" #fb " differ")
-
-KD_PIN(KdSoundCommandPacket, code, iop::snd::CommandPacket, code);
-KD_PIN(KdSoundCommandPacket, port, iop::snd::CommandPacket, port);
-KD_PIN(KdSoundCommandPacket, size, iop::snd::CommandPacket, size);
-KD_PIN(KdSoundCommandPacket, param, iop::snd::CommandPacket, param);
-static_assert(sizeof(KdSoundCommandPacket) == sizeof(iop::snd::CommandPacket));
-
-KD_PIN(KdSoundPrimaryBuffer, validsize, iop::snd::CommandBatch, validsize);
-KD_PIN(KdSoundPrimaryBuffer, buffer, iop::snd::CommandBatch, buffer);
-static_assert(sizeof(KdSoundPrimaryBuffer) == sizeof(iop::snd::CommandBatch));
-
-KD_PIN(KdSoundControlBlock, TransferCode, iop::snd::ControlBlock, transfer_code);
-KD_PIN(KdSoundControlBlock, EndFlag, iop::snd::ControlBlock, end_flag);
-KD_PIN(KdSoundControlBlock, _Ajust00, iop::snd::ControlBlock, adjust0);
-KD_PIN(KdSoundControlBlock, TransferSize, iop::snd::ControlBlock, transfer_size);
-KD_PIN(KdSoundControlBlock, DataSize, iop::snd::ControlBlock, data_size);
-KD_PIN(KdSoundControlBlock, SpuTop, iop::snd::ControlBlock, spu_top);
-KD_PIN(KdSoundControlBlock, BlockNumber, iop::snd::ControlBlock, block_number);
-KD_PIN(KdSoundControlBlock, _Ajust01, iop::snd::ControlBlock, adjust1);
-static_assert(sizeof(KdSoundControlBlock) == sizeof(iop::snd::ControlBlock));
-
-KD_PIN(sceHSyn_VoiceStat, pendingVoiceCount, iop::snd::VoiceStat, pending_voice_count);
-KD_PIN(sceHSyn_VoiceStat, workVoiceCount, iop::snd::VoiceStat, work_voice_count);
-KD_PIN(sceHSyn_VoiceStat, voice_state, iop::snd::VoiceStat, voice_state);
-KD_PIN(sceHSyn_VoiceStat, voice_env, iop::snd::VoiceStat, voice_env);
-static_assert(sizeof(sceHSyn_VoiceStat) == sizeof(iop::snd::VoiceStat));
-
-KD_PIN(KdSoundStatusBlock, DriverStatus, iop::snd::StatusBlock, driver_status);
-KD_PIN(KdSoundStatusBlock, CoreStatus, iop::snd::StatusBlock, core_status);
-KD_PIN(KdSoundStatusBlock, IsInPlayMidi, iop::snd::StatusBlock, in_play_midi);
-KD_PIN(KdSoundStatusBlock, IsInPlaySE, iop::snd::StatusBlock, in_play_se);
-KD_PIN(KdSoundStatusBlock, IsChangeStatus, iop::snd::StatusBlock, is_change_status);
-KD_PIN(KdSoundStatusBlock, MasterVolume_R, iop::snd::StatusBlock, master_volume_r);
-KD_PIN(KdSoundStatusBlock, MasterVolume_L, iop::snd::StatusBlock, master_volume_l);
-KD_PIN(KdSoundStatusBlock, EffectVolume_R, iop::snd::StatusBlock, effect_volume_r);
-KD_PIN(KdSoundStatusBlock, EffectVolume_L, iop::snd::StatusBlock, effect_volume_l);
-KD_PIN(KdSoundStatusBlock, CoreOutVolume_R, iop::snd::StatusBlock, core_out_volume_r);
-KD_PIN(KdSoundStatusBlock, CoreOutVolume_L, iop::snd::StatusBlock, core_out_volume_l);
-KD_PIN(KdSoundStatusBlock, PortVolume, iop::snd::StatusBlock, port_volume);
-KD_PIN(KdSoundStatusBlock, PortVoice, iop::snd::StatusBlock, port_voice);
-KD_PIN(KdSoundStatusBlock, AllVoice, iop::snd::StatusBlock, all_voice);
-KD_PIN(KdSoundStatusBlock, _Ajust, iop::snd::StatusBlock, adjust);
-static_assert(sizeof(KdSoundStatusBlock) == sizeof(iop::snd::StatusBlock));
-
+// One row per field: the client's record and field beside the driver's.
+struct Pin {
+  const char* name;
+  size_t client_offset, driver_offset, client_size, driver_size;
+  constexpr bool Same() const { return client_offset == driver_offset && client_size == driver_size; }
+};
+#define KD_PIN(A, fa, B, fb) \
+  Pin { #A "::" #fa, offsetof(A, fa), offsetof(iop::snd::B, fb), sizeof(A::fa), sizeof(iop::snd::B::fb) }
+#define KD_RECORD(A, B) Pin { #A, 0, 0, sizeof(A), sizeof(iop::snd::B) }
+constexpr Pin kPins[] = {
+    KD_PIN(KdSoundCommandPacket, code, CommandPacket, code),
+    KD_PIN(KdSoundCommandPacket, port, CommandPacket, port),
+    KD_PIN(KdSoundCommandPacket, size, CommandPacket, size),
+    KD_PIN(KdSoundCommandPacket, param, CommandPacket, param),
+    KD_PIN(KdSoundPrimaryBuffer, validsize, CommandBatch, validsize),
+    KD_PIN(KdSoundPrimaryBuffer, buffer, CommandBatch, buffer),
+    KD_PIN(KdSoundControlBlock, TransferCode, ControlBlock, transfer_code),
+    KD_PIN(KdSoundControlBlock, EndFlag, ControlBlock, end_flag),
+    KD_PIN(KdSoundControlBlock, _Ajust00, ControlBlock, adjust0),
+    KD_PIN(KdSoundControlBlock, TransferSize, ControlBlock, transfer_size),
+    KD_PIN(KdSoundControlBlock, DataSize, ControlBlock, data_size),
+    KD_PIN(KdSoundControlBlock, SpuTop, ControlBlock, spu_top),
+    KD_PIN(KdSoundControlBlock, BlockNumber, ControlBlock, block_number),
+    KD_PIN(KdSoundControlBlock, _Ajust01, ControlBlock, adjust1),
+    KD_PIN(sceHSyn_VoiceStat, pendingVoiceCount, VoiceStat, pending_voice_count),
+    KD_PIN(sceHSyn_VoiceStat, workVoiceCount, VoiceStat, work_voice_count),
+    KD_PIN(sceHSyn_VoiceStat, voice_state, VoiceStat, voice_state),
+    KD_PIN(sceHSyn_VoiceStat, voice_env, VoiceStat, voice_env),
+    KD_PIN(KdSoundStatusBlock, DriverStatus, StatusBlock, driver_status),
+    KD_PIN(KdSoundStatusBlock, CoreStatus, StatusBlock, core_status),
+    KD_PIN(KdSoundStatusBlock, IsInPlayMidi, StatusBlock, in_play_midi),
+    KD_PIN(KdSoundStatusBlock, IsInPlaySE, StatusBlock, in_play_se),
+    KD_PIN(KdSoundStatusBlock, IsChangeStatus, StatusBlock, is_change_status),
+    KD_PIN(KdSoundStatusBlock, MasterVolume_R, StatusBlock, master_volume_r),
+    KD_PIN(KdSoundStatusBlock, MasterVolume_L, StatusBlock, master_volume_l),
+    KD_PIN(KdSoundStatusBlock, EffectVolume_R, StatusBlock, effect_volume_r),
+    KD_PIN(KdSoundStatusBlock, EffectVolume_L, StatusBlock, effect_volume_l),
+    KD_PIN(KdSoundStatusBlock, CoreOutVolume_R, StatusBlock, core_out_volume_r),
+    KD_PIN(KdSoundStatusBlock, CoreOutVolume_L, StatusBlock, core_out_volume_l),
+    KD_PIN(KdSoundStatusBlock, PortVolume, StatusBlock, port_volume),
+    KD_PIN(KdSoundStatusBlock, PortVoice, StatusBlock, port_voice),
+    KD_PIN(KdSoundStatusBlock, AllVoice, StatusBlock, all_voice),
+    KD_PIN(KdSoundStatusBlock, _Ajust, StatusBlock, adjust),
+    KD_RECORD(KdSoundCommandPacket, CommandPacket),
+    KD_RECORD(KdSoundPrimaryBuffer, CommandBatch),
+    KD_RECORD(KdSoundControlBlock, ControlBlock),
+    KD_RECORD(sceHSyn_VoiceStat, VoiceStat),
+    KD_RECORD(KdSoundStatusBlock, StatusBlock),
+};
 #undef KD_PIN
+#undef KD_RECORD
+
+constexpr bool AllSame() {
+  for (const Pin& p : kPins)
+    if (!p.Same()) return false;
+  return true;
+}
+static_assert(AllSame(), "a sound wire record differs between the client and the driver");
 
 using SoundWire = SoundTest;
+
+TEST(SoundWireRecords, EveryFieldMatchesTheDriverSide) {
+  for (const Pin& p : kPins) {
+    EXPECT_EQ(p.client_offset, p.driver_offset) << p.name;
+    EXPECT_EQ(p.client_size, p.driver_size) << p.name;
+  }
+}
 
 // Four different master volumes (left and right of both cores) each come back under its own
 // read type: 4 and 3 are core 0 right and left, 2 (and 6) and 0 core 1 right and left.
