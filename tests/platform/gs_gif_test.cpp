@@ -148,13 +148,25 @@ int LogHandler(int cause, void*, void*) {
   return 0;
 }
 
+// Logs the GS interrupts while it lives.
+struct GsInterruptLog {
+  IntcLog log;
+  GsInterruptLog() {
+    ee::ResetKernel();
+    g_log = &log;
+    AddIntcHandler2(INTC_GS, LogHandler, 0, nullptr);
+    EnableIntc(INTC_GS);
+  }
+  ~GsInterruptLog() {
+    ee::ResetKernel();
+    g_log = nullptr;
+  }
+};
+
 TEST(GsGif, FinishInterruptsOncePerEventWhenUnmasked) {
   SetUpFrame();
-  ee::ResetKernel();
-  IntcLog log;
-  g_log = &log;
-  AddIntcHandler2(INTC_GS, LogHandler, 0, nullptr);
-  EnableIntc(INTC_GS);
+  GsInterruptLog gs_log;
+  IntcLog& log = gs_log.log;
   u128 pk[] = {Tag(5, gs::kPacked, 1, gs::kDescAD, true, gs::kSprite), AD(gs::RGBAQ, 0x80402010),
                AD(gs::XYZ2, 0), AD(gs::XYZ2, (8 << 4) | (8 << 20)), AD(gs::FINISH, 0), AD(gs::LABEL, 0)};
   // After reset IMR masks every cause: FINISH is recorded in CSR without an interrupt.
@@ -202,11 +214,8 @@ TEST(GsGif, SignalAndLabelUpdateMaskedIds) {
 // after it, on every path, wait; clearing CSR.SIGNAL lets them through in order.
 TEST(GsGif, ASecondSignalStallsTheGifUntilTheFirstIsCleared) {
   SetUpFrame();
-  ee::ResetKernel();
-  IntcLog log;
-  g_log = &log;
-  AddIntcHandler2(INTC_GS, LogHandler, 0, nullptr);
-  EnableIntc(INTC_GS);
+  GsInterruptLog gs_log;
+  IntcLog& log = gs_log.log;
   sceGsPutIMR(0xff00 & ~u64{gs::IMR_SIGMSK});
   const u64 mask = u64{0xffffffff} << 32;
   u128 pk[] = {Tag(7, gs::kPacked, 1, gs::kDescAD, true, gs::kSprite),
@@ -244,8 +253,6 @@ TEST(GsGif, ASecondSignalStallsTheGifUntilTheFirstIsCleared) {
   gs::WriteCsr(gs::CSR_RESET);
   gs::WriteCsr(gs::CSR_SIGNAL);
   EXPECT_EQ(gs::ReadSiglblid() & 0xffffffff, 0x44u);
-  ee::ResetKernel();
-  g_log = nullptr;
 }
 
 TEST(GsGif, VSyncTogglesFieldAndRaisesBothVblankCauses) {
