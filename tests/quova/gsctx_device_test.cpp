@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include "immediate_gs.h"
+#include "quova/qv_graphics_ex.h"
 #include "support/display_check.h"
 #include "dma/dma.h"
 #include "ee/kernel.h"
@@ -325,11 +327,20 @@ TEST_F(Device, InertEntries) {
   qvSetWaitVsyncCount(3);
   EXPECT_EQ(_qv_waitvsync_count, 3);
   qvSetZParam3D(1.0f, 2.0f);
-  qvSetZParam2D(3.0f, 4.0f);
   EXPECT_EQ(_qv_zbias_3d_, 1.0f);
   EXPECT_EQ(_qv_zmult_3d_, 2.0f);
-  EXPECT_EQ(_qv_zbias_2d_, 3.0f);
-  EXPECT_EQ(_qv_zmult_2d_, 4.0f);
+  // The 2D depth is bias + z * scale, truncated, in the vertices the 2D builder sends.
+  immtest::SetUpGs();
+  qvSetZParam2D(3.0f, 4.0f);
+  QVS_POLYGON_VTX v[3] = {{10, 10, 2.0f, 0}, {20, 10, 2.6f, 0}, {10, 20, 0.5f, 0}};
+  testsupport::GifRecorder rec;
+  qvDrawPolygon2DExStart(0);
+  qvDrawPolygon2DExSetData(v, 3);
+  qvDrawPolygon2DExEnd();
+  const std::vector<immtest::Packet> p = immtest::Packets(rec);
+  ASSERT_EQ(p.size(), 1u);
+  const u32 z[3] = {11, 13, 5};  // 3 + 8, 3 + 10.4, 3 + 2
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(immtest::Word(p[0].prims.at(0).data[2 * j + 1], 2), z[j]) << j;
   qvExitSystem();
   EXPECT_EQ(_qv_zmult_2d_, 4.0f);  // settings stay
 }

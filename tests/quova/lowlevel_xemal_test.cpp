@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "ee/kernel.h"
+#include "ee/timer.h"
+#include "gs/gs.h"
 #include "quova/qvStoreBuffer.h"
+#include "support/gif_recorder.h"
 #include "quova/qvTexMem.h"
 #include "quova/xemal2.h"
 #include "quova/zgPS2.h"
@@ -297,7 +302,14 @@ TEST(LowLevel, FreeTextureTakesBlockNumbers) {
   EXPECT_EQ(largest, 0x200000u);
 }
 
+// The entries this console needs nothing from succeed and leave the layout, the GS, the GIF and
+// the clock alone; only the end of the scene moves the frame on.
 TEST(LowLevel, EmptyEntriesSucceed) {
+  std::vector<u8> layout(sizeof xkiExtension);
+  std::memcpy(layout.data(), &xkiExtension, layout.size());
+  const u64 csr = gs::ReadCsr(), imr = gs::ReadImr(), cycles = ee::BusCycles();
+  const u64 vblanks = ee::VBlankCount();
+  testsupport::GifRecorder rec;
   EXPECT_EQ(xkInitDevice(), XKSTATUS_SUCCESS);
   EXPECT_EQ(xkUnloadDevice(), XKSTATUS_SUCCESS);
   EXPECT_EQ(xkSetHSyncCallback(), XKSTATUS_SUCCESS);
@@ -311,6 +323,12 @@ TEST(LowLevel, EmptyEntriesSucceed) {
   EXPECT_EQ(xkSetBackGroundRenderState(1, 2), XKSTATUS_SUCCESS);
   EXPECT_EQ(xmInitTextureHandleBuffer(), XKSTATUS_SUCCESS);
   EXPECT_EQ(xkRender(), 0);
+  EXPECT_EQ(std::memcmp(layout.data(), &xkiExtension, layout.size()), 0);
+  EXPECT_TRUE(rec.Stream().empty());
+  EXPECT_EQ(gs::ReadCsr(), csr);
+  EXPECT_EQ(gs::ReadImr(), imr);
+  EXPECT_EQ(ee::BusCycles(), cycles);
+  EXPECT_EQ(ee::VBlankCount(), vblanks);
   const s32 fr = _qv_sys_fr_;
   EXPECT_EQ(xkEndScene(), XKSTATUS_SUCCESS);
   EXPECT_EQ(_qv_sys_fr_, fr + 1);
