@@ -278,6 +278,20 @@ TEST_F(Poly2D, TexturedBatchesKeepTheSelectedTextureRegisters) {
   p = Packets(rec);
   ASSERT_EQ(p.size(), 1u);
   ExpectSent(p[0]);
+
+  // A batch started again before its end, with an untextured batch in between that reuses the
+  // scratchpad: the first head was never sent.
+  Select();
+  rec.Clear();
+  qvDrawTexture2DExStart(0);
+  qvDrawPolygon2DExStart(0);
+  qvDrawPolygon2DExEnd();
+  qvDrawTexture2DExStart(0);
+  qvDrawTexture2DExSetData(t, 3);
+  qvDrawTexture2DExEnd();
+  p = Packets(rec);
+  ASSERT_EQ(p.size(), 1u);
+  ExpectSent(p[0]);
 }
 
 }  // namespace
