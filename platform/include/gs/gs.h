@@ -16,7 +16,8 @@ constexpr u32 kLocalMemorySize = 4u << 20;
 void Reset();
 
 // General registers, as written through A+D or REGLIST (a write has its full effect:
-// vertex kicks, CLUT loads, transfers, FINISH/SIGNAL events).
+// vertex kicks, CLUT loads, transfers, FINISH/SIGNAL events). A SIGNAL written while CSR.SIGNAL
+// is still set stalls the GIF: it and all GIF data after it wait until CSR.SIGNAL is cleared.
 void WriteRegister(u32 addr, u64 value);
 u64 ReadRegister(u32 addr);
 
@@ -33,8 +34,10 @@ void SetBgcolor(u64 v);
 u64 GetBgcolor();
 u64 ReadCsr();
 // Event bits written as 1 are cleared; other bits are read-only here (RESET bit resets the GS).
+// Clearing SIGNAL lets a stalled GIF go on.
 void WriteCsr(u64 v);
 u64 ReadImr();
+// The GS interrupt is level-driven: clearing a mask bit while its event is pending raises it.
 void WriteImr(u64 v);
 // SIGNAL/LABEL ids: SIGID in the low word, LBLID in the high word.
 u64 ReadSiglblid();
