@@ -87,8 +87,24 @@ void StoreElement(u32 psm, u32 e, u32 value);
 // Bits per pixel of a storage mode as transferred (4, 8, 16, 24, 32).
 u32 TransferBits(u32 psm);
 
-// Rasteriser entry: draws the primitive formed by the queued vertices.
+// Rasteriser entry: draws the primitive formed by the queued vertices through the specialised
+// pipeline of its drawing state, or the reference one where no specialisation applies.
 void DrawPrimitive(u32 prim_type, const Vertex* v);
+// Draws everything through the reference rasteriser (the tests and the benchmark compare).
+void UseReferenceRasteriser(bool on);
+// Frame pixels written by either rasteriser since start-up (pixels that passed every test).
+extern u64 g_pixels_written;
+
+// Write tracking of local memory in 8 KB pages, for the texture cache: every write path
+// (transfers, drawing, WritePixel) bumps the page's version; LocalMemory() and Reset bump the
+// whole memory's, and CLUT loads the CLUT's.
+constexpr u32 kPageShift = 13;
+constexpr u32 kPageCount = kLocalMemorySize >> kPageShift;
+extern u64 g_page_version[kPageCount];
+extern u64 g_memory_version;
+extern u64 g_clut_version;
+inline void MarkPageWritten(u32 byte) { ++g_page_version[(byte >> kPageShift) & (kPageCount - 1)]; }
+inline void MarkAllWritten() { ++g_memory_version; }
 void VertexKick(u32 addr, u64 value, bool draw);
 // CLUT load triggered by a TEX0/TEX2 write.
 void LoadClut(const Tex0Reg& tex0);
