@@ -64,14 +64,63 @@ inline void Store16(u32 byte, u32 v) {
   std::memcpy(g_mem + byte, &h, 2);
 }
 
-inline Rgba TexelAt(const Pipe& p, s32 x, s32 y) {
+// Element addresses along one row of a buffer: ElementAddress with the row's part hoisted.
+struct RowAddress {
+  u32 base, page_units, pw_shift, x_mask, unit_mask;
+  const u32* table;
+  RowAddress(const Layout& l, u32 bp, u32 bw, s32 y) {
+    u32 yy = u32(y) & 2047;
+    u32 ppr = l.half_width ? (bw >> 1) : bw;
+    base = bp * l.block_units + (yy >> l.ph_shift) * ppr * l.page_units;
+    page_units = l.page_units;
+    pw_shift = l.pw_shift;
+    x_mask = (1u << l.pw_shift) - 1;
+    unit_mask = l.unit_mask;
+    table = l.table + ((yy & ((1u << l.ph_shift) - 1)) << l.pw_shift);
+  }
+  u32 At(s32 x) const {
+    u32 xx = u32(x) & 2047;
+    return (base + (xx >> pw_shift) * page_units + table[xx & x_mask]) & unit_mask;
+  }
+};
+
+// Starts loading the 64-byte columns (two rows of 8 32-bit or 16 16-bit pixels) of row y
+// between x0 and x1.
+void PrefetchRow(const Layout& l, u32 bp, u32 bw, s32 y, s32 x0, s32 x1) {
+  u32 shift = l.page_units == 2048 ? 2 : 1;
+  s32 step = l.page_units == 2048 ? 8 : 16;
+  RowAddress row(l, bp, bw, y);
+  for (s32 x = x0 & ~(step - 1); x <= x1; x += step) __builtin_prefetch(g_mem + (row.At(x) << shift), 1);
+}
+
+// Large primitives: two rows ahead (the next column of their blocks), frame and Z.
+void PrefetchAhead(const Pipe& p, s32 y, s32 x0, s32 x1) {
+  PrefetchRow(*p.fl, p.fbp, p.fbw, y + 2, x0, x1);
+  if (p.zkind != kNoZ) PrefetchRow(*p.zl, p.zbp, p.fbw, y + 2, x0, x1);
+}
+
+// Starts loading the frame and Z blocks of a primitive's box (256-byte blocks of 8 x 8
+// 32-bit or 16 x 8 16-bit pixels), so that their cache misses overlap.
+void PrefetchBox(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
+  u32 shift = l.page_units == 2048 ? 2 : 1;
+  s32 bw_px = l.page_units == 2048 ? 8 : 16;
+  for (s32 y = box[2] & ~7; y <= box[3]; y += 8) {
+    RowAddress row(l, bp, bw, y);
+    for (s32 x = box[0] & ~(bw_px - 1); x <= box[1]; x += bw_px) {
+      const u8* block = g_mem + ((row.At(x) << shift) & ~255u);
+      for (u32 i = 0; i < 256; i += 64) __builtin_prefetch(block + i, 1);
+    }
+  }
+}
+
+[[gnu::always_inline]] inline Rgba TexelAt(const Pipe& p, s32 x, s32 y) {
   x = p.u_clamp ? std::min(std::max(x, p.u_lo), p.u_hi) : (x & p.u_lo) | p.u_hi;
   y = p.v_clamp ? std::min(std::max(y, p.v_lo), p.v_hi) : (y & p.v_lo) | p.v_hi;
   return Unpack32(p.tex->texels[u32(y) * p.tex->w + u32(x)]);
 }
 
 template <int kTex>
-inline Rgba SampleFast(const Pipe& p, const Frag& fr) {
+[[gnu::always_inline]] inline Rgba SampleFast(const Pipe& p, const Frag& fr) {
   constexpr bool kSt = kTex == kNearestSt || kTex == kLinearSt;
   f32 u, v;
   if constexpr (kSt) {
@@ -104,7 +153,8 @@ inline Rgba SampleFast(const Pipe& p, const Frag& fr) {
 
 // The pixel pipeline after rasterisation, for a pixel already inside the scissor.
 template <int kTex, int kFrame>
-inline void Shade(Pipe& p, s32 x, s32 y, const Frag& fr) {
+[[gnu::always_inline]] inline void Shade(Pipe& p, s32 x, s32 y, const Frag& fr, const RowAddress& frow,
+                                         const RowAddress& zrow) {
   Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
   if constexpr (kTex != kNoTex) col = TextureFunction(*p.c, col, SampleFast<kTex>(p, fr));
   if (p.fog) {
@@ -122,8 +172,7 @@ inline void Shade(Pipe& p, s32 x, s32 y, const Frag& fr) {
       default: z_write = false; rgb_only = true; break;
     }
   }
-  u32 draw_x = u32(x) & 2047, draw_y = u32(y) & 2047;
-  u32 fe = ElementAddress(*p.fl, p.fbp, p.fbw, draw_x, draw_y);
+  u32 fe = frow.At(x);
   u32 fbyte = kFrame == kFrame16 ? fe * 2 : fe * 4;
   u32 old = 0;
   if (p.need_dst || rgb_only) {
@@ -137,7 +186,7 @@ inline void Shade(Pipe& p, s32 x, s32 y, const Frag& fr) {
   }
   if (p.zkind != kNoZ) {
     u32 z = u32(std::clamp<f64>(fr.z, 0.0, p.zmax));
-    u32 ze = ElementAddress(*p.zl, p.zbp, p.fbw, draw_x, draw_y);
+    u32 ze = zrow.At(x);
     u32 zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
     u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
     if (p.ztst == kZGequal ? z < zd : p.ztst == kZGreater ? z <= zd : false) return;
@@ -188,6 +237,8 @@ void Triangle(Pipe& p, const TriSetup& t) {
   f64 a[kAttrs] = {};
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
+    if (!(py & 1) && t.px1 - t.px0 >= 32) PrefetchAhead(p, py, t.px0, t.px1);
+    RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
     s64 ev[3];
     t.EdgesAt(t.px0, py, ev);
     t.RowStart(py, a);
@@ -196,7 +247,7 @@ void Triangle(Pipe& p, const TriSetup& t) {
       if ((ev[0] | ev[1] | ev[2]) >= 0) {
         entered = true;
         if (flat) FlatColour(c, *t.last, a);
-        Shade<kTex, kFrame>(p, px, py, MakeFrag(a));
+        Shade<kTex, kFrame>(p, px, py, MakeFrag(a), frow, zrow);
       } else if (entered) {
         break;  // a row of a triangle is one run of pixels
       }
@@ -212,9 +263,11 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
   for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
+    if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
+    RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
     for (s32 px = s.px0; px <= s.px1; ++px) {
       s.TexAt(px, py, a);
-      Shade<kTex, kFrame>(p, px, py, MakeFrag(a));
+      Shade<kTex, kFrame>(p, px, py, MakeFrag(a), frow, zrow);
     }
   }
 }
@@ -378,6 +431,10 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   Pipe p;
   int tex_mode, frame_kind;
   if (!SetUpPipe(c, box, &p, &tex_mode, &frame_kind)) return ReferenceDrawPrimitive(type, v);
+  if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
+    PrefetchBox(*p.fl, p.fbp, p.fbw, box);
+    if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
+  }
   if (tri) kTriangles[tex_mode][frame_kind](p, t);
   else kSprites[tex_mode][frame_kind](p, s);
   MarkBoxWritten(p, box);
