@@ -113,6 +113,8 @@ bool WritePngRows(FILE* f, const Image& image, std::string* error) {
     return false;
   }
   png_init_io(png, f);
+  // Frame dumps are written every frame: the fastest zlib level keeps them cheap.
+  png_set_compression_level(png, 1);
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

@@ -188,8 +188,10 @@ template <int kTex, int kFrame>
     u32 z = u32(std::clamp<f64>(fr.z, 0.0, p.zmax));
     u32 ze = zrow.At(x);
     u32 zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
-    u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
-    if (p.ztst == kZGequal ? z < zd : p.ztst == kZGreater ? z <= zd : false) return;
+    if (p.ztst != kZAlways) {
+      u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
+      if (p.ztst == kZGequal ? z < zd : z <= zd) return;
+    }
     if (z_write) {
       if (p.zkind == kZ16) Store16(zbyte, z);
       else if (p.zkind == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
@@ -355,6 +357,7 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode, int* fram
   if (c.z_enabled) {
     p->zkind = ZKindOf(c.zpsm);
     if (p->zkind == kNoZ) return false;
+    if (p->ztst == kZAlways && !p->zwrite) p->zkind = kNoZ;  // a test that passes and writes nothing
   }
   *tex_mode = kNoTex;
   p->tex = nullptr;
