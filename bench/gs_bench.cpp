@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "ee/memory.h"
@@ -153,8 +153,11 @@ void ApplySetup(Setup setup) {
   }
 }
 
-f64 Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<f64>(b - a).count();
+// CPU time of this thread: other work on a shared machine does not count.
+f64 CpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return f64(ts.tv_sec) + f64(ts.tv_nsec) * 1e-9;
 }
 
 void Draw(const Scene& scene) { gs::GifTransfer(3, scene.packet.data(), u32(scene.packet.size())); }
@@ -167,9 +170,9 @@ void Run(benchmark::State& state, Setup setup, const Scene& scene) {
   u64 written = gs::detail::g_pixels_written;
   f64 fast = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    f64 t0 = CpuSeconds();
     Draw(scene);
-    fast += Seconds(t0, std::chrono::steady_clock::now());
+    fast += CpuSeconds() - t0;
   }
   f64 iterations = f64(state.iterations());
   f64 drawn = f64(gs::detail::g_pixels_written - written) / iterations;
@@ -179,9 +182,9 @@ void Run(benchmark::State& state, Setup setup, const Scene& scene) {
   Draw(scene);
   f64 reference = 1e30;
   for (int i = 0; i < 2; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
+    f64 t0 = CpuSeconds();
     Draw(scene);
-    reference = std::min(reference, Seconds(t0, std::chrono::steady_clock::now()));
+    reference = std::min(reference, CpuSeconds() - t0);
   }
   gs::detail::UseReferenceRasteriser(false);
   state.counters["pixels_per_s"] = benchmark::Counter(scene.area * iterations, benchmark::Counter::kIsRate);

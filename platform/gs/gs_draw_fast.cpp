@@ -152,9 +152,18 @@ template <int kTex>
 }
 
 // The pixel pipeline after rasterisation, for a pixel already inside the scissor.
-template <int kTex, int kFrame>
-[[gnu::always_inline]] inline void Shade(Pipe& p, s32 x, s32 y, const Frag& fr, const RowAddress& frow,
-                                         const RowAddress& zrow) {
+// A fragment of a row coloured (texture function and fog applied), waiting for the tests and
+// the frame write. A row is coloured first and written after, so that the texture work of
+// neighbouring pixels and their frame and Z loads overlap.
+struct Shaded {
+  s32 x;
+  u32 z;
+  Rgba col;
+};
+constexpr u32 kRowBatch = 64;
+
+template <int kTex>
+[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, const Frag& fr) {
   Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
   if constexpr (kTex != kNoTex) col = TextureFunction(*p.c, col, SampleFast<kTex>(p, fr));
   if (p.fog) {
@@ -163,6 +172,15 @@ template <int kTex, int kFrame>
     col.g = (f * col.g + (255 - f) * p.fcg) >> 8;
     col.b = (f * col.b + (255 - f) * p.fcb) >> 8;
   }
+  return Shaded{x, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
+}
+
+// The tests, blending and the frame and Z writes of one coloured fragment.
+template <int kFrame>
+[[gnu::always_inline]] inline void Write(Pipe& p, s32 y, const Shaded& sh, const RowAddress& frow,
+                                         const RowAddress& zrow) {
+  const s32 x = sh.x;
+  Rgba col = sh.col;
   bool fb_write = true, z_write = p.zwrite, rgb_only = false;
   if (p.ate && !AlphaPass(p.atst, col.a, p.aref)) {
     switch (p.afail) {
@@ -185,7 +203,7 @@ template <int kTex, int kFrame>
     if (bit != p.datm) return;
   }
   if (p.zkind != kNoZ) {
-    u32 z = u32(std::clamp<f64>(fr.z, 0.0, p.zmax));
+    u32 z = sh.z;
     u32 ze = zrow.At(x);
     u32 zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
     if (p.ztst != kZAlways) {
@@ -228,6 +246,11 @@ template <int kTex, int kFrame>
   ++p.written;
 }
 
+template <int kFrame>
+void WriteRow(Pipe& p, s32 y, const Shaded* row, u32 n, const RowAddress& frow, const RowAddress& zrow) {
+  for (u32 i = 0; i < n; ++i) Write<kFrame>(p, y, row[i], frow, zrow);
+}
+
 template <int kTex, int kFrame>
 void Triangle(Pipe& p, const TriSetup& t) {
   constexpr u32 kN = kTex == kNoTex ? 6 : kAttrs;
@@ -245,17 +268,24 @@ void Triangle(Pipe& p, const TriSetup& t) {
     t.EdgesAt(t.px0, py, ev);
     t.RowStart(py, a);
     bool entered = false;
+    Shaded row[kRowBatch];
+    u32 n = 0;
     for (s32 px = t.px0; px <= t.px1; ++px) {
       if ((ev[0] | ev[1] | ev[2]) >= 0) {
         entered = true;
         if (flat) FlatColour(c, *t.last, a);
-        Shade<kTex, kFrame>(p, px, py, MakeFrag(a), frow, zrow);
+        row[n++] = Colour<kTex>(p, px, MakeFrag(a));
+        if (n == kRowBatch) {
+          WriteRow<kFrame>(p, py, row, n, frow, zrow);
+          n = 0;
+        }
       } else if (entered) {
         break;  // a row of a triangle is one run of pixels
       }
       for (u32 i = 0; i < 3; ++i) ev[i] -= estep[i];
       for (u32 i = 0; i < kN; ++i) a[i] += step[i];
     }
+    WriteRow<kFrame>(p, py, row, n, frow, zrow);
   }
 }
 
@@ -267,10 +297,17 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
     RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+    Shaded row[kRowBatch];
+    u32 n = 0;
     for (s32 px = s.px0; px <= s.px1; ++px) {
       s.TexAt(px, py, a);
-      Shade<kTex, kFrame>(p, px, py, MakeFrag(a), frow, zrow);
+      row[n++] = Colour<kTex>(p, px, MakeFrag(a));
+      if (n == kRowBatch) {
+        WriteRow<kFrame>(p, py, row, n, frow, zrow);
+        n = 0;
+      }
     }
+    WriteRow<kFrame>(p, py, row, n, frow, zrow);
   }
 }
 
