@@ -64,26 +64,6 @@ inline void Store16(u32 byte, u32 v) {
   std::memcpy(g_mem + byte, &h, 2);
 }
 
-// Element addresses along one row of a buffer: ElementAddress with the row's part hoisted.
-struct RowAddress {
-  u32 base, page_units, pw_shift, x_mask, unit_mask;
-  const u32* table;
-  RowAddress(const Layout& l, u32 bp, u32 bw, s32 y) {
-    u32 yy = u32(y) & 2047;
-    u32 ppr = l.half_width ? (bw >> 1) : bw;
-    base = bp * l.block_units + (yy >> l.ph_shift) * ppr * l.page_units;
-    page_units = l.page_units;
-    pw_shift = l.pw_shift;
-    x_mask = (1u << l.pw_shift) - 1;
-    unit_mask = l.unit_mask;
-    table = l.table + ((yy & ((1u << l.ph_shift) - 1)) << l.pw_shift);
-  }
-  u32 At(s32 x) const {
-    u32 xx = u32(x) & 2047;
-    return (base + (xx >> pw_shift) * page_units + table[xx & x_mask]) & unit_mask;
-  }
-};
-
 // Starts loading the 64-byte columns (two rows of 8 32-bit or 16 16-bit pixels) of row y
 // between x0 and x1.
 void PrefetchRow(const Layout& l, u32 bp, u32 bw, s32 y, s32 x0, s32 x1) {

@@ -64,6 +64,26 @@ inline u32 ElementAddress(const Layout& l, u32 bp, u32 bw, u32 x, u32 y) {
   u32 in = l.table[((y & ((1u << l.ph_shift) - 1)) << l.pw_shift) | (x & ((1u << l.pw_shift) - 1))];
   return (bp * l.block_units + page * l.page_units + in) & l.unit_mask;
 }
+// Element addresses along one row of a buffer: ElementAddress with the row's part hoisted.
+struct RowAddress {
+  u32 base, page_units, pw_shift, x_mask, unit_mask;
+  const u32* table;
+  RowAddress(const Layout& l, u32 bp, u32 bw, s32 y) {
+    u32 yy = u32(y) & 2047;
+    u32 ppr = l.half_width ? (bw >> 1) : bw;
+    base = bp * l.block_units + (yy >> l.ph_shift) * ppr * l.page_units;
+    page_units = l.page_units;
+    pw_shift = l.pw_shift;
+    x_mask = (1u << l.pw_shift) - 1;
+    unit_mask = l.unit_mask;
+    table = l.table + ((yy & ((1u << l.ph_shift) - 1)) << l.pw_shift);
+  }
+  u32 At(s32 x) const {
+    u32 xx = u32(x) & 2047;
+    return (base + (xx >> pw_shift) * page_units + table[xx & x_mask]) & unit_mask;
+  }
+};
+
 // Raw pixel value of a storage mode at element address e (see ElementAddress).
 inline u32 LoadElement(u32 psm, u32 e) {
   u32 w;
