@@ -431,6 +431,17 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4]) {
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
+void PrefetchAroundVertex(const Vertex& v, u32 ctxt) {
+  if (g_reference_only) return;
+  FrameReg frame{g.regs[FRAME_1 + ctxt]};
+  ZbufReg zbuf{g.regs[ZBUF_1 + ctxt]};
+  s32 x = std::clamp((v.x + 8) >> 4, 0, 2047), y = std::clamp((v.y + 8) >> 4, 0, 2047);
+  const s32 box[4] = {x, x, y, y};
+  const Layout& fl = LayoutFor(frame.PSM());
+  if (fl.page_units <= 4096) PrefetchBox(fl, frame.FBP() * 32, frame.FBW(), box);
+  if (TestReg{g.regs[TEST_1 + ctxt]}.ZTE()) PrefetchBox(LayoutFor(zbuf.PSM()), zbuf.ZBP() * 32, frame.FBW(), box);
+}
+
 void DrawPrimitive(u32 type, const Vertex* v) {
   bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
   if (g_reference_only || !(tri || type == kSprite)) return ReferenceDrawPrimitive(type, v);
