@@ -201,6 +201,7 @@ void LoadClut(const Tex0Reg& t) {
       g.clut[(t.CSA() * 16 + i) & 511] = static_cast<u16>(c);
     }
   }
+  ++g_clut_version;
 }
 
 }  // namespace gs::detail
@@ -211,6 +212,7 @@ using namespace detail;
 void Reset() {
   g = State{};
   std::memset(g_mem, 0, sizeof(g_mem));
+  MarkAllWritten();
   g.imr = 0xff00;  // every cause masked after reset
   g.packed_q = 1.0f;
   g.regs[PRMODECONT] = 1;

@@ -46,6 +46,8 @@ u64 ReadSiglblid();
 void VSync();
 
 // Local memory, addressed per pixel storage mode. bp is in 256-byte blocks, bw in 64 pixels.
+// Each LocalMemory() call counts as a write to all of local memory (decoded textures are
+// dropped): a caller that keeps the pointer calls it again after writing through it.
 u8* LocalMemory();
 void WritePixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 value);
 u32 ReadPixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
