@@ -83,6 +83,46 @@ TEST_F(SysDataTest, AccessorsWriteTheBytesTheCardStores) {
   EXPECT_EQ(Word(12), 0xA0000000u);
 }
 
+TEST_F(SysDataTest, CardBytesReadBackThroughTheAccessors) {
+  u8 card[SYSDATA_SIZE] = {};
+  card[0] = 0x34;
+  card[1] = 0x12;                                   // check id 0x1234
+  const u8 keys[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+  std::memcpy(card + 2, keys, 8);
+  card[10] = 1;                                     // lock-on mode
+  card[12] = 0x00, card[13] = 0x00, card[14] = 0x00, card[15] = 0x44;  // vibration, memory card
+  card[16] = 3;                                     // Italian text
+  card[18] = 0xF0;                                  // horizontal offset -16
+  card[19] = 0x05;
+  card[20] = 2;
+  card[21] = 11;
+  card[22] = 1;
+  card[23 + 2] = 20;                                // hard: block 20 cleared
+  card[27 + 100] = 1;                               // secret item 100
+  card[156] = 0x78, card[157] = 0x56, card[158] = 0x34, card[159] = 0x12;
+  card[160 + 12 * 3 + 8] = 0x99;                    // area record 3, score
+  card[448 + 24 * 2 + 22] = 1;                      // current block 2, new best time
+  std::memcpy(GetPointerToGameSys(), card, sizeof card);
+  EXPECT_EQ(GetSystemDataCheckID(), 0x1234);
+  for (u8 a = 0; a < 8; ++a) EXPECT_EQ(GetConfigBtn(a), keys[a]);
+  EXPECT_EQ(GetLockOnMode(), 1);
+  EXPECT_NE(IsVibOn(), 0u);
+  EXPECT_NE(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+  EXPECT_EQ(IsSubtitle(), 0u);
+  EXPECT_EQ(GetLanguage(), 3);
+  EXPECT_EQ(GetScreenH(), -16);
+  EXPECT_EQ(GetScreenV(), 5);
+  EXPECT_EQ(GetGameLevel(), 2);
+  EXPECT_EQ(GetLastBlock(), 11);
+  EXPECT_EQ(GetPCNo(), 1);
+  EXPECT_EQ(CheckClearBlock(2), 20);
+  EXPECT_EQ(CheckSecretItem(100), 1);
+  EXPECT_EQ(GetSecretItemNum(), 1);
+  EXPECT_EQ(GetTotalTime(), 0x12345678u);
+  EXPECT_EQ(GetPointerToAreaRecord(3)->score, 0x99u);
+  EXPECT_EQ(GetPointerToSaveCrntBlock(2)->new_time, 1);
+}
+
 TEST_F(SysDataTest, IndexedAccessorsIgnoreIndicesOutsideTheirTables) {
   SystemData before;
   std::memcpy(&before, GetPointerToGameSys(), sizeof before);
