@@ -19,21 +19,9 @@ using testsupport::DiscBackend;
 using testsupport::DiscPattern;
 
 constexpr const char* kImage = "/corvane/rofssmp.cvm";
-constexpr u8 kFill = 0xAA;
+using testsupport::EeBlock;
+using testsupport::kFill;
 
-// A 64-byte-aligned block of EE memory filled with kFill.
-struct EeBlock {
-  explicit EeBlock(u32 bytes) : size(bytes), p(static_cast<u8*>(ee::Memalign(64, bytes))) { std::memset(p, kFill, bytes); }
-  ~EeBlock() { ee::Free(p); }
-  bool Untouched() const {
-    for (u32 i = 0; i < size; ++i) {
-      if (p[i] != kFill) return false;
-    }
-    return true;
-  }
-  u32 size;
-  u8* p;
-};
 
 class VolumeLayerTest : public testing::Test {
  protected:

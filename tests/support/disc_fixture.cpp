@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,19 @@ std::vector<isofix::IsoFile> SmallVolume() {
   return {{"empty.bin", DiscPattern(0)},        {"one.bin", DiscPattern(1)},
           {"sector.bin", DiscPattern(2048)},    {"five.bin", DiscPattern(5000)},
           {"sixteen_char.bin", DiscPattern(77)}, {"sub/inner.dat", DiscPattern(300)}};
+}
+
+EeBlock::EeBlock(u32 bytes) : size(bytes), p(static_cast<u8*>(ee::Memalign(64, bytes))) {
+  std::memset(p, kFill, bytes);
+}
+
+EeBlock::~EeBlock() { ee::Free(p); }
+
+bool EeBlock::Untouched() const {
+  for (u32 i = 0; i < size; ++i) {
+    if (p[i] != kFill) return false;
+  }
+  return true;
 }
 
 TempDisc::TempDisc() {

@@ -19,6 +19,19 @@ std::vector<u8> DiscPattern(u32 size);
 // 5,000 bytes, one 16-character name, one sub-folder.
 std::vector<isofix::IsoFile> SmallVolume();
 
+// A 64-byte-aligned block of EE memory filled with kFill: a read destination whose untouched
+// bytes show what a read did not write.
+inline constexpr u8 kFill = 0xAA;
+struct EeBlock {
+  explicit EeBlock(u32 bytes);
+  ~EeBlock();
+  EeBlock(const EeBlock&) = delete;
+  EeBlock& operator=(const EeBlock&) = delete;
+  bool Untouched() const;
+  u32 size;
+  u8* p;
+};
+
 // A temporary folder that is removed with the object.
 class TempDisc {
  public:
