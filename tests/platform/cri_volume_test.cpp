@@ -2,6 +2,7 @@
 // folder and an ISO 9660 image made by the format writer, plus the mount refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,7 @@ class VolumeTest : public VolumeLayerTest, public testing::WithParamInterface<Di
     ADXPS2_WaitVsync();
     EXPECT_EQ(ADXF_GetStat(h), ADXF_STAT_READEND);
     const std::vector<u8> want = DiscPattern(size);
-    EXPECT_EQ(std::memcmp(buf.p, want.data(), size), 0);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.p));
     const u32 end = static_cast<u32>(accepted) * kAdxfSectorSize;
     for (u32 i = size; i < end; ++i) ASSERT_EQ(buf.p[i], 0) << "padding byte " << i;
     for (u32 i = end; i < buf.size; ++i) ASSERT_EQ(buf.p[i], kFill) << "past the transfer " << i;
@@ -313,6 +314,43 @@ TEST_F(VolumeLayerTest, MountCanBeInjectedToFail) {
   EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", kImage), -77);
   EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", kImage), 0);
   EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", kImage), ADXF_ERR_FULL);  // one volume, already mounted
+}
+
+TEST_F(VolumeLayerTest, FolderFileThatVanishedAfterTheMountReadsAsAnError) {
+  Lay(DiscBackend::kFolder, testsupport::SmallVolume());
+  ASSERT_EQ(ADXF_AddRofsVol("ZDFS_VOL", kImage), 0);
+  ADXF h = ADXF_Open("ZDFS_VOL:FIVE.BIN", nullptr);
+  ASSERT_NE(h, nullptr);
+  std::filesystem::remove(disc_.root() + "/corvane/rofssmp.cvm/five.bin");
+  EeBlock buf(3 * 2048);
+  ASSERT_EQ(ADXF_ReadNw(h, 3, buf.p), 3);
+  ee::WaitVBlank();
+  EXPECT_EQ(ADXF_GetStat(h), ADXF_STAT_ERROR);
+  EXPECT_TRUE(buf.Untouched());
+}
+
+TEST_F(VolumeLayerTest, ImageWriterTakesLevel2NamesOfUpTo31Characters) {
+  const std::string longest = std::string(27, 'n') + ".adx";  // 31 characters
+  isofix::IsoImage image;
+  image.files = {{longest, DiscPattern(10)}, {"deep/er/f_1.bin", DiscPattern(2049)}, {"emptydir/", {}}};
+  std::string error;
+  ASSERT_TRUE(image.Write(disc_.root() + "/vol.cvm", &error)) << error;
+  ASSERT_EQ(ADXF_AddRofsVol("ZDFS_VOL", "vol.cvm"), 0) << cri::LastMountError();
+  ADXF h = ADXF_Open(("ZDFS_VOL:" + longest).c_str(), nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->fsize, 10u);
+  h = ADXF_Open("ZDFS_VOL:/DEEP/ER/F_1.BIN", nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->fsize, 2049u);
+  alignas(4) u32 dir[8] = {};
+  EXPECT_EQ(ROFS_LoadDir("ZDFS_VOL:EMPTYDIR", dir, 0), 0);
+
+  for (const char* bad : {"nnnnnnnnnnnnnnnnnnnnnnnnnnnn.adx", "two.dots.bin", "sp ace.bin", "noext", "dir.d/f.bin"}) {
+    isofix::IsoImage refused;
+    refused.files = {{bad, DiscPattern(1)}};
+    EXPECT_TRUE(refused.Build(&error).empty()) << bad;
+    EXPECT_NE(error.find("level 2"), std::string::npos) << error;
+  }
 }
 
 TEST_F(VolumeLayerTest, TestsCanMountAHostPathDirectly) {
