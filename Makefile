@@ -6,7 +6,17 @@ PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
             libbenchmark-dev libpng-dev zlib1g-dev libiso9660-dev
 RUN_ARGS ?= --frames 60 --dump-frames out/frames
 
-.PHONY: deps configure build run test ubsan bench clean
+.PHONY: help deps configure build run test ubsan bench clean
+.DEFAULT_GOAL := help
+
+help:
+	@echo "make run      build and run the game headless on the demo data (RUN_ARGS=...)"
+	@echo "make test     build and run every test executable"
+	@echo "make build    configure and build into $(BUILD)"
+	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer"
+	@echo "make bench    build and run the benchmarks"
+	@echo "make deps     install the Debian packages the build needs"
+	@echo "make clean    remove the build folders"
 
 # Installs the Debian packages the build needs; does nothing when they are all present.
 deps:

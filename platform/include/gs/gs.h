@@ -16,7 +16,8 @@ constexpr u32 kLocalMemorySize = 4u << 20;
 void Reset();
 
 // General registers, as written through A+D or REGLIST (a write has its full effect:
-// vertex kicks, CLUT loads, transfers, FINISH/SIGNAL events).
+// vertex kicks, CLUT loads, transfers, FINISH/SIGNAL events). A SIGNAL written while CSR.SIGNAL
+// is still set stalls the GIF: it and all GIF data after it wait until CSR.SIGNAL is cleared.
 void WriteRegister(u32 addr, u64 value);
 u64 ReadRegister(u32 addr);
 
@@ -33,8 +34,10 @@ void SetBgcolor(u64 v);
 u64 GetBgcolor();
 u64 ReadCsr();
 // Event bits written as 1 are cleared; other bits are read-only here (RESET bit resets the GS).
+// Clearing SIGNAL lets a stalled GIF go on.
 void WriteCsr(u64 v);
 u64 ReadImr();
+// The GS interrupt is level-driven: clearing a mask bit while its event is pending raises it.
 void WriteImr(u64 v);
 // SIGNAL/LABEL ids: SIGID in the low word, LBLID in the high word.
 u64 ReadSiglblid();
@@ -64,6 +67,12 @@ struct Image {
 bool ReadDisplay(Image* out);
 // Writes an image as 8-bit RGBA PNG; false with a message in `error` on failure.
 bool WritePng(const std::string& path, const Image& image, std::string* error);
+
+// Test control for a GS that is still drawing: while held, a FINISH register write is latched
+// but its CSR event (and the GS interrupt) waits; ending the hold raises a waiting event. The
+// synchronous stand-in otherwise finishes every kicked list inside the kick. Reset ends a hold.
+void HoldFinish(bool hold);
+bool FinishHeld();
 
 }  // namespace gs
 

@@ -97,5 +97,8 @@ void StartTransfer(u32 xdir);
 void TransferWrite(const u8* bytes, u32 n);
 // Raises the GS interrupt line for the CSR events not masked by IMR.
 void RaiseEvent(u64 csr_bit);
+// The FINISH event of a FINISH register write, subject to the test hold (gs_finish_hold.cpp).
+void FinishEvent();
+void ResetFinishHold();
 
 }  // namespace gs::detail
