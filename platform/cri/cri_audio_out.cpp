@@ -1,7 +1,6 @@
 // The end of the middleware's audio path: the field's mix is made mono when asked, clipped to
 // 16 bits and handed to the host sink (none, a WAV file, or the SDL2 audio device). A field has
-// 48 kHz x the field period samples, the fraction carried so that the count follows emulated
-// time exactly.
+// 48 kHz x the field period samples, the fraction carried from field to field.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -14,13 +13,12 @@
 #include "cri/audio_out.h"
 #include "cri_media.h"
 #include "ee/kernel.h"
-#include "ee/timer.h"
 
 namespace cri {
 namespace {
 
 std::unique_ptr<AudioSink> g_sink;
-u64 g_fraction = 0;  // bus cycles x 48000 not yet turned into a whole sample
+u64 g_fraction = 0;  // samples x the field rate's denominator not yet turned into a whole sample
 u64 g_mixed = 0;
 bool g_mono = false;
 
@@ -187,9 +185,13 @@ s32 VolumeGain(int vol) {
 }
 
 u32 NextFieldFrames() {
-  g_fraction += ee::FieldCycles() * kOutputRate;
-  const u64 n = g_fraction / ee::kBusClockHz;
-  g_fraction %= ee::kBusClockHz;
+  // A field lasts 1001/60000 s in the 60 Hz mode (59.94 fields a second) and 1/50 s at 50 Hz;
+  // taken exactly, so that ten NTSC fields carry 8008 samples.
+  const bool pal = ee::GetVideoMode() == ee::VideoMode::kPal;
+  const u64 num = pal ? 1 : 1001, den = pal ? 50 : 60000;
+  g_fraction = g_fraction % den + num * kOutputRate;
+  const u64 n = g_fraction / den;
+  g_fraction %= den;
   return static_cast<u32>(n);
 }
 

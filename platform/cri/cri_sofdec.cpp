@@ -101,6 +101,17 @@ bool DecodeAhead(SofdecPlayer* p) {
   return true;
 }
 
+// Pictures whose successor is already due will never be shown: drop them, so that a caller who
+// does not fetch every picture does not hold up decoding.
+void DropPassedPictures(SofdecPlayer* p) {
+  auto& queue = p->decoder.pictures;
+  while (queue.size() >= 2 && queue[1].time <= p->clock) {
+    cri::FreePicture(&queue.front());
+    queue.pop_front();
+    ++p->info.pictures_skipped;
+  }
+}
+
 void ServeMovie(SofdecPlayer* p) {
   if (p->stat != MWSFD_STAT_PREP && p->stat != MWSFD_STAT_PLAYING) return;
   if (!p->stream.IsOpen()) return;  // the whole movie is decoded
@@ -117,6 +128,7 @@ void ServeMovie(SofdecPlayer* p) {
       return;
     }
   }
+  DropPassedPictures(p);
   if (!DecodeAhead(p)) return;
   if (p->stat == MWSFD_STAT_PREP) {
     if (!p->decoder.pictures.empty()) {
@@ -146,7 +158,8 @@ void SofdecField(s32* acc, u32 frames) {
     p.decoder.pcm.MixInto(acc, frames, VolumeGain(p.vol));
     p.clock += frames;
     ++p.info.fields_played;
-    if (p.decoder.Ended() && p.decoder.pictures.empty() && p.decoder.pcm.Frames() == 0 && p.clock >= p.end_time) {
+    if (p.decoder.Ended() && p.decoder.pcm.Frames() == 0 && p.clock >= p.end_time) {
+      p.info.pictures_skipped += static_cast<u32>(p.decoder.pictures.size());  // never fetched
       Release(&p);
       p.stat = MWSFD_STAT_PLAYEND;
     }
@@ -251,14 +264,8 @@ void mwPlyGetCurFrm(MWPLY mwply, MwsfdFrmObj* frm) {
   if (!Valid(mwply) || mwply->stat != MWSFD_STAT_PLAYING) return;
   auto& queue = mwply->decoder.pictures;
   // The latest picture whose time has come; earlier ones are skipped.
-  size_t due = 0;
-  while (due < queue.size() && queue[due].time <= mwply->clock) ++due;
-  if (due == 0) return;
-  for (size_t i = 0; i + 1 < due; ++i) {
-    cri::FreePicture(&queue.front());
-    queue.pop_front();
-    ++mwply->info.pictures_skipped;
-  }
+  DropPassedPictures(mwply);
+  if (queue.empty() || queue.front().time > mwply->clock) return;
   cri::Picture pic = queue.front();
   queue.pop_front();
   int slot = mwply->next_slot;

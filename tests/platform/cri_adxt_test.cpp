@@ -12,6 +12,8 @@
 #include "cri/adxt.h"
 #include "cri/audio_out.h"
 #include "cri/volume.h"
+#include "cri/sofdec.h"
+#include "ee/kernel.h"
 #include "ee/memory.h"
 #include "support/formats/media_builder.h"
 #include "support/media_disc.h"
@@ -285,6 +287,35 @@ TEST_F(AdxStream, RefusesHandlesItCannotGive) {
   ADXT_Destroy(all[3]);
   EXPECT_NE(Create(), nullptr);
   EXPECT_EQ(ADXT_GetStat(nullptr), ADXT_STAT_STOP);
+}
+
+}  // namespace
+
+namespace {
+
+// A field carries 48 kHz x the field period: 800.8 samples at 59.94 Hz (the fraction carried:
+// 8008 in ten fields), 960 at 50 Hz. The frame loop's wait in the player is one v-blank.
+TEST(AdxFields, FieldsCarryTheirShareOfSamples) {
+  MediaDisc disc;
+  std::vector<s16> out;
+  cri::SetAudioSink(std::make_unique<CaptureSink>(&out));
+  struct Case {
+    ee::VideoMode mode;
+    int fields;
+    size_t frames;
+  };
+  for (const Case c : {Case{ee::VideoMode::kNtsc, 10, 8008}, Case{ee::VideoMode::kNtsc, 5, 4004},
+                       Case{ee::VideoMode::kPal, 4, 3840}}) {
+    cri::ResetAudioOutput();
+    out.clear();
+    ee::SetVideoMode(c.mode);
+    const u64 before = ee::VBlankCount();
+    for (int i = 0; i < c.fields; ++i) mwPlySwitchToIdle();
+    EXPECT_EQ(ee::VBlankCount() - before, static_cast<u64>(c.fields));
+    EXPECT_EQ(out.size() / 2, c.frames);
+    EXPECT_EQ(cri::MixedFrames(), c.frames);
+  }
+  ee::SetVideoMode(ee::VideoMode::kNtsc);
 }
 
 }  // namespace
