@@ -160,7 +160,9 @@ void SofdecField(s32* acc, u32 frames) {
     ++p.info.fields_played;
     if (p.decoder.Ended() && p.decoder.pcm.Frames() == 0 && p.clock >= p.end_time) {
       p.info.pictures_skipped += static_cast<u32>(p.decoder.pictures.size());  // never fetched
+      const s64 clock = p.clock;  // the clock stays at the end
       Release(&p);
+      p.clock = clock;
       p.stat = MWSFD_STAT_PLAYEND;
     }
   }

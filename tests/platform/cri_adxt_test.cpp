@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,6 +317,32 @@ TEST(AdxFields, FieldsCarryTheirShareOfSamples) {
     EXPECT_EQ(cri::MixedFrames(), c.frames);
   }
   ee::SetVideoMode(ee::VideoMode::kNtsc);
+}
+
+}  // namespace
+
+namespace {
+
+// The SDL2 device sink takes every field at once, also beyond what its buffer holds (the
+// newest samples are dropped then): no sink holds the v-blank.
+TEST(AudioSinks, SdlSinkNeverHoldsTheVBlank) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MediaDisc disc;
+  std::string error;
+  ASSERT_TRUE(cri::UseSdlSink(&error)) << error;
+  for (int i = 0; i < 120; ++i) mwPlySwitchToIdle();  // two seconds of fields
+  EXPECT_EQ(cri::MixedFrames(), 96096u);
+  cri::CloseAudioSink();
+}
+
+// A WAV file that cannot be created is refused with its name; no sink is left behind.
+TEST(AudioSinks, WavSinkRefusesAPathItCannotCreate) {
+  MediaDisc disc;
+  std::string error;
+  EXPECT_FALSE(cri::UseWavSink(disc.Folder() + "/no/such/folder/out.wav", &error));
+  EXPECT_NE(error.find("out.wav"), std::string::npos);
+  mwPlySwitchToIdle();
+  EXPECT_EQ(cri::MixedFrames(), 800u);
 }
 
 }  // namespace

@@ -139,6 +139,12 @@ TEST_F(SofdecMovie, ClockAdvancesWithTheFields) {
   for (int i = 0; i < 10; ++i) disc_->Frame();
   mwSfdGetTime(h, &count, &unit);
   EXPECT_NEAR(static_cast<double>(count) / unit, 10 * 1001.0 / 60000.0, 1.0 / 48000);
+  // At the end the clock stays where the movie ended: at least its twelve pictures' 0.4 s.
+  for (int i = 0; i < 100 && mwSfdGetStat(h) != MWSFD_STAT_PLAYEND; ++i) disc_->Frame();
+  ASSERT_EQ(mwSfdGetStat(h), MWSFD_STAT_PLAYEND);
+  mwSfdGetTime(h, &count, &unit);
+  EXPECT_GE(static_cast<double>(count) / unit, 0.4);
+  EXPECT_LT(static_cast<double>(count) / unit, 0.5);
 }
 
 // Audio stream 1 carries the tone, stream 0 silence; a stream the file lacks plays silence.
