@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cri/audio_out.h"
+#include "cri/volume.h"
 #include "ee/memory.h"
 #include "demo.h"
 #include "frame_dump.h"
@@ -97,14 +98,14 @@ int main(int argc, char** argv) {
   ee::InitAddressSpace();
   Options opt;
   if (!ParseArgs(argc, argv, &opt)) return 2;
-  // The data volume is read by the game core's file service; until then only its presence is
-  // checked, and the demo scene is built in.
+  // The data folder is the disc: the volume image the game mounts is found inside it.
   if (!opt.data_dir.empty()) {
     struct stat st {};
     if (stat(opt.data_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       std::fprintf(stderr, "game: --data %s is not a folder\n", opt.data_dir.c_str());
       return 2;
     }
+    cri::SetDiscRoot(opt.data_dir);
   }
   if (!opt.dump_dir.empty()) {
     std::string error;

@@ -6,10 +6,12 @@
 #include "cri_volume.h"
 
 #include <cdio/iso9660.h>
+#include <cdio/logging.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -73,12 +75,12 @@ class FolderVolume : public Volume {
     const u32 want = BytesFrom(node, first, count);
     std::vector<u8> buf(want);
     if (want > 0) {
-      std::FILE* f = std::fopen(node.host_path.c_str(), "rb");
-      if (f == nullptr) return false;
-      const bool ok = std::fseek(f, static_cast<long>(u64{first} * kSector), SEEK_SET) == 0 &&
-                      std::fread(buf.data(), 1, want, f) == want;
-      std::fclose(f);
-      if (!ok) return false;  // the file shrank or vanished since the mount
+      // Not through a link that replaced the file since the mount.
+      const int fd = ::open(node.host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return false;
+      const ssize_t got = ::pread(fd, buf.data(), want, static_cast<off_t>(u64{first} * kSector));
+      ::close(fd);
+      if (got != static_cast<ssize_t>(want)) return false;  // the file shrank or vanished since the mount
     }
     CopyPadded(buf.data(), want, count, dest);
     return true;
@@ -201,6 +203,9 @@ bool ScanImage(ImageVolume* vol, u32 dir, const std::string& iso_path, const std
   return true;
 }
 
+std::string g_cdio_message;
+void KeepCdioMessage(cdio_log_level_t, const char message[]) { g_cdio_message = message; }
+
 Node RootNode() {
   Node root;
   root.dir = true;
@@ -278,9 +283,14 @@ std::unique_ptr<Volume> MountImage(const std::string& path, std::string* error) 
     return nullptr;
   }
   auto vol = std::make_unique<ImageVolume>();
+  // The library's complaints about a file that is not an image become the mount's reason.
+  g_cdio_message.clear();
+  const cdio_log_handler_t previous = cdio_log_set_handler(KeepCdioMessage);
   vol->iso.reset(iso9660_open(path.c_str()));
+  cdio_log_set_handler(previous);
   if (!vol->iso) {
     *error = "\"" + path + "\" is not an ISO 9660 image";
+    if (!g_cdio_message.empty()) *error += " (" + g_cdio_message + ")";
     return nullptr;
   }
   vol->sectors = static_cast<u32>(std::min<u64>(static_cast<u64>(st.st_size) / kSector, 0xFFFFFFFFu));
