@@ -103,16 +103,18 @@ struct Fixture {
   const char* label;
   int rate;
   int channels;
+  int tenths;  // duration in tenths of a second
 };
 
 class AdxStreamFixtures : public AdxStream, public ::testing::WithParamInterface<Fixture> {};
 
 // Status 1 at the start, 2 once the header is read, 3 once the first buffer is full, then 4 when
 // decoding has reached the end and 5 when the last sample was mixed; the WAV file holds the
-// fixture's half second to within a field.
+// fixture's duration to within a field. The long fixture takes several reads and outgrows the
+// read-ahead window.
 TEST_P(AdxStreamFixtures, WalksThroughEveryStatusAndWritesTheWholeDuration) {
   const Fixture f = GetParam();
-  const int frames = f.rate / 2;
+  const int frames = f.rate * f.tenths / 10;
   disc_->Put("tone.adx", mediafix::BuildAdx(mediafix::Tone(f.rate, f.channels, frames, 440.0, 8000), f.channels, f.rate));
   ASSERT_TRUE(disc_->Mount());
   const std::string wav = disc_->Scratch("out.wav");
@@ -128,7 +130,7 @@ TEST_P(AdxStreamFixtures, WalksThroughEveryStatusAndWritesTheWholeDuration) {
   disc_->Frame();
   EXPECT_EQ(ADXT_GetStat(h), ADXT_STAT_PLAYING);
   std::vector<int> seen = {ADXT_STAT_DECINFO, ADXT_STAT_PREP, ADXT_STAT_PLAYING};
-  for (int i = 0; i < 200 && ADXT_GetStat(h) != ADXT_STAT_PLAYEND; ++i) {
+  for (int i = 0; i < 400 && ADXT_GetStat(h) != ADXT_STAT_PLAYEND; ++i) {
     disc_->Frame();
     if (ADXT_GetStat(h) != seen.back()) seen.push_back(ADXT_GetStat(h));
   }
@@ -140,11 +142,12 @@ TEST_P(AdxStreamFixtures, WalksThroughEveryStatusAndWritesTheWholeDuration) {
   const std::vector<s16> samples = testsupport::ReadWav(wav);
   ASSERT_FALSE(samples.empty());
   EXPECT_EQ(samples.size() / 2, cri::MixedFrames());
-  EXPECT_NEAR(static_cast<double>(SoundingFrames(samples)), 24000.0, 801.0);
+  EXPECT_NEAR(static_cast<double>(SoundingFrames(samples)), 4800.0 * f.tenths, 801.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AdxStreamFixtures,
-                         ::testing::Values(Fixture{"stereo48k", 48000, 2}, Fixture{"mono22k", 22050, 1}),
+                         ::testing::Values(Fixture{"stereo48k", 48000, 2, 5}, Fixture{"mono22k", 22050, 1, 5},
+                                           Fixture{"long", 44100, 2, 40}),
                          [](const ::testing::TestParamInfo<Fixture>& i) { return std::string(i.param.label); });
 
 // -200 (tenths of a decibel) is -20 dB, a tenth of the amplitude; -960 and below are silent.

@@ -48,7 +48,8 @@ struct AdxPs2FsPrm {
   const void* reserved[3];
 };
 
-// Starts and stops the stream player (ADXT_Finish destroys every handle).
+// Starts and stops the stream player. The handles need no start-up; ADXT_Finish destroys every
+// handle and forgets the error callback.
 void ADXT_Init();
 void ADXT_Finish();
 void ADXT_EntryErrFunc(AdxErrFunc fn, void* obj);

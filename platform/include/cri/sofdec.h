@@ -18,8 +18,8 @@ enum : int {
   MWSFD_STAT_ERROR = 4,    // missing or undecodable file, or a picture larger than the maximum
 };
 
-// Initialisation block of mwPlyInitSfdFx: eight 32-bit words. The stand-in keeps it for
-// reference only: the pictures follow the movie clock whatever the display rate.
+// Initialisation block of mwPlyInitSfdFx: eight 32-bit words. The stand-in needs none of it:
+// the pictures follow the movie clock whatever the display rate.
 struct MwsfdInitPrm {
   f32 vhz;           // display rate the caller assumes (59.0)
   u32 disp_cycle;    // fields per displayed picture

@@ -76,7 +76,7 @@ void PutTimeStamp(std::vector<u8>& v, u8 prefix, u64 t) {
 }
 
 void PutStartCode(std::vector<u8>& v, u8 code) {
-  v.insert(v.end(), {0x00, 0x00, 0x01, code});
+  for (const u8 b : {u8{0x00}, u8{0x00}, u8{0x01}, code}) v.push_back(b);
 }
 
 // MPEG-1 pack header: system clock reference and mux rate (units of 50 bytes a second).
