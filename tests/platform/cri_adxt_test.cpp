@@ -227,6 +227,27 @@ TEST_F(AdxStream, StopSilencesAndGivesZero) {
   EXPECT_EQ(ADXT_GetStat(h), ADXT_STAT_STOP);
 }
 
+// The game loops a stream by starting it again after its end: it plays again from the start.
+TEST_F(AdxStream, StartingAgainAfterTheEndPlaysAgain) {
+  disc_->Put("tone.adx", mediafix::BuildAdx(mediafix::Tone(48000, 2, 9600, 440.0, 8000), 2, 48000));
+  ASSERT_TRUE(disc_->Mount());
+  Capture();
+  ADXT h = Create();
+  ADXT_StartFname(h, "tone.adx");
+  PlayToEnd(h);
+  ASSERT_EQ(ADXT_GetStat(h), ADXT_STAT_PLAYEND);
+  const std::vector<s16> first = FromFirstSound(out_);
+  out_.clear();
+  ADXT_StartFname(h, "tone.adx");
+  EXPECT_EQ(ADXT_GetStat(h), ADXT_STAT_DECINFO);
+  PlayToEnd(h);
+  EXPECT_EQ(ADXT_GetStat(h), ADXT_STAT_PLAYEND);
+  const std::vector<s16> second = FromFirstSound(out_);
+  const size_t n = std::min(first.size(), second.size());
+  ASSERT_GT(n, 9000u);
+  EXPECT_TRUE(std::equal(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(n), second.begin()));
+}
+
 // Failures end in status 6 with an error code and one callback line naming the file.
 TEST_F(AdxStream, FailuresGiveTheErrorStatusAndOneLine) {
   const std::vector<u8> adx = mediafix::BuildAdx(mediafix::Tone(48000, 2, 24000, 440.0, 8000), 2, 48000);

@@ -71,7 +71,8 @@ struct Shown {
 
 // Plays the movie to its end, fetching the current picture every frame as the game does; checks
 // each picture's colour at sampled pixels of the column layout.
-std::vector<Shown> PlayAndFetch(MWPLY h, MediaDisc* disc, std::vector<int>* statuses) {
+std::vector<Shown> PlayAndFetch(MWPLY h, MediaDisc* disc, std::vector<int>* statuses, const u8* work = nullptr,
+                                u32 work_size = 0) {
   std::vector<Shown> shown;
   for (int frame = 0; frame < 200; ++frame) {
     const int stat = mwSfdGetStat(h);
@@ -84,6 +85,10 @@ std::vector<Shown> PlayAndFetch(MWPLY h, MediaDisc* disc, std::vector<int>* stat
       EXPECT_EQ(frm.width, 64u);
       EXPECT_EQ(frm.height, 48u);
       EXPECT_TRUE(ee::InArena(frm.picture.get(), 64 * 48 * 4));
+      if (work != nullptr) {  // the pictures live in the caller's work area
+        EXPECT_GE(frm.picture.get(), work);
+        EXPECT_LE(frm.picture.get() + 64 * 48 * 4, work + work_size);
+      }
       const u32 want = kColours.at(frm.number);
       // Pixel (x, y) lies in column x / 16, row y, place x % 16.
       for (const auto& [x, y] : {std::pair{0, 0}, std::pair{17, 5}, std::pair{40, 30}, std::pair{63, 47}}) {
@@ -108,7 +113,9 @@ TEST_F(SofdecMovie, PlaysEveryPictureOnEverySecondField) {
   mwSfdStartFname(h, "MOVIE.SFD");
   EXPECT_EQ(mwSfdGetStat(h), MWSFD_STAT_PREP);
   std::vector<int> statuses;
-  const std::vector<Shown> shown = PlayAndFetch(h, disc_.get(), &statuses);
+  MwsfdCrePrm prm{1, 0x600000, 640, 448, 3, 1, nullptr, 0, 17, {0, 0, 0}};
+  const std::vector<Shown> shown =
+      PlayAndFetch(h, disc_.get(), &statuses, static_cast<const u8*>(work_), static_cast<u32>(mwPlyCalcWorkCprmSfd(&prm)));
   EXPECT_EQ(statuses, (std::vector<int>{MWSFD_STAT_PREP, MWSFD_STAT_PLAYING, MWSFD_STAT_PLAYEND}));
   ASSERT_EQ(shown.size(), kColours.size());
   for (size_t i = 0; i < shown.size(); ++i) {
