@@ -175,8 +175,12 @@ void CompleteReads(void*) {
       case ReadOutcome::kNormal:
         break;
     }
+    // The handle lies in game memory: check its request again before writing anywhere.
     Device* d = DeviceOfHandle(f);
-    if (d == nullptr || !d->volume->ReadSectors(d->volume->nodes[f.node], f.next_sct, f.req_sct, ee::Ptr<u8>(f.dest))) {
+    const bool sane = d != nullptr && f.node < d->volume->nodes.size() && !d->volume->nodes[f.node].dir &&
+                      f.next_sct <= f.fsct && f.req_sct <= f.fsct - f.next_sct &&
+                      ee::InArena(ee::Ptr<u8>(f.dest), std::size_t{f.req_sct} * kAdxfSectorSize);
+    if (!sane || !d->volume->ReadSectors(d->volume->nodes[f.node], f.next_sct, f.req_sct, ee::Ptr<u8>(f.dest))) {
       f.stat = ADXF_STAT_ERROR;
       continue;
     }

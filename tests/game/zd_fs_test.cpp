@@ -7,6 +7,7 @@
 #include "cri/volume.h"
 #include "ee/kernel.h"
 #include "ee/memory.h"
+#include "game/game_system.h"
 #include "game/zd_fs.h"
 #include "support/disc_fixture.h"
 #include "support/hardware.h"
@@ -25,7 +26,7 @@ class ZdFsTest : public testing::TestWithParam<DiscBackend> {
   void SetUp() override {
     testsupport::ResetHardware();
     cri::ResetVolumeLayer();
-    ResetZdfsActive();
+    gameSystem = new GameSystem;
     LastRofsErr = 0;
     std::string error;
     ASSERT_TRUE(disc_.Make(GetParam(), "corvane/rofssmp.cvm", testsupport::SmallVolume(), &error)) << error;
@@ -34,10 +35,13 @@ class ZdFsTest : public testing::TestWithParam<DiscBackend> {
   void TearDown() override {
     cri::ResetVolumeLayer();
     cri::SetDiscRoot("");
+    delete gameSystem;
+    gameSystem = nullptr;
   }
+  static bool Active() { return gameSystem->IsFileSystemActive() != 0; }
   void Mount() {
     ASSERT_EQ(InitZdfs(), 0) << cri::LastMountError();
-    ASSERT_TRUE(ZdfsActive());
+    ASSERT_TRUE(Active());
   }
   testsupport::TempDisc disc_;
 };
@@ -121,7 +125,8 @@ TEST_P(ZdFsTest, MountTriesThirtyTimesAndKeepsTheError) {
   for (const Case c : {Case{30, -3, 30}, Case{29, 0, 29}, Case{0, 0, 0}}) {
     SCOPED_TRACE(c.failures);
     cri::ResetVolumeLayer();
-    ResetZdfsActive();
+    delete gameSystem;
+    gameSystem = new GameSystem;
     LastRofsErr = 0;
     cri::FailNext(cri::Call::kAddVol, -3, c.failures);
     testing::internal::CaptureStdout();
@@ -131,7 +136,7 @@ TEST_P(ZdFsTest, MountTriesThirtyTimesAndKeepsTheError) {
     for (int i = 0; i < c.retries; ++i) want += "Retry AddRofsVol(/corvane/rofssmp.cvm)\n";
     EXPECT_EQ(out, want);
     EXPECT_EQ(LastRofsErr, c.result);
-    EXPECT_EQ(ZdfsActive(), c.result == 0);
+    EXPECT_EQ(Active(), c.result == 0);
   }
 }
 
@@ -141,7 +146,7 @@ TEST_P(ZdFsLayerTest, MountWithoutTheImageGivesTheVolumeLayersError) {
   EXPECT_EQ(InitZdfs(), ADXF_ERR_NOIMAGE);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(LastRofsErr, ADXF_ERR_NOIMAGE);
-  EXPECT_FALSE(ZdfsActive());
+  EXPECT_FALSE(Active());
 }
 
 TEST_P(ZdFsLayerTest, MountRefusesAnUnalignedWorkAreaAndAFailedStart) {
@@ -153,7 +158,7 @@ TEST_P(ZdFsLayerTest, MountRefusesAnUnalignedWorkAreaAndAFailedStart) {
   EXPECT_EQ(InitZdfs(), kZdFsErrRofsInit);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ROFS_Init Error\n");
   EXPECT_EQ(LastRofsErr, -1);
-  EXPECT_FALSE(ZdfsActive());
+  EXPECT_FALSE(Active());
 }
 
 TEST_P(ZdFsLayerTest, UnalignedDestinationIsRefusedAndNothingRead) {

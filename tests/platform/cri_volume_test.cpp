@@ -263,6 +263,20 @@ TEST_P(VolumeTest, InjectedFailuresAndReadOutcomes) {
   ADXF_Close(h);
 }
 
+TEST_P(VolumeTest, PendingReadWhoseHandleWasOverwrittenWritesNothing) {
+  alignas(64) static u8 outside_arena[2048];
+  std::memset(outside_arena, kFill, sizeof outside_arena);
+  EeBlock buf(2048);
+  ADXF h = ADXF_Open("SECTOR.BIN", nullptr);
+  ASSERT_EQ(ADXF_ReadNw(h, 1, buf.p), 1);
+  h->dest = ee::Addr(outside_arena);  // a stray store of the game over its handle
+  ee::WaitVBlank();
+  EXPECT_EQ(ADXF_GetStat(h), ADXF_STAT_ERROR);
+  EXPECT_EQ(outside_arena[0], kFill);
+  EXPECT_TRUE(buf.Untouched());
+  ADXF_Close(h);
+}
+
 TEST_P(VolumeTest, UnmountClosesHandlesAndRefusesOldDirectories) {
   alignas(4) u32 dir[16] = {};
   ASSERT_EQ(ROFS_LoadDir("ZDFS_VOL:SUB", dir, 10), 0);

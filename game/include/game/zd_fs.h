@@ -44,10 +44,6 @@ int zdFsSetDir(void* dirhn);
 int zdFsChangeDir(const char* path);
 
 // Mounts the disc volume at start-up: 8 files, a 64-byte-aligned work area, 1,512 directory
-// entries; on success marks the disc file system active (SetUpZdfs). Returns the mount's result.
+// entries; on success marks the disc file system active in the game system (SetUpZdfs).
+// Returns the mount's result.
 int InitZdfs();
-
-// The game system's disc-file-system-active flag: SetUpZdfs sets it and answers 1.
-int SetUpZdfs();
-bool ZdfsActive();
-void ResetZdfsActive();

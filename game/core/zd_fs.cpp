@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "ee/memory.h"
+#include "game/game_system.h"
 
 s16 LastRofsErr = 0;
 
 namespace {
 
 RofsInitParams g_iprm{};
-bool g_zdfs_active = false;
 
 // The work area lies 64-byte aligned inside this block.
 u8 g_work_block[kZdfsWorkBlockBytes];
@@ -157,11 +157,3 @@ int InitZdfs() {
   if (r == 0) SetUpZdfs();
   return r;
 }
-
-int SetUpZdfs() {
-  g_zdfs_active = true;
-  return 1;
-}
-
-bool ZdfsActive() { return g_zdfs_active; }
-void ResetZdfsActive() { g_zdfs_active = false; }
