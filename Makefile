@@ -3,7 +3,9 @@ BUILD ?= build
 UBSAN_BUILD ?= build-ubsan
 JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
-            libbenchmark-dev libpng-dev zlib1g-dev libiso9660-dev
+            libbenchmark-dev libpng-dev zlib1g-dev libiso9660-dev \
+            libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev \
+            libsdl2-dev
 RUN_ARGS ?= --frames 60 --dump-frames out/frames
 
 .PHONY: help deps configure build run test ubsan bench clean

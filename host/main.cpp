@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cri/audio_out.h"
 #include "cri/volume.h"
 #include "ee/memory.h"
 #include "demo.h"
@@ -24,16 +25,19 @@ struct Options {
   std::string dump_dir;
   std::string input_file;   // --input: controller script
   std::string memcard_dir;  // --memcard: memory-card slots (default: the user's data folder)
+  std::string wav_file;     // --wav: the mixed audio as a WAV file (headless)
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
+               "            [--wav FILE]\n"
                "  --data DIR          game data volume (a folder)\n"
                "  --frames N          frames to run headless (default 60)\n"
                "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
                "  --input FILE        controller script (frame-numbered pad states)\n"
-               "  --memcard DIR       memory-card slots folder\n");
+               "  --memcard DIR       memory-card slots folder\n"
+               "  --wav FILE          write the mixed audio to FILE (48 kHz stereo 16-bit WAV)\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -71,6 +75,10 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       const char* v = value("--input");
       if (!v) return false;
       opt->input_file = v;
+    } else if (a == "--wav") {
+      const char* v = value("--wav");
+      if (!v) return false;
+      opt->wav_file = v;
     } else if (a == "--memcard") {
       const char* v = value("--memcard");
       if (!v) return false;
@@ -106,6 +114,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Audio output: a WAV file when asked, otherwise none (headless).
+  if (!opt.wav_file.empty()) {
+    std::string error;
+    if (!cri::UseWavSink(opt.wav_file, &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      return 2;
+    }
+  }
   // Controller script and memory-card slots.
   std::string io_error;
   if (!opt.input_file.empty() && !LoadInputScript(opt.input_file.c_str(), &io_error)) {
@@ -137,5 +153,6 @@ int main(int argc, char** argv) {
     KdSystemFinish();
     cwExitSystem();
   });
+  cri::CloseAudioSink();  // completes the WAV header
   return rc;
 }
