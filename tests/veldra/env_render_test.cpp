@@ -195,6 +195,32 @@ TEST_F(EnvRender, ACreateThatFailsLeavesNoBuffersAndRefusesEntries) {
   EXPECT_EQ(broken._getEntryEx(VD_ENTRY_TYPE_DRAW), nullptr);
   EXPECT_EQ(broken.Create(nullptr, 4), 1);
   EXPECT_FALSE(broken.CheckError());
+  // A count whose buffer would pass 4 GB is refused, not wrapped to a small buffer.
+  EXPECT_EQ(broken.Create(nullptr, 0x7FFFFFFF), 0);
+  EXPECT_EQ(broken.GetEntrySize(), 0);
+}
+
+TEST_F(EnvRender, AMatrixStackWithoutStorageFailsTheCreate) {
+  // A heap too small for 64 matrices.
+  alignas(64) static u8 area[1024];
+  KdHeap heap(area, sizeof area, 16);
+  VdEnv small;
+  PrintCapture print;
+  EXPECT_EQ(small.Create(&heap, 1), 0);
+  EXPECT_NE(print.Text().find("Cannot create env: matrix stack alloc error."), std::string::npos);
+  EXPECT_EQ(small.GetMatrixStack(), nullptr);
+  EXPECT_EQ(small.PushMatrix(), nullptr);
+}
+
+TEST_F(EnvRender, TwoDEntriesDrawNothingUntilTheirRecorderInstallsADrawFunction) {
+  _vdEnvEntry* e = nullptr;
+  void* payload = nullptr;
+  ASSERT_EQ(_vdEntry2DAllocEntryPrim(&e, &payload), 1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(payload, nullptr);
+  EXPECT_EQ((e->_vd_keyflag >> 48) & 15, u64{VD_ENTRY_TYPE_DRAW});
+  EXPECT_EQ(e->_vd_entry_work->_vd_func(e, &env()), 1);
+  EXPECT_EQ(env().Render(0), 1);
 }
 
 TEST_F(EnvRender, EnvironmentsJoinTheGlobalListNewestFirstAndLeaveIt) {

@@ -105,9 +105,13 @@ int VdEnv::Create(KdHeap* heap, int num_entry) {
   _vd_matrix_stack = new VdMatrixStack(VD_MATRIX_STACK_SIZE, heap);
   if (!_vd_matrix_stack || !_vd_matrix_stack->GetCurrent()) return fail("Cannot create env: matrix stack alloc error.");
   const u32 n = static_cast<u32>(num_entry > 0 ? num_entry : 0);
-  const u32 size = (n + 1) * (sizeof(_vdEnvEntry) + sizeof(_vdEnvEntryWork) + kMatrixPairSize) + 64;
+  // A count whose buffer size does not fit 32 bits is refused like a failed allocation.
+  const u64 size = (u64{n} + 1) * (sizeof(_vdEnvEntry) + sizeof(_vdEnvEntryWork) + kMatrixPairSize) + 64;
   const u32 from = static_cast<u32>(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  _vd_entry_buf = heap ? heap->Alloc(size, from) : KdHeapAlloc(size, from);
+  if (size <= 0xFFFFFFFFu) {
+    const u32 bytes = static_cast<u32>(size);
+    _vd_entry_buf = heap ? heap->Alloc(bytes, from) : KdHeapAlloc(bytes, from);
+  }
   if (!_vd_entry_buf) return fail("Cannot create env: entry buffer alloc error.");
   _vd_entry_size = static_cast<int>(n);
   u8* p = static_cast<u8*>(_vd_entry_buf);
