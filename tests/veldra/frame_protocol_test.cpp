@@ -28,6 +28,11 @@ class FrameProtocol : public testing::Test {
 
   FrameRunner runner;
 
+  // Every frame ends with the debug environment's draw order, rendered with a Z clear through
+  // its own screen: 11 opaque and 9 translucent strips after the frame's other orders.
+  static constexpr u32 kDebugOpaque = 11;
+  static constexpr u32 kDebugTrans = 9;
+
   static int GsStatus() { return _vdSystemGetIntcWork()->gs_status; }
   static u32 Half(int n) { return _vdSystemBufferGetStoreBuffer(n)->dbIndex; }
   static const QVS_STOREBUFFER1& Current(int n) {
@@ -57,10 +62,10 @@ TEST_F(FrameProtocol, AFrameWithADrawOrderIsKickedAndFlipped) {
   EXPECT_EQ(Current(0).numStrips, 1u);  // the frame-buffer alpha clear for the next kick
   const VdSystemStatus* s = VdSystemGetStatus();
   // The closed lists: opaque ZBUF, COLCLAMP, FRAME, ZBUF, XYOFFSET, SCISSOR and NEXT; translucent
-  // ZBUF, FRAME, ZBUF, XYOFFSET, SCISSOR, FINISH and RET.
-  EXPECT_EQ(s->use_strip_opaque, 7u);
-  EXPECT_EQ(s->use_strip_trans, 7u);
-  EXPECT_EQ(s->peak_strip_opaque, 7u);
+  // ZBUF, FRAME, ZBUF, XYOFFSET, SCISSOR and NEXT; then the debug environment's order.
+  EXPECT_EQ(s->use_strip_opaque, 7u + kDebugOpaque);
+  EXPECT_EQ(s->use_strip_trans, 7u + kDebugTrans);
+  EXPECT_EQ(s->peak_strip_opaque, 7u + kDebugOpaque);
   EXPECT_GT(s->use_vertex_opaque, 0u);
   runner.End();
   EXPECT_EQ(GsStatus(), 1);
@@ -73,17 +78,17 @@ TEST_F(FrameProtocol, PeaksKeepTheLargestClosedFrame) {
   runner.Render();
   runner.End();
   runner.Begin();
-  EXPECT_EQ(VdSystemGetStatus()->use_strip_opaque, 14u);
-  EXPECT_EQ(VdSystemGetStatus()->use_strip_trans, 13u);
+  EXPECT_EQ(VdSystemGetStatus()->use_strip_opaque, 14u + kDebugOpaque);
+  EXPECT_EQ(VdSystemGetStatus()->use_strip_trans, 13u + kDebugTrans);
   // Frame 2: one draw order after the alpha clear of the flip.
   runner.Render();
   runner.End();
   runner.Begin();
   const VdSystemStatus* s = VdSystemGetStatus();
-  EXPECT_EQ(s->use_strip_opaque, 8u);
-  EXPECT_EQ(s->use_strip_trans, 7u);
-  EXPECT_EQ(s->peak_strip_opaque, 14u);
-  EXPECT_EQ(s->peak_strip_trans, 13u);
+  EXPECT_EQ(s->use_strip_opaque, 8u + kDebugOpaque);
+  EXPECT_EQ(s->use_strip_trans, 7u + kDebugTrans);
+  EXPECT_EQ(s->peak_strip_opaque, 14u + kDebugOpaque);
+  EXPECT_EQ(s->peak_strip_trans, 13u + kDebugTrans);
   EXPECT_GE(s->peak_vertex_opaque, s->use_vertex_opaque);
   runner.End();
 }
@@ -127,15 +132,15 @@ TEST_F(FrameProtocol, BusyGsDropsTheNextFrameUntilFinishIsReleased) {
   EXPECT_EQ(VdSystemGetStatus()->dma_count, 3413u);
 }
 
-TEST_F(FrameProtocol, AFrameWithoutDrawOrdersKicksNothingButPublishesItsTime) {
+TEST_F(FrameProtocol, AFrameWithOnlyTheDebugEnvironmentKicksItsOrderAndPublishesItsTime) {
   runner.Begin();
   ee::AdvanceBusCycles(TicksToCycles(10000));
   runner.End();
   testsupport::GifRecorder rec;
   runner.Begin();
-  EXPECT_TRUE(rec.Chunks().empty());
-  EXPECT_EQ(GsStatus(), 1);
-  EXPECT_EQ(Half(0), 0u);
+  EXPECT_EQ(Finishes(rec), 1);
+  EXPECT_EQ(GsStatus(), 3);
+  EXPECT_EQ(Half(0), 1u);
   // 10000 ticks at 585937 Hz: 17066 microseconds, from the end of frame 1's begin to its end.
   EXPECT_EQ(VdSystemGetStatus()->cpu_count, 17066u);
   runner.End();
@@ -156,11 +161,12 @@ TEST_F(FrameProtocol, OddFramesSaveDraw0sOffsetAndEvenFramesDraw1s) {
   _vdSystemBufferSetXyOffset(0x1234);
   EXPECT_EQ(_vdSystemBufferGetXyOffset(), 0x1234u);
   runner.End();
-  // Without a record there is nothing to save; the last offset stays.
-  EXPECT_EQ(VdSystemBeginFrame(nullptr, 3), 0);
+  // Without a record there is nothing to save: the half opened now keeps the offset of frame 1,
+  // though an even frame would save draw1's.
+  EXPECT_EQ(VdSystemBeginFrame(nullptr, 4), 0);
   EXPECT_EQ(_vdSystemGetSceGsDBuff(), nullptr);
-  EXPECT_EQ(_vdSystemGetFrameCount(), 3u);
-  EXPECT_EQ(_vdSystemBufferGetXyOffset(), 0x1234u);
+  EXPECT_EQ(_vdSystemGetFrameCount(), 4u);
+  EXPECT_EQ(_vdSystemBufferGetXyOffset(), draw0);
   VdSystemEndFrame();
 }
 

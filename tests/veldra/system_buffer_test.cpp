@@ -132,9 +132,14 @@ TEST(SystemBufferChain, OneDrawOrderRunsOpaqueThenTranslucentThenFinish) {
       ZBUF_1, ZBUF_1, COLCLAMP, FRAME_1, ZBUF_1, XYOFFSET_1, SCISSOR_1,
       TEST_1, ZBUF_1, PRMODECONT, PRIM, ZBUF_1,
       TEST_1, ZBUF_1, FRAME_1, PRMODECONT, RGBAQ, PRIM, ZBUF_1, FRAME_1,
-      // Translucent part after NEXT, closed by the FINISH write before RET.
+      // Translucent part after NEXT.
       ZBUF_1, FRAME_1, ZBUF_1, XYOFFSET_1, SCISSOR_1,
       TEST_1, ZBUF_1, PRMODECONT, PRIM, ZBUF_1,
+      // The debug environment's order at the frame end: its screen's scissor from both back
+      // ends and its Z clear, then its translucent part, closed by the FINISH write before RET.
+      ZBUF_1, COLCLAMP, FRAME_1, ZBUF_1, XYOFFSET_1, SCISSOR_1, SCISSOR_1,
+      TEST_1, ZBUF_1, PRMODECONT, PRIM, ZBUF_1,
+      ZBUF_1, FRAME_1, ZBUF_1, XYOFFSET_1, SCISSOR_1, SCISSOR_1,
       FINISH};
   EXPECT_EQ(Addresses(writes), expected);
   EXPECT_STREQ(dma::LastFault(), "");

@@ -8,6 +8,7 @@
 #include "gs/gs.h"
 #include "kaldo/kd_heap.h"
 #include "kaldo/kd_timer.h"
+#include "veldra/vd_env.h"
 #include "veldra/vd_system_buffer.h"
 
 namespace {
@@ -18,6 +19,10 @@ VdSystemContext _vdSystemContext;
 alignas(16) sceGsDBuff _vdSystemDBuff;  // the layer's copy of the frame's record
 VdSystemIntcWork _vdSystemIntcWork;
 VdSystemStatus _vdSystemStatus[2];  // [0] being filled, [1] published
+
+constexpr int kDebugEnvEntries = 256;
+VdEnv* _vdSystemDebugEnv = nullptr;
+VdScreen* _vdSystemDebugScreen = nullptr;
 
 VdSystemStatus& Filling() { return _vdSystemStatus[0]; }
 VdSystemStatus& Published() { return _vdSystemStatus[1]; }
@@ -61,6 +66,7 @@ int VdSystemInit(const VdSystemInitParam* param) {
   _vdSystemIntcWork.gs_status = kGsDown;
 
   // The texture-system and environment libraries start here and end the start-up when they fail.
+  if (!_vdEnvSystemInitialize()) return 0;
   if (!_VdVeldra3dSystemInitialize()) return 0;
 
   KdMemSet(_vdSystemStatus, 0, sizeof _vdSystemStatus);
@@ -75,7 +81,10 @@ int VdSystemInit(const VdSystemInitParam* param) {
                                                                       : GV_FRAME_BUFFER_MODE_FRAME);
   GvSetScreenOffset(param->screen_offset_x, param->screen_offset_y);
   GvUpdateScreen();
-  // The debug environment and its screen are created here.
+  // The debug environment and its screen; without them debug drawing has no environment.
+  _vdSystemDebugEnv = new VdEnv(nullptr, kDebugEnvEntries);
+  _vdSystemDebugScreen = new VdScreen;
+  if (_vdSystemDebugEnv) _vdSystemDebugEnv->SetScreen(_vdSystemDebugScreen);
   return 1;
 }
 
@@ -85,8 +94,12 @@ int VdSystemFinish() {
   RemoveIntcHandler(INTC_GS, _vdSystemIntcWork.gs_handle);
   _vdSystemIntcWork.gs_status = kGsDown;
   _VdVeldra3dSystemTerminate();
-  // The debug screen and environment are deleted here, then the environment and texture-system
-  // libraries finish.
+  delete _vdSystemDebugScreen;
+  _vdSystemDebugScreen = nullptr;
+  delete _vdSystemDebugEnv;
+  _vdSystemDebugEnv = nullptr;
+  _vdEnvSystemTerminate();
+  // The texture-system library finishes here.
   return 1;
 }
 
@@ -132,7 +145,9 @@ int VdSystemBeginFrame(sceGsDBuff* dbuff, unsigned frame_count) {
 }
 
 int VdSystemEndFrame() {
-  // The debug environment is rendered (with Z clear) and every environment reset here.
+  // Debug output lies over the frame.
+  if (_vdSystemDebugEnv) _vdSystemDebugEnv->Render(1);
+  _vdEnvCleanupAll();
   _vdSystemBufferReleaseAllEntry();
   if (_vdSystemIntcWork.gs_status == kGsFinished) _vdSystemIntcWork.gs_status = kGsIdle;
   _vdSystemIntcWork.cpu_time = Now();
@@ -150,3 +165,4 @@ unsigned _vdSystemGetFrameCount() { return _vdSystemContext.frame_count; }
 VdSystemStatus* _vdSystemGetStatusUpdate() { return &Filling(); }
 VdSystemContext* _vdSystemGetContext() { return &_vdSystemContext; }
 const VdSystemIntcWork* _vdSystemGetIntcWork() { return &_vdSystemIntcWork; }
+VdEnv* _vdSystemGetDebugEnv() { return _vdSystemDebugEnv; }

@@ -2,6 +2,34 @@
 // when it fails. Their order: entries, cameras, screens, lights, 3D objects, 3D primitives.
 #include "veldra/vd_system.h"
 
-int _VdVeldra3dSystemInitialize() { return 1; }
+#include "veldra/vd_camera.h"
+#include "veldra/vd_env.h"
+#include "veldra/vd_light.h"
 
-int _VdVeldra3dSystemTerminate() { return 1; }
+namespace {
+
+struct Module {
+  int (*initialize)();
+  int (*terminate)();
+};
+// 3D objects and 3D primitives follow the lights.
+constexpr Module kModules[] = {
+    {_VdEntrySystemInitialize, _VdEntrySystemTerminate},
+    {_VdCameraSystemInitialize, _VdCameraSystemTerminate},
+    {_VdScreenSystemInitialize, _VdScreenSystemTerminate},
+    {_VdLightSystemInitialize, _VdLightSystemTerminate},
+};
+
+}  // namespace
+
+int _VdVeldra3dSystemInitialize() {
+  for (const Module& m : kModules) {
+    if (!m.initialize()) return 0;
+  }
+  return 1;
+}
+
+int _VdVeldra3dSystemTerminate() {
+  for (const Module& m : kModules) m.terminate();
+  return 1;
+}

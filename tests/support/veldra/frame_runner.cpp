@@ -9,7 +9,9 @@
 #include "gs/gs_regs.h"
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_timer.h"
+#include "quova/qvMatrix.h"
 #include "quova/zgPS2.h"
+#include "veldra/vd_env.h"
 #include "support/hardware.h"
 
 namespace veldratest {
@@ -26,6 +28,7 @@ FrameRunner::FrameRunner(const FrameSetup& setup) {
   sceGsSetHalfOffset(&dbuff_.draw1, 2048, 2048, 1);  // the other field, half a line down
   ZPS.db = dbuff_;  // the graphics library's copy, read by its store-buffer start
   KdTimerSystemInitialize(nullptr);
+  qvInitMatrix(matrix_stack_, kMatrixStackSize);
 
   const VdSystemInitParam param = {60.0f, 1, setup.width, setup.height, 0.0f, 0.0f, setup.mode};
   EXPECT_EQ(VdSystemInit(&param), 1);
@@ -45,18 +48,28 @@ FrameRunner::~FrameRunner() {
 int FrameRunner::Begin() { return VdSystemBeginFrame(&dbuff_, ++frame_); }
 int FrameRunner::End() { return VdSystemEndFrame(); }
 
+namespace {
+const std::function<void()>* g_body = nullptr;
+
+int DrawBody(_vdEnvEntry*, VdEnv*) {
+  (*g_body)();
+  return 1;
+}
+}  // namespace
+
 void FrameRunner::Render(const std::function<void()>& body) {
-  _vdSystemBufferEnterDrawOrder();
-  GvInvalidateVuCode(GV_BUFFER_BOTH);
-  const sceGsDBuff* db = _vdSystemGetSceGsDBuff();
-  const sceGsDrawEnv1& env = (_vdSystemGetFrameCount() & 1) ? db->draw0 : db->draw1;
-  GvSetGsRegister(gs::FRAME_1, env.frame1.v, GV_BUFFER_BOTH);
-  GvSetGsZbufRegister(env.zbuf1.v, GV_BUFFER_BOTH);
-  _vdSystemBufferStoreXyOffset();
-  GvSetGsScissor(GV_BUFFER_BOTH);
-  if (body) body();
-  _vdSystemBufferCheckSBOverRun();
-  _vdSystemBufferLeaveDrawOrder();
+  // An environment renders once a frame: each call draws through a fresh one.
+  VdEnv env(nullptr, 1);
+  VdEnv* const before = VdEnvGet();
+  VdEnvSet(&env);
+  g_body = &body;
+  if (body) {
+    _vdEnvEntry* e = env._getEntryEx(VD_ENTRY_TYPE_DRAW);
+    e->_vd_entry_work->_vd_func = DrawBody;
+  }
+  EXPECT_EQ(env.Render(0), 1);
+  g_body = nullptr;
+  VdEnvSet(before);
 }
 
 void FrameRunner::Frame(int renders) {

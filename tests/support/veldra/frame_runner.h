@@ -33,8 +33,8 @@ class FrameRunner {
   // Opens the next frame (frame counts 1, 2, ...) with the runner's double-buffer record.
   int Begin();
   int End();
-  // One draw order as an environment render makes it: frame registers, the saved XY offset and
-  // the scissor in both lists, then `body`, the overrun check, and the chain to the next order.
+  // One draw order of an environment render (frame registers, the saved XY offset and the whole
+  // screen's scissor in both lists) whose one entry runs `body`; no entry without one.
   void Render(const std::function<void()>& body = {});
   // A whole frame: Begin, the renders, End.
   void Frame(int renders);
@@ -44,6 +44,9 @@ class FrameRunner {
   u8* Block() const { return block_; }
 
  private:
+  // The graphics library's matrix stack, as the game's start-up sets it.
+  static constexpr u32 kMatrixStackSize = 32;
+  alignas(64) u8 matrix_stack_[64 * kMatrixStackSize + 64];
   sceGsDBuff dbuff_{};
   unsigned frame_ = 0;
   u8* block_ = nullptr;

@@ -73,6 +73,9 @@ unsigned _vdSystemGetFrameCount();
 VdSystemStatus* _vdSystemGetStatusUpdate();
 VdSystemContext* _vdSystemGetContext();
 const VdSystemIntcWork* _vdSystemGetIntcWork();
+// The debug environment (256 entries, its own screen), null when its creation failed.
+class VdEnv;
+VdEnv* _vdSystemGetDebugEnv();
 
 // The GS interrupt handler and the 3D modules' start-up and shut-down chains.
 int _vdIntcGsHandler(int cause, void* arg, void* addr);
