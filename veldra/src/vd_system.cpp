@@ -9,6 +9,7 @@
 #include "kaldo/kd_heap.h"
 #include "kaldo/kd_timer.h"
 #include "veldra/vd_system_buffer.h"
+#include "veldra/vd_texture.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int VdSystemInit(const VdSystemInitParam* param) {
   _vdSystemIntcWork.gs_status = kGsDown;
 
   // The texture-system and environment libraries start here and end the start-up when they fail.
+  if (!_vdTextureSystemInitLibrary()) return 0;
   if (!_VdVeldra3dSystemInitialize()) return 0;
 
   KdMemSet(_vdSystemStatus, 0, sizeof _vdSystemStatus);
@@ -87,6 +89,7 @@ int VdSystemFinish() {
   _VdVeldra3dSystemTerminate();
   // The debug screen and environment are deleted here, then the environment and texture-system
   // libraries finish.
+  _vdTextureSystemFinishLibrary();
   return 1;
 }
 
@@ -122,8 +125,7 @@ int VdSystemBeginFrame(sceGsDBuff* dbuff, unsigned frame_count) {
     _vdSystemBufferSaveXyOffset(env.xyoffset1.v);
   }
 
-  // The texture server runs here; until it exists no texture system is current.
-  const int texture_result = 0;
+  const int texture_result = _vdTextureSystemServer();
 
   Filling().cpu_count = Micro(_vdSystemIntcWork.start_cpu_time, _vdSystemIntcWork.cpu_time);
   _vdSystemIntcWork.start_cpu_time = Now();
