@@ -212,6 +212,24 @@ int _vdTextureSystem::_loadLBTexture(unsigned* out, unsigned size) {
 
 void _vdTextureSystem::_releaseLBTexture(unsigned address) { _freeLocalMemory(address); }
 
+int _vdTextureSystem::_unloadPossibleUnit() {
+  for (_vdTextureUnit* u = _vd_unit_load_last; u; u = u->_vd_prev) {
+    if (!u->Has(_vdTextureUnit::kLocked | _vdTextureUnit::kResident)) {
+      u->_unloadVram();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void _vdTextureSystem::_unloadTransientUnit() {
+  for (_vdTextureUnit* u = _vd_unit_load_last; u;) {
+    _vdTextureUnit* before = u->_vd_prev;
+    if (!u->Has(_vdTextureUnit::kResident)) u->_unloadVram();
+    u = before;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Manage entries.
 
@@ -255,7 +273,10 @@ int _vdTextureLoadDmaLN(QVS_TEXLIST* list, int i, void* image, unsigned format, 
   std::memcpy(&header, chunk + 8, sizeof header);
   if (_vdTextureEntryManageNum(list, i, globalIndex, bank, &header, &n) < 0) return 0;
   if (!transfer) return 1;
-  return QueueUpload(list, i, image, format, 6);
+  if (QueueUpload(list, i, image, format, 6)) return 1;
+  // Nothing was queued: the entry gives its GS memory back, so the load fails cleanly.
+  ReleaseEntry(list, static_cast<u32>(i), true);
+  return 0;
 }
 
 int _vdTextureSetDmaTagLN(QVS_TEXLIST* list, int i, void* image, unsigned format, unsigned mode) {
@@ -375,6 +396,13 @@ int VdTextureSystemFinish() {
   }
   delete sys;
   return palette_result;
+}
+
+int _vdTextureSystemUnloadTransient() {
+  _vdTextureSystem* sys = _vd_texture_current_system;
+  if (!sys) return 0;
+  if (sys->_vd_reload_mode) sys->_unloadTransientUnit();
+  return 1;
 }
 
 int _vdTextureSystemServer() {

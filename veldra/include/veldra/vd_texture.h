@@ -100,6 +100,8 @@ class _vdTextureSystem : public KdBase {
   void _releaseFBTexture(QVS_TEXLIST* list);
   int _loadLBTexture(unsigned* out, unsigned size);
   void _releaseLBTexture(unsigned address);
+  int _unloadPossibleUnit();
+  void _unloadTransientUnit();
   // GS block number of the fixed area (0: none).
   u32 FixBlock() const { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(_vd_fix_surface)); }
 
@@ -128,6 +130,7 @@ int VdTextureSystemFinish();
 int _vdTextureSystemInitLibrary();
 int _vdTextureSystemFinishLibrary();
 int _vdTextureSystemServer();
+int _vdTextureSystemUnloadTransient();
 _vdTextureSystem* _vdTextureSystemGetCurrent();
 // Takes the next global index of a texture unit.
 u32 _vdTextureSystemTakeGlobalIndex();
@@ -144,3 +147,123 @@ int _vdTextureEntryTexlistLN(QVS_TEXLIST* list, int i, u32 globalIndex, u32 bank
 int _vdTextureSetTexlistLN(QVS_TEXLIST* list, int i, const QVS_PVRHEADERDATA* header);
 int _vdTextureSetTexlist(QVS_TEXLIST* list, const QVS_PVRHEADERDATA* header);
 void _vdTextureReleaseTexlist(QVS_TEXLIST* list);
+
+// ---------------------------------------------------------------------------------------------
+// Texture units and surfaces.
+
+// GS register values with which the renderer draws a unit; all 0 while not in GS memory.
+struct _vdTextureContext {
+  u64 gs_tex0;
+  u64 gs_tex1;
+  u64 gs_miptbp1;
+  u64 gs_miptbp2;
+};
+
+// The first 32 bytes of an image buffer, laid out as the head of a "PVRT" chunk.
+struct _vdImageBufferHeader {
+  u32 tag;
+  u32 size;  // bytes after these first 8
+  QVS_PVRHEADERDATA pvrh;
+  ee::Ptr32<void> refer;  // reference textures: the pixels; otherwise the image data starts here
+  ee::Ptr32<void> _dummy_[3];
+};
+static_assert(sizeof(_vdImageBufferHeader) == 32);
+
+// Kinds of a raw unit (bits 24-31 of its format word).
+inline constexpr u32 kVdTextureKindFrameBuffer = 0xF2000000;
+inline constexpr u32 kVdTextureKindLocalBuffer = 0xF3000000;
+inline constexpr u32 kVdTextureKindReference = 0xF4000000;
+
+class _vdTextureUnit : public KdBase {
+ public:
+  static constexpr u32 kLocked = 0x80000000;
+  static constexpr u32 kSettled = 0x20000000;
+  static constexpr u32 kPixelBusy = 0x8000;
+  static constexpr u32 kPaletteBusy = 0x4000;
+  static constexpr u32 kResident = 0x1000;
+  static constexpr u32 kLoaded = 0x800;
+  static constexpr u32 kQueuedOpaque = 0x400;
+  static constexpr u32 kQueuedTrans = 0x200;
+  static constexpr u32 kLinked = 0x100;
+
+  _vdTextureUnit(_vdTextureSystem* system, const void* chunk, int resident);
+  _vdTextureUnit(_vdTextureSystem* system, unsigned width, unsigned height, unsigned format, const void* pixels,
+                 const void* palette, int resident);
+  ~_vdTextureUnit();
+  _vdTextureUnit(const _vdTextureUnit&) = delete;
+  _vdTextureUnit& operator=(const _vdTextureUnit&) = delete;
+
+  int _setup(int transfer);
+  int _loadVram(int transfer);
+  int _sendVram(unsigned mode);
+  int _unloadVram();
+  int _reload(const void* pixels, const void* palette);
+  int _setPalette(VdPalette* palette);
+  int _checkPaletteFormat();
+  void _loadSfdImage(void* pixels, unsigned width, unsigned height);
+  void _addManage();
+  void _removeManage();
+  void _addUnit();
+  void _removeUnit();
+
+  u32 Kind() const { return _vd_texture_format & 0xFF000000; }
+  bool Has(u32 bits) const { return (_kd_object_status & bits) != 0; }
+  void Set(u32 bits) { _kd_object_status |= bits; }
+  void Clear(u32 bits) { _kd_object_status &= ~bits; }
+
+  _vdTextureContext _vd_texture_context{};
+  _vdTextureUnit* _vd_manage_next = nullptr;
+  _vdTextureUnit* _vd_manage_prev = nullptr;
+  _vdTextureUnit* _vd_next = nullptr;
+  _vdTextureUnit* _vd_prev = nullptr;
+  s32 _vd_refcount = 0;
+  _vdTextureSystem* _vd_texsys;
+  u32 _vd_db_current = 0;
+  _vdImageBufferHeader* _vd_image_buf[2] = {};
+  u32 _vd_texture_format = 0;
+  u32 _vd_texture_width = 0;
+  u32 _vd_texture_height = 0;
+  u32 _vd_texture_size = 0;
+  VdPalette* _vd_palette = nullptr;
+  s16 _vd_bit_palette = 0;
+  s16 _vd_bit_per_pixel = 0;
+  s16 _vd_num_palette = 0;
+  u16 _vd_pvrformat = 0;
+  u32 _vd_global_index = 0;
+  QVS_TEXLIST _vd_tl{};
+  QVS_TEXNAME _vd_tn{};
+  u32 _vd_local_buffer = 0;
+
+ private:
+  void Construct(_vdTextureSystem* system);
+  void Finish(int resident);
+  // The buffer a load sends and the image data in it (null for a reference without pixels).
+  _vdImageBufferHeader* LoadBuffer() const;
+  void* ImageData(_vdImageBufferHeader* buffer) const;
+  // Gives back the GS memory and manage entry for the kind of unit it is.
+  void ReleaseVram();
+};
+
+// Drops one hold on a unit; the last one destroys it.
+void _vdTextureUnitRelease(_vdTextureUnit* unit);
+
+class VdTextureSurface : public KdBase {
+ public:
+  VdTextureSurface();
+  ~VdTextureSurface();
+  VdTextureSurface(const VdTextureSurface&) = delete;
+  VdTextureSurface& operator=(const VdTextureSurface&) = delete;
+
+  int Create(const void* chunk, int resident);
+  int Create(unsigned width, unsigned height, unsigned format, const void* pixels, const void* palette,
+             int resident);
+  int Destroy();
+  void LoadSfdImage(void* pixels, unsigned width, unsigned height);
+  void ClearError() { _kd_object_status &= ~KD_STATUS_ERROR; }
+
+  _vdTextureUnit* _vd_texunit = nullptr;
+};
+
+int _vdTextureGetFormatParam(unsigned format, u16* pvrFormat, int* bitsPerPixel, int* paletteEntries,
+                             int* paletteBits);
+void _vdTextureGetContext(_vdTextureContext* ctx, const QVS_TEXSURFACE* surface);
