@@ -267,3 +267,33 @@ class VdTextureSurface : public KdBase {
 int _vdTextureGetFormatParam(unsigned format, u16* pvrFormat, int* bitsPerPixel, int* paletteEntries,
                              int* paletteBits);
 void _vdTextureGetContext(_vdTextureContext* ctx, const QVS_TEXSURFACE* surface);
+
+// ---------------------------------------------------------------------------------------------
+// Texture sets.
+
+// An ordered set of units with the graphics-library texture list through which models address
+// them. The list head, its entries and the unit pointers share one block.
+class VdTexture : public KdBase {
+ public:
+  VdTexture();
+  ~VdTexture();
+  VdTexture(const VdTexture&) = delete;
+  VdTexture& operator=(const VdTexture&) = delete;
+
+  // One unit per "VTSF" chunk of a "VTEX" container.
+  int Create(const void* container, int resident);
+  // Shares the surfaces' units, in order.
+  int Create(const VdTextureSurface* const* surfaces, int count);
+  int Destroy();
+  int _setup(int transfer);
+  int _setup_loadToVram(int transfer);
+  int _sendVram(const s16* indices, u16 count, unsigned mode);
+
+  s32 _vd_num_surface = 0;
+  QVS_TEXLIST* _vd_tl = nullptr;
+  _vdTextureUnit** _vd_tu = nullptr;
+
+ private:
+  int Fail(const char* message);
+  int AllocBlock(int count);
+};
