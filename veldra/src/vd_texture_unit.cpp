@@ -47,7 +47,8 @@ int _vdTextureGetFormatParam(unsigned format, u16* pvrFormat, int* bitsPerPixel,
   } else if (indexed != 0) {
     return 0;
   } else if (code >= 1 && code <= 3) {
-    type = static_cast<u16>(0x6007 + code), bits = 8 + 8 * static_cast<int>(code);
+    static constexpr int kDirectBits[] = {16, 32, 24};
+    type = static_cast<u16>(0x6007 + code), bits = kDirectBits[code - 1];
   } else if (code >= 0x10 && code <= 0x13) {
     bits = 8 * static_cast<int>(code - 0x10 + 1);
   } else {
