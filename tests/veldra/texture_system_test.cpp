@@ -457,4 +457,85 @@ TEST_F(TextureSystem, MovieFrameGoesInSixteenPixelColumns) {
   EXPECT_NE(out.Text().find("Movie frame too wide."), std::string::npos);
 }
 
+TEST_F(TextureSystem, FinishWithUnitsLeftKeepsTheSystemForThem) {
+  auto* s = new VdTextureSurface;
+  ASSERT_EQ(s->Create(64, 64, 0x2002, nullptr, nullptr, 0), 1);
+  runner_.Begin();
+  runner_.Render([&] { ASSERT_EQ(s->_vd_texunit->_setup(1), 1); });
+  runner_.End();
+  _vdTextureSystem* old = Sys();
+  {
+    PrintCapture out;
+    EXPECT_EQ(VdTextureSystemFinish(), 1);
+    EXPECT_NE(out.Text().find("TextureSystem found some remaining texture."), std::string::npos);
+  }
+  EXPECT_EQ(Sys(), nullptr);
+  EXPECT_EQ(s->_vd_texunit->_vd_texsys, old);
+  EXPECT_EQ(old->_vd_segment, nullptr);
+  // The GS area went back with the system: a new one gets it again.
+  ASSERT_EQ(VdTextureSystemInit(nullptr), 1);
+  EXPECT_EQ(Sys()->FixBlock(), (0x400000 - area_) / 256);
+  delete s;  // the last unit of the old system
+  EXPECT_EQ(Sys()->_vd_unit_manage, nullptr);
+}
+
+TEST_F(TextureSystem, LocalMemoryComesInWholeBlocks) {
+  // The segment carves from the top of the area.
+  const unsigned a = Sys()->_allocLocalMemory(1);
+  const unsigned b = Sys()->_allocLocalMemory(257);
+  EXPECT_EQ(a, 0x400000u - 256);
+  EXPECT_EQ(b, a - 512);
+  const unsigned c = Sys()->_allocLocalMemory(1);
+  EXPECT_EQ(c, b - 256);
+  Sys()->_freeLocalMemory(a);
+  Sys()->_freeLocalMemory(b);
+  Sys()->_freeLocalMemory(c);
+}
+
+TEST_F(TextureSystem, ListLoadStopsAtTheFirstEntryWithoutImage) {
+  texfix::PvrFile f;
+  f.type = 0x64;
+  f.width = 16;
+  f.height = 16;
+  f.image.assign(256, 2);
+  fixture::EeImage good(f.Build());
+  fixture::EeImage bad(fixture::Stream({fixture::Chunk("GBIX", std::vector<u8>(8)), fixture::EofcChunk()}));
+  std::vector<QVS_TEXNAME> names(3);
+  for (u32 i = 0; i < 3; ++i) qvSetTextureName(&names[i], i == 1 ? bad.Data() : good.Data(), 100 + i, 0x40800000);
+  QVS_TEXLIST list{names.data(), 3};
+  EXPECT_EQ(Sys()->_loadTexture(&list, 0, nullptr, 0), 0);
+  EXPECT_EQ(_qv_texerr_.n, 1u);
+  EXPECT_TRUE(names[0].attr & QV_TEXATTR_LINKED);
+  EXPECT_FALSE(names[1].attr & QV_TEXATTR_LINKED);
+  const auto* m = ee::Ptr<QVS_TEXMANAGE>(names[0].texaddr);
+  EXPECT_EQ(m->texsys->globalIndex, 100u);
+  EXPECT_GE(m->texsys->texsurface.pSurface, (0x400000 - area_) / 256);
+  EXPECT_LT(m->texsys->texsurface.pSurface, 0x400000u / 256);
+  // Release gives the GS memory back and stops at the unlinked entry.
+  Sys()->_releaseTexture(&list);
+  EXPECT_EQ(names[0].texaddr, 0u);
+  EXPECT_EQ(Sys()->_allocLocalMemory(1), 0x400000u - 256);  // the top block is free again
+  QVS_TEXLIST empty{names.data(), 0};
+  EXPECT_EQ(Sys()->_loadTexture(&empty, 0, nullptr, 0), 0);
+  EXPECT_EQ(_qv_texerr_.texerr, 1);
+}
+
+TEST_F(TextureSystem, UnitsTheChainsCannotSendFailToLoadAndHoldNothing) {
+  VdTextureSurface direct24, reference;
+  ASSERT_EQ(direct24.Create(16, 16, 0x3, nullptr, nullptr, 0), 1);
+  ASSERT_EQ(reference.Create(16, 16, kVdTextureKindReference | 0x2002, nullptr, nullptr, 0), 1);
+  runner_.Begin();
+  runner_.Render([&] {
+    PrintCapture out;
+    EXPECT_EQ(direct24._vd_texunit->_setup(1), 0);
+    EXPECT_EQ(reference._vd_texunit->_setup(1), 0);
+    EXPECT_FALSE(direct24._vd_texunit->Has(U::kLoaded | U::kLinked));
+    EXPECT_FALSE(reference._vd_texunit->Has(U::kLoaded | U::kLinked));
+    EXPECT_EQ(Calls(0).size(), 0u);
+  });
+  runner_.End();
+  for (const QVS_TEXSYSTEM& e : system_) EXPECT_EQ(e.globalIndex, QV_NO_INDEX);
+  EXPECT_EQ(Sys()->_allocLocalMemory(1), 0x400000u - 256);  // nothing holds the top block
+}
+
 }  // namespace

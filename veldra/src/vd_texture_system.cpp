@@ -59,6 +59,7 @@ int ForEachEntry(QVS_TEXLIST* list, One one) {
 // Writes the upload chain of the texture linked to entry i into the opaque store buffer and has
 // the lists named by mode (2 opaque, 4 translucent) call it.
 int QueueUpload(QVS_TEXLIST* list, int i, void* image, unsigned format, unsigned mode) {
+  if (!(list->textures.get()[i].attr & QV_TEXATTR_LINKED)) return 0;
   void* rtag = _vdQvAllocStoreBuffer(0, 0);
   if (!rtag) return 0;
   QVS_TEXSURFACE* surface = &LinkedManage(list, i)->texsys->texsurface;
@@ -71,19 +72,19 @@ int QueueUpload(QVS_TEXLIST* list, int i, void* image, unsigned format, unsigned
   return 1;
 }
 
-// Drops entry i's hold on its manage and texture-system entries; free_memory gives the GS memory
-// of an image that nobody uses any more back to the segment. 0 when the entry holds nothing.
-int ReleaseEntry(QVS_TEXLIST* list, u32 i, bool free_memory) {
+// Drops entry i's hold on its manage and texture-system entries; with an owner, the GS memory of
+// an image that nobody uses any more goes back to its segment. 0 when the entry holds nothing.
+int ReleaseEntry(QVS_TEXLIST* list, u32 i, _vdTextureSystem* owner) {
   QVS_TEXNAME& e = list->textures.get()[i];
+  // Before linking, texaddr holds a global index rather than a manage entry.
+  if (!(e.attr & QV_TEXATTR_LINKED)) return 0;
   QVS_TEXMANAGE* m = ee::Ptr<QVS_TEXMANAGE>(e.texaddr);
   if (!m || !m->texsys) return 0;
   QVS_TEXSYSTEM* s = m->texsys;
   if (m->count > 0) m->count -= 1;
   if (s->count > 0) s->count -= 1;
   if (s->count < 1) {
-    if (free_memory && _vd_texture_current_system) {
-      _vd_texture_current_system->_freeLocalMemory(s->texsurface.pSurface * 256);
-    }
+    if (owner) owner->_freeLocalMemory(s->texsurface.pSurface * 256);
     s->globalIndex = QV_NO_INDEX;
     s->texsurface = QVS_TEXSURFACE{};
     _qv_tex_count -= 1;
@@ -98,9 +99,9 @@ int ReleaseEntry(QVS_TEXLIST* list, u32 i, bool free_memory) {
   return 1;
 }
 
-void ReleaseList(QVS_TEXLIST* list, bool free_memory) {
+void ReleaseList(QVS_TEXLIST* list, _vdTextureSystem* owner) {
   for (u32 i = 0; i < list->nbTexture; ++i) {
-    if (!ReleaseEntry(list, i, free_memory)) break;
+    if (!ReleaseEntry(list, i, owner)) break;
   }
 }
 
@@ -187,7 +188,7 @@ int _vdTextureSystem::_sendTexture(QVS_TEXLIST* list, unsigned format, void* ima
   return ForEachEntry(list, [&](int i) { return _vdTextureSetDmaTagLN(list, i, image, format, mode); });
 }
 
-void _vdTextureSystem::_releaseTexture(QVS_TEXLIST* list) { ReleaseList(list, true); }
+void _vdTextureSystem::_releaseTexture(QVS_TEXLIST* list) { ReleaseList(list, this); }
 
 int _vdTextureSystem::_loadFBTexture(QVS_TEXLIST* list) {
   return ForEachEntry(list, [&](int i) { return _loadFBTextureLN(list, i); });
@@ -203,7 +204,7 @@ int _vdTextureSystem::_loadFBTextureLN(QVS_TEXLIST* list, int i) {
   return 1;
 }
 
-void _vdTextureSystem::_releaseFBTexture(QVS_TEXLIST* list) { ReleaseList(list, false); }
+void _vdTextureSystem::_releaseFBTexture(QVS_TEXLIST* list) { ReleaseList(list, nullptr); }
 
 int _vdTextureSystem::_loadLBTexture(unsigned* out, unsigned size) {
   *out = _allocLocalMemory(size);
@@ -275,7 +276,7 @@ int _vdTextureLoadDmaLN(QVS_TEXLIST* list, int i, void* image, unsigned format, 
   if (!transfer) return 1;
   if (QueueUpload(list, i, image, format, 6)) return 1;
   // Nothing was queued: the entry gives its GS memory back, so the load fails cleanly.
-  ReleaseEntry(list, static_cast<u32>(i), true);
+  ReleaseEntry(list, static_cast<u32>(i), _vd_texture_current_system);
   return 0;
 }
 
@@ -344,7 +345,7 @@ int _vdTextureSetTexlist(QVS_TEXLIST* list, const QVS_PVRHEADERDATA* header) {
   return ok;
 }
 
-void _vdTextureReleaseTexlist(QVS_TEXLIST* list) { ReleaseList(list, false); }
+void _vdTextureReleaseTexlist(QVS_TEXLIST* list) { ReleaseList(list, nullptr); }
 
 // ---------------------------------------------------------------------------------------------
 // Library, start-up and the server.

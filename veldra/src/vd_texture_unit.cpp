@@ -246,6 +246,8 @@ _vdTextureUnit::~_vdTextureUnit() {
   _removeUnit();
   _removeManage();
   if (!CheckError()) _vd_texsys->_vd_texture_count -= 1;
+  // A system finished while units were left lives on until its last unit goes.
+  if (_vd_texsys != _vdTextureSystemGetCurrent() && !_vd_texsys->_vd_unit_manage) delete _vd_texsys;
 }
 
 // ---------------------------------------------------------------------------------------------
