@@ -538,4 +538,81 @@ TEST_F(TextureSystem, UnitsTheChainsCannotSendFailToLoadAndHoldNothing) {
   EXPECT_EQ(Sys()->_allocLocalMemory(1), 0x400000u - 256);  // nothing holds the top block
 }
 
+TEST_F(TextureSystem, LocalBufferUnitStartsOnAPageAndCannotJoinASet) {
+  VdTextureSurface lb;
+  ASSERT_EQ(lb.Create(64, 64, kVdTextureKindLocalBuffer | 0x2, nullptr, nullptr, 0), 1);
+  U* u = lb._vd_texunit;
+  EXPECT_EQ(u->_vd_texture_size, 64u * 64 * 4);
+  EXPECT_EQ(u->_vd_image_buf[0], nullptr);
+  runner_.Begin();
+  runner_.Render([&] {
+    ASSERT_EQ(u->_setup(1), 1);
+    EXPECT_TRUE(u->Has(U::kLoaded | U::kLinked | U::kSettled));
+    const gs::Tex0Reg t0{u->_vd_texture_context.gs_tex0};
+    EXPECT_EQ(t0.TBP0() % 32, 0u);
+    EXPECT_GE(t0.TBP0() * 256, u->_vd_local_buffer);
+    EXPECT_LE(t0.TBP0() * 256 + 64 * 64 * 4, u->_vd_local_buffer + 64 * 64 * 4 + 0x2000);
+    EXPECT_EQ(Calls(0).size(), 0u);  // nothing to upload
+  });
+  runner_.End();
+  const VdTextureSurface* one[] = {&lb};
+  VdTexture set;
+  ASSERT_EQ(set.Create(one, 1), 1);
+  PrintCapture out;
+  EXPECT_EQ(set._setup(1), 0);
+  EXPECT_NE(out.Text().find("Cannot setup LOCAL BUFFER texture."), std::string::npos);
+}
+
+TEST_F(TextureSystem, FrameBufferSurfaceNeedsTheFrameRecord) {
+  VdTextureSurface s;
+  ASSERT_EQ(s.Create(0, 0, kVdTextureKindFrameBuffer, nullptr, nullptr, 0), 1);
+  VdSystemBeginFrame(nullptr, 1);
+  PrintCapture out;
+  EXPECT_EQ(s._vd_texunit->_setup(1), 0);
+  EXPECT_NE(out.Text().find("Cannot get frame status. FIX 'VdSystemBeginFrame'."), std::string::npos);
+  EXPECT_FALSE(s._vd_texunit->Has(U::kLoaded | U::kLocked));
+  VdSystemEndFrame();
+}
+
+TEST_F(TextureSystem, DoubleBufferedUnitUploadsTheBufferNotBeingWritten) {
+  VdTextureSurface s;
+  ASSERT_EQ(s.Create(64, 64, 0x12002, nullptr, nullptr, 0), 1);
+  U* u = s._vd_texunit;
+  std::vector<u32> pixels(64 * 64, 0x11223344);
+  runner_.Begin();
+  runner_.Render([&] {
+    ASSERT_EQ(u->_setup(1), 1);
+    ASSERT_EQ(Calls(0).size(), 1u);
+    EXPECT_EQ(FirstRef(Calls(0)[0]), ee::Addr(u->_vd_image_buf[1]) + 16);
+    // A reload writes buffer 0 and leaves the unit loaded.
+    ASSERT_EQ(u->_reload(pixels.data(), nullptr), 1);
+    EXPECT_TRUE(u->Has(U::kLoaded));
+    EXPECT_EQ(reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(u->_vd_image_buf[0]) + 16)[4095], 0x11223344u);
+  });
+  runner_.End();
+}
+
+TEST_F(TextureSystem, ReloadOfASingleBufferUnitUnloadsIt) {
+  VdTextureSurface s;
+  ASSERT_EQ(s.Create(16, 16, 0x2002, nullptr, nullptr, 0), 1);
+  runner_.Begin();
+  runner_.Render([&] { ASSERT_EQ(s._vd_texunit->_setup(1), 1); });
+  std::vector<u32> pixels(256, 7);
+  EXPECT_EQ(s._vd_texunit->_reload(pixels.data(), nullptr), 1);
+  EXPECT_FALSE(s._vd_texunit->Has(U::kLoaded | U::kSettled));
+  runner_.End();
+  // Units from texture chunks keep their image.
+  texfix::PvrFile f;
+  f.type = 0x64;
+  f.width = 16;
+  f.height = 16;
+  f.image.assign(256, 1);
+  fixture::EeImage img(texfix::VtsfChunk(f));
+  VdTextureSurface chunk;
+  ASSERT_EQ(chunk.Create(img.Data(), 0), 1);
+  PrintCapture out;
+  EXPECT_EQ(chunk._vd_texunit->_reload(pixels.data(), nullptr), 0);
+  EXPECT_NE(out.Text().find("Cannot reload on this texture type."), std::string::npos);
+}
+
 }  // namespace
