@@ -2,6 +2,7 @@
 // bytes, strips, mipmap placement and the closing.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "dma/dma.h"
@@ -17,6 +18,17 @@ struct Transfer {
   u32 dsax, dsay, dbp, dbw, psm, rrw, rrh, nloop;
   u32 ref_addr, ref_qwc;
 };
+
+bool operator==(const Transfer& a, const Transfer& b) {
+  return a.trxpos == b.trxpos && a.dsax == b.dsax && a.dsay == b.dsay && a.dbp == b.dbp && a.dbw == b.dbw &&
+         a.psm == b.psm && a.rrw == b.rrw && a.rrh == b.rrh && a.nloop == b.nloop && a.ref_addr == b.ref_addr &&
+         a.ref_qwc == b.ref_qwc;
+}
+void PrintTo(const Transfer& t, std::ostream* os) {
+  *os << "{pos " << t.trxpos << " (" << t.dsax << "," << t.dsay << ") dbp " << t.dbp << " dbw " << t.dbw << " psm "
+      << t.psm << " " << t.rrw << "x" << t.rrh << " nloop " << t.nloop << " ref " << t.ref_addr << "/" << t.ref_qwc
+      << "}";
+}
 
 struct Decoded {
   std::vector<Transfer> transfers;
@@ -104,26 +116,13 @@ TEST(TextureUploadChain, PalettedTextureSendsPaletteThenPageFormatImage) {
   EXPECT_EQ(d.qwc, q);
   EXPECT_TRUE(d.closed);
   ASSERT_EQ(d.transfers.size(), 2u);
-  // Palette: 16 x 16 PSMCT32 at the surface, 64 quadwords from the data's start.
-  const Transfer& pal = d.transfers[0];
-  EXPECT_TRUE(pal.trxpos);
-  EXPECT_EQ(pal.dbp, 100u);
-  EXPECT_EQ(pal.dbw, 1u);
-  EXPECT_EQ(pal.psm, 0u);
-  EXPECT_EQ(pal.rrw, 16u);
-  EXPECT_EQ(pal.rrh, 16u);
-  EXPECT_EQ(pal.ref_qwc, 64u);
-  EXPECT_EQ(pal.ref_addr, c.At(0));
-  // Image: 4 palette blocks further, sent as PSMCT32 128 x 128 with DBW 4 >> 1.
-  const Transfer& img = d.transfers[1];
-  EXPECT_TRUE(img.trxpos);
-  EXPECT_EQ(img.dbp, 104u);
-  EXPECT_EQ(img.dbw, 2u);
-  EXPECT_EQ(img.psm, 0u);
-  EXPECT_EQ(img.rrw, 128u);
-  EXPECT_EQ(img.rrh, 128u);
-  EXPECT_EQ(img.ref_qwc, 4096u);
-  EXPECT_EQ(img.ref_addr, c.At(1024));
+  // Palette: 16 x 16 PSMCT32 at the surface, 64 quadwords from the data's start. Image: 4 palette
+  // blocks further, sent as PSMCT32 128 x 128 with DBW 4 >> 1.
+  const Transfer want[] = {
+      {true, 0, 0, 100, 1, 0, 16, 16, 64, c.At(0), 64},
+      {true, 0, 0, 104, 2, 0, 128, 128, 4096, c.At(1024), 4096},
+  };
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(d.transfers[i], want[i]) << i;
   EXPECT_EQ(s.MipLevel, 0u);
   EXPECT_EQ(s.Miptbp1, 0u);
   EXPECT_EQ(s.Miptbp2, 0u);
