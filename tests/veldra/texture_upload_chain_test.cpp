@@ -135,6 +135,7 @@ TEST(TextureUploadChain, MegabyteImageGoesInFourStripsWithTrxposOnlyOnTheFirst) 
   const Decoded d = Decode(c.buf.data());
   ASSERT_EQ(d.transfers.size(), 5u);
   EXPECT_EQ(q, 8 + 8 + 3 * 7 + 4);  // palette, first strip with TRXPOS, three without, closing
+  EXPECT_GE(_vdTextureChainMaxQwc(&s, 0), q);
   for (int i = 1; i <= 4; ++i) {
     const Transfer& t = d.transfers[i];
     SCOPED_TRACE(i);
@@ -191,7 +192,8 @@ TEST(TextureUploadChain, RowLayoutIsNeverSentAsPages) {
 TEST(TextureUploadChain, MipmappedTexturePlacesLevelsAndFillsMiptbp) {
   Chain c(0x20000);
   QVS_TEXSURFACE s = Surface(0x64, 0, 256, 256, 100, 1);
-  _vdTextureSetDmaTagNormal(&s, c.image.data(), c.buf.data(), 0);
+  const int q = _vdTextureSetDmaTagNormal(&s, c.image.data(), c.buf.data(), 0);
+  EXPECT_GE(_vdTextureChainMaxQwc(&s, 0), q);
   const Decoded d = Decode(c.buf.data());
   ASSERT_EQ(d.transfers.size(), 6u);
   EXPECT_EQ(s.MipLevel, 5u);
@@ -243,6 +245,7 @@ TEST(TextureUploadChain, MacroBlockImageGoesColumnByColumn) {
   const Decoded d = Decode(c.buf.data());
   ASSERT_EQ(d.transfers.size(), 40u);
   EXPECT_EQ(q, 40 * 8 + 4);
+  EXPECT_GE(_vdTextureChainMaxQwc(&s, 0x3002), q);
   for (u32 i = 0; i < 40; ++i) {
     const Transfer& t = d.transfers[i];
     EXPECT_TRUE(t.trxpos);

@@ -25,8 +25,9 @@ void _vdPaletteSystem::_free(void* buffer) {
 
 int _vdPaletteSystem::_load(_vdPaletteUnit* unit) {
   qvSetPaletteMode(unit->_vd_quova_format);
+  constexpr int kChainQwc = 12;
   void* rtag = _vdQvAllocStoreBuffer(0, 0);
-  if (rtag) {
+  if (rtag && _vdTextureStoreRoom(rtag, kChainQwc)) {
     const int q = _vdTextureSetPaletteDmaTagData(unit->_vd_quova_format, unit->_vd_palette_count,
                                                  unit->_vd_palette_buffer, rtag);
     if (q > 0 && _vdQvAllocStoreBuffer(0, q)) qvSetStoreBufferDataCall(rtag, 6);

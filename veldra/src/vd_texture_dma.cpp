@@ -142,21 +142,21 @@ u32 MipLevels(u32 w) {
 
 u32 Round16Down(u32 bytes) { return (bytes + 15) & ~15u; }
 
+// Equal strips (a power of two) in which a w x h image fits one IMAGE transfer each.
+u32 StripCount(u32 bits, u32 w, u32 h) {
+  const u32 b = Round16Down(bits * w * h / 8);
+  u32 j = 0;
+  while ((b >> j) > kVdTextureMaxTransferBytes) ++j;
+  return 1u << j;
+}
+
 // Sends a w x h image from `data` to `tbp` in as many equal strips as one IMAGE transfer allows;
 // `tbw` is the buffer width in the texture's own format.
 void SendStrips(Chain& chain, const TypeParam& tp, bool page_allowed, u32 w, u32 h, u32 tbp, u32 tbw,
                 const u8* data, int& k) {
-  const u32 b = Round16Down(tp.bits * w * h / 8);
-  u32 strips = 1;
-  u32 strip_h = h;
-  u32 strip_bytes = b;
-  if (b > kVdTextureMaxTransferBytes) {
-    u32 j = 1;
-    while ((b >> j) > kVdTextureMaxTransferBytes) ++j;
-    strips = 1u << j;
-    strip_h = h / strips;
-    strip_bytes = tp.bits * w * strip_h / 8;
-  }
+  const u32 strips = StripCount(tp.bits, w, h);
+  const u32 strip_h = h / strips;
+  const u32 strip_bytes = strips == 1 ? Round16Down(tp.bits * w * h / 8) : tp.bits * w * strip_h / 8;
   const bool page = page_allowed && w >= tp.min_w && strip_h >= tp.min_h;
   if (page) tbw = std::max(tbw >> tp.shift_w, 1u);
   for (u32 s = 0; s < strips; ++s) {
@@ -284,4 +284,22 @@ int _vdTextureSetPaletteDmaTagData(unsigned format, int count, void* palette, vo
   });
   chain.Close();
   return n + 6;
+}
+
+int _vdTextureChainMaxQwc(const QVS_TEXSURFACE* surface, unsigned format) {
+  constexpr int kTransferQwc = 8;  // CNT, the longer packet, REF
+  if ((format & 0xF000) == 0x3000) {
+    return kTransferQwc * static_cast<int>((surface->nWidth + 15) / 16) + kVdTextureClosingQwc;
+  }
+  TypeParam tp;
+  if (!LookUpType(surface->Type >> 24, (surface->Type >> 16) & 0xFF, &tp)) return 0;
+  const u32 levels = surface->MipMap ? MipLevels(surface->nWidth) : 1;
+  int qwc = kTransferQwc + kVdTextureClosingQwc;  // the palette transfer, when there is one
+  u32 w = surface->nWidth, h = surface->nHeight;
+  for (u32 i = 0; i < levels; ++i) {
+    qwc += kTransferQwc * static_cast<int>(StripCount(tp.bits, w, h));
+    w = std::max(w / 2, 1u);
+    h = std::max(h / 2, 1u);
+  }
+  return qwc;
 }

@@ -63,6 +63,7 @@ int QueueUpload(QVS_TEXLIST* list, int i, void* image, unsigned format, unsigned
   void* rtag = _vdQvAllocStoreBuffer(0, 0);
   if (!rtag) return 0;
   QVS_TEXSURFACE* surface = &LinkedManage(list, i)->texsys->texsurface;
+  if (!_vdTextureStoreRoom(rtag, _vdTextureChainMaxQwc(surface, format) + 4)) return 0;
   const int q = (format & 0xF000) == 0x3000 ? _vdTextureSetDmaTagMacroBlock(surface, image, rtag, format)
                                             : _vdTextureSetDmaTagNormal(surface, image, rtag, format);
   // A texture the chains cannot send counts as a failed load.
@@ -132,6 +133,13 @@ int TakeManage(u32 globalIndex, u32 bank, Surface surface) {
 }
 
 }  // namespace
+
+int _vdTextureStoreRoom(const void* rtag, int qwc) {
+  const QVS_STOREBUFFER1& half = _qv_storebuffer_[0].db[_qv_storebuffer_[0].dbIndex & 1];
+  const std::uintptr_t room =
+      reinterpret_cast<std::uintptr_t>(half.ctxTop) - reinterpret_cast<std::uintptr_t>(rtag);
+  return room >= std::uintptr_t{16} * static_cast<u32>(qwc);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The system object.

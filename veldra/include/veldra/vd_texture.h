@@ -135,6 +135,9 @@ _vdTextureSystem* _vdTextureSystemGetCurrent();
 // Takes the next global index of a texture unit.
 u32 _vdTextureSystemTakeGlobalIndex();
 
+// 1 when qwc quadwords fit the opaque store buffer from rtag, its write position: chains are
+// written in place before they are reserved.
+int _vdTextureStoreRoom(const void* rtag, int qwc);
 int _vdTextureSetManageNum(u32 globalIndex, u32 bank, const QVS_PVRHEADERDATA* header);
 int _vdTextureGetSurfaceManageNum(int n, const QVS_PVRHEADERDATA* header);
 int _vdTextureEntryManageNum(QVS_TEXLIST* list, int i, u32 globalIndex, u32 bank, const QVS_PVRHEADERDATA* header,

@@ -32,6 +32,9 @@ int _vdTextureSetDmaTagNormal(QVS_TEXSURFACE* surface, void* image, void* rtag, 
 // Chain of an image of 16-pixel-wide columns, one transfer per column; 0 for colour codes other
 // than 1 (16-bit) and 2 (32-bit).
 int _vdTextureSetDmaTagMacroBlock(QVS_TEXSURFACE* surface, void* image, void* rtag, unsigned format);
+// Most quadwords the chain of this surface can take (0 when there is no chain for it), so that
+// room can be checked before the chain is written in place.
+int _vdTextureChainMaxQwc(const QVS_TEXSURFACE* surface, unsigned format);
 // Chain that sends 16 or 256 colours (palette mode 8: 16-bit, 9: 32-bit) to the palette area;
 // 0 for another mode.
 int _vdTextureSetPaletteDmaTagData(unsigned format, int count, void* palette, void* rtag);
