@@ -8,6 +8,7 @@
 #include "dma/dma.h"
 #include "gs/gs.h"
 #include "quova/qvTexMem.h"
+#include "quova/zgPS2.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/texture_container_builder.h"
 #include "support/veldra/frame_runner.h"
@@ -613,6 +614,24 @@ TEST_F(TextureSystem, ReloadOfASingleBufferUnitUnloadsIt) {
   PrintCapture out;
   EXPECT_EQ(chunk._vd_texunit->_reload(pixels.data(), nullptr), 0);
   EXPECT_NE(out.Text().find("Cannot reload on this texture type."), std::string::npos);
+}
+
+TEST_F(TextureSystem, WithoutATextureAreaTheSystemHoldsNoGsMemory) {
+  VdTextureSystemFinish();
+  ASSERT_NE(zgTexMalloc(static_cast<int>(area_)), nullptr);  // someone else holds the whole area
+  {
+    PrintCapture out;
+    EXPECT_EQ(VdTextureSystemInit(nullptr), 1);
+    EXPECT_NE(out.Text().find("cannot get Texture Area."), std::string::npos);
+  }
+  ASSERT_NE(Sys(), nullptr);
+  EXPECT_TRUE(Sys()->CheckError());
+  EXPECT_EQ(Sys()->_vd_segment, nullptr);
+  EXPECT_EQ(Sys()->_allocLocalMemory(1), 0u);
+  _vdSystemGetStatusUpdate()->gs_local_top = 0x1234;
+  runner_.Begin();
+  EXPECT_EQ(VdSystemGetStatus()->gs_local_top, 0x1234u);  // the GS figures keep their values
+  runner_.End();
 }
 
 }  // namespace
