@@ -36,14 +36,18 @@ int VdTexture::Fail(const char* message) {
 }
 
 int VdTexture::AllocBlock(int count) {
-  auto* block = static_cast<u8*>(KdHeapAlloc(8 + 16 * static_cast<u32>(count), 0));
+  // The list head and its 12-byte entries keep their file layout; the unit pointers are native,
+  // so they start on the next 8-byte boundary.
+  const u32 n = static_cast<u32>(count);
+  const u32 units_at = (8 + 12 * n + 7) & ~7u;
+  auto* block = static_cast<u8*>(KdHeapAlloc(units_at + sizeof(_vdTextureUnit*) * n, 0));
   if (!block) return 0;
   _vd_tl = reinterpret_cast<QVS_TEXLIST*>(block);
   _vd_tl->textures = reinterpret_cast<QVS_TEXNAME*>(block + 8);
-  _vd_tl->nbTexture = static_cast<u32>(count);
-  std::memset(block + 8, 0, 12 * static_cast<u32>(count));
-  _vd_tu = reinterpret_cast<_vdTextureUnit**>(block + 8 + 12 * count);
-  std::memset(static_cast<void*>(_vd_tu), 0, 4 * static_cast<u32>(count));
+  _vd_tl->nbTexture = n;
+  std::memset(block + 8, 0, units_at - 8);
+  _vd_tu = reinterpret_cast<_vdTextureUnit**>(block + units_at);
+  for (u32 i = 0; i < n; ++i) _vd_tu[i] = nullptr;
   _vd_num_surface = count;
   return 1;
 }
