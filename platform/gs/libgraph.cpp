@@ -207,3 +207,45 @@ int sceDmaReset(int /*mode*/) {
   dma::Reset();
   return 0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Image transfers.
+
+namespace {
+u32 PsmBits(u32 psm) {
+  switch (psm) {
+    case SCE_GS_PSMCT24: return 24;
+    case SCE_GS_PSMCT16: case SCE_GS_PSMCT16S: return 16;
+    case 0x13: return 8;  // PSMT8
+    case 0x14: return 4;  // PSMT4
+    default: return 32;
+  }
+}
+}  // namespace
+
+int sceGsSetDefLoadImage(sceGsLoadImage* lp, short dbp, short dbw, short dpsm, short x, short y, short w,
+                         short h) {
+  const u128 tag = gs::MakeGifTag(4, false, false, 0, gs::kPacked, 1, gs::kDescAD);
+  lp->giftag0.lo = tag.lo;
+  lp->giftag0.hi = tag.hi;
+  lp->bitbltbuf = u64(dpsm & 0x3F) << 24 | u64(dbp & 0x3FFF) << 32 | u64(dbw & 0x3F) << 48 | u64(dpsm & 0x3F) << 56;
+  lp->bitbltbufaddr = gs::BITBLTBUF;
+  lp->trxpos = u64(x & 0x7FF) << 32 | u64(y & 0x7FF) << 48;
+  lp->trxposaddr = gs::TRXPOS;
+  lp->trxreg = u64(w & 0xFFF) | u64(h & 0xFFF) << 32;
+  lp->trxregaddr = gs::TRXREG;
+  lp->trxdir = 0;
+  lp->trxdiraddr = gs::TRXDIR;
+  const u32 qwc = static_cast<u32>(w) * static_cast<u32>(h) * PsmBits(static_cast<u32>(dpsm)) / 128;
+  const u128 image = gs::MakeGifTag(qwc, true, false, 0, gs::kImage, 0, 0);
+  lp->giftag1.lo = image.lo;
+  lp->giftag1.hi = 0;
+  return static_cast<int>(sizeof(sceGsLoadImage) / 16);
+}
+
+int sceGsExecLoadImage(sceGsLoadImage* lp, u128* srcaddr) {
+  dma::StartNormal(dma::Channel::kGif, ee::Addr(lp), sizeof(sceGsLoadImage) / 16);
+  const u32 qwc = lp->giftag1.NLOOP();
+  if (qwc) dma::StartNormal(dma::Channel::kGif, ee::Addr(srcaddr), qwc);
+  return 0;
+}

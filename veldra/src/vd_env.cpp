@@ -12,6 +12,7 @@
 #include "kaldo/kd_matrix.h"
 #include "veldra/vd_system.h"
 #include "veldra/vd_system_buffer.h"
+#include "veldra/vd_texture.h"
 
 namespace {
 
@@ -390,7 +391,7 @@ int VdEnv::Render(int clear_zbuf) {
     GvSetScreenScissoring(0.0f, 0.0f, VdSystemGetScreenWidth() - 1.0f, VdSystemGetScreenHeight() - 1.0f);
     GvSetGsScissor(GV_BUFFER_BOTH);
   }
-  // The texture system's transient units are unloaded here.
+  _vdTextureSystemUnloadTransient();
   if (clear_zbuf) GvClearZBuffer(GV_BUFFER_OPAQUE);
 
   int result = 1;

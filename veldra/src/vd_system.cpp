@@ -10,6 +10,7 @@
 #include "kaldo/kd_timer.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_system_buffer.h"
+#include "veldra/vd_texture.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int VdSystemInit(const VdSystemInitParam* param) {
   _vdSystemIntcWork.gs_status = kGsDown;
 
   // The texture-system and environment libraries start here and end the start-up when they fail.
+  if (!_vdTextureSystemInitLibrary()) return 0;
   if (!_vdEnvSystemInitialize()) return 0;
   if (!_VdVeldra3dSystemInitialize()) return 0;
 
@@ -99,7 +101,7 @@ int VdSystemFinish() {
   delete _vdSystemDebugEnv;
   _vdSystemDebugEnv = nullptr;
   _vdEnvSystemTerminate();
-  // The texture-system library finishes here.
+  _vdTextureSystemFinishLibrary();
   return 1;
 }
 
@@ -135,8 +137,7 @@ int VdSystemBeginFrame(sceGsDBuff* dbuff, unsigned frame_count) {
     _vdSystemBufferSaveXyOffset(env.xyoffset1.v);
   }
 
-  // The texture server runs here; until it exists no texture system is current.
-  const int texture_result = 0;
+  const int texture_result = _vdTextureSystemServer();
 
   Filling().cpu_count = Micro(_vdSystemIntcWork.start_cpu_time, _vdSystemIntcWork.cpu_time);
   _vdSystemIntcWork.start_cpu_time = Now();

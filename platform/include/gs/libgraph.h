@@ -173,6 +173,26 @@ enum : short {
   SCE_GS_PSMZ32 = 0x30, SCE_GS_PSMZ24 = 0x31, SCE_GS_PSMZ16 = 0x32, SCE_GS_PSMZ16S = 0x3A,
 };
 
+// A host-to-local transfer: the GIF packet that sets BITBLTBUF, TRXPOS, TRXREG and TRXDIR, then
+// the IMAGE tag of the pixels that follow it.
+struct alignas(16) sceGsLoadImage {
+  sceGifTag giftag0;
+  u64 bitbltbuf, bitbltbufaddr;
+  u64 trxpos, trxposaddr;
+  u64 trxreg, trxregaddr;
+  u64 trxdir, trxdiraddr;
+  sceGifTag giftag1;
+};
+static_assert(sizeof(sceGsLoadImage) == 96);
+
+// Fills a transfer of w x h pixels of format psm to (x, y) of the buffer at block dbp, width dbw.
+// Returns the record's size in quadwords.
+int sceGsSetDefLoadImage(sceGsLoadImage* lp, short dbp, short dbw, short dpsm, short x, short y, short w,
+                         short h);
+// Sends the record and then the pixels on GIF DMA channel 2 (normal mode). The caller waits for
+// the channel's STR bit to clear before the pixels may change.
+int sceGsExecLoadImage(sceGsLoadImage* lp, u128* srcaddr);
+
 // Resets the GS and sets the output mode (interlace, video mode, field or frame rendering).
 void sceGsResetGraph(short mode, short inter, short omode, short ffmode);
 // Lays out two frame buffers of w x h and a Z buffer from the bottom of GS memory and fills
