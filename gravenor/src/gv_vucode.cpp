@@ -7,6 +7,7 @@
 #include "gravenor/gv_packet.h"
 #include "gravenor/gv_system.h"
 #include "gs/gs_regs.h"
+#include "kaldo/kd_error.h"
 #include "vif/vif.h"
 
 u32 _current_vu1_code[2] = {0, 0};
@@ -106,6 +107,8 @@ void GvInvalidateVuCode(GvBufferMode bits) {
 }
 
 void GvSendVuCode(GvStorePointer* p, const void* block) {
+  // Residency is per store buffer: a pointer into both (or neither) has no one program.
+  if (p->mode != GV_BUFFER_OPAQUE && p->mode != GV_BUFFER_TRANS) _kdErrorFatalStop(KD_TRAP_ASSERT, ee::Addr(p));
   u32& slot = _current_vu1_code[p->mode == GV_BUFFER_TRANS ? 1 : 0];
   u32 target = ee::Addr(block);
   if (slot == target) {

@@ -37,7 +37,7 @@ bool Locate(void* chunk_data, Layout* out) {
   const u64 gvmd_extent = gvmd->Extent();
   // The model, then the POF0 chunk after the payload, and its list, all inside the container.
   if (kGvmdOffset + KD_CHUNK_HEADER_SIZE > vmdl_extent) return false;
-  if (gvmd->headsize < KD_CHUNK_HEADER_SIZE || (gvmd->headsize & 15) != 0) return false;
+  if (gvmd->headsize < KD_CHUNK_HEADER_SIZE || (gvmd->headsize & 3) != 0) return false;
   if (gvmd->headsize + sizeof(GvModel) > gvmd_extent) return false;
   const u64 pof0_at = kGvmdOffset + gvmd_extent;
   if ((pof0_at & 3) != 0 || pof0_at + KD_CHUNK_HEADER_SIZE > vmdl_extent) return false;

@@ -221,6 +221,11 @@ TEST_F(VuCodeTest, SecondSendOfOneBlockRestartsTheResidentProgram) {
   EXPECT_EQ(_current_vu1_code[1], 0u);
 }
 
+TEST_F(VuCodeTest, StorePointerOfBothBuffersStops) {
+  FakeStore both(GV_BUFFER_BOTH);
+  EXPECT_KD_DEATH(GvSendVuCode(&both.p, &_gvmDraw_VPT_N_Enter), "");
+}
+
 TEST(VuProgramBlock, UploadsConstantsAndCodeThenStartsAtZero) {
   const GvVuProgramBlock* blocks[] = {&_gvmDraw_VNPCT_N_Enter, &_gvmDraw_VNPT_N_Enter,   &_gvmDraw_VPCT_N_Enter,
                                       &_gvmDraw_VPT_N_Enter,   &_gvmDraw_VNPCT_C_Enter,  &_gvmDraw_VNPT_C_Enter,
