@@ -292,4 +292,35 @@ TEST(KdPOF0, RefusesStoredOffsetsOutsideTheChunk) {
   EXPECT_EQ(KdPOF0_ManualInitialize(img.As<KdChunk>(), nullptr), 0);
 }
 
+TEST(KdPOF0, RelocateTakesTheZeroRuleBaseAndListLength) {
+  // Words at 4 and 12 of a 32-byte block hold offsets 8 and 16; 0x00 between the two entries.
+  ByteVec block(32, 0);
+  block[4] = 8;
+  block[12] = 16;
+  const ByteVec entries = {0x41, 0x00, 0x42};
+  struct Case {
+    const char* what;
+    KdPof0Zero zero;
+    u32 length;
+    bool second;
+  } cases[] = {
+      {"0x00 ends the list", KD_POF0_ZERO_ENDS, 3, false},
+      {"0x00 is filler", KD_POF0_ZERO_FILLER, 3, true},
+      {"the given length stops before the second entry", KD_POF0_ZERO_FILLER, 2, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EeImage img(block);
+    EeImage list(entries);
+    ASSERT_EQ(KdPOF0_Relocate(img.Data(), 32, list.Data(), k.length, k.zero, 1), 1);
+    EXPECT_EQ(img.Word(4), img.Addr() + 8);
+    EXPECT_EQ(img.Word(12), k.second ? img.Addr() + 16 : 16u);
+  }
+  // The same checks as the chunk walk: a target past the extent changes nothing.
+  EeImage img(block);
+  EeImage list(entries);
+  EXPECT_EQ(KdPOF0_Relocate(img.Data(), 12, list.Data(), 3, KD_POF0_ZERO_FILLER, 1), 0);
+  EXPECT_EQ(img.Bytes(), block);
+}
+
 }  // namespace

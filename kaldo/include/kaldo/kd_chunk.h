@@ -79,4 +79,11 @@ extern _t_KdChunkPlugin gKdCP_EOFC;
 // POF0 relocation: adds (flag non-zero) or subtracts (flag 0) the chunk's address at every word
 // the POF0 payload lists.
 int KdPOF0_ManualControl(KdChunk* chunk, u32* pof0, int flag);
+// What a 0x00 byte in a POF0 list means: the end of the list, or filler stepped over.
+enum KdPof0Zero : u8 { KD_POF0_ZERO_ENDS, KD_POF0_ZERO_FILLER };
+// The one POF0 walk, for formats that keep the list elsewhere: `length` bytes of entries at
+// `list` name words counted from `base`; each must lie inside `extent` bytes and hold an offset
+// inside it (flag non-zero: base is added) or a pointer into it (flag 0: base is subtracted).
+// Nothing changes unless the whole list is valid (no word named twice, no truncated entry).
+int KdPOF0_Relocate(void* base, u64 extent, const u8* list, u32 length, KdPof0Zero zero, int flag);
 int KdPOF0_ManualInitialize(KdChunk* chunk, u32* pof0);
