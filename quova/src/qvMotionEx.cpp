@@ -85,7 +85,8 @@ void _qvSetMDataCnt(int MDataCnt) {
   mi->mdata_nbkeys_ofs = 4 * MDataCnt;
   mi->mdata_size = 8 * MDataCnt;
   mi->key = reinterpret_cast<ee::Ptr32<void>*>(mi->mdata);
-  mi->nbkeys = reinterpret_cast<u32*>(mi->mdata + mi->mdata_nbkeys_ofs);
+  // No motion data: no key-count row either (an offset from null is no address).
+  mi->nbkeys = mi->mdata ? reinterpret_cast<u32*>(mi->mdata + mi->mdata_nbkeys_ofs) : nullptr;
   mi->cnt = 0;
 }
 

@@ -234,6 +234,23 @@ TEST(MotionReaders, ZeroKeyCountIsAbsentAndNullMotionIsEmpty) {
   EXPECT_EQ(_qv_motinfo_ptr_->mdata_size, 0);
 }
 
+// A motion record with no data but an element count: no key-count row is formed from the null
+// data pointer (under UBSan an offset from null stops the test), and nothing is read.
+TEST(MotionReaders, NullDataWithAnElementCountFormsNoRows) {
+  QVS_MOTION m{};
+  m.type = QV_MOTION_POS;
+  m.inp_fn = 2;
+  qvSetCurMotionInfoSlot(0);
+  qvStartMotionEx(&m, 0.0f);
+  EXPECT_EQ(_qv_motinfo_ptr_->key, nullptr);
+  EXPECT_EQ(_qv_motinfo_ptr_->nbkeys, nullptr);
+  float pos[3] = {7, 7, 7};
+  EXPECT_EQ(_qvGetMotionFloat3(pos), 0);
+  EXPECT_EQ(pos[0], 7.0f);
+  qvSetNextMotionNodeEx();
+  EXPECT_EQ(_qv_motinfo_ptr_->nbkeys, nullptr);
+}
+
 TEST(MotionReaders, SplineChoiceSelectsTheTables) {
   TwoNodeMotion m;
   m.motion.inp_fn = 2 | 0x40;

@@ -181,3 +181,7 @@ void qvGetCameraMotion(QVS_CAMERA* camera, QVS_MOTION* motion, QVS_CMOTION_DATA*
 // The drawing walks (also used by the shape drawers).
 void _qvPushPopMotion(cnkobj* node);
 void _qvPushPopMotionLink(cnkobj* node);
+// Read a node's motion (or motion link) values without posing it, so that a node the walk skips
+// still takes its entries and the nodes after it keep theirs.
+void _qvSkipMotionNode(cnkobj* node);
+void _qvSkipMotionLinkNode(cnkobj* node);
