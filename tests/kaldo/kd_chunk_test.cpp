@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kaldo/kd_chunk.h"
-#include "support/chunk_builder.h"
+#include "support/formats/chunk_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "kaldo/kd_chunk.h"
 #include "kd_sound_fixture.h"
-#include "support/chunk_builder.h"
+#include "support/formats/chunk_builder.h"
 
 namespace kdsound_test {
 namespace {

@@ -14,7 +14,8 @@
 #include "quova/qvDevice.h"
 #include "quova/qvMatrix.h"
 #include "quova/qvView.h"
-#include "support/chunk_builder.h"
+#include "support/formats/chunk_builder.h"
+#include "support/formats/tree_builder.h"
 
 namespace {
 
@@ -188,55 +189,13 @@ void ExpectPoint(QVS_POINT3 p, f32 x, f32 y, f32 z) {
   EXPECT_NEAR(p.z, z, 1e-4);
 }
 
-// Builds a tree image with offset pointer fields, copies it into EE memory and relocates it as
-// the model loader does (each recorded field += the image address).
-class TreeImage {
+// Tree images typed as the library's records.
+class TreeImage : public fixture::TreeImage {
  public:
-  struct Node {
-    u32 flags = 0x7;
-    int model = -1;  // index of a model, or none
-    f32 pos[3] = {0, 0, 0};
-    s32 ang[3] = {0, 0, 0};
-    f32 scl[3] = {1, 1, 1};
-    int child = -1, sibling = -1;
-    f32 re_quat = 0;
-  };
-
-  TreeImage(const std::vector<Node>& nodes, int models) {
-    const u32 model_base = static_cast<u32>(nodes.size()) * sizeof(cnkobj);
-    auto node_at = [](int i) { return static_cast<u32>(i) * static_cast<u32>(sizeof(cnkobj)); };
-    for (const Node& n : nodes) {
-      b_.U32(n.flags);
-      if (n.model >= 0) b_.Offset(model_base + static_cast<u32>(n.model) * sizeof(QVS_CNK_MODEL));
-      else b_.U32(0);
-      for (f32 v : n.pos) b_.F32(v);
-      for (s32 v : n.ang) b_.U32(static_cast<u32>(v));
-      for (f32 v : n.scl) b_.F32(v);
-      if (n.child >= 0) b_.Offset(node_at(n.child)); else b_.U32(0);
-      if (n.sibling >= 0) b_.Offset(node_at(n.sibling)); else b_.U32(0);
-      b_.F32(n.re_quat);
-    }
-    for (int i = 0; i < models; ++i) b_.Zeros(sizeof(QVS_CNK_MODEL));
-    image_ = std::make_unique<fixture::EeImage>(b_.Data());
-    u8* base = image_->Data();
-    for (u32 pos : b_.PointerFields()) {
-      u32 v;
-      std::memcpy(&v, base + pos, 4);
-      v += ee::Addr(base);
-      std::memcpy(base + pos, &v, 4);
-    }
-    model_base_ = model_base;
-  }
-  cnkobj* Root() const { return reinterpret_cast<cnkobj*>(image_->Data()); }
-  cnkobj* NodeAt(int i) const { return Root() + i; }
-  QVS_CNK_MODEL* Model(int i) const {
-    return reinterpret_cast<QVS_CNK_MODEL*>(image_->Data() + model_base_) + i;
-  }
-
- private:
-  fixture::Bytes b_;
-  std::unique_ptr<fixture::EeImage> image_;
-  u32 model_base_ = 0;
+  using fixture::TreeImage::TreeImage;
+  cnkobj* Root() const { return fixture::TreeImage::Root<cnkobj>(); }
+  cnkobj* NodeAt(int i) const { return fixture::TreeImage::NodeAt<cnkobj>(i); }
+  QVS_CNK_MODEL* Model(int i) const { return fixture::TreeImage::Model<QVS_CNK_MODEL>(i); }
 };
 
 class Walker : public ::testing::Test {

@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "quova/qvChunk.h"
 #include "quova/qv_motion.h"
+#include "support/formats/motion_builder.h"
 
 namespace {
 
@@ -18,45 +18,13 @@ struct Stack {
   Stack() { qvInitMatrix(buf.data(), 32); }
 };
 
-// Node entries of a motion: one row of element key arrays per node (null = no keys).
-class MotionBuilder {
+// Motion builder returning the record as the library's type.
+class MotionBuilder : public fixture::MotionBuilder {
  public:
-  MotionBuilder(u16 type, u16 nelem) : type_(type), n_(nelem) {}
-  // Adds a node entry; keys[i] points to `counts[i]` keys of element i.
-  void Node(std::vector<void*> keys, std::vector<u32> counts) { rows_.push_back({keys, counts}); }
-  template <typename K>
-  K* Keys(std::vector<K> k) {
-    store_.emplace_back(k.size() * sizeof(K));
-    std::memcpy(store_.back().data(), k.data(), k.size() * sizeof(K));
-    return reinterpret_cast<K*>(store_.back().data());
-  }
+  using fixture::MotionBuilder::MotionBuilder;
   QVS_MOTION* Build(u32 frames = 10, bool spline = false) {
-    data_.assign(rows_.size() * 2 * n_, 0);
-    for (size_t r = 0; r < rows_.size(); ++r) {
-      for (u32 e = 0; e < n_; ++e) {
-        data_[r * 2 * n_ + e] = ee::Addr(rows_[r].keys[e]);
-        data_[r * 2 * n_ + n_ + e] = rows_[r].counts[e];
-      }
-    }
-    motion_.mdata = data_.data();
-    motion_.nbFrame = frames;
-    motion_.type = type_;
-    motion_.inp_fn = static_cast<u16>(n_ | (spline ? 0x40 : 0));
-    return &motion_;
+    return static_cast<QVS_MOTION*>(fixture::MotionBuilder::Build(frames, spline));
   }
-  const u8* Data() const { return reinterpret_cast<const u8*>(data_.data()); }
-
- private:
-  struct Row {
-    std::vector<void*> keys;
-    std::vector<u32> counts;
-  };
-  u16 type_;
-  u32 n_;
-  std::vector<Row> rows_;
-  std::deque<std::vector<u8>> store_;
-  std::vector<u32> data_;
-  QVS_MOTION motion_{};
 };
 
 cnkobj Node(f32 x, f32 y, f32 z, QVS_CNK_MODEL* model) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quova/xm_texture.h"
-#include "support/texture_builder.h"
+#include "support/formats/texture_builder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "quova/qv_texture.h"
 #include "quova/sy.h"
 #include "quova/xm_texture.h"
-#include "support/texture_builder.h"
+#include "support/formats/texture_builder.h"
 
 namespace {
 

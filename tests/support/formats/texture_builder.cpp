@@ -1,5 +1,5 @@
 // Texture fixtures for tests: twiddled encodings and texture files.
-#include "support/texture_builder.h"
+#include "support/formats/texture_builder.h"
 
 #include <cstring>
 

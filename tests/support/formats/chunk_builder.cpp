@@ -1,5 +1,5 @@
 // Fixture builder for chunked data (see chunk_builder.h).
-#include "support/chunk_builder.h"
+#include "support/formats/chunk_builder.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,38 @@
+// Object-tree images with relocated pointer fields.
+#include "support/formats/tree_builder.h"
+
+#include <cstring>
+
+#include "ee/memory.h"
+
+namespace fixture {
+
+TreeImage::TreeImage(const std::vector<Node>& nodes, int models) {
+  Bytes b;
+  model_base_ = static_cast<u32>(nodes.size()) * kCnkObjSize;
+  auto node_at = [](int i) { return static_cast<u32>(i) * kCnkObjSize; };
+  for (const Node& n : nodes) {
+    b.U32(n.flags);
+    if (n.model >= 0) b.Offset(model_base_ + static_cast<u32>(n.model) * kCnkModelSize);
+    else b.U32(0);
+    for (f32 v : n.pos) b.F32(v);
+    for (s32 v : n.ang) b.U32(static_cast<u32>(v));
+    for (f32 v : n.scl) b.F32(v);
+    if (n.child >= 0) b.Offset(node_at(n.child));
+    else b.U32(0);
+    if (n.sibling >= 0) b.Offset(node_at(n.sibling));
+    else b.U32(0);
+    b.F32(n.re_quat);
+  }
+  for (int i = 0; i < models; ++i) b.Zeros(kCnkModelSize);
+  image_ = std::make_unique<EeImage>(b.Data());
+  u8* base = image_->Data();
+  for (u32 pos : b.PointerFields()) {
+    u32 v;
+    std::memcpy(&v, base + pos, 4);
+    v += ee::Addr(base);
+    std::memcpy(base + pos, &v, 4);
+  }
+}
+
+}  // namespace fixture
