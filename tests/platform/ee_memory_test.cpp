@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ee/asan.h"
 #include "ee/memory.h"
 
 namespace {
@@ -76,6 +77,18 @@ TEST(EeMemory, StackLeavesTheArenaAsItFoundIt) {
   // The pages are writable again once the stack is given back.
   std::vector<u8> v(256 * 1024, 1);
   EXPECT_EQ(v.back(), 1);
+}
+
+// Under AddressSanitizer (GCC's or clang's) the arena is not one block: a read of a block given
+// back is reported.
+TEST(EeMemoryDeathTest, ReadOfAGivenBackBlockStopsUnderAddressSanitizer) {
+#if !defined(EE_ASAN)
+  GTEST_SKIP() << "built without AddressSanitizer";
+#else
+  auto* p = static_cast<volatile u8*>(ee::Malloc(256));
+  ee::Free(const_cast<u8*>(p));
+  EXPECT_DEATH((void)p[128], "AddressSanitizer");
+#endif
 }
 
 TEST(EeMemoryDeathTest, FreeRefusesPointersThatAreNotBlocks) {
