@@ -378,7 +378,18 @@ constexpr int kGuardSlots = 64;
 std::atomic<std::uintptr_t> g_guards[kGuardSlots];
 struct sigaction g_prev_segv;
 std::once_flag g_segv_once;
-thread_local bool t_alt_stack = false;
+// Each thread's signal stack, in host memory (never seen by the game), given back at thread exit.
+struct AltStack {
+  void* mem = nullptr;
+  ~AltStack() {
+    if (!mem) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    std::free(mem);
+  }
+};
+thread_local AltStack t_alt_stack;
 
 bool InGuard(std::uintptr_t a) {
   for (const auto& g : g_guards) {
@@ -404,12 +415,15 @@ void OnSegv(int sig, siginfo_t* info, void* uc) {
 }
 
 void InstallGuardHandler() {
-  if (!t_alt_stack) {
-    // Host memory: the signal stack is never seen by the game.
+  if (!t_alt_stack.mem) {
     stack_t ss{};
     ss.ss_size = 64 * 1024;
     ss.ss_sp = std::malloc(ss.ss_size);
-    if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0) t_alt_stack = true;
+    if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0) {
+      t_alt_stack.mem = ss.ss_sp;
+    } else {
+      std::free(ss.ss_sp);
+    }
   }
   std::call_once(g_segv_once, [] {
     struct sigaction sa {};
