@@ -1,12 +1,18 @@
 # Set-up, build, run and test. `make run` and `make test` work on a fresh Debian machine.
 BUILD ?= build
 UBSAN_BUILD ?= build-ubsan
+CLANG_BUILD ?= build-clang
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 20000
+CLANG ?= clang-14
+CLANGXX ?= clang++-14
 JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
-            libbenchmark-dev libpng-dev zlib1g-dev
+            libbenchmark-dev libpng-dev zlib1g-dev clang-14 libclang-rt-14-dev
 RUN_ARGS ?= --frames 60 --dump-frames out/frames
 
-.PHONY: deps configure build run test ubsan bench clean
+.PHONY: deps configure build run test ubsan clang fuzz-build fuzz-test fuzz bench clean
 
 # Installs the Debian packages the build needs; does nothing when they are all present.
 deps:
@@ -39,8 +45,33 @@ ubsan: deps
 	cmake --build $(UBSAN_BUILD) -j $(JOBS)
 	cd $(UBSAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The project and its tests built with clang.
+clang: deps
+	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=$(CLANG) \
+	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_BENCH=OFF
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer harnesses (clang, AddressSanitizer, UBSan); see docs/fuzzing.md.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(CLANG) \
+	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_FUZZ=ON -DGAME_TESTS=OFF -DGAME_BENCH=OFF -DFUZZ_RUNS=$(FUZZ_RUNS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Each harness over its seeds plus FUZZ_RUNS mutations, as CI runs them.
+fuzz-test: fuzz-build
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Each harness in turn for FUZZ_SECONDS, growing its corpus under $(FUZZ_BUILD)/corpus/.
+fuzz: fuzz-build
+	./$(FUZZ_BUILD)/fuzz/fuzz_seeds $(FUZZ_BUILD)/seeds
+	@for h in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
+	  echo "== $$h for $(FUZZ_SECONDS) s"; \
+	  fuzz/run_harness.sh $$h $(FUZZ_BUILD) keep -max_total_time=$(FUZZ_SECONDS) || exit 1; \
+	done
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(UBSAN_BUILD)
+	rm -rf $(BUILD) $(UBSAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
