@@ -60,8 +60,9 @@ void QvTreeWalk::Walk(cnkobj* first, int depth, bool skipping) {
 
 namespace {
 
-// The plain walk: each node posed from its own translation, rotation and scale; the draw result
-// of a node decides, with 0x100, whether the next sibling's children are visited.
+// The plain walk: each node posed from its own translation, rotation and scale. With 0x100, a node
+// whose model was not drawn has its children skipped; a hidden node goes by the last draw result
+// at its level.
 class PlainWalk final : public QvTreeWalk {
  public:
   explicit PlainWalk(QV_CNK_DRAW_FUNC func) : QvTreeWalk("qvCnkTransformObject", false), func_(func) {}
