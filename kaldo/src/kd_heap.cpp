@@ -95,6 +95,19 @@ __attribute__((noinline)) u32 KdHeapGetBlockSize(void* ptr, u32 from) {
   return _kdHeapGetBlockSize(ptr, from);
 }
 
+// A system block is proven by the arena block it was carved from, which must hold it whole.
+__attribute__((no_sanitize_address)) u32 KdHeapIsLiveBlock(const void* ptr) {
+  if (_kdHeapIsUsedBlock(ptr)) return 1;
+  auto at = reinterpret_cast<std::uintptr_t>(ptr);
+  if (at < sizeof(_kdHeapBlock) || at % alignof(_kdHeapBlock)) return 0;
+  auto* b = reinterpret_cast<const _kdHeapBlock*>(at - sizeof(_kdHeapBlock));
+  if (!ee::InArena(b, sizeof(_kdHeapBlock)) || b->flag != KD_HEAP_FLAG_SYSUSE || b->heap_header) return 0;
+  const void* raw = b->a_prev.get();
+  if (!ee::IsBlock(raw) || raw > static_cast<const void*>(b)) return 0;
+  u64 end = u64{ee::Addr(raw)} + ee::BlockSize(raw);
+  return u64{at} + b->size <= end ? 1 : 0;
+}
+
 u32 _fillBlock(void* ptr, u32 seed, u8 pattern, u8 mask) {
   u32 n = KdHeapGetBlockSize(ptr, 0);
   u8* p = static_cast<u8*>(ptr);

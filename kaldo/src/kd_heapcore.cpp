@@ -52,6 +52,9 @@ void UsedListRemove(_kdHeapHeader* h, _kdHeapBlock* b) {
   b->next = nullptr;
 }
 
+// Sub-heap areas lie in the arena or the scratchpad.
+bool InEeMemory(const void* p, std::size_t n) { return ee::InArena(p, n) || ee::InScratchpad(p, n); }
+
 // A block belongs to a sub-heap only when its owner is a live area that contains it.
 bool OwnedByArea(_kdHeapBlock* b) {
   _kdHeapHeader* h = b->heap_header;
@@ -188,6 +191,21 @@ u32 _kdHeapGetBlockSize(void* ptr, u32 from) {
     _kdErrorFatalStop(KD_TRAP_HEAP, CheckAddress());
   }
   return b->size;
+}
+
+// A used block listed by the live area its header names. The header is read only when it lies in
+// EE memory, and the area's used list is the proof, so bytes that merely look like a header fail.
+__attribute__((no_sanitize_address)) u32 _kdHeapIsUsedBlock(const void* ptr) {
+  auto at = reinterpret_cast<std::uintptr_t>(ptr);
+  if (at < sizeof(_kdHeapBlock) || at % alignof(_kdHeapBlock)) return 0;
+  auto* b = reinterpret_cast<_kdHeapBlock*>(at - sizeof(_kdHeapBlock));
+  if (!InEeMemory(b, sizeof(_kdHeapBlock)) || !IsSubUsed(b)) return 0;
+  _kdHeapHeader* h = b->heap_header;
+  if (b->heap_header.raw() % alignof(_kdHeapHeader) || !InEeMemory(h, sizeof(_kdHeapHeader)) || h->tag != KD_HEAP_AREA_TAG || h->top != ee::Addr(h)) return 0;
+  for (_kdHeapBlock* u = h->block_use; u; u = u->next) {
+    if (u == b) return 1;
+  }
+  return 0;
 }
 
 void _kdHeapGetStatus(void* area, _kdHeapStatus* stat, u32 from) {

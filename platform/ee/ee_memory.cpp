@@ -206,11 +206,19 @@ void* AllocLocked(std::size_t size) {
   std::abort();
 }
 
-Block* CheckedBlock(const char* what, const void* p) {
+// The block whose payload starts at p, or null. Merged-away headers have their magic cleared,
+// so only a live block's header carries the used magic. May read a poisoned free payload.
+__attribute__((no_sanitize_address)) Block* LiveBlockAt(const void* p) {
   // The header lies in front of the payload, so the arena's first bytes are never a payload.
-  if (!InArena(p) || p < Base() + kHeader || (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) BadPointer(what, p);
+  if (!InArena(p) || p < Base() + kHeader || (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) return nullptr;
   Block* b = FromPayload(p);
-  if (b->magic != kMagicUsed || !(b->flags & kUsed)) BadPointer(what, p);
+  if (b->magic != kMagicUsed || !(b->flags & kUsed)) return nullptr;
+  return b;
+}
+
+Block* CheckedBlock(const char* what, const void* p) {
+  Block* b = LiveBlockAt(p);
+  if (!b) BadPointer(what, p);
   return b;
 }
 
@@ -325,6 +333,11 @@ void Free(void* p) {
 std::size_t BlockSize(const void* p) {
   std::lock_guard<std::mutex> g(g_lock);
   return CheckedBlock("size query", p)->size - kHeader;
+}
+
+bool IsBlock(const void* p) {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_ready && LiveBlockAt(p) != nullptr;
 }
 
 std::size_t ArenaBytesInUse() {

@@ -224,6 +224,46 @@ TEST(KdHeapSystem, SystemFillOnAllocation) {
   KdHeapFree(p, 0);
 }
 
+TEST(KdHeapSystem, LiveBlockQueryNeverStops) {
+  // Only the start of a block KdHeapFree would take back is live; anything else answers 0.
+  Area a(1024);
+  KdHeap h(a.bytes, a.size, 16);
+  void* sub = h.Alloc(64, 1);
+  void* sub_freed = h.Alloc(64, 1);
+  h.Free(sub_freed, 1);
+  void* sys = KdHeapAlign(100, 64, 1);
+  void* sys_freed = KdHeapAlign(100, 64, 1);
+  KdHeapFree(sys_freed, 1);
+  void* arena = ee::Malloc(128);
+  static u8 image_bytes[64];
+  struct Case {
+    const char* what;
+    const void* p;
+    u32 live;
+  };
+  const Case cases[] = {
+      {"system block", sys, 1},
+      {"inside a system block", static_cast<u8*>(sys) + 16, 0},
+      {"freed system block", sys_freed, 0},
+      {"sub-heap block", sub, 1},
+      {"inside a sub-heap block", static_cast<u8*>(sub) + 32, 0},
+      {"odd address inside a sub-heap block", static_cast<u8*>(sub) + 33, 0},
+      {"freed sub-heap block", sub_freed, 0},
+      {"the sub-heap area itself", a.bytes, 0},
+      {"C allocator block", arena, 0},
+      {"null", nullptr, 0},
+      {"low address", ee::Ptr<void>(0x10), 0},
+      {"program image", image_bytes + 32, 0},
+      {"scratchpad", ee::Scratchpad(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KdHeapIsLiveBlock(c.p), c.live) << c.what;
+  ee::Free(arena);
+  KdHeapFree(sys, 1);
+  h.Free(sub, 1);
+  EXPECT_EQ(KdHeapIsLiveBlock(sys), 0u);
+  EXPECT_EQ(KdHeapIsLiveBlock(sub), 0u);
+}
+
 TEST(KdMemory, CopiesAndFills) {
   u8 buf[32];
   for (int i = 0; i < 32; ++i) buf[i] = static_cast<u8>(i);

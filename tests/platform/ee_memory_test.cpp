@@ -91,6 +91,21 @@ TEST(EeMemoryDeathTest, ReadOfAGivenBackBlockStopsUnderAddressSanitizer) {
 #endif
 }
 
+TEST(EeMemory, IsBlockOnlyAtLiveBlockStarts) {
+  void* p = ee::Malloc(100);
+  void* q = ee::Memalign(256, 100);
+  EXPECT_TRUE(ee::IsBlock(p));
+  EXPECT_TRUE(ee::IsBlock(q));
+  EXPECT_FALSE(ee::IsBlock(static_cast<u8*>(p) + 16));
+  EXPECT_FALSE(ee::IsBlock(nullptr));
+  EXPECT_FALSE(ee::IsBlock(ee::ArenaBase()));
+  EXPECT_FALSE(ee::IsBlock(ee::Scratchpad()));
+  ee::Free(p);
+  ee::Free(q);
+  EXPECT_FALSE(ee::IsBlock(p));
+  EXPECT_FALSE(ee::IsBlock(q));
+}
+
 TEST(EeMemoryDeathTest, FreeRefusesPointersThatAreNotBlocks) {
   // The arena's first bytes hold the first block's header, never a payload.
   EXPECT_DEATH(ee::Free(ee::ArenaBase()), "not an arena block");

@@ -104,6 +104,7 @@ TEST_F(SifTest, DmaLandsInIopMemoryAndRefusesFullQueueAndOutOfRange) {
 int g_starts = 0, g_stops = 0;
 
 TEST_F(SifTest, ModulesStartStopAndUnloadById) {
+  g_starts = g_stops = 0;  // the counts outlive a repeated run
   iop::ServiceModule m{"testmod", [](int, int, const char*) { ++g_starts; return 0; },
                        [](int, int, const char*) { ++g_stops; return 7; }};
   iop::RegisterServiceModule(m);

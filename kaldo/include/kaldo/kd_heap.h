@@ -57,6 +57,9 @@ void* KdHeapAlloc(u32 size, u32 from);
 void* KdHeapAlign(u32 size, u32 align, u32 from);
 void KdHeapFree(void* ptr, u32 from);
 u32 KdHeapGetBlockSize(void* ptr, u32 from);
+// 1 when ptr starts a live block that KdHeapFree takes back (a system block, or a used block of a
+// sub-heap area), else 0. Never stops and reads only EE memory, so any address may be asked.
+u32 KdHeapIsLiveBlock(const void* ptr);
 
 class KdHeap : public KdBase {
  public:
@@ -88,6 +91,7 @@ int _kdHeapInit(void* area, u32 size, u32 align, u32 from);
 void* _kdHeapAlloc(void* area, u32 size, u32 from);
 void _kdHeapFree(void* ptr, u32 from);
 u32 _kdHeapGetBlockSize(void* ptr, u32 from);
+u32 _kdHeapIsUsedBlock(const void* ptr);
 void _kdHeapGetStatus(void* area, _kdHeapStatus* stat, u32 from);
 _kdHeapHeader* _getHeapHeader(void* area, u32 from);
 void* _kdHeapSystemAlloc(u32 size, u32 align, u32 from);

@@ -34,6 +34,9 @@ void* Calloc(std::size_t count, std::size_t size);
 void Free(void* p);
 // Usable size of an arena block (at least the size asked for).
 std::size_t BlockSize(const void* p);
+// True when p is the start of a block the arena has handed out and not taken back. Never stops,
+// whatever p is, so callers can test an address before they hand it back.
+bool IsBlock(const void* p);
 // Bytes currently handed out by the arena allocator (for leak checks in tests).
 std::size_t ArenaBytesInUse();
 

@@ -1,0 +1,4 @@
+// The global game system object.
+#include "game/game_system.h"
+
+GameSystem* gameSystem = nullptr;
