@@ -48,15 +48,23 @@ bool _kdcaListStartOk(const KdcaLayout& l, u64 off, u32 count) {
   return (off & 3) == 0 && off >= l.tableStart && off + 4ull * count <= l.tableEnd;
 }
 
-// A chunk table entry must name a whole chunk after the chunk table, inside the payload: a chunk
+// A chunk table entry must name a chunk header after the chunk table, inside the payload: a chunk
 // overlapping the directory or the table would have its header rewritten by the relocation.
+bool _kdcaEntryPlaceOk(KdChunk* ca, const KdcaLayout& l, u64 off) {
+  return (off & 3) == 0 && off >= l.tableEnd && off + KD_CHUNK_HEADER_SIZE <= ca->Extent();
+}
+
+// ... and the whole chunk that header describes must lie inside the payload.
 bool _kdcaEntryOk(KdChunk* ca, const KdcaLayout& l, u64 off) {
-  if ((off & 3) != 0 || off < l.tableEnd || off + KD_CHUNK_HEADER_SIZE > ca->Extent()) return false;
+  if (!_kdcaEntryPlaceOk(ca, l, off)) return false;
   const KdChunk* sub = reinterpret_cast<const KdChunk*>(reinterpret_cast<u8*>(ca) + off);
   return sub->headsize >= KD_CHUNK_HEADER_SIZE && off + sub->Extent() <= ca->Extent();
 }
 
-// Checks every list start and chunk-table entry before anything is changed.
+// Checks every list start and chunk-table entry before anything is changed. Un-resolving checks
+// where the entries point but not the chunk headers there: a nested container resolved since may
+// have rewritten words that another entry's "chunk" overlaps, and the container must still be
+// given back as offsets (each chunk handed over is checked whole, as always, when it is fetched).
 bool _kdcaValidate(KdChunk* ca, const KdcaLayout& l, bool resolved) {
   for (u32 i = 0; i < l.numList; ++i) {
     const u32 start = l.words[2 + 2 * i];
@@ -65,7 +73,9 @@ bool _kdcaValidate(KdChunk* ca, const KdcaLayout& l, bool resolved) {
   const u32* table = reinterpret_cast<const u32*>(reinterpret_cast<u8*>(ca) + l.tableStart);
   const u64 total = (l.tableEnd - l.tableStart) / 4;
   for (u64 k = 0; k < total; ++k) {
-    if (table[k] != 0 && !_kdcaEntryOk(ca, l, _kdcaOffset(ca, table[k], resolved))) return false;
+    if (table[k] == 0) continue;
+    const u64 off = _kdcaOffset(ca, table[k], resolved);
+    if (resolved ? !_kdcaEntryPlaceOk(ca, l, off) : !_kdcaEntryOk(ca, l, off)) return false;
   }
   return true;
 }

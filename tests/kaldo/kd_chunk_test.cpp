@@ -267,6 +267,25 @@ ByteVec DataChunk() {
   return w.Finish();
 }
 
+// Found by fuzzing: the outer container's second entry names a "chunk" on the nested container's
+// own directory. Resolving the nested container rewrites that header; the outer one must still
+// un-resolve, back to the loaded bytes.
+TEST(KdChunkUtility, EntryOverlappingANestedContainerStillUnresolves) {
+  fixture::KdcaBuilder inner;
+  inner.AddList({Leaf("DDDD", 4)});
+  fixture::KdcaBuilder outer;
+  outer.AddList({inner.Build(), Leaf("EEEE", 5)});
+  ByteVec bytes = outer.Build();
+  const u32 onDirectory = outer.ChunkOffset(0, 0) + 16;  // headsize read from the list's start word
+  std::memcpy(bytes.data() + outer.TableEntryOffset(0, 1), &onDirectory, 4);
+  EeImage img(bytes);
+  KdChunkUtility reg;
+  reg.AddPlugin(0, KdKDCA_GetPluginInfo());
+  ASSERT_EQ(KdKDCA_Initialize(Ca(img), &reg), 1);
+  ASSERT_EQ(KdKDCA_ClrAdrInfo(Ca(img), &reg), 1);
+  EXPECT_EQ(img.Bytes(), bytes);
+}
+
 TEST(KdPOF0, RelocatesAllThreeEntryWidths) {
   ByteVec chunk = DataChunk();
   const ByteVec entries = {0x41, 0x80, 0x10, 0xC0, 0x00, 0x01, 0x00};
