@@ -91,15 +91,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const f32 rate = in.F32();
   g_draw_result = in.U8() & 1;
 
+  // Links as read, loops and shared subtrees included, only with mode bits 0xE0: walks of such
+  // trees run to the walker's node limit and take milliseconds, so most inputs link each node
+  // at most once and quickly reach the code past the walk.
+  const bool any_links = (mode & 0xE0) == 0xE0;
   std::vector<QVS_CNK_MODEL> models(n);
   std::vector<cnkobj> nodes(n);
+  std::vector<bool> linked(n, false);
+  linked[0] = true;  // the root
+  auto link = [&](u8 to) -> cnkobj* {
+    if (to >= n || (!any_links && linked[to])) return nullptr;
+    linked[to] = true;
+    return &nodes[to];
+  };
   for (u32 i = 0; i < n; ++i) {
     cnkobj& o = nodes[i];
     o = cnkobj{};
     o.evalflags = in.U16();
     const u8 child = in.U8(), sibling = in.U8();
-    if (child < n) o.child = &nodes[child];
-    if (sibling < n) o.sibling = &nodes[sibling];
+    o.child = link(child);
+    o.sibling = link(sibling);
     if (in.U8() & 1) o.model = &models[i];
     for (int k = 0; k < 3; ++k) {
       o.pos[k] = static_cast<s8>(in.U8());
