@@ -54,9 +54,9 @@ clang: deps
 
 # The libFuzzer harnesses (clang, AddressSanitizer, UBSan); see docs/fuzzing.md.
 fuzz-build: deps
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(CLANG) \
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=$(CLANG) \
 	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_FUZZ=ON -DGAME_TESTS=OFF -DGAME_BENCH=OFF -DFUZZ_RUNS=$(FUZZ_RUNS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 
 # Each harness over its seeds plus FUZZ_RUNS mutations, as CI runs them.
 fuzz-test: fuzz-build
