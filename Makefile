@@ -9,10 +9,24 @@ CLANG ?= clang-14
 CLANGXX ?= clang++-14
 JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
-            libbenchmark-dev libpng-dev zlib1g-dev clang-14 libclang-rt-14-dev
+            libbenchmark-dev libpng-dev zlib1g-dev libiso9660-dev \
+            libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev \
+            libsdl2-dev clang-14 libclang-rt-14-dev
 RUN_ARGS ?= --frames 60 --dump-frames out/frames
 
-.PHONY: deps configure build run test ubsan clang fuzz-build fuzz-test fuzz bench clean
+.PHONY: help deps configure build run test ubsan clang fuzz-build fuzz-test fuzz bench clean
+.DEFAULT_GOAL := help
+
+help:
+	@echo "make run      build and run the game headless on the demo data (RUN_ARGS=...)"
+	@echo "make test     build and run every test executable"
+	@echo "make build    configure and build into $(BUILD)"
+	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer"
+	@echo "make clang    build and run the tests with clang"
+	@echo "make fuzz     run every fuzz harness for FUZZ_SECONDS (fuzz-test: as CI runs them)"
+	@echo "make bench    build and run the benchmarks"
+	@echo "make deps     install the Debian packages the build needs"
+	@echo "make clean    remove the build folders"
 
 # Installs the Debian packages the build needs; does nothing when they are all present.
 deps:

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "cri/audio_out.h"
+#include "cri/volume.h"
 #include "ee/memory.h"
 #include "demo.h"
 #include "frame_dump.h"
@@ -23,16 +25,19 @@ struct Options {
   std::string dump_dir;
   std::string input_file;   // --input: controller script
   std::string memcard_dir;  // --memcard: memory-card slots (default: the user's data folder)
+  std::string wav_file;     // --wav: the mixed audio as a WAV file (headless)
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
+               "            [--wav FILE]\n"
                "  --data DIR          game data volume (a folder)\n"
                "  --frames N          frames to run headless (default 60)\n"
                "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
                "  --input FILE        controller script (frame-numbered pad states)\n"
-               "  --memcard DIR       memory-card slots folder\n");
+               "  --memcard DIR       memory-card slots folder\n"
+               "  --wav FILE          write the mixed audio to FILE (48 kHz stereo 16-bit WAV)\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -70,6 +75,10 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       const char* v = value("--input");
       if (!v) return false;
       opt->input_file = v;
+    } else if (a == "--wav") {
+      const char* v = value("--wav");
+      if (!v) return false;
+      opt->wav_file = v;
     } else if (a == "--memcard") {
       const char* v = value("--memcard");
       if (!v) return false;
@@ -89,18 +98,26 @@ int main(int argc, char** argv) {
   ee::InitAddressSpace();
   Options opt;
   if (!ParseArgs(argc, argv, &opt)) return 2;
-  // The data volume is read by the game core's file service; until then only its presence is
-  // checked, and the demo scene is built in.
+  // The data folder is the disc: the volume image the game mounts is found inside it.
   if (!opt.data_dir.empty()) {
     struct stat st {};
     if (stat(opt.data_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       std::fprintf(stderr, "game: --data %s is not a folder\n", opt.data_dir.c_str());
       return 2;
     }
+    cri::SetDiscRoot(opt.data_dir);
   }
   if (!opt.dump_dir.empty()) {
     std::string error;
     if (!host::SetFrameDumpDir(opt.dump_dir, &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  // Audio output: a WAV file when asked, otherwise none (headless).
+  if (!opt.wav_file.empty()) {
+    std::string error;
+    if (!cri::UseWavSink(opt.wav_file, &error)) {
       std::fprintf(stderr, "game: %s\n", error.c_str());
       return 2;
     }
@@ -136,5 +153,6 @@ int main(int argc, char** argv) {
     KdSystemFinish();
     cwExitSystem();
   });
+  cri::CloseAudioSink();  // completes the WAV header
   return rc;
 }

@@ -2,6 +2,8 @@
 // small heap first, frees find the heap that holds the block.
 #include "game/game_system.h"
 
+#include "game/etc_util.h"
+
 void GameSystem::_InitHeap(u32 large_size, u32 small_size) {
   _large_heap = new HeapCntl(large_size, GAME_LARGE_HEAP_ALIGN);
   _small_heap = new HeapCntl(small_size, GAME_SMALL_HEAP_ALIGN);
@@ -68,6 +70,36 @@ int GameSystem::IsLiveBlock(const void* p) const {
     if (heap && heap->IsLiveBlock(p)) return 1;
   }
   return KdHeapIsLiveBlock(p) ? 1 : 0;
+}
+
+namespace {
+// One heap's debug column in the given form; nothing for a missing heap.
+void PrintHeapColumn(const HeapCntl* heap, int x, int y, u8 form) {
+  if (!heap) return;
+  constexpr f64 kKilo = 1024.0;
+  const f64 free_kb = heap->GetFreeSpace() / kKilo;
+  const f64 used_kb = heap->GetUseSpace() / kKilo;
+  const int count = static_cast<int>(heap->CheckGetCnt() - heap->CheckFreeCnt());
+  switch (form) {
+    case 3:
+      DebugPrintColumn(x, y, "F:%.3f C:%d M:%.3f", free_kb, count, heap->GetMaxFreeSize() / kKilo);
+      break;
+    case 2:
+      DebugPrintColumn(x, y, "F:%.3f C:%d", free_kb, count);
+      break;
+    case 1:
+      DebugPrintColumn(x, y, "U:%.3f C:%d", used_kb, count);
+      break;
+    default:
+      DebugPrintColumn(x, y, "F:%.3f U:%.3f C:%d", free_kb, used_kb, count);
+      break;
+  }
+}
+}  // namespace
+
+void GameSystem::PrintHeapSize(s16 x, s16 y, u8 which, u8 form) {
+  if (which != 2) PrintHeapColumn(_small_heap, x, y, form);
+  if (which != 1) PrintHeapColumn(_large_heap, x, y + 1, form);
 }
 
 __attribute__((noinline)) int GetHeap(void** out, u32 size, u16 flags) {

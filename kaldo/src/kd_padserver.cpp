@@ -16,6 +16,14 @@ alignas(kPadDmaBufferAlign) u8 _pad_dma_buf[KD_PAD_PORTS][kPadDmaBufferSize];
 // Controller states that count as connected: found (digital) and stable.
 bool Connected(int state) { return state == scePadStateFindCTP1 || state == scePadStateStable; }
 
+// True when the port's controller is pulled out. A mode request in flight is then lost with
+// it: the port is marked so that the wanted mode is applied again to whatever is plugged in next.
+bool LostController(_kdPadPort& p) {
+  if (scePadGetState(p._kd_port_id, p._kd_slot_id) != scePadStateDiscon) return false;
+  p._kd_inner_flag |= _kdPadPort::FLAG_REAPPLY;
+  return true;
+}
+
 // Digital buttons: data byte, bit, key.
 struct ButtonBit {
   u8 byte;
@@ -104,7 +112,7 @@ int _kdPadPort::_process() {
         continue;
       case 100: {
         _kd_mode = 100;
-        if (!Connected(scePadGetState(_kd_port_id, _kd_slot_id))) return 1;
+        if (LostController(*this) || !Connected(scePadGetState(_kd_port_id, _kd_slot_id))) return 1;
         int id = _getPadId();
         if (id == 0) return 1;
         _kd_pad_id = id;
@@ -132,6 +140,10 @@ int _kdPadPort::_process() {
         if (--_kd_retry < 0) _kd_mode = 0;
         return 1;
       case 103: {
+        if (LostController(*this)) {
+          _kd_mode = 0;
+          return 1;
+        }
         int req = scePadGetReqState(_kd_port_id, _kd_slot_id);
         if (req == scePadReqStateBusy) return 1;
         if (req == scePadReqStateFaild) {
@@ -159,6 +171,10 @@ int _kdPadPort::_process() {
         if (--_kd_retry < 0) _kd_mode = 0;
         return 1;
       case 106: {
+        if (LostController(*this)) {
+          _kd_mode = 0;
+          return 1;
+        }
         int req = scePadGetReqState(_kd_port_id, _kd_slot_id);
         if (req == scePadReqStateBusy) return 1;
         if (req == scePadReqStateFaild) {

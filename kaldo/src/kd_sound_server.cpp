@@ -123,7 +123,12 @@ KD_SOUND_ERROR KdSoundSysServer() {
   return KD_SOUND_SUCCESS;
 }
 
-int KdSoundCheckCompleteTransfer() { return _KdSoundGetSystemWork()->BankTrans_Top ? 0 : 1; }
+// A download is complete once its last control block has gone too: one the DMA queue refused is
+// still pending, and the driver has not seen the end of the data.
+int KdSoundCheckCompleteTransfer() {
+  const KdSoundWorkBuffer_EE* w = _KdSoundGetSystemWork();
+  return w->BankTrans_Top || (w->Core.internal_flag & KD_SOUND_INTERNAL_BLOCK_PENDING) ? 0 : 1;
+}
 
 void _KdSoundAppendBankTransfer(KdSoundBankTransferQueue* t) {
   KdSoundWorkBuffer_EE* w = _KdSoundGetSystemWork();

@@ -157,7 +157,12 @@ KD_SOUND_ERROR KdSoundInitialize(int packet_buffer, int bgm_in, int bgm_out, int
   w.IOP_SendBlockAddress = static_cast<u32>(send);
   int status_addr = static_cast<int>(ee::Addr(&w.ReceiveBlock));
   _KdSoundSetRpcArgument(1, &status_addr);
-  KdSoundCallRpcCommand(KD_SOUND_RPC_STATUS_BLOCK);
+  // Without the status block the driver's busy flag never clears and downloads would stall.
+  if (KdSoundCallRpcCommand(KD_SOUND_RPC_STATUS_BLOCK) != 0) {
+    std::printf("KSL error: sound driver refused the status block.\n");
+    DestroyQueueAndBank();
+    return KD_SOUND_ERR_DRIVER_ERROR;
+  }
 
   c.max_port_in_All = static_cast<u16>(bgm_in + se_in);
   c.max_port_in_BGM = static_cast<u16>(bgm_in);

@@ -103,6 +103,7 @@ void RunChain(int ch) {
     r.madr += r.qwc * 16;
     r.qwc = 0;
   }
+  u64 moved = 0;  // quadwords this chain has delivered
   for (u32 tags = 0;; ++tags) {
     if (tags == kMaxChainTags) {
       ReportFault("dma: channel %d: chain longer than %u tags, stopped at tag 0x%08x", ch, kMaxChainTags, r.tadr);
@@ -162,6 +163,13 @@ void RunChain(int ch) {
       if (!vif::Unit(ch).FeedTag(*tq)) { Fail(ch); return; }
     }
     if (r.qwc) {
+      if (moved + r.qwc > kMaxChainQuadwords) {
+        ReportFault("dma: channel %d: chain moves more than %u quadwords, stopped at tag 0x%08x", ch,
+                    kMaxChainQuadwords, r.tadr);
+        Fail(ch);
+        return;
+      }
+      moved += r.qwc;
       const u8* src = Resolve(r.madr, r.qwc);
       if (!src) {
         ReportFault("dma: channel %d: tag at 0x%08x: %u quadwords at 0x%08x lie outside EE memory", ch, r.tadr,

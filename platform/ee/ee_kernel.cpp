@@ -28,6 +28,13 @@ int g_next_id = 1;
 bool g_in_handler = false;
 ee::VideoMode g_video = ee::VideoMode::kNtsc;
 u64 g_vblanks = 0;
+struct VBlankServiceEntry {
+  int id;
+  ee::VBlankService fn;
+  void* arg;
+};
+std::vector<VBlankServiceEntry> g_vblank_services;
+int g_next_service_id = 1;
 
 bool ValidCause(int cause) { return cause >= 0 && cause < kCauses; }
 
@@ -156,8 +163,22 @@ u64 FieldCycles() {
 void WaitVBlank() {
   AdvanceBusCycles(FieldCycles());
   ++g_vblanks;
+  // A copy: a service may add or remove services while it runs.
+  const std::vector<VBlankServiceEntry> services = g_vblank_services;
+  for (const VBlankServiceEntry& s : services) s.fn(s.arg);
   gs::VSync();  // CSR.FIELD and VSINT, then the v-blank start and end causes
 }
 
 u64 VBlankCount() { return g_vblanks; }
+
+int AddVBlankService(VBlankService fn, void* arg) {
+  if (fn == nullptr) return -1;
+  const int id = g_next_service_id++;
+  g_vblank_services.push_back({id, fn, arg});
+  return id;
+}
+
+void RemoveVBlankService(int id) {
+  std::erase_if(g_vblank_services, [id](const VBlankServiceEntry& s) { return s.id == id; });
+}
 }  // namespace ee

@@ -2,6 +2,8 @@
 // SIGNAL/FINISH/LABEL), the privileged registers with CSR events and IMR masking, v-blank,
 // and the GIF tag decoder for PACKED, REGLIST and IMAGE packets on the three paths.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ee/kernel.h"
 #include "gs/gif.h"
@@ -68,11 +70,28 @@ void Packed(u32 desc, const u128& q) {
   }
 }
 
+// A SIGNAL that arrives while CSR.SIGNAL is still set stalls the GIF: that SIGNAL and every
+// quadword after it, on any path, wait here until the CPU clears CSR.SIGNAL.
+struct GifStall {
+  bool active = false;
+  u64 signal = 0;
+  std::vector<std::pair<int, u128>> held;  // path and quadword, in arrival order
+};
+GifStall g_stall;
+
+void Hold(int path, const u128* qw, u32 qwc) {
+  for (u32 i = 0; i < qwc; ++i) g_stall.held.emplace_back(path, qw[i]);
+}
+
 // Consumes a path's quadwords; a packet may continue across calls.
 void GifConsume(int path, const u128* qw, u32 qwc, void*) {
   GifPath& p = g.path[path & 3];
   u32 i = 0;
   while (i < qwc) {
+    if (g_stall.active) {
+      Hold(path, qw + i, qwc - i);
+      return;
+    }
     if (!p.in_packet) {
       p.tag = GifTag{qw[i].lo, qw[i].hi};
       ++i;
@@ -120,13 +139,34 @@ void WriteSigLbl(u64 v, u32 shift) {
   g.siglblid = (g.siglblid & ~(u64{0xffffffff} << shift)) | (next << shift);
 }
 
+// Lets the stalled SIGNAL through once CSR.SIGNAL is clear, then the quadwords held behind it,
+// one run of a path at a time; a SIGNAL among them may stall the GIF again.
+void ResumeGif() {
+  GifStall s = std::move(g_stall);
+  g_stall = GifStall{};
+  WriteRegister(SIGNAL, s.signal);
+  std::vector<u128> run;
+  for (size_t i = 0; i < s.held.size();) {
+    const int path = s.held[i].first;
+    run.clear();
+    for (; i < s.held.size() && s.held[i].first == path; ++i) run.push_back(s.held[i].second);
+    GifConsume(path, run.data(), static_cast<u32>(run.size()), nullptr);
+  }
+}
+
+// The GS interrupt line is driven by the CSR events (bits 0-4) that IMR (bits 8-12) lets through:
+// the EE sees a cause when it starts driving the line, whether the event is new or unmasked.
+u64 LineLevel() { return g.csr & 0x1f & ~(g.imr >> 8); }
+void DriveLine(u64 before) {
+  if (LineLevel() & ~before) ee::RaiseInterrupt(INTC_GS);
+}
+
 }  // namespace
 
 void RaiseEvent(u64 bit) {
-  bool was = g.csr & bit;
+  const u64 before = LineLevel();
   g.csr |= bit;
-  // CSR event bits 0-4 are masked by IMR bits 8-12.
-  if (!was && !(g.imr & (bit << 8))) ee::RaiseInterrupt(INTC_GS);
+  DriveLine(before);
 }
 
 void LoadClut(const Tex0Reg& t) {
@@ -161,6 +201,7 @@ void LoadClut(const Tex0Reg& t) {
       g.clut[(t.CSA() * 16 + i) & 511] = static_cast<u16>(c);
     }
   }
+  ++g_clut_version;
 }
 
 }  // namespace gs::detail
@@ -171,11 +212,14 @@ using namespace detail;
 void Reset() {
   g = State{};
   std::memset(g_mem, 0, sizeof(g_mem));
+  MarkAllWritten();
   g.imr = 0xff00;  // every cause masked after reset
   g.packed_q = 1.0f;
   g.regs[PRMODECONT] = 1;
   for (auto& p : g.path) p = GifPath{};
+  g_stall = GifStall{};
   SetGifConsumer(&GifConsume, nullptr);
+  ResetFinishHold();
 }
 
 void WriteRegister(u32 addr, u64 v) {
@@ -200,8 +244,17 @@ void WriteRegister(u32 addr, u64 v) {
       TransferWrite(b, 8);
       return;
     }
-    case SIGNAL: g.regs[addr] = v; WriteSigLbl(v, 0); RaiseEvent(CSR_SIGNAL); return;
-    case FINISH: g.regs[addr] = v; RaiseEvent(CSR_FINISH); return;
+    case SIGNAL:
+      if (g.csr & CSR_SIGNAL) {  // the previous SIGNAL is not acknowledged yet: the GIF waits
+        g_stall.active = true;
+        g_stall.signal = v;
+        return;
+      }
+      g.regs[addr] = v;
+      WriteSigLbl(v, 0);
+      RaiseEvent(CSR_SIGNAL);
+      return;
+    case FINISH: g.regs[addr] = v; FinishEvent(); return;
     case LABEL: g.regs[addr] = v; WriteSigLbl(v, 32); return;
     case TEXFLUSH: return;  // textures are always read from local memory: no cache to flush
     default: g.regs[addr] = v; return;
@@ -231,11 +284,17 @@ void WriteCsr(u64 v) {
     g.xfer = Transfer{};
     for (auto& p : g.path) p = GifPath{};
     g.csr = 0;
+    g_stall = GifStall{};
   }
+  if (g_stall.active && !(g.csr & CSR_SIGNAL)) ResumeGif();
 }
 
 u64 ReadImr() { return g.imr; }
-void WriteImr(u64 v) { g.imr = v & 0xff00; }
+void WriteImr(u64 v) {
+  const u64 before = LineLevel();
+  g.imr = v & 0xff00;
+  DriveLine(before);
+}
 u64 ReadSiglblid() { return g.siglblid; }
 
 void VSync() {

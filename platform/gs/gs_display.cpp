@@ -19,32 +19,45 @@ struct Circuit {
   bool on = false;
   DispfbReg fb{};
   DisplayReg disp{};
+  const Layout* layout = nullptr;
   s32 ox = 0, oy = 0;  // position in the picture, pixels
   u32 w = 0, h = 0;
 };
 
-// A read circuit's pixel at picture position (x, y) as RGBA; false outside its area.
-bool CircuitPixel(const Circuit& c, s32 x, s32 y, bool line_double, u32 rgba[4]) {
-  s32 cx = x - c.ox, cy = y - c.oy;
-  if (!c.on || cx < 0 || cy < 0 || u32(cx) >= c.w || u32(cy) >= c.h) return false;
-  // Interlaced FRAME mode (FFMD 1) reads every buffer line in each field, so each line shows
-  // in both fields; FIELD mode (FFMD 0) reads alternate lines, the fields together the whole.
-  u32 by = line_double ? u32(cy) >> 1 : u32(cy);
-  u32 psm = c.fb.PSM();
-  u32 raw = ReadPixel(psm, c.fb.FBP() * 32, c.fb.FBW(), (c.fb.DBX() + u32(cx)) & 2047, (c.fb.DBY() + by) & 2047);
-  if (psm == PSMCT16 || psm == PSMCT16S) {
-    rgba[0] = (raw & 0x1f) << 3;
-    rgba[1] = ((raw >> 5) & 0x1f) << 3;
-    rgba[2] = ((raw >> 10) & 0x1f) << 3;
-    rgba[3] = (raw & 0x8000) ? 0x80 : 0;
-  } else {
-    rgba[0] = raw & 0xff;
-    rgba[1] = (raw >> 8) & 0xff;
-    rgba[2] = (raw >> 16) & 0xff;
-    rgba[3] = psm == PSMCT24 ? 0x80 : raw >> 24;
+// One picture row of a read circuit, with the row's part of the buffer address worked out once.
+struct CircuitRow {
+  bool on;
+  const Circuit& c;
+  RowAddress addr;
+  CircuitRow(const Circuit& circuit, s32 y, bool line_double)
+      : on(circuit.on && y >= circuit.oy && u32(y - circuit.oy) < circuit.h),
+        c(circuit),
+        // Interlaced FRAME mode (FFMD 1) reads every buffer line in each field, so each line
+        // shows in both fields; FIELD mode (FFMD 0) reads alternate lines, the fields
+        // together the whole.
+        addr(circuit.layout ? *circuit.layout : LayoutFor(PSMCT32), circuit.fb.FBP() * 32, circuit.fb.FBW(),
+             s32(circuit.fb.DBY() + (line_double ? u32(y - circuit.oy) >> 1 : u32(y - circuit.oy)))) {}
+
+  // The circuit's pixel at picture column x as RGBA; false outside its area.
+  bool Pixel(s32 x, u32 rgba[4]) const {
+    s32 cx = x - c.ox;
+    if (!on || cx < 0 || u32(cx) >= c.w) return false;
+    u32 psm = c.fb.PSM();
+    u32 raw = LoadElement(psm, addr.At(s32(c.fb.DBX() + u32(cx))));
+    if (psm == PSMCT16 || psm == PSMCT16S) {
+      rgba[0] = (raw & 0x1f) << 3;
+      rgba[1] = ((raw >> 5) & 0x1f) << 3;
+      rgba[2] = ((raw >> 10) & 0x1f) << 3;
+      rgba[3] = (raw & 0x8000) ? 0x80 : 0;
+    } else {
+      rgba[0] = raw & 0xff;
+      rgba[1] = (raw >> 8) & 0xff;
+      rgba[2] = (raw >> 16) & 0xff;
+      rgba[3] = psm == PSMCT24 ? 0x80 : raw >> 24;
+    }
+    return true;
   }
-  return true;
-}
+};
 
 }  // namespace
 
@@ -60,6 +73,7 @@ bool ReadDisplay(Image* out) {
   for (u32 i = 0; i < 2; ++i) {
     c[i].fb = DispfbReg{g.dispfb[i]};
     c[i].disp = DisplayReg{g.display[i]};
+    c[i].layout = &LayoutFor(c[i].fb.PSM());
     if (!c[i].on) continue;
     min_dx = std::min(min_dx, c[i].disp.DX());
     min_dy = std::min(min_dy, c[i].disp.DY());
@@ -81,13 +95,14 @@ bool ReadDisplay(Image* out) {
   out->height = height;
   out->rgba.assign(size_t(width) * height * 4, 0);
   for (u32 y = 0; y < height; ++y) {
+    CircuitRow row1(c[0], s32(y), line_double), row2(c[1], s32(y), line_double);
     for (u32 x = 0; x < width; ++x) {
       u32 back[4] = {bg.R(), bg.G(), bg.B(), 0};
       u32 p2[4], p1[4];
       // Circuit 2 is the background unless SLBG selects the background colour.
-      if (pm.SLBG() == 0 && CircuitPixel(c[1], s32(x), s32(y), line_double, p2)) std::memcpy(back, p2, sizeof(back));
+      if (pm.SLBG() == 0 && row2.Pixel(s32(x), p2)) std::memcpy(back, p2, sizeof(back));
       u32 res[3] = {back[0], back[1], back[2]};
-      if (CircuitPixel(c[0], s32(x), s32(y), line_double, p1)) {
+      if (row1.Pixel(s32(x), p1)) {
         u32 a = pm.MMOD() ? pm.ALP() : std::min<u32>(p1[3] * 2, 255);  // pixel alpha 0x80 is 1.0
         for (u32 k = 0; k < 3; ++k) res[k] = (p1[k] * a + back[k] * (255 - a) + 127) / 255;
       }
@@ -113,6 +128,10 @@ bool WritePngRows(FILE* f, const Image& image, std::string* error) {
     return false;
   }
   png_init_io(png, f);
+  // Frame dumps are written every frame: the fastest zlib level and one fixed row filter
+  // (instead of trying all five on every row) keep them cheap.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

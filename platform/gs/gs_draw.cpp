@@ -1,13 +1,15 @@
-// GS rasteriser: vertex queue and drawing kicks, then points, lines, line strips,
-// triangles, strips, fans and sprites through the GS pixel pipeline (texture sampling with
-// CLUTs, TEXA, filtering and mipmaps; texture function; fog; alpha, destination-alpha and
-// depth tests; alpha blending; dithering; colour clamp; FBA; frame and Z masks). Coordinates
-// are 12.4 fixed point with pixel centres on integers and the top-left fill rule.
+// GS rasteriser, reference form: vertex queue and drawing kicks, then points, lines, line
+// strips, triangles, strips, fans and sprites through the GS pixel pipeline (texture sampling
+// with CLUTs, TEXA, filtering and mipmaps; texture function; fog; alpha, destination-alpha and
+// depth tests; alpha blending; dithering; colour clamp; FBA; frame and Z masks), one pixel at a
+// time with every register field decoded where it is used. Coordinates are 12.4 fixed point
+// with pixel centres on integers and the top-left fill rule. The specialised pipeline
+// (gs_draw_fast.cpp) must match it byte for byte.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "gs/gs_internal.h"
+#include "gs_draw_common.h"
 
 namespace gs::detail {
 
@@ -15,155 +17,11 @@ namespace {
 
 constexpr u32 kVerticesPerPrim[8] = {1, 2, 2, 3, 3, 3, 2, 0};
 
-struct Rgba {
-  s32 r, g, b, a;
-};
-
-// One mipmap level of the bound texture.
-struct TexLevel {
-  u32 tbp, tbw, w, h;
-};
-
-// Register state of one drawing kick, decoded once per primitive.
-struct Ctx {
-  PrimReg attr;
-  FrameReg frame;
-  ZbufReg zbuf;
-  TestReg test;
-  AlphaReg alpha;
-  Tex0Reg tex0;
-  Tex1Reg tex1;
-  ClampReg clamp;
-  TexaReg texa;
-  FogColReg fogcol;
-  DimxReg dimx;
-  s32 scx0, scx1, scy0, scy1;
-  bool pabe, colclamp, fba, dthe, blend;
-  u32 scanmsk;
-  u32 fpsm, zpsm;
-  bool z_enabled;
-  u32 zmax;
-  TexLevel level[7];
-  u32 levels;
-  const Layout* tl;  // texture, frame and Z layouts
-  const Layout* fl;
-  const Layout* zl;
-};
-
-// Interpolated attributes at one pixel.
-struct Frag {
-  f64 z;
-  f32 r, g, b, a, f;
-  f32 s, t, q;  // STQ, or U and V in texel units with q = vertex Q when FST
-};
-
-u32 AttrReg(u32 base, u32 ctxt) { return base + ctxt; }
-
-Ctx MakeCtx(PrimReg attr) {
-  Ctx c{};
-  u32 k = attr.CTXT();
-  c.attr = attr;
-  c.frame = FrameReg{g.regs[AttrReg(FRAME_1, k)]};
-  c.zbuf = ZbufReg{g.regs[AttrReg(ZBUF_1, k)]};
-  c.test = TestReg{g.regs[AttrReg(TEST_1, k)]};
-  c.alpha = AlphaReg{g.regs[AttrReg(ALPHA_1, k)]};
-  c.tex0 = Tex0Reg{g.regs[AttrReg(TEX0_1, k)]};
-  c.tex1 = Tex1Reg{g.regs[AttrReg(TEX1_1, k)]};
-  c.clamp = ClampReg{g.regs[AttrReg(CLAMP_1, k)]};
-  c.texa = TexaReg{g.regs[TEXA]};
-  c.fogcol = FogColReg{g.regs[FOGCOL]};
-  c.dimx = DimxReg{g.regs[DIMX]};
-  ScissorReg sc{g.regs[AttrReg(SCISSOR_1, k)]};
-  c.scx0 = sc.SCAX0();
-  c.scx1 = sc.SCAX1();
-  c.scy0 = sc.SCAY0();
-  c.scy1 = sc.SCAY1();
-  c.pabe = g.regs[PABE] & 1;
-  c.colclamp = g.regs[COLCLAMP] & 1;
-  c.fba = g.regs[AttrReg(FBA_1, k)] & 1;
-  c.dthe = g.regs[DTHE] & 1;
-  c.blend = attr.ABE() || attr.AA1();
-  c.scanmsk = g.regs[SCANMSK] & 3;
-  c.fpsm = c.frame.PSM();
-  c.zpsm = c.zbuf.PSM();
-  c.zmax = c.zpsm == PSMZ32 ? 0xffffffffu : c.zpsm == PSMZ24 ? 0xffffffu : 0xffffu;
-  c.z_enabled = c.test.ZTE();
-  c.fl = &LayoutFor(c.fpsm);
-  c.zl = &LayoutFor(c.zpsm);
-  c.tl = &LayoutFor(c.tex0.PSM());
-  if (attr.TME()) {
-    MipTbpReg m1{g.regs[AttrReg(MIPTBP1_1, k)]}, m2{g.regs[AttrReg(MIPTBP2_1, k)]};
-    c.levels = std::min<u32>(c.tex1.MXL(), 6) + 1;
-    for (u32 i = 0; i < c.levels; ++i) {
-      TexLevel& l = c.level[i];
-      l.w = std::max<u32>(1, (1u << std::min<u32>(c.tex0.TW(), 10)) >> i);
-      l.h = std::max<u32>(1, (1u << std::min<u32>(c.tex0.TH(), 10)) >> i);
-      if (i == 0) { l.tbp = c.tex0.TBP0(); l.tbw = c.tex0.TBW(); }
-      else if (i < 4) { l.tbp = m1.TBP(i - 1); l.tbw = m1.TBW(i - 1); }
-      else { l.tbp = m2.TBP(i - 4); l.tbw = m2.TBW(i - 4); }
-    }
-  }
-  return c;
-}
-
-inline s32 Floor(f32 v) {
-  s32 i = s32(v);
-  return f32(i) > v ? i - 1 : i;
-}
-inline s32 Clamp255(s32 v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
-// 16-bit colour to RGBA, alpha from TEXA.
-Rgba Expand16(u32 c, const TexaReg& texa) {
-  Rgba o{s32((c & 0x1f) << 3), s32(((c >> 5) & 0x1f) << 3), s32(((c >> 10) & 0x1f) << 3), 0};
-  // AEM makes black transparent whatever the alpha bit; otherwise the bit picks TA1 or TA0.
-  if (texa.AEM() && (c & 0x7fff) == 0) o.a = 0;
-  else o.a = (c & 0x8000) ? texa.TA1() : texa.TA0();
-  return o;
-}
-Rgba Unpack32(u32 c) { return Rgba{s32(c & 0xff), s32((c >> 8) & 0xff), s32((c >> 16) & 0xff), s32(c >> 24)}; }
-
-// CLUT entry lookup, mirroring how LoadClut stored it.
-Rgba ClutLookup(const Ctx& c, u32 index) {
-  u32 cpsm = c.tex0.CPSM();
-  if ((cpsm == PSMCT32 || cpsm == PSMCT24) && c.tex0.CSM() == 0) {
-    u32 e = ((c.tex0.CSA() & 15) * 16 + index) & 255;
-    return Unpack32(g.clut[e] | (u32{g.clut[e + 256]} << 16));
-  }
-  return Expand16(g.clut[(c.tex0.CSA() * 16 + index) & 511], c.texa);
-}
-
-s32 Wrap(s32 v, u32 size, u32 mode, u32 mn, u32 mx, u32 lvl) {
-  switch (mode) {
-    case kRepeat: return v & s32(size - 1);
-    case kClamp: return std::clamp<s32>(v, 0, s32(size) - 1);
-    // A MINU above MAXU is not refused: the upper bound wins.
-    case kRegionClamp: return std::min(std::max(v, s32(mn >> lvl)), s32(mx >> lvl));
-    default: return (v & s32(mn >> lvl)) | s32(mx >> lvl);  // region repeat: (v & MINU) | MAXU
-  }
-}
-
 Rgba Texel(const Ctx& c, u32 lvl, s32 x, s32 y) {
   const TexLevel& l = c.level[lvl];
   x = Wrap(x, l.w, c.clamp.WMS(), c.clamp.MINU(), c.clamp.MAXU(), lvl);
   y = Wrap(y, l.h, c.clamp.WMT(), c.clamp.MINV(), c.clamp.MAXV(), lvl);
-  u32 psm = c.tex0.PSM();
-  u32 raw = LoadElement(psm, ElementAddress(*c.tl, l.tbp, l.tbw, u32(x) & 2047, u32(y) & 2047));
-  switch (psm) {
-    case PSMCT32: case PSMZ32: return Unpack32(raw);
-    case PSMCT24: case PSMZ24: {
-      Rgba o = Unpack32(raw);
-      o.a = (c.texa.AEM() && (raw & 0xffffff) == 0) ? 0 : c.texa.TA0();
-      return o;
-    }
-    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: return Expand16(raw, c.texa);
-    default: return ClutLookup(c, raw);  // indexed formats
-  }
-}
-
-// Finite texel coordinate well inside the s32 range (NaN becomes 0).
-inline f32 SaturateCoord(f32 v) {
-  constexpr f32 kLimit = 1 << 20;
-  return v > -kLimit && v < kLimit ? v : v >= kLimit ? kLimit : v <= -kLimit ? -kLimit : 0.0f;
+  return DecodeTexel(c, LoadElement(c.tex0.PSM(), ElementAddress(*c.tl, l.tbp, l.tbw, u32(x) & 2047, u32(y) & 2047)));
 }
 
 Rgba SampleLevel(const Ctx& c, u32 lvl, f32 u, f32 v, bool linear) {
@@ -225,56 +83,10 @@ Rgba Sample(const Ctx& c, const Frag& fr) {
               (a.a * (16 - w) + b.a * w) >> 4};
 }
 
-// Texture function: combines the texel with the fragment colour.
-Rgba TextureFunction(const Ctx& c, Rgba f, Rgba t) {
-  bool tcc = c.tex0.TCC();
-  switch (c.tex0.TFX()) {
-    case kModulate:
-      return Rgba{Clamp255((f.r * t.r) >> 7), Clamp255((f.g * t.g) >> 7), Clamp255((f.b * t.b) >> 7),
-                  tcc ? Clamp255((f.a * t.a) >> 7) : f.a};
-    case kDecal: return Rgba{t.r, t.g, t.b, tcc ? t.a : f.a};
-    case kHighlight:
-      return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
-                  Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? Clamp255(t.a + f.a) : f.a};
-    default:  // HIGHLIGHT2
-      return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
-                  Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? t.a : f.a};
-  }
-}
-
-bool AlphaPass(u32 atst, s32 a, s32 ref) {
-  switch (atst) {
-    case kNever: return false;
-    case kAlways: return true;
-    case kLess: return a < ref;
-    case kLequal: return a <= ref;
-    case kEqual: return a == ref;
-    case kGequal: return a >= ref;
-    case kGreater: return a > ref;
-    default: return a != ref;
-  }
-}
-
-bool Is16(u32 psm) { return psm == PSMCT16 || psm == PSMCT16S || psm == PSMZ16 || psm == PSMZ16S; }
-
-// Frame pixel to RGBA (24-bit frames read alpha as 0x80).
-Rgba DecodeFrame(u32 psm, u32 raw) {
-  if (Is16(psm))
-    return Rgba{s32((raw & 0x1f) << 3), s32(((raw >> 5) & 0x1f) << 3), s32(((raw >> 10) & 0x1f) << 3),
-                (raw & 0x8000) ? 0x80 : 0};
-  Rgba o = Unpack32(raw);
-  if (psm == PSMCT24 || psm == PSMZ24) o.a = 0x80;
-  return o;
-}
-
-u32 Mask16(u32 m) {
-  return ((m >> 3) & 0x1f) | (((m >> 11) & 0x1f) << 5) | (((m >> 19) & 0x1f) << 10) | (((m >> 31) & 1) << 15);
-}
-
 // The per-pixel pipeline after rasterisation.
 void Pixel(const Ctx& c, s32 x, s32 y, const Frag& fr) {
   if (x < c.scx0 || x > c.scx1 || y < c.scy0 || y > c.scy1) return;
-  if ((c.scanmsk == 2 && !(y & 1)) || (c.scanmsk == 3 && (y & 1))) return;
+  if (RowMasked(c, y)) return;
   Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
   if (c.attr.TME()) col = TextureFunction(c, col, Sample(c, fr));
   if (c.attr.FGE()) {
@@ -337,54 +149,9 @@ void Pixel(const Ctx& c, s32 x, s32 y, const Frag& fr) {
     col.g += dm;
     col.b += dm;
   }
-  if (c.colclamp) {
-    col.r = Clamp255(col.r);
-    col.g = Clamp255(col.g);
-    col.b = Clamp255(col.b);
-  } else {
-    col.r &= 0xff;
-    col.g &= 0xff;
-    col.b &= 0xff;
-  }
-  if (c.fba) out_a |= 0x80;
-  u32 mask = c.frame.FBMSK();
-  u32 value;
-  if (Is16(c.fpsm)) {
-    mask = Mask16(mask) | (rgb_only ? 0x8000u : 0u);
-    value = u32(col.r >> 3) | (u32(col.g >> 3) << 5) | (u32(col.b >> 3) << 10) | (u32(out_a >> 7) << 15);
-  } else {
-    if (rgb_only) mask |= 0xff000000u;
-    value = u32(col.r) | (u32(col.g) << 8) | (u32(col.b) << 16) | (u32(out_a) << 24);
-  }
-  if (mask) value = (old & mask) | (value & ~mask);
+  u32 value = FrameValue(col, out_a, c.colclamp, c.fba, Is16(c.fpsm), rgb_only, c.frame.FBMSK(), old);
   StoreElement(c.fpsm, fe, value);
-}
-
-// Per-vertex attributes as interpolation inputs.
-void VertexAttrs(const Ctx& c, const Vertex& v, f64* a) {
-  a[0] = v.z;
-  a[1] = v.r; a[2] = v.g; a[3] = v.b; a[4] = v.a;
-  a[5] = v.f;
-  if (c.attr.FST()) {
-    a[6] = v.u / 16.0; a[7] = v.v / 16.0; a[8] = v.q;
-  } else {
-    a[6] = v.s; a[7] = v.t; a[8] = v.q;
-  }
-}
-constexpr u32 kAttrs = 9;
-
-Frag MakeFrag(const f64* a) {
-  // Colours truncate; the small bias keeps exact values from falling just below an integer.
-  constexpr f64 e = 1.0 / 4096;
-  return Frag{a[0], f32(a[1] + e), f32(a[2] + e), f32(a[3] + e), f32(a[4] + e), f32(a[5] + e), f32(a[6]), f32(a[7]),
-              f32(a[8])};
-}
-
-// Flat shading takes the colour of the last vertex of the primitive.
-void FlatColour(const Ctx& c, const Vertex& last, f64* a) {
-  if (!c.attr.IIP()) {
-    a[1] = last.r; a[2] = last.g; a[3] = last.b; a[4] = last.a;
-  }
+  ++g_pixels_written;
 }
 
 void DrawPoint(const Ctx& c, const Vertex& v) {
@@ -415,96 +182,42 @@ void DrawLine(const Ctx& c, const Vertex& v0, const Vertex& v1) {
 }
 
 void DrawSprite(const Ctx& c, const Vertex& v0, const Vertex& v1) {
-  f64 a0[kAttrs], a1[kAttrs], a[kAttrs];
-  VertexAttrs(c, v0, a0);
-  VertexAttrs(c, v1, a1);
-  s32 x0 = std::min(v0.x, v1.x), x1 = std::max(v0.x, v1.x);
-  s32 y0 = std::min(v0.y, v1.y), y1 = std::max(v0.y, v1.y);
-  s32 px0 = std::max((x0 + 15) >> 4, c.scx0), px1 = std::min(((x1 + 15) >> 4) - 1, c.scx1);
-  s32 py0 = std::max((y0 + 15) >> 4, c.scy0), py1 = std::min(((y1 + 15) >> 4) - 1, c.scy1);
-  // Texture coordinates run from v0 to v1; colour, Z and fog are those of the last vertex.
-  f64 ddx[3] = {0, 0, 0}, ddy[3] = {0, 0, 0};
-  if (v1.x != v0.x)
-    for (u32 i = 0; i < 3; ++i) ddx[i] = (a1[6 + i] - a0[6 + i]) / f64(v1.x - v0.x);
-  if (v1.y != v0.y)
-    for (u32 i = 0; i < 3; ++i) ddy[i] = (a1[6 + i] - a0[6 + i]) / f64(v1.y - v0.y);
-  for (u32 i = 0; i < 6; ++i) a[i] = a1[i];
-  for (s32 py = py0; py <= py1; ++py) {
-    for (s32 px = px0; px <= px1; ++px) {
-      // S and T follow their own axis; Q follows x.
-      a[6] = a0[6] + ddx[0] * (px * 16 - v0.x);
-      a[7] = a0[7] + ddy[1] * (py * 16 - v0.y);
-      a[8] = a0[8] + ddx[2] * (px * 16 - v0.x);
+  SpriteSetup s;
+  SetUpSprite(c, v0, v1, &s);
+  f64 a[kAttrs];
+  for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
+  for (s32 py = s.py0; py <= s.py1; ++py) {
+    for (s32 px = s.px0; px <= s.px1; ++px) {
+      s.TexAt(px, py, a);
       Pixel(c, px, py, MakeFrag(a));
     }
   }
 }
 
 void DrawTriangle(const Ctx& c, const Vertex* in) {
-  const Vertex* v[3] = {&in[0], &in[1], &in[2]};
-  s64 area = s64(v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - s64(v[1]->y - v[0]->y) * (v[2]->x - v[0]->x);
-  if (area == 0) return;
-  if (area < 0) {
-    std::swap(v[1], v[2]);
-    area = -area;
-  }
-  f64 at[3][kAttrs];
-  for (u32 i = 0; i < 3; ++i) VertexAttrs(c, *v[i], at[i]);
-  // Plane gradients of every attribute per 12.4 unit.
-  f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
-  f64 det = x10 * y20 - x20 * y10;
-  f64 gx[kAttrs], gy[kAttrs];
-  for (u32 i = 0; i < kAttrs; ++i) {
-    f64 d1 = at[1][i] - at[0][i], d2 = at[2][i] - at[0][i];
-    gx[i] = (d1 * y20 - d2 * y10) / det;
-    gy[i] = (d2 * x10 - d1 * x20) / det;
-  }
-  s32 minx = std::min({v[0]->x, v[1]->x, v[2]->x}), maxx = std::max({v[0]->x, v[1]->x, v[2]->x});
-  s32 miny = std::min({v[0]->y, v[1]->y, v[2]->y}), maxy = std::max({v[0]->y, v[1]->y, v[2]->y});
-  s32 px0 = std::max((minx + 15) >> 4, c.scx0), px1 = std::min(maxx >> 4, c.scx1);
-  s32 py0 = std::max((miny + 15) >> 4, c.scy0), py1 = std::min(maxy >> 4, c.scy1);
-  if (px0 > px1 || py0 > py1) return;
-  // Edge functions; a pixel on an edge belongs to the triangle only for top and left edges.
-  struct Edge {
-    s64 dx, dy, x0, y0, bias;
-  } e[3];
-  for (u32 i = 0; i < 3; ++i) {
-    const Vertex& a = *v[i];
-    const Vertex& b = *v[(i + 1) % 3];
-    e[i].dx = b.x - a.x;
-    e[i].dy = b.y - a.y;
-    e[i].x0 = a.x;
-    e[i].y0 = a.y;
-    bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
-    e[i].bias = top_left ? 0 : -1;
-  }
-  const Vertex& last = in[2];
-  const u32 nattr = c.attr.TME() ? kAttrs : 6;  // texture coordinates only when texturing
+  TriSetup t;
+  if (!SetUpTriangle(c, in, &t)) return;
   f64 a[kAttrs] = {};
-  for (s32 py = py0; py <= py1; ++py) {
-    s64 sy = s64(py) * 16, sx0 = s64(px0) * 16;
+  for (s32 py = t.py0; py <= t.py1; ++py) {
     // Edge values at the row's first pixel, then stepped by one pixel (16 units) along x.
     s64 ev[3];
-    for (u32 i = 0; i < 3; ++i) ev[i] = e[i].dx * (sy - e[i].y0) - e[i].dy * (sx0 - e[i].x0) + e[i].bias;
-    f64 ox = f64(sx0 - v[0]->x), oy = f64(sy - v[0]->y);
-    for (u32 i = 0; i < nattr; ++i) a[i] = at[0][i] + gx[i] * ox + gy[i] * oy;
-    for (s32 px = px0; px <= px1; ++px) {
+    t.EdgesAt(t.px0, py, ev);
+    t.RowStart(py, a);
+    for (s32 px = t.px0; px <= t.px1; ++px) {
       if ((ev[0] | ev[1] | ev[2]) >= 0) {
-        FlatColour(c, last, a);
+        FlatColour(c, *t.last, a);
         Pixel(c, px, py, MakeFrag(a));
       }
-      for (u32 i = 0; i < 3; ++i) ev[i] -= e[i].dy * 16;
-      for (u32 i = 0; i < nattr; ++i) a[i] += gx[i] * 16;
+      for (u32 i = 0; i < 3; ++i) ev[i] -= t.e[i].dy * 16;
+      for (u32 i = 0; i < t.nattr; ++i) a[i] += t.gx[i] * 16;
     }
   }
 }
 
 }  // namespace
 
-void DrawPrimitive(u32 type, const Vertex* v) {
-  u64 attr_bits = (g.regs[PRMODECONT] & 1) ? g.regs[PRIM] : g.regs[PRMODE];
-  PrimReg attr{(attr_bits & ~u64{7}) | (g.regs[PRIM] & 7)};
-  Ctx c = MakeCtx(attr);
+void ReferenceDrawPrimitive(u32 type, const Vertex* v) {
+  Ctx c = MakeCtx(DrawAttributes());
   switch (type) {
     case kPoint: DrawPoint(c, v[0]); break;
     case kLine: case kLineStrip: DrawLine(c, v[0], v[1]); break;
@@ -536,6 +249,7 @@ void VertexKick(u32 addr, u64 value, bool draw) {
   u32 need = kVerticesPerPrim[type];
   if (need == 0) return;
   g.queue[g.nvert++] = v;
+  PrefetchAroundVertex(v, ctxt);
   if (g.nvert < need) return;
   if (draw) DrawPrimitive(type, g.queue);
   switch (type) {

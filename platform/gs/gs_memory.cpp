@@ -7,6 +7,9 @@
 namespace gs::detail {
 
 alignas(64) u8 g_mem[kLocalMemorySize];
+u64 g_page_version[kPageCount];
+u64 g_memory_version;
+u64 g_clut_version;
 
 namespace {
 
@@ -115,6 +118,12 @@ const Layout& LayoutFor(u32 psm) {
 
 void StoreElement(u32 psm, u32 e, u32 value) {
   switch (psm) {
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: MarkPageWritten(e * 2); break;
+    case PSMT8: MarkPageWritten(e); break;
+    case PSMT4: MarkPageWritten(e >> 1); break;
+    default: MarkPageWritten(e * 4); break;
+  }
+  switch (psm) {
     case PSMCT24: case PSMZ24: Store32(e, (Load32(e) & 0xff000000u) | (value & 0xffffff)); break;
     case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: Store16(e, value); break;
     case PSMT8: g_mem[e] = static_cast<u8>(value); break;
@@ -146,7 +155,10 @@ u32 TransferBits(u32 psm) {
 namespace gs {
 using namespace detail;
 
-u8* LocalMemory() { return g_mem; }
+u8* LocalMemory() {
+  MarkAllWritten();  // the caller may write anywhere
+  return g_mem;
+}
 
 u32 PixelAddress(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
   const Layout& l = LayoutFor(psm);

@@ -4,6 +4,7 @@
 // folder; names are confined to the card, and a file's new contents are written to a temporary
 // file and renamed into place when the file is closed, so an interrupted save never replaces the
 // previous one with a partial file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,9 +77,40 @@ Library g_mc;
 
 enum class Kind { kMissing, kFile, kDir, kOther };
 
-Kind KindOf(const std::string& path, u64* size = nullptr, time_t* mtime = nullptr) {
+// A host folder or file descriptor, closed when it goes out of scope.
+class HostFd {
+ public:
+  HostFd() = default;
+  explicit HostFd(int fd) : fd_(fd) {}
+  HostFd(HostFd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  HostFd& operator=(HostFd&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  HostFd(const HostFd&) = delete;
+  HostFd& operator=(const HostFd&) = delete;
+  ~HostFd() { Reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// Every name below a card folder is reached from a descriptor of its parent and never through a
+// link: a link anywhere on the card is a foreign entry that is not followed, written through or
+// deleted through.
+Kind KindAt(int dir, const std::string& name, u64* size = nullptr, time_t* mtime = nullptr) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return Kind::kMissing;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::kMissing;
   if (size) *size = static_cast<u64>(st.st_size);
   if (mtime) *mtime = st.st_mtime;
   if (S_ISREG(st.st_mode)) return Kind::kFile;
@@ -86,16 +118,28 @@ Kind KindOf(const std::string& path, u64* size = nullptr, time_t* mtime = nullpt
   return Kind::kOther;  // links and devices are never followed
 }
 
+// A real folder below `dir` (invalid when the name is missing, a file or a link).
+HostFd OpenFolder(int dir, const std::string& name) {
+  return HostFd(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 bool ValidPort(int port, int slot) { return port >= 0 && port < iop::kMcPorts && slot == 0; }
 
 std::string CardDir(int port) { return g_mc.root + "/port" + std::to_string(port); }
-std::string DataDir(int port) { return CardDir(port) + "/data"; }
-std::string MarkerPath(int port) { return CardDir(port) + "/formatted"; }
 
-std::string HostPath(int port, const std::vector<std::string>& parts, size_t count) {
-  std::string p = DataDir(port);
-  for (size_t i = 0; i < count; ++i) p += "/" + parts[i];
-  return p;
+// The card folder itself: the configured slot folder, which may be placed anywhere by the user.
+HostFd OpenCard(int port) {
+  if (g_mc.root.empty()) return HostFd();
+  return HostFd(::open(CardDir(port).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The card's data folder walked down through the first `count` names of `parts`.
+HostFd OpenData(int port, const std::vector<std::string>& parts, size_t count) {
+  HostFd card = OpenCard(port);
+  if (!card.valid()) return card;
+  HostFd dir = OpenFolder(card.get(), "data");
+  for (size_t i = 0; i < count && dir.valid(); ++i) dir = OpenFolder(dir.get(), parts[i]);
+  return dir;
 }
 
 // Splits a card path into validated names below the root.
@@ -124,9 +168,10 @@ enum class CardState { kNone, kUnformatted, kFormatted };
 
 CardState StateOf(int port) {
   if (g_mc.root.empty() || g_mc.slot[port].removed) return CardState::kNone;
-  struct stat st;
-  if (::stat(CardDir(port).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return CardState::kNone;
-  if (KindOf(MarkerPath(port)) != Kind::kFile || KindOf(DataDir(port)) != Kind::kDir) return CardState::kUnformatted;
+  HostFd card = OpenCard(port);
+  if (!card.valid()) return CardState::kNone;
+  if (KindAt(card.get(), "formatted") != Kind::kFile || KindAt(card.get(), "data") != Kind::kDir)
+    return CardState::kUnformatted;
   return CardState::kFormatted;
 }
 
@@ -142,15 +187,31 @@ int NeedFormatted(int port) {
 
 u32 Clusters(u64 bytes) { return static_cast<u32>((bytes + iop::kMcClusterSize - 1) / iop::kMcClusterSize); }
 
-// Valid card entries of a host folder (names that break the card's rules are not card entries).
-std::vector<std::string> Entries(const std::string& dir) {
+// Every name in a host folder but "." and "..".
+std::vector<std::string> HostNames(int dir) {
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string n = it->path().filename().string();
+  int copy = ::dup(dir);
+  if (copy < 0) return names;
+  DIR* d = ::fdopendir(copy);
+  if (!d) {
+    ::close(copy);
+    return names;
+  }
+  ::rewinddir(d);
+  while (struct dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  return names;
+}
+
+// Card entries of a host folder: real files and folders with names that keep the card's rules.
+std::vector<std::string> Entries(int dir) {
+  std::vector<std::string> names;
+  for (const std::string& n : HostNames(dir)) {
     if (!iop::McValidName(n.c_str(), false)) continue;
-    Kind k = KindOf(dir + "/" + n);
+    Kind k = KindAt(dir, n);
     if (k == Kind::kFile || k == Kind::kDir) names.push_back(n);
   }
   std::sort(names.begin(), names.end());
@@ -159,21 +220,23 @@ std::vector<std::string> Entries(const std::string& dir) {
 
 // Clusters in use: each file its size, each folder one 512-byte entry per name plus "." and "..".
 u32 UsedClusters(int port) {
-  std::string data = DataDir(port);
-  std::vector<std::string> top = Entries(data);
+  HostFd data = OpenData(port, {}, 0);
+  if (!data.valid()) return 0;
+  std::vector<std::string> top = Entries(data.get());
   u32 used = Clusters((top.size() + 2) * 512);
   for (const std::string& n : top) {
-    std::string p = data + "/" + n;
     u64 size = 0;
-    Kind k = KindOf(p, &size);
+    Kind k = KindAt(data.get(), n, &size);
     if (k == Kind::kFile) {
       used += Clusters(size);
     } else if (k == Kind::kDir) {
-      std::vector<std::string> inner = Entries(p);
+      HostFd sub = OpenFolder(data.get(), n);
+      if (!sub.valid()) continue;
+      std::vector<std::string> inner = Entries(sub.get());
       used += Clusters((inner.size() + 2) * 512);
       for (const std::string& f : inner) {
         u64 fsize = 0;
-        if (KindOf(p + "/" + f, &fsize) == Kind::kFile) used += Clusters(fsize);
+        if (KindAt(sub.get(), f, &fsize) == Kind::kFile) used += Clusters(fsize);
       }
     }
   }
@@ -199,24 +262,35 @@ bool WriteAll(int fd, const u8* data, size_t size) {
   return true;
 }
 
-// Writes a file through a temporary file in the card's tmp folder and renames it into place.
-bool StoreFile(int port, const std::string& target, const u8* data, size_t size) {
-  std::string tmp_dir = CardDir(port) + "/tmp";
-  std::error_code ec;
-  fs::create_directories(tmp_dir, ec);
-  std::string tmp = tmp_dir + "/write.tmp";
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+// The card's folder for files being written. Anything else under its name (a link, a file) is
+// removed first, so a write never lands outside the card.
+HostFd OpenTmp(int card) {
+  Kind k = KindAt(card, "tmp");
+  if (k == Kind::kFile || k == Kind::kOther) ::unlinkat(card, "tmp", 0);
+  if (k != Kind::kDir) ::mkdirat(card, "tmp", 0755);
+  return OpenFolder(card, "tmp");
+}
+
+// Writes `name` in folder `dir` of a card through a temporary file in the card's tmp folder,
+// renamed into place once complete.
+bool StoreFile(int port, int dir, const std::string& name, const u8* data, size_t size) {
+  HostFd card = OpenCard(port);
+  if (!card.valid()) return false;
+  HostFd tmp = OpenTmp(card.get());
+  if (!tmp.valid()) return false;
+  static const char kTmp[] = "write.tmp";
+  ::unlinkat(tmp.get(), kTmp, 0);
+  int fd = ::openat(tmp.get(), kTmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
+  if (ok) ok = ::renameat(tmp.get(), kTmp, dir, name.c_str()) == 0;
+  if (!ok) ::unlinkat(tmp.get(), kTmp, 0);
   return ok;
 }
 
-bool LoadFile(const std::string& path, std::vector<u8>* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool LoadFile(int dir, const std::string& name, std::vector<u8>* out) {
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -233,6 +307,18 @@ bool LoadFile(const std::string& path, std::vector<u8>* out) {
   }
   ::close(fd);
   return ok;
+}
+
+// Removes `name` from `dir` and, for a real folder, everything in it. A link is removed as a link.
+bool RemoveTree(int dir, const std::string& name) {
+  Kind k = KindAt(dir, name);
+  if (k == Kind::kMissing) return true;
+  if (k != Kind::kDir) return ::unlinkat(dir, name.c_str(), 0) == 0;
+  HostFd sub = OpenFolder(dir, name);
+  if (!sub.valid()) return false;
+  bool ok = true;
+  for (const std::string& n : HostNames(sub.get())) ok = RemoveTree(sub.get(), n) && ok;
+  return ok && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 void EndHandles(int port) {
@@ -274,18 +360,26 @@ void FillDate(sceMcStDateTime* d, time_t t) {
   d->Year = static_cast<u16>(tm.tm_year + 1900);
 }
 
-sceMcTblGetDir MakeEntry(const std::string& name, const std::string& host_path, bool dot) {
+// The listing entry of `name` in folder `dir` ("." and ".." describe `dir` itself).
+sceMcTblGetDir MakeEntry(int dir, const std::string& name, bool dot) {
   sceMcTblGetDir e;
   std::memset(&e, 0, sizeof e);
   u64 size = 0;
   time_t mtime = 0;
-  Kind k = KindOf(host_path, &size, &mtime);
+  Kind k = Kind::kDir;
+  struct stat st;
+  if (dot) {
+    if (::fstat(dir, &st) == 0) mtime = st.st_mtime;
+  } else {
+    k = KindAt(dir, name, &size, &mtime);
+  }
   FillDate(&e._Create, mtime);
   FillDate(&e._Modify, mtime);
   if (k == Kind::kDir) {
     e.AttrFile = sceMcFileAttrExists | sceMcFileAttrSubdir | sceMcFileAttrReadable | sceMcFileAttrWriteable |
                  sceMcFileAttrExecutable;
-    e.FileSizeByte = dot ? 0 : static_cast<u32>(Entries(host_path).size() + 2);
+    HostFd sub = dot ? HostFd() : OpenFolder(dir, name);
+    e.FileSizeByte = sub.valid() ? static_cast<u32>(Entries(sub.get()).size() + 2) : 0;
   } else {
     e.AttrFile = sceMcFileAttrExists | sceMcFileAttrClosed | sceMcFileAttrFile | sceMcFileAttrReadable |
                  sceMcFileAttrWriteable | sceMcFileAttrExecutable;
@@ -347,11 +441,10 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     return sceMcIssueBadArg;
   return Issue(sceMcFuncNoOpen, std::string("open ") + name, [=] {
     if (int r = NeedFormatted(port)) return r;
-    if (parts.size() > 1 && KindOf(HostPath(port, parts, parts.size() - 1)) != Kind::kDir)
-      return static_cast<int>(sceMcResNoEntry);
-    std::string path = HostPath(port, parts, parts.size());
+    HostFd dir = OpenData(port, parts, parts.size() - 1);
+    if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
     u64 size = 0;
-    Kind k = KindOf(path, &size);
+    Kind k = KindAt(dir.get(), parts.back(), &size);
     if (k == Kind::kDir || k == Kind::kOther) return static_cast<int>(sceMcResDeniedPermit);
     if (k == Kind::kMissing && !(mode & SCE_CREAT)) return static_cast<int>(sceMcResNoEntry);
     if (k == Kind::kMissing && FreeClusters(port) == 0) return static_cast<int>(sceMcResFullDevice);
@@ -367,7 +460,7 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     h.mode = mode;
     h.exists = k == Kind::kFile;
     h.committed_size = h.exists ? static_cast<u32>(size) : 0;
-    if (h.exists && !(mode & SCE_TRUNC) && !LoadFile(path, &h.content)) return static_cast<int>(sceMcResDeniedPermit);
+    if (h.exists && !(mode & SCE_TRUNC) && !LoadFile(dir.get(), parts.back(), &h.content)) return static_cast<int>(sceMcResDeniedPermit);
     h.dirty = !h.exists || (mode & SCE_TRUNC);
     g_mc.handle[fd] = std::move(h);
     return fd;
@@ -389,10 +482,9 @@ int sceMcClose(int fd) {
       s.write_error = false;
       return static_cast<int>(sceMcResFailWrite);
     }
-    if (done.parts.size() > 1 && KindOf(HostPath(done.port, done.parts, done.parts.size() - 1)) != Kind::kDir)
-      return static_cast<int>(sceMcResNoEntry);
-    if (!StoreFile(done.port, HostPath(done.port, done.parts, done.parts.size()), done.content.data(),
-                   done.content.size()))
+    HostFd dir = OpenData(done.port, done.parts, done.parts.size() - 1);
+    if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
+    if (!StoreFile(done.port, dir.get(), done.parts.back(), done.content.data(), done.content.size()))
       return static_cast<int>(sceMcResFailWrite);
     return static_cast<int>(sceMcResSucceed);
   });
@@ -443,10 +535,10 @@ int sceMcMkdir(int port, int slot, const char* name) {
   if (!ValidPort(port, slot) || !SplitPath(name, false, &parts) || parts.size() != 1) return sceMcIssueBadArg;
   return Issue(sceMcFuncNoMkdir, std::string("mkdir ") + name, [=] {
     if (int r = NeedFormatted(port)) return r;
-    std::string path = HostPath(port, parts, 1);
-    if (KindOf(path) != Kind::kMissing) return static_cast<int>(sceMcResNoEntry);
+    HostFd data = OpenData(port, parts, 0);
+    if (!data.valid() || KindAt(data.get(), parts[0]) != Kind::kMissing) return static_cast<int>(sceMcResNoEntry);
     if (FreeClusters(port) == 0) return static_cast<int>(sceMcResFullDevice);
-    if (::mkdir(path.c_str(), 0755) != 0) return static_cast<int>(sceMcResFailWrite);
+    if (::mkdirat(data.get(), parts[0].c_str(), 0755) != 0) return static_cast<int>(sceMcResFailWrite);
     return static_cast<int>(sceMcResSucceed);
   });
 }
@@ -459,15 +551,15 @@ int sceMcGetDir(int port, int slot, const char* name, unsigned mode, int maxent,
     if (int r = NeedFormatted(port)) return r;
     if (mode == 0) {
       g_mc.listing = Listing{};
-      std::string dir = HostPath(port, parts, parts.size() - 1);
-      if (KindOf(dir) != Kind::kDir) return static_cast<int>(sceMcResNoEntry);
+      HostFd dir = OpenData(port, parts, parts.size() - 1);
+      if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
       const std::string& pattern = parts.back();
       if (parts.size() > 1) {
         for (const char* dot : {".", ".."})
-          if (Match(pattern.c_str(), dot)) g_mc.listing.entries.push_back(MakeEntry(dot, dir, true));
+          if (Match(pattern.c_str(), dot)) g_mc.listing.entries.push_back(MakeEntry(dir.get(), dot, true));
       }
-      for (const std::string& n : Entries(dir))
-        if (Match(pattern.c_str(), n.c_str())) g_mc.listing.entries.push_back(MakeEntry(n, dir + "/" + n, false));
+      for (const std::string& n : Entries(dir.get()))
+        if (Match(pattern.c_str(), n.c_str())) g_mc.listing.entries.push_back(MakeEntry(dir.get(), n, false));
     }
     int count = 0;
     while (count < maxent && g_mc.listing.next < g_mc.listing.entries.size())
@@ -481,17 +573,23 @@ int sceMcDelete(int port, int slot, const char* name) {
   if (!ValidPort(port, slot) || !SplitPath(name, false, &parts) || parts.empty()) return sceMcIssueBadArg;
   return Issue(sceMcFuncNoDelete, std::string("delete ") + name, [=] {
     if (int r = NeedFormatted(port)) return r;
-    std::string path = HostPath(port, parts, parts.size());
-    switch (KindOf(path)) {
+    HostFd dir = OpenData(port, parts, parts.size() - 1);
+    if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
+    const std::string& name = parts.back();
+    switch (KindAt(dir.get(), name)) {
       case Kind::kMissing:
         return static_cast<int>(sceMcResNoEntry);
       case Kind::kOther:
         return static_cast<int>(sceMcResDeniedPermit);
       case Kind::kFile:
-        return ::unlink(path.c_str()) == 0 ? static_cast<int>(sceMcResSucceed) : static_cast<int>(sceMcResDeniedPermit);
-      case Kind::kDir:
-        if (!Entries(path).empty()) return static_cast<int>(sceMcResNotEmpty);
-        return ::rmdir(path.c_str()) == 0 ? static_cast<int>(sceMcResSucceed) : static_cast<int>(sceMcResNotEmpty);
+        return ::unlinkat(dir.get(), name.c_str(), 0) == 0 ? static_cast<int>(sceMcResSucceed)
+                                                            : static_cast<int>(sceMcResDeniedPermit);
+      case Kind::kDir: {
+        HostFd sub = OpenFolder(dir.get(), name);
+        if (!sub.valid()) return static_cast<int>(sceMcResDeniedPermit);
+        if (!Entries(sub.get()).empty()) return static_cast<int>(sceMcResNotEmpty);
+        return ::unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR) == 0 ? static_cast<int>(sceMcResSucceed) : static_cast<int>(sceMcResNotEmpty);
+      }
     }
     return static_cast<int>(sceMcResDeniedPermit);
   });
@@ -502,14 +600,13 @@ namespace {
 int Reformat(int port, bool formatted) {
   if (StateOf(port) == CardState::kNone) return sceMcResNoCard;
   DropCardFiles(port);
-  std::error_code ec;
-  fs::remove(MarkerPath(port), ec);
-  fs::remove_all(DataDir(port), ec);
-  if (ec) return sceMcResFailWrite;
+  HostFd card = OpenCard(port);
+  if (!card.valid()) return sceMcResNoCard;
+  if (!RemoveTree(card.get(), "formatted") || !RemoveTree(card.get(), "data")) return sceMcResFailWrite;
   if (!formatted) return sceMcResSucceed;
-  if (::mkdir(DataDir(port).c_str(), 0755) != 0) return sceMcResFailWrite;
+  if (::mkdirat(card.get(), "data", 0755) != 0) return sceMcResFailWrite;
   static const char kMarker[] = "8 MB memory card\n";
-  if (!StoreFile(port, MarkerPath(port), reinterpret_cast<const u8*>(kMarker), sizeof kMarker - 1))
+  if (!StoreFile(port, card.get(), "formatted", reinterpret_cast<const u8*>(kMarker), sizeof kMarker - 1))
     return sceMcResFailWrite;
   return sceMcResSucceed;
 }

@@ -21,9 +21,15 @@ struct Watcher {
   void* ctx;
 };
 
+// A block of IOP memory held by a service module.
+struct IopBlock {
+  u32 addr;
+  u32 size;
+};
+
 struct DmaState {
   u8* memory = nullptr;
-  u32 heap_next = iop::kIopUserBase;
+  std::vector<IopBlock> blocks;  // held blocks, in address order
   u32 next_id = 1;
   u32 accepted = 0;
   u32 full_count = 0;
@@ -87,13 +93,38 @@ u8* IopMemory(u32 addr, u32 size) {
   return State().memory + addr;
 }
 
+// First fit from the user base: a module that stops returns its blocks, so modules can be
+// loaded and unloaded any number of times.
 u32 IopAlloc(u32 size, u32 align) {
   DmaState& st = State();
   if (align == 0) align = 16;
-  u64 a = (u64{st.heap_next} + align - 1) / align * align;
-  if (size == 0 || a + size > kIopMemorySize) return 0;
-  st.heap_next = static_cast<u32>(a + size);
-  return static_cast<u32>(a);
+  if (size == 0) return 0;
+  u64 from = kIopUserBase;
+  for (size_t i = 0; i <= st.blocks.size(); ++i) {
+    const u64 a = (from + align - 1) / align * align;
+    const u64 limit = i < st.blocks.size() ? st.blocks[i].addr : kIopMemorySize;
+    if (a + size <= limit) {
+      st.blocks.insert(st.blocks.begin() + static_cast<long>(i), IopBlock{static_cast<u32>(a), size});
+      return static_cast<u32>(a);
+    }
+    if (i < st.blocks.size()) from = u64{st.blocks[i].addr} + st.blocks[i].size;
+  }
+  return 0;
+}
+
+void IopFree(u32 addr) {
+  auto& v = State().blocks;
+  for (auto it = v.begin(); it != v.end(); ++it)
+    if (it->addr == addr) {
+      v.erase(it);
+      return;
+    }
+}
+
+u32 IopBytesInUse() {
+  u32 n = 0;
+  for (const IopBlock& b : State().blocks) n += b.size;
+  return n;
 }
 
 void WatchDma(u32 iop_addr, u32 size, DmaArrival fn, void* ctx) {
@@ -115,7 +146,7 @@ u32 SifDmaRequestCount() { return State().accepted; }
 void SifDmaReset() {
   DmaState& st = State();
   std::memset(st.memory, 0, kIopMemorySize);
-  st.heap_next = kIopUserBase;
+  st.blocks.clear();
   st.accepted = 0;
   st.full_count = 0;
   st.full_addr = kAnyAddress;

@@ -356,7 +356,7 @@ void* OnRpc(u32 fno, void* data, int /*size*/, void*) {
     case 7: r = s.running ? s.module_id : -1; break;
     case 8: {
       u32 a = static_cast<u32>(arg[0]);
-      if (a == 0 || u64{a} + sizeof(StatusBlock) > ee::kAddressLimit) {
+      if (d.config.refuse_status_block || a == 0 || u64{a} + sizeof(StatusBlock) > ee::kAddressLimit) {
         r = -1;
         break;
       }
@@ -381,6 +381,14 @@ void* OnRpc(u32 fno, void* data, int /*size*/, void*) {
   return d.rpc_reply;
 }
 
+// Returns the driver's IOP buffers.
+void FreeBuffers(SoundDriverState& s) {
+  IopFree(s.cmd_buffer_addr);
+  IopFree(s.chunk_buffer_addr);
+  IopFree(s.control_block_addr);
+  s.cmd_buffer_addr = s.chunk_buffer_addr = s.control_block_addr = 0;
+}
+
 int Start(int module_id, int, const char*) {
   Driver& d = D();
   d.state = SoundDriverState{};
@@ -390,8 +398,11 @@ int Start(int module_id, int, const char*) {
   s.chunk_buffer_size = d.config.chunk_buffer_size;
   s.chunk_buffer_addr = IopAlloc(s.chunk_buffer_size, 64);
   s.control_block_addr = IopAlloc(sizeof(ControlBlock), 64);
-  if (!s.cmd_buffer_addr || !s.chunk_buffer_addr || !s.control_block_addr) return 1;
-  if (!RegisterRpcServer(kSoundDriverServerId, OnRpc, d.rpc_buffer, sizeof d.rpc_buffer, &d)) return 1;
+  if (!s.cmd_buffer_addr || !s.chunk_buffer_addr || !s.control_block_addr ||
+      !RegisterRpcServer(kSoundDriverServerId, OnRpc, d.rpc_buffer, sizeof d.rpc_buffer, &d)) {
+    FreeBuffers(s);
+    return 1;
+  }
   WatchDma(s.cmd_buffer_addr, sizeof(snd::CommandBatch), OnBatch, &d);
   WatchDma(s.control_block_addr, sizeof(ControlBlock), OnControlBlock, &d);
   s.running = true;
@@ -402,6 +413,7 @@ int Stop(int, int, const char*) {
   Driver& d = D();
   RemoveRpcServer(kSoundDriverServerId);
   UnwatchDma(&d);
+  FreeBuffers(d.state);
   d.state.running = false;
   d.state.initialised = false;
   return 0;

@@ -9,6 +9,8 @@ u32 _qv_constant_attr_and_ = 0xFFFFFFFF;
 u32 _qv_constant_attr_or_ = 0;
 QVS_ARGB _qv_constant_material_ = {255.0f, 0.0f, 0.0f, 0.0f};
 void* _qv_vertex_buf_ = nullptr;
+// The game core hands qvInit3D a 1 MiB work buffer; a caller with another size says so.
+u32 _qv_vertex_buf_size_ = 0x100000;
 s32 _qv_clip_xy_ = 0;
 
 void qvInit3D(void* vbuf) {

@@ -38,7 +38,7 @@ constexpr int kListOpaque = 0;
 constexpr int kListTrans = 2;
 
 // The manage record of entry n of the current texture list, or null when the list is missing,
-// n lies past its end (reported), or the entry has not been linked to a manage record.
+// n lies past its end (reported), or the entry is not linked to a manage record in use.
 QVS_TEXMANAGE* TextureEntry(const char* caller, u32 n) {
   const QVS_TEXLIST* list = _qv_current_ctx_->_TEXLIST;
   if (list == nullptr || list->textures.get() == nullptr) return nullptr;
@@ -47,11 +47,7 @@ QVS_TEXMANAGE* TextureEntry(const char* caller, u32 n) {
                 list->nbTexture);
     return nullptr;
   }
-  const QVS_TEXNAME& name = list->textures.get()[n];
-  if ((name.attr & QV_TEXATTR_LINKED) == 0 || name.texaddr == 0) return nullptr;
-  QVS_TEXMANAGE* mng = ee::Ptr<QVS_TEXMANAGE>(name.texaddr);
-  if (mng->texsys == nullptr) return nullptr;
-  return mng;
+  return qvLinkedTexManage(list->textures.get()[n]);
 }
 
 // Selects a texture: returns false when it was already the selected one.
@@ -69,7 +65,12 @@ void RebuildTexture(QVS_TEXMANAGE* mng) {
   xpsSetTextureCxt(&mng->texsys->texsurface, _qv_current_ctx_->_TSP, _qv_current_ctx_->_TCW, 0);
 }
 
+// Writes a list's header and returns where its vertices go; null when no lists are laid out.
 void* StartList(int list, u32 tsp) {
+  if (_qv_vertex_buffer_.pCurrentPtr == nullptr) {
+    _qv_listtype_ = nullptr;
+    return nullptr;
+  }
   u8** wp = reinterpret_cast<u8**>(&_qv_vertex_buffer_.pCurrentPtr->pListBase[list]);
   u32* head = reinterpret_cast<u32*>(*wp);
   const QVS_CONTEXT* c = _qv_current_ctx_;

@@ -222,7 +222,7 @@ u32 qvCalcVertexBufferSize(const QVS_VERTEXBUF_INFO* info) {
   return AlignUp32(total);
 }
 
-void qvInitVertexBufferEx(const QVS_VERTEXBUF_INFO* info) {
+_tagXKSTATUS qvInitVertexBufferEx(const QVS_VERTEXBUF_INFO* info) {
   _tagXKSYSTEMCONFIGSTRUCT& cfg = _qv_SystemConfigStruct_;
   cfg.dwSize = kConfigSize;
   cfg.flags = kConfigBase | (info->bNoWaitVsync == 1 ? kConfigNoWaitVsync : 0);
@@ -272,12 +272,18 @@ void qvInitVertexBufferEx(const QVS_VERTEXBUF_INFO* info) {
   const int mask = get_imask();
   set_imask(15);
   xkyWaitVBlank();
-  xkSetSystemConfiguration(&cfg);
+  const _tagXKSTATUS st = xkSetSystemConfiguration(&cfg);
   set_imask(mask);
+  if (st != XKSTATUS_SUCCESS) {
+    std::printf("qvInitVertexBufferEx() : vertex lists do not fit the vertex buffer. Refused.\n");
+    _qv_vertex_buffer_.pCurrentPtr = nullptr;  // lists of an earlier layout are not used either
+    return st;
+  }
 
   qvSetWaitVsyncCount(_qv_waitvsync_count);
   _qv_tex_max_free_size = qvCalcTexture(0);
   qvSetCurrentContext(0);
+  return XKSTATUS_SUCCESS;
 }
 
 void qvSetWaitVsyncCount(int count) {

@@ -55,6 +55,17 @@ struct BatchState {
   void SetCount(u32 n) { counter = n + counter_base; }
   void AddCount(u32 n) { counter += n; }
 };
+// The context pairs at the head of the textured batch (DMA tag, GIF tag, pairs; see
+// xpsSetCtxGIFtag), kept until the batch is sent: a head that is never sent marks its registers
+// dirty again. g_ctx_used is 1 when no unsent head is held.
+u128 g_ctx_head[2 + XPS_REG_COUNT];
+int g_ctx_used = 1;
+
+void DropContextHead() {
+  if (g_ctx_used > 1) xpsRemarkCtxGIFtag(g_ctx_head, g_ctx_used);
+  g_ctx_used = 1;
+}
+
 BatchState g_state[2] = {{trans_flg, gpGifTag, gTotalCnt, gpLastGifTag, 0},
                          {uTransFlag, pCrtSPR, uSPRCnt, pCrtTagHeadSPR, 1}};
 
@@ -71,20 +82,28 @@ void Start(Builder b, int trans) {
     s.SetCount(3);
   } else {
     // Texture function 0 (modulate), colour component by translucency, and the batch's test.
-    s.SetCount(static_cast<u32>(qvSetTexGIFtag(q, 0, static_cast<u32>(s.trans))) - 1);
+    DropContextHead();  // a batch started again without its end was never sent
+    g_ctx_used = qvSetTexGIFtag(q, 0, static_cast<u32>(s.trans));
+    for (int i = 0; i < g_ctx_used; ++i) g_ctx_head[i] = q[i];
+    s.SetCount(static_cast<u32>(g_ctx_used) - 1);
   }
   s.ptr = q + 1 + s.Count();
 }
 
-// Sends the batch; a batch that holds no strip is not sent.
+// Sends the batch; a batch that holds no strip is not sent, and the context registers its head
+// carried stay to be sent with the next batch.
 void End(Builder b) {
   BatchState& s = g_state[b];
-  if (!s.last_tag) return;
+  if (!s.last_tag) {
+    if (b == kTex) DropContextHead();
+    return;
+  }
   WriteEndTag(SprBase(), s.Count());
   SetEop(s.last_tag);
   qvSendDisplayList(SprBase(), static_cast<u32>(s.trans));
   qvWaitDisplayList(static_cast<u32>(s.trans));
   s.last_tag = nullptr;
+  if (b == kTex) g_ctx_used = 1;  // the head went with the batch
 }
 
 u128* WritePrimTag(Builder b, bool fog, u32 nloop) {

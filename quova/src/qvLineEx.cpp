@@ -30,9 +30,6 @@ constexpr u64 kRegsPlain = u64{gs::RGBAQ} | u64{gs::XYZ2} << 4 | u64{gs::XYZ2} <
 constexpr u64 kRegsFog = u64{gs::RGBAQ} | u64{gs::XYZF2} << 4 | u64{gs::XYZF2} << 8 | u64{gs::XYZF2} << 12 |
                          u64{gs::XYZF2} << 16;
 
-// The game core hands qvInit3D a 1 MiB work buffer; a caller with another size says so.
-u32 g_vertex_buf_bytes = 0x100000;
-
 enum LineType { kStrip = 0, kList = 1 };
 
 // One corner as its XYZ2 / XYZF2 words.
@@ -90,7 +87,7 @@ void Quad3D(f32 sx0, f32 sy0, f32 w0, f32 sx1, f32 sy1, f32 w1, bool fog) {
 
 void Segment3D(const QVS_LINE_POINT* p, bool fog) { Quad3D(p[0].sx, p[0].sy, p[0].w, p[1].sx, p[1].sy, p[1].w, fog); }
 
-u32 VertexBufPoints() { return g_vertex_buf_bytes / sizeof(QVS_LINE_POINT); }
+u32 VertexBufPoints() { return _qv_vertex_buf_size_ / sizeof(QVS_LINE_POINT); }
 
 // One 3D call over points that fit the work buffer.
 void Line3DPiece(QVS_POINT3* vtx, int count, LineType type, bool fog) {
@@ -157,7 +154,7 @@ void Line2D(QVS_POINT2* P, f32 ooz, int count, int type, bool fog) {
 
 }  // namespace
 
-void qvSetLineVertexBufSize(u32 bytes) { g_vertex_buf_bytes = bytes; }
+void qvSetLineVertexBufSize(u32 bytes) { _qv_vertex_buf_size_ = bytes; }
 
 void qvDrawLineExGiftagInit() {
   u128* q = SprBase();

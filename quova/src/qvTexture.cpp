@@ -63,16 +63,6 @@ void ClearSystem(QVS_TEXSYSTEM* s) {
   s->count = 0;
 }
 
-// The manage entry a linked texture-list entry points at, when it is one of the table's entries
-// in use; null otherwise.
-QVS_TEXMANAGE* LinkedManage(const QVS_TEXNAME& e) {
-  if (!(e.attr & QV_TEXATTR_LINKED) || !_qv_texmanage) return nullptr;
-  for (s32 i = 0; i < _qv_texmanagesize; ++i) {
-    if (ee::Addr(&_qv_texmanage[i]) == e.texaddr) return _qv_texmanage[i].texsys ? &_qv_texmanage[i] : nullptr;
-  }
-  return nullptr;
-}
-
 // Bank bits of a packed texaddr: 6 bits when four palette banks fit below the textures, else 8.
 u32 PackedBank(u32 texaddr) { return _qv_bankext_ == 4 ? texaddr >> 26 : texaddr >> 24; }
 u32 PackedIndex(u32 texaddr) { return _qv_bankext_ == 4 ? texaddr & 0x03FFFFFF : texaddr & 0x00FFFFFF; }
@@ -148,13 +138,21 @@ int qvSearchTexManageBank(u32 globalIndex, u32 bank) {
 // ---------------------------------------------------------------------------------------------
 // Loading support.
 
+QVS_TEXMANAGE* qvLinkedTexManage(const QVS_TEXNAME& e) {
+  if (!(e.attr & QV_TEXATTR_LINKED) || !_qv_texmanage) return nullptr;
+  for (s32 i = 0; i < _qv_texmanagesize; ++i) {
+    if (ee::Addr(&_qv_texmanage[i]) == e.texaddr) return _qv_texmanage[i].texsys ? &_qv_texmanage[i] : nullptr;
+  }
+  return nullptr;
+}
+
 int qvCheckAttrGlobalIndex(QVS_TEXLIST* texlist, u32 n, u32* globalIndex, u32* bank) {
   if (!texlist || !texlist->textures || n >= texlist->nbTexture) return -1;
   QVS_TEXNAME* names = texlist->textures;
   QVS_TEXNAME& e = names[n];
 
   // The same image as the previous entry with its own bank: only when that entry is linked.
-  QVS_TEXMANAGE* m1 = (e.attr & QV_TEXATTR_SAME_IMAGE) && n > 0 ? LinkedManage(names[n - 1]) : nullptr;
+  QVS_TEXMANAGE* m1 = (e.attr & QV_TEXATTR_SAME_IMAGE) && n > 0 ? qvLinkedTexManage(names[n - 1]) : nullptr;
   if (m1) {
     const u32 b = PackedBank(e.texaddr);
     QVS_TEXSYSTEM* image = m1->texsys;

@@ -7,14 +7,12 @@
 
 namespace {
 
-// Manage entry of entry n of the current list, when n is in the list and the entry is linked.
+// Manage entry of entry n of the current list, when n is in the list and the entry is linked to
+// a manage entry in use.
 QVS_TEXMANAGE* CurrentManage(u32 n) {
   const QVS_TEXLIST* list = _qv_current_ctx_->_TEXLIST;
   if (!list || !list->textures || n >= list->nbTexture) return nullptr;
-  const QVS_TEXNAME& e = list->textures[n];
-  if (!(e.attr & QV_TEXATTR_LINKED)) return nullptr;
-  QVS_TEXMANAGE* m = ee::Ptr<QVS_TEXMANAGE>(e.texaddr);
-  return m && m->texsys ? m : nullptr;
+  return qvLinkedTexManage(list->textures[n]);
 }
 
 }  // namespace

@@ -77,7 +77,11 @@ _tagXKSTATUS xkiSetVertexBufferBase(_tagXKSYSTEMCONFIGSTRUCT* pConfig) {
     bytes[l] = static_cast<u32>(static_cast<f32>(size) * ratio[l] / 100.0f) & ~31u;
     total += bytes[l];
   }
-  if (total > size) {
+  // The lists start at the buffer raised to 32 bytes: the raise is room of the caller's buffer
+  // they cannot use.
+  const std::uintptr_t raw = Bytes(pConfig->pVertexBuffer);
+  const std::uintptr_t first = (raw + 31) & ~std::uintptr_t{31};
+  if (total > size || total + (first - raw) > pConfig->nVertexBufferSize) {
     std::fprintf(stderr, "xemal: vertex lists need more than the %u-byte buffer.\n", size);
     return XKSTATUS_OUT_OF_RANGE;
   }
@@ -93,7 +97,7 @@ _tagXKSTATUS xkiSetVertexBufferBase(_tagXKSYSTEMCONFIGSTRUCT* pConfig) {
   }
   x.bSeparatedVBuf = 0;
 
-  std::uintptr_t base = (Bytes(pConfig->pVertexBuffer) + 31) & ~std::uintptr_t{31};
+  std::uintptr_t base = first;
   for (int l = 0; l < kXkNumLists; ++l) {
     x.bank[0].pass[0].pListBase[l] = At(base);
     x.BaseAddressShadow[l] = At(base);

@@ -268,6 +268,13 @@ int xpsSetCtxGIFtag(void* p) {
   return n + 2;
 }
 
+void xpsRemarkCtxGIFtag(const void* p, int used) {
+  const u128* q = static_cast<const u128*>(p);
+  for (int k = 2; k < used; ++k)
+    for (int i = 0; i < XPS_REG_COUNT; ++i)
+      if (q[k].hi == kRegAddr[i]) MarkDirty(i);
+}
+
 void qvSetMipmapParamPS2(int l, int k) {
   xps_mipmap_l = l;
   xps_mipmap_k = k;

@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
+#include "game/etc_util.h"
 #include "game/game_system.h"
 #include "kaldo/kd_error.h"
 
@@ -35,4 +38,28 @@ class GameHeapTest : public testing::Test {
   }
   HeapCntl& Large() { return *gameSystem->GetLargeHeap(); }
   HeapCntl& Small() { return *gameSystem->GetSmallHeap(); }
+};
+
+// A debug screen with 16-pixel characters that records each text as "x,y:text;".
+struct ScreenRecorder {
+  static std::string& Text() {
+    static std::string text;
+    return text;
+  }
+  static int Print(int x, int y, const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    Text() += std::to_string(x) + "," + std::to_string(y) + ":" + text + ";";
+    return 1;
+  }
+  static int Size() { return 16; }
+  static void Install() {
+    Text().clear();
+    const DebugScreenPrint screen{Print, Size};
+    SetDebugScreenPrint(&screen);
+  }
+  static void Remove() { SetDebugScreenPrint(nullptr); }
 };

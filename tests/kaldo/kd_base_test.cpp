@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "ee/kernel.h"
+#include "ee/timer.h"
 #include "kaldo/kd_base.h"
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_heap.h"
 #include "kaldo/kd_system.h"
+#include "kaldo/kd_timer.h"
 
 namespace {
 
@@ -184,9 +187,38 @@ TEST(KdErrorDeathTest, FatalStopCallsTheTrapThenStops) {
       "trap 2 1");
 }
 
+std::string g_system_out;
+void SystemOut(const char* text) { g_system_out += text; }
+
+// Start-up puts error output back on the console and starts the system timer (timer 1 at the
+// bus clock / 256 with its compare interrupt at 0xFFFF); finishing stops the timer again.
 TEST(KdSystem, InitAndFinish) {
-  EXPECT_EQ(KdSystemInit(), 1);
-  EXPECT_EQ(KdSystemFinish(), 1);
+  ee::ResetKernel();
+  ee::ResetTimers();
+  g_system_out.clear();
+  _kdErrorSetUserOutput(SystemOut);
+  _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
+  KdErrorPrint("before");
+  EXPECT_NE(g_system_out.find("before"), std::string::npos);
+
+  ASSERT_EQ(KdSystemInit(), 1);
+  EXPECT_EQ(ee::Read32(ee::T1_MODE) & 0x3FFu, 0x1C2u);  // CLKS 2, ZRET, CUE, CMPE
+  EXPECT_EQ(ee::Read32(ee::T1_COMP), 0xFFFFu);
+  EXPECT_TRUE(ee::IntcMask() & (1u << INTC_TIM1));
+  EXPECT_EQ(KdTimerSystemGetFrequency(), 150000000u / 256);  // the library counts a nominal 150 MHz
+  g_system_out.clear();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  KdErrorPrint("after");
+  const std::string console = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_system_out, "");  // the user output is gone
+  EXPECT_NE(console.find("after"), std::string::npos);
+
+  ASSERT_EQ(KdSystemFinish(), 1);
+  EXPECT_EQ(ee::Read32(ee::T1_MODE) & ee::T_MODE_CUE, 0u);
+  EXPECT_FALSE(ee::IntcMask() & (1u << INTC_TIM1));
+  ee::ResetKernel();
+  ee::ResetTimers();
 }
 
 }  // namespace

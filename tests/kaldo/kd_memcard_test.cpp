@@ -2,6 +2,8 @@
 // reads, deletes, refused requests, and the card faults (full, unformatted, exchanged, removed).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -436,6 +438,26 @@ TEST_F(KdMemcardTest, NamesThatLeaveTheCardAreRefused) {
   EXPECT_TRUE(Entries().empty());
   EXPECT_FALSE(fs::exists(root + "/port0/outside"));
   EXPECT_FALSE(fs::exists(root + "/outside"));
+}
+
+// The save folder on the card is a link to a folder elsewhere: deleting the save removes nothing
+// there, and a new save is not written through it.
+TEST_F(KdMemcardTest, ALinkedSaveFolderIsNeverDeletedOrWrittenThrough) {
+  const std::string outside = root + "/elsewhere";
+  ASSERT_TRUE(fs::create_directory(outside));
+  const std::vector<std::string> files = {"icon.sys", "view.ico", "copy.ico", "del.ico", kDir};
+  for (const std::string& f : files) std::ofstream(outside + "/" + f) << "keep " << f;
+  ASSERT_EQ(::symlink(outside.c_str(), Card(kDir).c_str()), 0);
+  ASSERT_EQ(KdMemcDelete(&info, 17), 0);
+  EXPECT_EQ(Block(), -1);
+  ASSERT_EQ(KdMemcWrite(&info, 4, 4, 0), 0);
+  EXPECT_EQ(Block(), -1);
+  for (const std::string& f : files) {
+    std::ifstream in(outside + "/" + f);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep " + f);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 5);
 }
 
 TEST_F(KdMemcardTest, RemovalOrAWriteErrorDuringASaveKeepsThePreviousSave) {

@@ -234,6 +234,44 @@ TEST_F(KdPadTest, UnplugAndReplugReappliesAnalogModeAndLock) {
   EXPECT_TRUE(iop::PadIsAnalog(0));
 }
 
+// The controller is pulled out while the lock request is on its way: waiting for the mode change
+// (100), for the switch to analog (103) or for pressure mode (106). The controller plugged in
+// next gets analog mode, the lock and pressure mode again, and its sticks read.
+TEST_F(KdPadTest, UnplugDuringAModeRequestReappliesItOnReplug) {
+  for (int waiting_in : {100, 103, 106}) {
+    SCOPED_TRACE(waiting_in);
+    if (_kdPadServerGetCurrent()) KdPadServerFinish();
+    hand.pad[0] = iop::PadSample{};
+    hand.pad[0].type = iop::PadType::kDualShock2;
+    iop::PadReset();
+    _kdPadServerInitLibrary();
+    ASSERT_EQ(KdPadServerInit(), 1);
+    {
+      KdPad pad(0);
+      ASSERT_GT(RunUntilReady(pad), 0);
+      ASSERT_FALSE(iop::PadIsLocked(0));
+      pad.SetMode(3);
+      bool reached = false;
+      for (int i = 0; i < 40 && !reached; ++i) {
+        Frame();
+        reached = Port(0)._kd_mode == waiting_in;
+      }
+      ASSERT_TRUE(reached);
+      hand.pad[0].type = iop::PadType::kNone;
+      for (int i = 0; i < 3; ++i) Frame();
+      EXPECT_FALSE(pad.GetActive());
+      hand.pad[0].type = iop::PadType::kDualShock2;  // comes in digital and unlocked
+      hand.pad[0].lx = 255;
+      ASSERT_GT(RunUntilReady(pad), 0);
+      EXPECT_TRUE(iop::PadIsAnalog(0));
+      EXPECT_TRUE(iop::PadIsLocked(0));
+      EXPECT_TRUE(iop::PadInPressMode(0));
+      Frame();
+      EXPECT_EQ(pad.GetOn() & KD_PAD_LS_RIGHT, KD_PAD_LS_RIGHT);  // the sticks read
+    }
+  }
+}
+
 TEST_F(KdPadTest, ServerAndClientMessages) {
   {
     KdPad orphan(0);

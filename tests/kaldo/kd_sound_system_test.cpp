@@ -304,6 +304,29 @@ TEST_F(Sound, UnloadDriverStopsAndUnloadsTheModule) {
   EXPECT_EQ(KdSoundUnloadDriver(), 0);  // nobody answers any more
 }
 
+// The driver's buffers go back to the IOP with the module: it can be unloaded and loaded again
+// as often as the game likes.
+TEST_F(Sound, TheDriverCanBeUnloadedAndLoadedAgainManyTimes) {
+  const u32 held = iop::IopBytesInUse();
+  EXPECT_GT(held, 0x8000u);  // the chunk buffer and the rest
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(KdSoundFinish(), KD_SOUND_SUCCESS);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(KdSoundUnloadDriver(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(iop::IopBytesInUse(), 0u);
+    ASSERT_GT(iop::StartServiceModule(iop::kSoundDriverModuleName, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(KdSoundInitialize(128, 1, 1, 8, 8, 1, 48), KD_SOUND_SUCCESS);
+    EXPECT_EQ(iop::IopBytesInUse(), held);
+  }
+  std::vector<u8> seq = Pattern(100, 1);
+  s32 block = KdSoundCreateMemoryBlock(KD_SOUND_BANK_TYPE_MIDI_SEQUENCE, 0);
+  ASSERT_EQ(KdSoundTransferSequnece(static_cast<u32>(block), ee::Addr(seq.data()), 100), KD_SOUND_SUCCESS);
+  RunUntilTransferred();
+  EXPECT_EQ(Drv().Bank(static_cast<u32>(block))->sequence, seq);
+}
+
 TEST(SoundQueue, RingOf320AcceptsRefusesAndWraps) {
   KdSoundCommandQueue q(320);
   ASSERT_FALSE(q.CheckError());
@@ -362,6 +385,17 @@ TEST_F(SoundStart, FailuresOfBindingTheDriverAndItsReplies) {
   zero.report_zero_chunk_size = true;
   ASSERT_GT(StartDriver(zero), 0);
   EXPECT_EQ(KdSoundInitialize(128, 1, 1, 8, 8, 1, 48), KD_SOUND_ERR_DRIVER_ERROR);
+  EXPECT_EQ(Work()->Secondary_CmdBuf, nullptr);
+  EXPECT_EQ(Work()->Memory_Block, nullptr);
+  EXPECT_EQ(KdSoundSysServer(), KD_SOUND_SUCCESS);  // never started: does nothing
+
+  // A driver that will not write the status block: downloads would wait for it for ever.
+  iop::SoundDriverConfig no_status;
+  no_status.refuse_status_block = true;
+  ASSERT_GT(StartDriver(no_status), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(KdSoundInitialize(128, 1, 1, 8, 8, 1, 48), KD_SOUND_ERR_DRIVER_ERROR);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "KSL error: sound driver refused the status block.\n");
   EXPECT_EQ(Work()->Secondary_CmdBuf, nullptr);
   EXPECT_EQ(Work()->Memory_Block, nullptr);
   EXPECT_EQ(KdSoundSysServer(), KD_SOUND_SUCCESS);  // never started: does nothing

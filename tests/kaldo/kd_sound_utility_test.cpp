@@ -229,6 +229,37 @@ TEST_F(SoundUtility, BindingWaitsForEveryPendingDownload) {
   EXPECT_EQ(KdSoundUtilityShotSE(77, 1, nullptr, 0, 0), 0);
 }
 
+// The header's last control block is refused by a full DMA queue: the download is not complete
+// until it has gone, so the binding cannot reach the driver before the end of the header.
+TEST_F(SoundUtility, BindingWaitsForTheLastControlBlock) {
+  Tlt t{Pattern(50, 1), Pattern(300, 2), {}};
+  fixture::EeImage file = MakeTlt(t);
+  s32 h = KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_SE, file.Data(), 0);
+  ASSERT_GE(h, 0);
+  KdSoundUtility* u = KdSoundGetUtility(h);
+  const u32 prog = static_cast<u32>(u->_kd_Program_block);
+  KdSoundSysServer();  // the body
+  iop::SifInjectDmaQueueFull(1, Drv().control_block_addr);
+  KdSoundSysServer();  // the header; its control block stays pending
+  ASSERT_EQ(Drv().chunks.size(), 1u);
+  EXPECT_EQ(KdSoundCheckCompleteTransfer(), 0);
+  EXPECT_EQ(KdSoundUtilitySetPortToBank(h, 0, 0), 0);
+  EXPECT_NE(u->_kd_pHeader, nullptr);  // the copies stay while the block is pending
+
+  KdSoundSysServer();  // the pending block goes
+  ASSERT_EQ(Drv().chunks.size(), 2u);
+  EXPECT_EQ(Drv().chunks[1].end_flag, 1);
+  EXPECT_EQ(Drv().Bank(prog)->header, t.header);
+  EXPECT_EQ(KdSoundCheckCompleteTransfer(), 1);
+  size_t base = Drv().commands.size();
+  ASSERT_EQ(KdSoundUtilitySetPortToBank(h, 0, 0), 1);
+  KdSoundSysServer();
+  auto cmds = CommandsSince(base);
+  ASSERT_FALSE(cmds.empty());
+  EXPECT_EQ(cmds[0].code, KD_SOUND_CMD_PROGRAM_TO_PORT);
+  EXPECT_EQ(Drv().errors, 0u);
+}
+
 TEST_F(SoundUtility, InPlacePayloadsMustBe64ByteAligned) {
   // Header sizes chosen so that every payload starts on a 64-byte boundary of a 64-aligned file.
   Tlt t{Pattern(64, 1), Pattern(128, 2), {}};

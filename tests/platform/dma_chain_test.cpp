@@ -255,6 +255,26 @@ TEST_F(DmaTest, BadChainsStopWithAFault) {
   }
 }
 
+// A NEXT tag that points to itself and carries the most data a tag can (65,535 quadwords of NOPs
+// and empty GIF tags) stops once the chain has moved its bound, on the VIF1 and the GIF channel.
+TEST(DmaLoopTest, ALoopingTagWithDataStopsAtTheQuadwordBound) {
+  constexpr u32 kQwc = 0xFFFF;
+  std::unique_ptr<u128[]> loop(new u128[kQwc + 1]());
+  const u32 at = ee::Addr(&loop[0]);
+  loop[0] = {Tag::Make(dma::kNext, kQwc, at), 0};
+  for (dma::Channel ch : {dma::Channel::kVif1, dma::Channel::kGif}) {
+    SCOPED_TRACE(static_cast<int>(ch));
+    testsupport::ResetHardware();
+    dma::StartChain(ch, at);
+    EXPECT_NE(std::string(dma::LastFault()).find("chain moves more than 16777216 quadwords"), std::string::npos)
+        << dma::LastFault();
+    EXPECT_FALSE(dma::Busy(ch));
+    EXPECT_TRUE(dma::Read32(dma::D_STAT) & dma::D_STAT_BEIS);
+    EXPECT_EQ(dma::Read32(dma::D_STAT) & (1u << static_cast<int>(ch)), 0u);
+  }
+  testsupport::ResetHardware();
+}
+
 TEST_F(DmaTest, Vif1TagTransferPassesTheTagCodesFirst) {
   Mem m;
   // Each tag's upper half carries NOP / DIRECT n, so its data goes to the GIF on PATH2;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -165,10 +166,28 @@ TEST(EeMemory, ReallocKeepsContentsAndCallocClears) {
   ee::Free(z);
 }
 
+// A test body already runs on an EE stack: a nested call runs right there, below the caller's
+// frame, and carves no second stack from the arena.
 TEST(EeMemory, NestedEeStackRunsInPlace) {
-  int depth = 0;
-  ee::RunOnEeStack([&] { depth = ee::OnEeStack() ? 1 : 0; });
-  EXPECT_EQ(depth, 1);
+  ASSERT_TRUE(ee::OnEeStack());
+  int outer = 0;
+  std::uintptr_t inner_at = 0;
+  std::size_t inner_bytes = 0;
+  bool inner_on_stack = false;
+  const std::function<void()> fn = [&] {
+    int inner = 0;
+    inner_at = reinterpret_cast<std::uintptr_t>(&inner);
+    inner_bytes = ee::ArenaBytesInUse();
+    inner_on_stack = ee::OnEeStack();
+  };
+  const std::size_t before = ee::ArenaBytesInUse();
+  ee::RunOnEeStack(fn);
+  EXPECT_TRUE(inner_on_stack);
+  EXPECT_EQ(inner_bytes, before);  // no 8 MB stack taken
+  const std::uintptr_t outer_at = reinterpret_cast<std::uintptr_t>(&outer);
+  EXPECT_LT(inner_at, outer_at);   // the stack grows down from the caller's frame
+  EXPECT_LT(outer_at - inner_at, 64u * 1024);
+  EXPECT_EQ(ee::ArenaBytesInUse(), before);
 }
 
 }  // namespace

@@ -148,32 +148,54 @@ int LogHandler(int cause, void*, void*) {
   return 0;
 }
 
+// Logs the GS interrupts while it lives.
+struct GsInterruptLog {
+  IntcLog log;
+  GsInterruptLog() {
+    ee::ResetKernel();
+    g_log = &log;
+    AddIntcHandler2(INTC_GS, LogHandler, 0, nullptr);
+    EnableIntc(INTC_GS);
+  }
+  ~GsInterruptLog() {
+    ee::ResetKernel();
+    g_log = nullptr;
+  }
+};
+
 TEST(GsGif, FinishInterruptsOncePerEventWhenUnmasked) {
   SetUpFrame();
-  ee::ResetKernel();
-  IntcLog log;
-  g_log = &log;
-  AddIntcHandler2(INTC_GS, LogHandler, 0, nullptr);
-  EnableIntc(INTC_GS);
+  GsInterruptLog gs_log;
+  IntcLog& log = gs_log.log;
   u128 pk[] = {Tag(5, gs::kPacked, 1, gs::kDescAD, true, gs::kSprite), AD(gs::RGBAQ, 0x80402010),
                AD(gs::XYZ2, 0), AD(gs::XYZ2, (8 << 4) | (8 << 20)), AD(gs::FINISH, 0), AD(gs::LABEL, 0)};
   // After reset IMR masks every cause: FINISH is recorded in CSR without an interrupt.
   gs::GifTransfer(3, pk, 6);
   EXPECT_TRUE(gs::ReadCsr() & gs::CSR_FINISH);
   EXPECT_TRUE(log.causes.empty());
+  // The line is level-driven: unmasking the pending FINISH interrupts at once.
   EXPECT_EQ(sceGsPutIMR(sceGsGetIMR() & ~u64{0x200}), 0xff00u);
   EXPECT_EQ(sceGsGetIMR(), 0xfd00u);
+  EXPECT_EQ(log.causes, std::vector<int>{INTC_GS});
+  sceGsPutIMR(sceGsGetIMR());  // no change of mask: nothing new
   gs::GifTransfer(3, pk, 6);  // FINISH still set from before: no new event
-  EXPECT_TRUE(log.causes.empty());
+  EXPECT_EQ(log.causes.size(), 1u);
   gs::WriteCsr(gs::CSR_FINISH);  // write 1 to clear
   EXPECT_FALSE(gs::ReadCsr() & gs::CSR_FINISH);
   gs::WriteRegister(gs::FRAME_1, u64{1} << 16);
   gs::WriteRegister(gs::RGBAQ, 0);
   gs::WritePixel(gs::PSMCT32, 0, 1, 2, 2, 0);
   gs::GifTransfer(3, pk, 6);
-  ASSERT_EQ(log.causes.size(), 1u);
-  EXPECT_EQ(log.causes[0], INTC_GS);
+  ASSERT_EQ(log.causes.size(), 2u);
+  EXPECT_EQ(log.causes[1], INTC_GS);
   EXPECT_EQ(log.pixel_at_finish, 0x80402010u);  // the sprite before FINISH was already drawn
+  // Masked again and cleared: a masked FINISH stays pending and no longer drives the line.
+  gs::WriteCsr(gs::CSR_FINISH);
+  sceGsPutIMR(0xff00);
+  gs::GifTransfer(3, pk, 6);
+  EXPECT_EQ(log.causes.size(), 2u);
+  sceGsPutIMR(0xfd00);
+  EXPECT_EQ(log.causes.size(), 3u);
   ee::ResetKernel();
   g_log = nullptr;
 }
@@ -186,6 +208,51 @@ TEST(GsGif, SignalAndLabelUpdateMaskedIds) {
   EXPECT_EQ(gs::ReadSiglblid(), 0x5678u | (u64{0xaa00cc00} << 32));
   EXPECT_TRUE(gs::ReadCsr() & gs::CSR_SIGNAL);
   EXPECT_FALSE(gs::ReadCsr() & gs::CSR_FINISH);
+}
+
+// A second SIGNAL before the CPU has cleared CSR.SIGNAL holds the GIF: the SIGNAL and everything
+// after it, on every path, wait; clearing CSR.SIGNAL lets them through in order.
+TEST(GsGif, ASecondSignalStallsTheGifUntilTheFirstIsCleared) {
+  SetUpFrame();
+  GsInterruptLog gs_log;
+  IntcLog& log = gs_log.log;
+  sceGsPutIMR(0xff00 & ~u64{gs::IMR_SIGMSK});
+  const u64 mask = u64{0xffffffff} << 32;
+  u128 pk[] = {Tag(7, gs::kPacked, 1, gs::kDescAD, true, gs::kSprite),
+               AD(gs::SIGNAL, 0x11 | mask),
+               AD(gs::SIGNAL, 0x22 | mask),
+               AD(gs::RGBAQ, 0x80402010),
+               AD(gs::XYZ2, 0),
+               AD(gs::XYZ2, (8 << 4) | (8 << 20)),
+               AD(gs::LABEL, 0x33 | mask),
+               AD(gs::FOGCOL, 5)};
+  gs::GifTransfer(3, pk, 8);
+  EXPECT_EQ(log.causes.size(), 1u);
+  EXPECT_EQ(gs::ReadSiglblid(), 0x11u);
+  EXPECT_EQ(Px(2, 2), 0u);  // the sprite waits behind the second SIGNAL
+  u128 path2[] = {Tag(1, gs::kPacked, 1, gs::kDescAD), AD(gs::FOGCOL, 9)};
+  gs::GifTransfer(2, path2, 2);  // the GIF as a whole waits, not only path 3
+  EXPECT_EQ(gs::ReadRegister(gs::FOGCOL), 0u);
+  gs::WriteCsr(gs::CSR_FINISH);  // another event bit: still stalled
+  EXPECT_EQ(Px(2, 2), 0u);
+
+  gs::WriteCsr(gs::CSR_SIGNAL);
+  EXPECT_EQ(gs::ReadSiglblid(), 0x22u | (u64{0x33} << 32));
+  EXPECT_TRUE(gs::ReadCsr() & gs::CSR_SIGNAL);  // the second SIGNAL's event
+  EXPECT_EQ(log.causes.size(), 2u);
+  EXPECT_EQ(Px(2, 2), 0x80402010u);
+  EXPECT_EQ(gs::ReadRegister(gs::FOGCOL), 9u);  // path 3's FOGCOL, then path 2's
+  // A third SIGNAL before the second is cleared stalls again.
+  u128 third[] = {Tag(1, gs::kPacked, 1, gs::kDescAD), AD(gs::SIGNAL, 0x44 | mask)};
+  gs::GifTransfer(3, third, 2);
+  EXPECT_EQ(gs::ReadSiglblid() & 0xffffffff, 0x22u);
+  gs::WriteCsr(gs::CSR_SIGNAL);
+  EXPECT_EQ(gs::ReadSiglblid() & 0xffffffff, 0x44u);
+  // A GS reset drops a stalled stream.
+  gs::GifTransfer(3, third, 2);
+  gs::WriteCsr(gs::CSR_RESET);
+  gs::WriteCsr(gs::CSR_SIGNAL);
+  EXPECT_EQ(gs::ReadSiglblid() & 0xffffffff, 0x44u);
 }
 
 TEST(GsGif, VSyncTogglesFieldAndRaisesBothVblankCauses) {

@@ -121,6 +121,53 @@ TEST(GsMemory, SmallTexelsUploadedAsSwizzledCt32ReadBackNatively) {
   }
 }
 
+// Where the GS keeps single small texels of one page written as PSMCT32, worked out from its
+// block orders (the same 8 x 4 arrangement of blocks for PSMT8 and PSMCT32, 4 x 8 for PSMT4 and
+// PSMCT16), the PSMCT32 column words (0 1 4 5 8 9 12 13 / 2 3 6 7 ...) and the PSMT8 column bytes
+// (0 4 16 20 32 36 48 52 2 6 ... on the first row, 33 37 ... on the third). This anchors the
+// page conversion the other test uses, and the read-back, to the hardware's layout.
+TEST(GsMemory, SingleSmallTexelsLandAtTheHardwaresPositions) {
+  struct Anchor {
+    u32 x, y;             // the texel
+    u32 x32, y32, shift;  // its PSMCT32 pixel and bit position
+  };
+  struct Format {
+    const char* name;
+    u32 psm, bits, w, h;  // one page of the format
+    std::vector<Anchor> anchors;
+  };
+  // T8: first texel, next word, byte 2 of word 0, row 2 at byte 33, blocks 1 and 2.
+  // CT16: next texel, high half of word 0, row 1, block 2. T4: next texel, block 2.
+  const Format kFormats[] = {
+      {"PSMT8", gs::PSMT8, 8, 128, 64,
+       {{0, 0, 0, 0, 0}, {1, 0, 1, 0, 0}, {8, 0, 0, 0, 16}, {0, 2, 4, 0, 8}, {16, 0, 8, 0, 0}, {0, 16, 0, 8, 0}}},
+      {"PSMCT16", gs::PSMCT16, 16, 64, 64, {{1, 0, 1, 0, 0}, {8, 0, 0, 0, 16}, {0, 1, 0, 1, 0}, {16, 0, 0, 8, 0}}},
+      {"PSMT4", gs::PSMT4, 4, 128, 128, {{1, 0, 1, 0, 0}, {32, 0, 0, 8, 0}}},
+  };
+  for (const Format& f : kFormats) {
+    for (const Anchor& a : f.anchors) {
+      SCOPED_TRACE(testing::Message() << f.name << " texel " << a.x << "," << a.y);
+      const u32 value = f.bits == 16 ? 0xBEEF : f.bits == 8 ? 0xA5 : 0x9;
+      std::vector<u8> img(size_t(f.w) * f.h * f.bits / 8);
+      const size_t i = size_t(a.y) * f.w + a.x;
+      if (f.bits == 4) img[i / 2] = u8(value << ((i & 1) * 4));
+      if (f.bits == 8) img[i] = u8(value);
+      if (f.bits == 16) {
+        img[i * 2] = u8(value);
+        img[i * 2 + 1] = u8(value >> 8);
+      }
+      u32 w32 = 0;
+      std::vector<u32> conv = ConvertTo32(img, f.w, f.h, f.bits, &w32);
+      ASSERT_EQ(w32, 64u);
+      for (size_t k = 0; k < conv.size(); ++k)
+        EXPECT_EQ(conv[k], k == size_t(a.y32) * 64 + a.x32 ? value << a.shift : 0u) << k;
+      gs::Reset();
+      Upload(gs::PSMCT32, 0, 1, 0, 0, 64, 32, conv.data(), conv.size() * 4);
+      EXPECT_EQ(gs::ReadPixel(f.psm, 0, f.w / 64, a.x, a.y), value);
+    }
+  }
+}
+
 TEST(GsMemory, KnownAddressesOfEachLayout) {
   struct Row {
     u32 psm, bp, bw, x, y, addr;

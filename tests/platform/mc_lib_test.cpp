@@ -27,6 +27,11 @@ class McLibTest : public testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "mc_lib_test_XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     root = tmpl;
+    // A folder outside the card that links on the card point to; nothing may reach it.
+    std::string outside_tmpl = (fs::temp_directory_path() / "mc_lib_outside_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(outside_tmpl.data()), nullptr);
+    outside = outside_tmpl;
+    std::ofstream(outside + "/passwd") << "outside";
     iop::McReset();
     iop::McSetRoot(root);
     ASSERT_TRUE(iop::McCreateCard(0, true));
@@ -38,6 +43,7 @@ class McLibTest : public testing::Test {
     iop::McSetRoot("");
     std::error_code ec;
     fs::remove_all(root, ec);
+    fs::remove_all(outside, ec);
   }
   // Waits for the registered request; returns its result.
   int Wait(int expected_cmd = 0) {
@@ -61,6 +67,7 @@ class McLibTest : public testing::Test {
     ASSERT_EQ(Call(sceMcClose(fd)), 0);
   }
   std::string root;
+  std::string outside;
 };
 
 TEST_F(McLibTest, RequestsFinishOnALaterSyncOneAtATime) {
@@ -113,9 +120,61 @@ TEST_F(McLibTest, NamesAreConfinedToTheCard) {
   EXPECT_FALSE(fs::exists(root + "/port0/escape"));
   EXPECT_FALSE(fs::exists(root + "/escape"));
   // A link planted in the card folder is never followed.
-  ASSERT_EQ(::symlink("/etc", Data("LINK").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), Data("LINK").c_str()), 0);
   EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINK/passwd", SCE_RDONLY)), sceMcResNoEntry);
   EXPECT_EQ(Call(sceMcDelete(0, 0, "/LINK")), sceMcResDeniedPermit);
+  EXPECT_EQ(ReadHostFile(outside + "/passwd"), "outside");
+}
+
+// Links anywhere on a card (a save folder, a file in it, the folder of files being written) lead
+// to a folder outside the card; no request reads, writes, lists or deletes through them.
+TEST_F(McLibTest, LinksAnywhereOnTheCardAreNeverFollowed) {
+  std::ofstream(outside + "/icon.sys") << "outside icon";
+  std::ofstream(outside + "/write.tmp") << "outside tmp";
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  Store("/SAVE/real", "real");
+  ASSERT_EQ(::symlink(outside.c_str(), Data("LINKED").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/passwd").c_str(), Data("SAVE/file").c_str()), 0);
+  auto OutsideIntact = [&] {
+    EXPECT_EQ(ReadHostFile(outside + "/passwd"), "outside");
+    EXPECT_EQ(ReadHostFile(outside + "/icon.sys"), "outside icon");
+    EXPECT_EQ(ReadHostFile(outside + "/write.tmp"), "outside tmp");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 3);
+  };
+  // Through a linked save folder.
+  EXPECT_EQ(Call(sceMcDelete(0, 0, "/LINKED/icon.sys")), sceMcResNoEntry);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINKED/icon.sys", SCE_RDONLY)), sceMcResNoEntry);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINKED/new", SCE_RDWR | SCE_CREAT)), sceMcResNoEntry);
+  sceMcTblGetDir t[8];
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/LINKED/*", 0, 8, t)), sceMcResNoEntry);
+  // The linked folder is not listed as a save folder; a linked file is not listed at all.
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/*", 0, 8, t)), 1);
+  EXPECT_STREQ(reinterpret_cast<char*>(t[0].EntryName), "SAVE");
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/*", 0, 8, t)), 3);
+  EXPECT_STREQ(reinterpret_cast<char*>(t[2].EntryName), "real");
+  // A linked file is neither read, nor written through, nor deleted through.
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDONLY)), sceMcResDeniedPermit);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDWR | SCE_TRUNC)), sceMcResDeniedPermit);
+  EXPECT_EQ(Call(sceMcDelete(0, 0, "/SAVE/file")), sceMcResDeniedPermit);
+  OutsideIntact();
+  // The folder of files being written is a link: the save goes through a real folder instead.
+  fs::remove_all(root + "/port0/tmp");
+  ASSERT_EQ(::symlink(outside.c_str(), (root + "/port0/tmp").c_str()), 0);
+  Store("/SAVE/real", "second");
+  EXPECT_EQ(ReadHostFile(Data("SAVE/real")), "second");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(root + "/port0/tmp")));
+  OutsideIntact();
+  // A formatted card loses its own files only.
+  EXPECT_EQ(Call(sceMcFormat(0, 0)), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Data("LINKED"))));
+  OutsideIntact();
+  // A linked data folder is no card file system at all.
+  fs::remove_all(Data(""));
+  ASSERT_EQ(::symlink(outside.c_str(), (root + "/port0/data").c_str()), 0);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/icon.sys", SCE_RDONLY)), sceMcResNoFormat);
+  EXPECT_EQ(Call(sceMcDelete(0, 0, "/icon.sys")), sceMcResNoFormat);
+  EXPECT_EQ(Call(sceMcFormat(0, 0)), 0);
+  OutsideIntact();
 }
 
 TEST_F(McLibTest, FilesReplaceTheirPreviousContentsOnlyWhenClosed) {

@@ -294,8 +294,9 @@ TEST_F(VuTest, GsFinishInterruptRespectsImr) {
   kick();  // IMR masks FINISH after reset: recorded in CSR only
   EXPECT_EQ(g_finish_calls, 0);
   EXPECT_TRUE(gs::ReadCsr() & gs::CSR_FINISH);
+  gs::WriteCsr(gs::CSR_FINISH);  // arm: clear the previous event, then unmask
   sceGsPutIMR(sceGsGetIMR() & ~u64{0x200});
-  gs::WriteCsr(gs::CSR_FINISH);  // arm: clear the previous event
+  EXPECT_EQ(g_finish_calls, 0);
   kick();
   EXPECT_EQ(g_finish_calls, 1);
   // With CPU interrupts off the event waits for EIntr.
@@ -305,11 +306,13 @@ TEST_F(VuTest, GsFinishInterruptRespectsImr) {
   EXPECT_EQ(g_finish_calls, 1);
   EIntr();
   EXPECT_EQ(g_finish_calls, 2);
-  // Masked again: no interrupt.
+  // Masked again: no interrupt; unmasked while the event is still set, it interrupts then.
   sceGsPutIMR(sceGsGetIMR() | 0x200);
   gs::WriteCsr(gs::CSR_FINISH);
   kick();
   EXPECT_EQ(g_finish_calls, 2);
+  sceGsPutIMR(sceGsGetIMR() & ~u64{0x200});
+  EXPECT_EQ(g_finish_calls, 3);
 }
 
 }  // namespace

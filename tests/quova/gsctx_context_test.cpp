@@ -57,7 +57,18 @@ struct TextureFixture {
     }
     list.textures = names;
     list.nbTexture = 6;
+    // The manage entries are the library's table while the fixture lives.
+    saved_manage = _qv_texmanage;
+    saved_manage_size = _qv_texmanagesize;
+    _qv_texmanage = mng;
+    _qv_texmanagesize = 3;
   }
+  ~TextureFixture() {
+    _qv_texmanage = saved_manage;
+    _qv_texmanagesize = saved_manage_size;
+  }
+  QVS_TEXMANAGE* saved_manage = nullptr;
+  s32 saved_manage_size = 0;
 };
 
 class RenderContext : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include "support/quova/immediate_gs.h"
+#include "quova/qv_graphics_ex.h"
 #include "support/display_check.h"
 #include "dma/dma.h"
 #include "ee/kernel.h"
@@ -279,6 +281,31 @@ TEST_F(Device, PassCountOutsideTheRecordIsBounded) {
   EXPECT_EQ(_qv_SystemConfigStruct_.nVertexBufferSize, 0u);
 }
 
+// Lists that outgrow the buffer are refused by the low-level layer; the refusal reaches the
+// caller and leaves no vertex lists to write into, not even those of the earlier layout.
+TEST_F(Device, ALayoutTheBufferCannotHoldIsRefused) {
+  alignas(32) static u8 buffer[kWork + 0x1000];
+  QVS_VERTEXBUF_INFO info = Info(buffer, sizeof(buffer));
+  info.sPassInfo[0] = {0, {0x100, 0, 0x100, 0, 0}};
+  ASSERT_EQ(qvInitVertexBufferEx(&info), XKSTATUS_SUCCESS);
+  ASSERT_NE(_qv_vertex_buffer_.pCurrentPtr, nullptr);
+  EXPECT_EQ(qvStartVertexTexOpaque(), buffer + kWork + 32);
+
+  info.sPassInfo[0] = {0, {0x800, 0, 0, 0, 0}};  // 8 KB for list 0 in a 4 KB buffer
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(qvInitVertexBufferEx(&info), XKSTATUS_OUT_OF_RANGE);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("qvInitVertexBufferEx() : vertex lists do not fit"),
+            std::string::npos);
+  EXPECT_EQ(_qv_vertex_buffer_.pCurrentPtr, nullptr);
+  EXPECT_EQ(qvStartVertexTexOpaque(), nullptr);
+  EXPECT_EQ(qvStartVertexTexTrans(), nullptr);
+  qvEndVertex(buffer);  // nothing started: nothing moves
+  qvSetPunchThroughMode(1);
+  qvSetPunchThroughMode(0);
+}
+
 TEST_F(Device, ClearedBufferIsDisplayedAfterTheSwap) {
   GameDisplay();
   qvSetBackColor(0xFF204060, 0, 0);
@@ -300,11 +327,20 @@ TEST_F(Device, InertEntries) {
   qvSetWaitVsyncCount(3);
   EXPECT_EQ(_qv_waitvsync_count, 3);
   qvSetZParam3D(1.0f, 2.0f);
-  qvSetZParam2D(3.0f, 4.0f);
   EXPECT_EQ(_qv_zbias_3d_, 1.0f);
   EXPECT_EQ(_qv_zmult_3d_, 2.0f);
-  EXPECT_EQ(_qv_zbias_2d_, 3.0f);
-  EXPECT_EQ(_qv_zmult_2d_, 4.0f);
+  // The 2D depth is bias + z * scale, truncated, in the vertices the 2D builder sends.
+  immtest::SetUpGs();
+  qvSetZParam2D(3.0f, 4.0f);
+  QVS_POLYGON_VTX v[3] = {{10, 10, 2.0f, 0}, {20, 10, 2.6f, 0}, {10, 20, 0.5f, 0}};
+  testsupport::GifRecorder rec;
+  qvDrawPolygon2DExStart(0);
+  qvDrawPolygon2DExSetData(v, 3);
+  qvDrawPolygon2DExEnd();
+  const std::vector<immtest::Packet> p = immtest::Packets(rec);
+  ASSERT_EQ(p.size(), 1u);
+  const u32 z[3] = {11, 13, 5};  // 3 + 8, 3 + 10.4, 3 + 2
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(immtest::Word(p[0].prims.at(0).data[2 * j + 1], 2), z[j]) << j;
   qvExitSystem();
   EXPECT_EQ(_qv_zmult_2d_, 4.0f);  // settings stay
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "immediate_gs.h"
+#include "support/quova/immediate_gs.h"
 #include "quova/qvChunk.h"
 #include "quova/qv_graphics_ex.h"
 

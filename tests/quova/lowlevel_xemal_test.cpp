@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "ee/kernel.h"
+#include "ee/timer.h"
+#include "gs/gs.h"
 #include "quova/qvStoreBuffer.h"
+#include "support/gif_recorder.h"
 #include "quova/qvTexMem.h"
 #include "quova/xemal2.h"
 #include "quova/zgPS2.h"
@@ -114,12 +119,12 @@ TEST(LowLevel, ConfigurationsThatWouldDivideByZeroAreRefused) {
     EXPECT_EQ(desc.pCurrentPtr, nullptr);  // nothing laid out
   }
   // A direct list needs no bank count.
-  std::vector<u8> mem(0x100);
+  alignas(32) static u8 mem[0x100];
   _tagXKVERTEXBUFFDESC desc{};
   _tagXKSYSTEMCONFIGSTRUCT cfg{};
   cfg.flags = kXkFlagDirectList;
   cfg.pBufferDesc = &desc;
-  cfg.pVertexBuffer = mem.data();
+  cfg.pVertexBuffer = mem;
   cfg.nPassDepth = 1;
   EXPECT_EQ(xkSetSystemConfiguration(&cfg), XKSTATUS_SUCCESS);
   EXPECT_EQ(desc.nMaxBank, 1u);
@@ -164,6 +169,36 @@ TEST(LowLevel, SharesThatOutgrowTheBufferAreRefused) {
       EXPECT_EQ(xkiExtension.nVertexBufferSize[2], 0xA60u);  // (30 + 100) / 2 = 65 percent, down to 32 bytes
     } else {
       EXPECT_EQ(xkiExtension.nVertexBufferSize[2], 0xDEADu);  // nothing laid out
+      EXPECT_EQ(desc.pCurrentPtr, nullptr);
+    }
+  }
+}
+
+// The lists start at the buffer raised to 32 bytes; whole shares of a buffer that starts 8 bytes
+// past a boundary would end list 0 24 bytes past the buffer.
+TEST(LowLevel, TheRaiseToThirtyTwoBytesCountsAgainstTheBuffer) {
+  std::vector<u8> mem(0x1000 + 64);
+  u8* aligned = reinterpret_cast<u8*>((U(mem.data()) + 31) & ~std::uintptr_t{31});
+  for (u32 offset : {0u, 8u}) {
+    SCOPED_TRACE(offset);
+    _tagXKVERTEXBUFFDESC desc{};
+    _tagXKSYSTEMCONFIGSTRUCT cfg{};
+    cfg.pBufferDesc = &desc;
+    cfg.flags = kXkFlagDirectList;
+    cfg.pVertexBuffer = aligned + offset;
+    cfg.nVertexBufferSize = 0x1000;
+    cfg.nPassDepth = 1;
+    cfg.Pass[0].nDirectTransferList = 4;
+    cfg.Pass[0].fBufferSize[0] = 100;
+    testing::internal::CaptureStderr();
+    const _tagXKSTATUS st = xkSetSystemConfiguration(&cfg);
+    testing::internal::GetCapturedStderr();
+    if (offset == 0) {
+      ASSERT_EQ(st, XKSTATUS_SUCCESS);
+      EXPECT_EQ(xkiExtension.BaseAddressShadow[0], aligned);
+      EXPECT_EQ(xkiExtension.nVertexBufferSize[0], 0x1000u);
+    } else {
+      EXPECT_EQ(st, XKSTATUS_OUT_OF_RANGE);
       EXPECT_EQ(desc.pCurrentPtr, nullptr);
     }
   }
@@ -267,7 +302,14 @@ TEST(LowLevel, FreeTextureTakesBlockNumbers) {
   EXPECT_EQ(largest, 0x200000u);
 }
 
+// The entries this console needs nothing from succeed and leave the layout, the GS, the GIF and
+// the clock alone; only the end of the scene moves the frame on.
 TEST(LowLevel, EmptyEntriesSucceed) {
+  std::vector<u8> layout(sizeof xkiExtension);
+  std::memcpy(layout.data(), &xkiExtension, layout.size());
+  const u64 csr = gs::ReadCsr(), imr = gs::ReadImr(), cycles = ee::BusCycles();
+  const u64 vblanks = ee::VBlankCount();
+  testsupport::GifRecorder rec;
   EXPECT_EQ(xkInitDevice(), XKSTATUS_SUCCESS);
   EXPECT_EQ(xkUnloadDevice(), XKSTATUS_SUCCESS);
   EXPECT_EQ(xkSetHSyncCallback(), XKSTATUS_SUCCESS);
@@ -281,6 +323,12 @@ TEST(LowLevel, EmptyEntriesSucceed) {
   EXPECT_EQ(xkSetBackGroundRenderState(1, 2), XKSTATUS_SUCCESS);
   EXPECT_EQ(xmInitTextureHandleBuffer(), XKSTATUS_SUCCESS);
   EXPECT_EQ(xkRender(), 0);
+  EXPECT_EQ(std::memcmp(layout.data(), &xkiExtension, layout.size()), 0);
+  EXPECT_TRUE(rec.Stream().empty());
+  EXPECT_EQ(gs::ReadCsr(), csr);
+  EXPECT_EQ(gs::ReadImr(), imr);
+  EXPECT_EQ(ee::BusCycles(), cycles);
+  EXPECT_EQ(ee::VBlankCount(), vblanks);
   const s32 fr = _qv_sys_fr_;
   EXPECT_EQ(xkEndScene(), XKSTATUS_SUCCESS);
   EXPECT_EQ(_qv_sys_fr_, fr + 1);

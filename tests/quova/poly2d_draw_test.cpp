@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "immediate_gs.h"
+#include "support/quova/immediate_gs.h"
 #include "quova/qv_graphics_ex.h"
+#include "quova/xpsContext.h"
 
 namespace {
 
@@ -216,6 +217,81 @@ TEST_F(Poly2D, BatchesWithoutAStripSendNothing) {
   qvDrawTexture2DExSetData(many.data(), 22);
   qvDrawTexture2DExEnd();
   EXPECT_EQ(Packets(rec).size(), 2u);
+}
+
+// A texture selection marks its registers for the next packet; a textured batch that sends
+// nothing, or one whose first strip does not fit after its head, must not lose them.
+TEST_F(Poly2D, TexturedBatchesKeepTheSelectedTextureRegisters) {
+  // A mipmapped 64 x 64 PSMCT32 texture, bilinear, clamped in U, blend row 1.
+  QVS_TEXSURFACE surf{};
+  surf.BitDepth = 0;
+  surf.nWidth = surf.nHeight = 64;
+  surf.lWidth = surf.lHeight = 6;
+  surf.nSize = 1;
+  surf.pSurface = 0x1000;
+  surf.MipLevel = 2;
+  surf.Miptbp1 = 0x0004000000041100ull;
+  surf.Miptbp2 = 0x0004000000041200ull;
+  const u32 tsp = (1u << 26) | (2u << 15) | (1u << 13);
+  // The registers the GS must receive: TEX1 MXL 2 MMAG/MMIN linear, CLAMP WMS 1, the MIPTBP
+  // pair as given, ALPHA of blend row 1.
+  struct Want {
+    u64 addr, data;
+  };
+  std::vector<Want> want;
+  auto Select = [&] {
+    xpsSetTextureCxt(&surf, tsp, 0, 0);
+    want.clear();
+    for (int i : {XPS_REG_TEX1, XPS_REG_CLAMP, XPS_REG_MIPTBP1, XPS_REG_MIPTBP2, XPS_REG_ALPHA})
+      want.push_back({xps_current_ctx_main->reg[i].addr, xps_current_ctx_main->reg[i].data});
+  };
+  auto ExpectSent = [&](const Packet& p) {
+    for (const Want& w : want) {
+      bool seen = false;
+      for (const u128& q : p.setup) seen |= q.hi == w.addr && q.lo == w.data;
+      EXPECT_TRUE(seen) << std::hex << "register 0x" << w.addr << " = 0x" << w.data;
+    }
+  };
+  QVS_TEXTURE_VTX t[3] = {{10, 10, 1, 0, 0, 0x80808080}, {20, 10, 1, 1, 0, 0x80808080}, {10, 20, 1, 0, 1, 0x80808080}};
+  Select();
+  EXPECT_EQ(want[0].addr, u64{gs::TEX1_1});
+  EXPECT_EQ(want[1].data, 1u);  // WMS clamp, WMT repeat
+  EXPECT_EQ(want[2].data, surf.Miptbp1);
+  testsupport::GifRecorder rec;
+  qvDrawTexture2DExStart(0);
+  qvDrawTexture2DExEnd();
+  qvDrawTexture2DExStart(0);
+  qvDrawTexture2DExSetData(t, 3);
+  qvDrawTexture2DExEnd();
+  std::vector<Packet> p = Packets(rec);
+  ASSERT_EQ(p.size(), 1u);
+  ExpectSent(p[0]);
+
+  // The first call of the batch claims more room than the scratchpad has: the empty head is
+  // dropped and the strip goes in a new packet that must carry the registers.
+  Select();
+  rec.Clear();
+  std::vector<QVS_TEXTURE_VTX> many(22, t[0]);
+  qvDrawTexture2DExStart(0);
+  qvDrawTexture2DExSetData(many.data(), 22);
+  qvDrawTexture2DExEnd();
+  p = Packets(rec);
+  ASSERT_EQ(p.size(), 1u);
+  ExpectSent(p[0]);
+
+  // A batch started again before its end, with an untextured batch in between that reuses the
+  // scratchpad: the first head was never sent.
+  Select();
+  rec.Clear();
+  qvDrawTexture2DExStart(0);
+  qvDrawPolygon2DExStart(0);
+  qvDrawPolygon2DExEnd();
+  qvDrawTexture2DExStart(0);
+  qvDrawTexture2DExSetData(t, 3);
+  qvDrawTexture2DExEnd();
+  p = Packets(rec);
+  ASSERT_EQ(p.size(), 1u);
+  ExpectSent(p[0]);
 }
 
 }  // namespace

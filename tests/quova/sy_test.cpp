@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ee/timer.h"
 #include "quova/sy.h"
 
 namespace {
@@ -33,12 +34,21 @@ TEST(SyTimer, DiffAndMicroseconds) {
   EXPECT_EQ(syTmrCountToMicro(0xFFFFFFFFu), 0xFFFFFFFFu);
 }
 
+// Timer 0 counts from start-up at the bus clock / 256: 300 counts in 76,800 bus cycles.
 TEST(SyTimer, CountRunsAtBusClockOver256) {
+  ee::ResetTimers();
+  ee::SetManualClock(true);
   cwInitSystem();
-  unsigned a = syTmrGetCount();
-  unsigned b = syTmrGetCount();
+  EXPECT_EQ(ee::Read32(ee::T0_MODE) & 0x3FFu, 0x82u);  // CLKS 2 (bus / 256), CUE
+  const unsigned a = syTmrGetCount();
   EXPECT_LT(a, 0x10000u);
-  EXPECT_LE(syTmrDiffCount(a, b), 1u);  // one read step is well below 256 bus cycles
+  ee::AdvanceBusCycles(256 * 300);
+  const unsigned b = syTmrGetCount();
+  EXPECT_EQ(syTmrDiffCount(a, b), 300u);
+  ee::AdvanceBusCycles(256 * 0x10000);  // a whole turn of the 16-bit counter
+  EXPECT_EQ(syTmrDiffCount(b, syTmrGetCount()), 0u);
+  ee::SetManualClock(false);
+  ee::ResetTimers();
 }
 
 TEST(SyMalloc, RecordsAndTheirRemoval) {
@@ -99,6 +109,7 @@ void* CountingMalloc(unsigned int) {
 
 TEST(SyMalloc, ChangeIFInstallsAndRestores) {
   cwInitSystem();
+  g_hook_calls = 0;
   SyMallocIF mine = sygMallocIF;
   mine.malloc = CountingMalloc;
   EXPECT_EQ(syMallocChangeIF(&mine), &sygMallocIF);

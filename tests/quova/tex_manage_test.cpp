@@ -271,6 +271,39 @@ TEST_F(TexManage, SelectionFollowsTheImage) {
   qvSetTexture(nullptr);
 }
 
+// An entry whose load failed keeps the file's attribute word, link bit included, and a texaddr
+// that is no manage entry of the table (here one that looks like a manage entry, and a freed
+// one): no selection call takes it for a loaded texture.
+TEST_F(TexManage, SelectionRefusesEntriesNotLinkedToTheTable) {
+  ASSERT_EQ(Load(0, 0x10, 0x0501, 64, 64, 4, 0x200), 0);
+  QVS_TEXMANAGE decoy = mng_[0];
+  decoy.bank = 9;
+  decoy.texparam = 0x1234;
+  names_[1].attr = QV_TEXATTR_LINKED;
+  names_[1].texaddr = ee::Addr(&decoy);
+  names_[2].attr = QV_TEXATTR_LINKED;
+  names_[2].texaddr = ee::Addr(&mng_[3]);  // free: no image
+  QVS_CONTEXT* ctx = _qv_current_ctx_;
+  ctx->_TEX = QV_NO_INDEX;
+  ctx->_BANK = QV_NO_INDEX;
+  qvSetTexture(&list_);
+  for (u32 n : {1u, 2u}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(qvSetTextureNum(n), 0);
+    EXPECT_EQ(qvSetxkTextureNum(n), 0);
+    EXPECT_EQ(qvSetxkCnkTextureNum(0, n), 0);
+    qvSetPaletteBankNum(n, 0x07);
+    EXPECT_EQ(ctx->_TEX, QV_NO_INDEX);
+    EXPECT_EQ(ctx->_BANK, QV_NO_INDEX);
+  }
+  EXPECT_EQ(decoy.texparam, 0x1234u);
+  EXPECT_EQ(decoy.bank, 9u);
+  // The loaded entry is still selected.
+  EXPECT_EQ(qvSetTextureNum(0), 1);
+  EXPECT_EQ(ctx->_TEX, 0x10u);
+  qvSetTexture(nullptr);
+}
+
 TEST_F(TexManage, ExitFreesGsMemory) {
   qvSetPaletteAddr(0x100000);
   qvSetTexAddr(0x104000);
@@ -321,19 +354,31 @@ TEST_F(TexManage, WorkMemory) {
   _qv_textureworkbuffer_size_ = _qv_textureworkbuffer_rsize_ = 0;
 }
 
+// Names built in code are read by the list linker as a file's names are: a plain global index,
+// or an index packed with a palette bank (bank in the top 6 bits with four banks below the
+// textures). A texture description fills only the image, type and size.
 TEST_F(TexManage, NamesAndInfo) {
-  QVS_TEXNAME n;
   static u8 image[4];
-  qvSetTextureName(&n, image, 0x42, 0x00800000);
-  EXPECT_EQ(n.filename.get(), image);
-  EXPECT_EQ(n.attr, 0x00800000u);
-  EXPECT_EQ(n.texaddr, 0x42u);
+  qvSetTextureName(&names_[0], image, 0x42, QV_TEXATTR_GINDEX);
+  qvSetTextureName(&names_[1], image, (5u << 26) | 0x43, QV_TEXATTR_GINDEX_BANK);
+  EXPECT_EQ(names_[0].filename.get(), image);
+  u32 gi = 0, bank = 0;
+  ASSERT_EQ(qvCheckAttrGlobalIndex(&list_, 0, &gi, &bank), 0);
+  EXPECT_EQ(gi, 0x42u);
+  EXPECT_EQ(bank, QV_NO_INDEX);
+  ASSERT_EQ(qvCheckAttrGlobalIndex(&list_, 1, &gi, &bank), 0);
+  EXPECT_EQ(gi, 0x43u);
+  EXPECT_EQ(bank, 5u);
+
   QVS_TEXINFO info{};
+  std::memset(&info.texsurface, 0xA5, sizeof info.texsurface);
   qvSetTextureInfo(&info, reinterpret_cast<signed char*>(image), 0x0901, 16, 8);
   EXPECT_EQ(info.texaddr, reinterpret_cast<signed char*>(image));
   EXPECT_EQ(info.texsurface.Type, 0x0901u);
   EXPECT_EQ(info.texsurface.nWidth, 16u);
   EXPECT_EQ(info.texsurface.nHeight, 8u);
+  EXPECT_EQ(info.texsurface.BitDepth, 0xA5A5A5A5u);  // the rest is the loader's
+  EXPECT_EQ(info.texsurface.pSurface, 0xA5A5A5A5u);
 }
 
 }  // namespace

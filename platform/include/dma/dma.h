@@ -3,8 +3,9 @@
 // VIF1 (1), GIF (2, GIF PATH3), fromSPR (8) and toSPR (9). A transfer runs to its end
 // synchronously when CHCR.STR is written 1 (and D_CTRL.DMAE is on); STR then reads 0 and the
 // channel's D_STAT bit is set. Chains come from packets and model files, so every chain is
-// bounded: an address outside EE memory, a CALL deeper than the two ASR levels, or a chain
-// longer than kMaxChainTags stops the transfer with a reported fault (D_STAT.BEIS).
+// bounded: an address outside EE memory, a CALL deeper than the two ASR levels, a chain longer
+// than kMaxChainTags or one moving more than kMaxChainQuadwords stops the transfer with a
+// reported fault (D_STAT.BEIS).
 #pragma once
 #include "ee/types.h"
 
@@ -33,6 +34,9 @@ inline constexpr u32 D_STAT_BEIS = 1u << 15;
 
 // The longest chain one transfer follows before it is refused.
 inline constexpr u32 kMaxChainTags = 1u << 20;
+// The most data one chain moves (256 MB, far above any frame's packets), so that a tag looping on
+// itself with data stops as soon as one looping on itself without data.
+inline constexpr u32 kMaxChainQuadwords = 1u << 24;
 
 enum class Channel : int { kVif0 = 0, kVif1 = 1, kGif = 2, kFromSpr = 8, kToSpr = 9 };
 

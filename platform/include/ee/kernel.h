@@ -65,6 +65,13 @@ u64 FieldCycles();
 // flips its field and the v-blank start and end causes are raised (their handlers run here,
 // synchronously).
 void WaitVBlank();
+// Stand-in services that work at each v-blank (the middleware's disc reads complete there).
+// WaitVBlank runs them in the order added, after the field's time has passed and before the
+// v-blank interrupts. They belong to the stand-in, not to the game, so ResetKernel keeps them.
+using VBlankService = void (*)(void* arg);
+// Returns an id (> 0) for RemoveVBlankService.
+int AddVBlankService(VBlankService fn, void* arg);
+void RemoveVBlankService(int id);
 // Number of v-blanks since the kernel was reset.
 u64 VBlankCount();
 }  // namespace ee

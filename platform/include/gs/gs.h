@@ -16,7 +16,8 @@ constexpr u32 kLocalMemorySize = 4u << 20;
 void Reset();
 
 // General registers, as written through A+D or REGLIST (a write has its full effect:
-// vertex kicks, CLUT loads, transfers, FINISH/SIGNAL events).
+// vertex kicks, CLUT loads, transfers, FINISH/SIGNAL events). A SIGNAL written while CSR.SIGNAL
+// is still set stalls the GIF: it and all GIF data after it wait until CSR.SIGNAL is cleared.
 void WriteRegister(u32 addr, u64 value);
 u64 ReadRegister(u32 addr);
 
@@ -33,8 +34,10 @@ void SetBgcolor(u64 v);
 u64 GetBgcolor();
 u64 ReadCsr();
 // Event bits written as 1 are cleared; other bits are read-only here (RESET bit resets the GS).
+// Clearing SIGNAL lets a stalled GIF go on.
 void WriteCsr(u64 v);
 u64 ReadImr();
+// The GS interrupt is level-driven: clearing a mask bit while its event is pending raises it.
 void WriteImr(u64 v);
 // SIGNAL/LABEL ids: SIGID in the low word, LBLID in the high word.
 u64 ReadSiglblid();
@@ -43,6 +46,8 @@ u64 ReadSiglblid();
 void VSync();
 
 // Local memory, addressed per pixel storage mode. bp is in 256-byte blocks, bw in 64 pixels.
+// Each LocalMemory() call counts as a write to all of local memory (decoded textures are
+// dropped): a caller that keeps the pointer calls it again after writing through it.
 u8* LocalMemory();
 void WritePixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 value);
 u32 ReadPixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
@@ -64,6 +69,12 @@ struct Image {
 bool ReadDisplay(Image* out);
 // Writes an image as 8-bit RGBA PNG; false with a message in `error` on failure.
 bool WritePng(const std::string& path, const Image& image, std::string* error);
+
+// Test control for a GS that is still drawing: while held, a FINISH register write is latched
+// but its CSR event (and the GS interrupt) waits; ending the hold raises a waiting event. The
+// synchronous stand-in otherwise finishes every kicked list inside the kick. Reset ends a hold.
+void HoldFinish(bool hold);
+bool FinishHeld();
 
 }  // namespace gs
 

@@ -64,6 +64,26 @@ inline u32 ElementAddress(const Layout& l, u32 bp, u32 bw, u32 x, u32 y) {
   u32 in = l.table[((y & ((1u << l.ph_shift) - 1)) << l.pw_shift) | (x & ((1u << l.pw_shift) - 1))];
   return (bp * l.block_units + page * l.page_units + in) & l.unit_mask;
 }
+// Element addresses along one row of a buffer: ElementAddress with the row's part hoisted.
+struct RowAddress {
+  u32 base, page_units, pw_shift, x_mask, unit_mask;
+  const u32* table;
+  RowAddress(const Layout& l, u32 bp, u32 bw, s32 y) {
+    u32 yy = u32(y) & 2047;
+    u32 ppr = l.half_width ? (bw >> 1) : bw;
+    base = bp * l.block_units + (yy >> l.ph_shift) * ppr * l.page_units;
+    page_units = l.page_units;
+    pw_shift = l.pw_shift;
+    x_mask = (1u << l.pw_shift) - 1;
+    unit_mask = l.unit_mask;
+    table = l.table + ((yy & ((1u << l.ph_shift) - 1)) << l.pw_shift);
+  }
+  u32 At(s32 x) const {
+    u32 xx = u32(x) & 2047;
+    return (base + (xx >> pw_shift) * page_units + table[xx & x_mask]) & unit_mask;
+  }
+};
+
 // Raw pixel value of a storage mode at element address e (see ElementAddress).
 inline u32 LoadElement(u32 psm, u32 e) {
   u32 w;
@@ -87,8 +107,27 @@ void StoreElement(u32 psm, u32 e, u32 value);
 // Bits per pixel of a storage mode as transferred (4, 8, 16, 24, 32).
 u32 TransferBits(u32 psm);
 
-// Rasteriser entry: draws the primitive formed by the queued vertices.
+// Rasteriser entry: draws the primitive formed by the queued vertices through the specialised
+// pipeline of its drawing state, or the reference one where no specialisation applies.
 void DrawPrimitive(u32 prim_type, const Vertex* v);
+// Starts loading the frame and Z blocks around a queued vertex, so that the primitive it
+// completes finds them in the cache.
+void PrefetchAroundVertex(const Vertex& v, u32 ctxt);
+// Draws everything through the reference rasteriser (the tests and the benchmark compare).
+void UseReferenceRasteriser(bool on);
+// Frame pixels written by either rasteriser since start-up (pixels that passed every test).
+extern u64 g_pixels_written;
+
+// Write tracking of local memory in 8 KB pages, for the texture cache: every write path
+// (transfers, drawing, WritePixel) bumps the page's version; LocalMemory() and Reset bump the
+// whole memory's, and CLUT loads the CLUT's.
+constexpr u32 kPageShift = 13;
+constexpr u32 kPageCount = kLocalMemorySize >> kPageShift;
+extern u64 g_page_version[kPageCount];
+extern u64 g_memory_version;
+extern u64 g_clut_version;
+inline void MarkPageWritten(u32 byte) { ++g_page_version[(byte >> kPageShift) & (kPageCount - 1)]; }
+inline void MarkAllWritten() { ++g_memory_version; }
 void VertexKick(u32 addr, u64 value, bool draw);
 // CLUT load triggered by a TEX0/TEX2 write.
 void LoadClut(const Tex0Reg& tex0);
@@ -97,5 +136,8 @@ void StartTransfer(u32 xdir);
 void TransferWrite(const u8* bytes, u32 n);
 // Raises the GS interrupt line for the CSR events not masked by IMR.
 void RaiseEvent(u64 csr_bit);
+// The FINISH event of a FINISH register write, subject to the test hold (gs_finish_hold.cpp).
+void FinishEvent();
+void ResetFinishHold();
 
 }  // namespace gs::detail

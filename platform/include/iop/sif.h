@@ -61,6 +61,10 @@ inline constexpr u32 kAnyServer = 0xFFFFFFFFu;
 u8* IopMemory(u32 addr, u32 size);
 // Reserves IOP memory for a service module's buffers; 0 when none is left.
 u32 IopAlloc(u32 size, u32 align);
+// Returns a block IopAlloc gave (0 or an unknown address is ignored).
+void IopFree(u32 addr);
+// Bytes of IOP memory the modules hold.
+u32 IopBytesInUse();
 
 // An RPC server: called with the function number and the received bytes (in `buffer`); returns
 // the reply bytes the client copies from.

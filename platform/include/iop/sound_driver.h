@@ -100,6 +100,7 @@ struct SoundDriverConfig {
   u32 chunk_buffer_size = 0x8000;
   bool refuse_init = false;          // answer the initialise call with an error
   bool report_zero_chunk_size = false;  // a faulty driver: bank-chunk buffer size 0
+  bool refuse_status_block = false;     // answer the status-block address call with an error
 };
 
 struct SoundCommandRecord {

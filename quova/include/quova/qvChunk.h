@@ -97,3 +97,36 @@ void _qvSetRotate(const f32* m);
 // XY-clip status the VU0 clip code leaves in its integer register vi13.
 extern s32 _qv_cnk_vu0_vi13_;
 int qvCnkPs2GetXYClipStat();
+
+// Bookkeeping every chunk-renderer family shares.
+inline constexpr int QV_CNK_POLYGON_CACHE_MAX = 125;
+// Polygon-list cache: positions stored by cache chunks, replayed by draw-cache chunks.
+extern const u16* _qv_cnk_polygon_cache_tbl_[QV_CNK_POLYGON_CACHE_MAX];
+extern s32 _qv_cnk_plist_stack_cnt_;
+// Clip counters of the current model: near vertices, counted vertices, guard-band status sum.
+extern s32 _qv_cnk_clip_num_;
+extern s32 _qv_cnk_clip_vtx_;
+extern s32 _qv_cnk_clip_num_xy_;
+extern s32 _qv_calc_vertex_;  // running count of transformed vertices
+extern s32 _qv_flat_model_flag_;
+extern s32 _qv_ps2_max_strip_vertices_;  // most vertices drawn of one strip (150)
+// Bytes of the vertex work buffer at _qv_vertex_buf_ (qvSetLineVertexBufSize sets it).
+extern u32 _qv_vertex_buf_size_;
+
+// One side of the guard square for the screen-space clip routines.
+struct QVS_CNK_CLIP_PLANE {
+  u32 mask;
+  u32 xyz;
+  f32 sgn;
+  u32 selfmask;
+};
+extern const QVS_CNK_CLIP_PLANE _qv_cnk_clip_plane_[4];
+
+// Texture-coordinate scroll of environment maps (3D control flag 0x20000).
+extern f32 _qv_uv_scroll_u_;
+extern f32 _qv_uv_scroll_v_;
+// Depth-queue parameters of the multi-light families.
+extern f32 _qv_depth_near_;
+extern f32 _qv_depth_far_;
+extern f32 _qv_depth_range_;
+extern s32 _qv_depth_enable_;

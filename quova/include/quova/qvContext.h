@@ -76,7 +76,7 @@ void qvSetVertexFogParam(f32 FogNear, f32 FogFar, f32 Fmin, f32 Fmax);
 // Background.
 void qvSetBackColor(u32 col1, u32 col2, u32 col3);
 
-// Vertex lists and chunk attributes.
+// Vertex lists and chunk attributes. A list start returns null when no vertex lists are laid out.
 void* qvStartVertexTexOpaque();
 void* qvStartVertexTexTrans();
 void* qvStartVertexNonTexSpriteOpaque();

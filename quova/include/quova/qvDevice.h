@@ -61,7 +61,9 @@ void qvSetSceGsDBuff(void* addr, int inter, int unused, int frame, int w, int h,
 u32 qvCalcPaletteAddr(int frame, int w, int h, int fbmode, int zbmode);
 u32 qvCalcTexAddr(int frame, int w, int h, int fbmode, int zbmode);
 u32 qvCalcVertexBufferSize(const QVS_VERTEXBUF_INFO* info);
-void qvInitVertexBufferEx(const QVS_VERTEXBUF_INFO* info);
+// Lays out the vertex lists. A layout the buffer cannot hold is refused with the low-level
+// layer's status; no vertex lists are laid out then.
+_tagXKSTATUS qvInitVertexBufferEx(const QVS_VERTEXBUF_INFO* info);
 void qvSetWaitVsyncCount(int count);
 void qvSetPunchThroughMode(int mode);
 void qvSetZParam3D(f32 zbias, f32 zmult);

@@ -226,6 +226,9 @@ void qvReleaseTextureAll();
 int qvGetTexManageNum(QVS_TEXMANAGE** pmng, QVS_TEXSYSTEM** psys);
 int qvSearchTexManageBank(u32 globalIndex, u32 bank);
 int qvCheckAttrGlobalIndex(QVS_TEXLIST* texlist, u32 n, u32* globalIndex, u32* bank);
+// The manage entry a linked texture-list entry points at, when it is an entry of the manage
+// table in use; null otherwise (an entry whose load failed keeps the file's attribute word).
+QVS_TEXMANAGE* qvLinkedTexManage(const QVS_TEXNAME& e);
 int qvCheckTextureFormatManageNum(int texmng_no, const QVS_PVRHEADERDATA* pvrh);
 int qvCheckPaletteType(u32 nTextureType);
 void qvSetTextureParamEx(QVS_TEXMANAGE* pmng);

@@ -45,6 +45,9 @@ u64 xpsGetTestAddr();
 // Writes the dirty registers behind the caller's DMA tag at p: returns the quadwords used
 // (DMA tag, GIF tag, pairs), or 1 when nothing was dirty.
 int xpsSetCtxGIFtag(void* p);
+// A packet holding the pairs xpsSetCtxGIFtag wrote at p (`used` its return) is dropped unsent:
+// its registers are marked dirty again, so a register marked clean has always reached the GS.
+void xpsRemarkCtxGIFtag(const void* p, int used);
 
 void qvSetMipmapParamPS2(int l, int k);
 void qvSetClampParamPS2(int wms, int wmt, int minu, int maxu, int minv, int maxv);

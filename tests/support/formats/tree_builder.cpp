@@ -7,7 +7,12 @@
 
 namespace fixture {
 
-TreeImage::TreeImage(const std::vector<Node>& nodes, int models) {
+TreeImage::TreeImage(const std::vector<Node>& nodes, int models)
+    : TreeImage(nodes, std::vector<ModelSpec>(static_cast<size_t>(models))) {}
+
+TreeImage::TreeImage(const std::vector<Node>& nodes, const std::vector<ModelSpec>& models) { Build(nodes, models); }
+
+void TreeImage::Build(const std::vector<Node>& nodes, const std::vector<ModelSpec>& models) {
   Bytes b;
   model_base_ = static_cast<u32>(nodes.size()) * kCnkObjSize;
   auto node_at = [](int i) { return static_cast<u32>(i) * kCnkObjSize; };
@@ -24,7 +29,26 @@ TreeImage::TreeImage(const std::vector<Node>& nodes, int models) {
     else b.U32(0);
     b.F32(n.re_quat);
   }
-  for (int i = 0; i < models; ++i) b.Zeros(kCnkModelSize);
+  std::vector<u32> list_fields;
+  for (const ModelSpec& m : models) {
+    list_fields.push_back(b.U32(0));
+    b.U32(0);
+    for (f32 v : m.center) b.F32(v);
+    b.F32(m.r);
+  }
+  for (size_t i = 0; i < models.size(); ++i) {
+    const ModelSpec& m = models[i];
+    if (!m.vlist.empty()) {
+      b.Align(4);
+      const u32 at = b.Raw(m.vlist);
+      b.PatchOffset(list_fields[i], at);
+    }
+    if (!m.plist.empty()) {
+      b.Align(2);
+      const u32 at = b.Raw(m.plist);
+      b.PatchOffset(list_fields[i] + 4, at);
+    }
+  }
   image_ = std::make_unique<EeImage>(b.Data());
   u8* base = image_->Data();
   for (u32 pos : b.PointerFields()) {

@@ -4,6 +4,8 @@
 //
 //   fixture::TreeImage tree({{.model = 0, .child = 1}, {.pos = {1, 0, 0}}}, 1);
 //   auto* root = tree.Root<cnkobj>();
+// Models with lists (vertex list 4-aligned, polygon list 2-aligned, placed after the records):
+//   fixture::TreeImage tree({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = p.Build()}});
 #pragma once
 #include <memory>
 #include <vector>
@@ -28,8 +30,17 @@ class TreeImage {
     f32 re_quat = 0;
   };
 
+  // A chunk model: its lists as bytes (empty: a null pointer) and its bounding sphere.
+  struct ModelSpec {
+    std::vector<u8> vlist;
+    std::vector<u8> plist;
+    f32 center[3] = {0, 0, 0};
+    f32 r = 0;
+  };
+
   // `models` zero-filled model records follow the nodes.
   TreeImage(const std::vector<Node>& nodes, int models);
+  TreeImage(const std::vector<Node>& nodes, const std::vector<ModelSpec>& models);
 
   u8* Base() const { return image_->Data(); }
   template <typename T>
@@ -40,6 +51,7 @@ class TreeImage {
   T* Model(int i) const { return reinterpret_cast<T*>(Base() + model_base_ + static_cast<u32>(i) * kCnkModelSize); }
 
  private:
+  void Build(const std::vector<Node>& nodes, const std::vector<ModelSpec>& models);
   std::unique_ptr<EeImage> image_;
   u32 model_base_ = 0;
 };

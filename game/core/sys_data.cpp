@@ -1,0 +1,113 @@
+// The system data block: defaults, the check id, the indexed accessors, the unlock rules and
+// the check of a block that came from outside (the memory card).
+#include <cstring>
+
+#include "game/game_system.h"
+#include "kaldo/kd_math.h"
+
+namespace {
+// Unlock bits from the number of owned secret items.
+struct SecretUnlock {
+  int items;
+  u32 bit;
+};
+constexpr SecretUnlock kSecretUnlocks[] = {
+    {10, SYSDAT_MOVIE}, {20, SYSDAT_GALLERY}, {30, SYSDAT_EXTRA_STAGE}, {40, SYSDAT_PC1}, {50, SYSDAT_PC2},
+};
+// Cleared blocks of a difficulty that unlock the next difficulty.
+constexpr u8 kUnlockLevelBlocks = 16;
+constexpr u8 kDefaultLevel = 1;
+constexpr u8 kDefaultPcNo = 0;
+
+void SetBit(u32& word, u32 bit, bool on) { word = on ? word | bit : word & ~bit; }
+}  // namespace
+
+u32 CheckSystemDataSound(const SystemData& data) {
+  u32 failed = 0;
+  for (u8 button : data.key_config) {
+    if (button >= SYSDATA_BUTTON_NUM) failed |= SYSDATA_BAD_KEY_CONFIG;
+  }
+  if (data.level >= SYSDATA_LEVEL_NUM) failed |= SYSDATA_BAD_LEVEL;
+  if (data.pc_no >= SYSDATA_PC_NUM) failed |= SYSDATA_BAD_PC_NO;
+  return failed;
+}
+
+u32 RepairSystemData(SystemData& data) {
+  const u32 failed = CheckSystemDataSound(data);
+  if (failed & SYSDATA_BAD_KEY_CONFIG) std::memcpy(data.key_config, SYSDATA_DEFAULT_KEYS, sizeof data.key_config);
+  if (failed & SYSDATA_BAD_LEVEL) data.level = kDefaultLevel;
+  if (failed & SYSDATA_BAD_PC_NO) data.pc_no = kDefaultPcNo;
+  return failed;
+}
+
+void GameSystem::_InitSystemData() {
+  std::memset(&_sys, 0, sizeof _sys);
+  _sys.language = 1;
+  _sys.voice = 1;
+  _sys.level = kDefaultLevel;
+  _sys.pc_no = kDefaultPcNo;
+  _sys.status = SYSDAT_DEFAULT_STATUS;
+  std::memcpy(_sys.key_config, SYSDATA_DEFAULT_KEYS, sizeof _sys.key_config);
+  _sys.lockon_mode = 0;
+  GenerateSysDataID();
+}
+
+u16 GameSystem::GenerateSysDataID() {
+  _sys.check_id = static_cast<u16>(KdF32U32(KdRandom() * 65535.0f));
+  return _sys.check_id;
+}
+
+u8 GameSystem::GetConfigBtn(u8 action) const { return action < SYSDATA_KEY_NUM ? _sys.key_config[action] : 0; }
+
+void GameSystem::SetConfigBtn(u8 action, u8 button) {
+  if (action < SYSDATA_KEY_NUM && button < SYSDATA_BUTTON_NUM) _sys.key_config[action] = button;
+}
+
+u8 GameSystem::CheckClearBlock(u8 level) const { return level < SYSDATA_LEVEL_NUM ? _sys.clear_block[level] : 0; }
+
+void GameSystem::SetClearBlock(u8 level, u8 block) {
+  if (level >= SYSDATA_LEVEL_NUM || block >= SYSDATA_BLOCK_NUM) return;
+  if (block > _sys.clear_block[level]) _sys.clear_block[level] = block;
+}
+
+u8 GameSystem::CheckSecretItem(s16 i) const {
+  return i >= 0 && i < SYSDATA_SECRET_NUM ? _sys.secret_item[i] : 0;
+}
+
+void GameSystem::SetSecretItem(s16 i) {
+  if (i >= 0 && i < SYSDATA_SECRET_NUM) _sys.secret_item[i] = 1;
+}
+
+void GameSystem::ResetSecretItem(s16 i) {
+  if (i >= 0 && i < SYSDATA_SECRET_NUM) _sys.secret_item[i] = 0;
+}
+
+int GameSystem::GetSecretItemCount() const {
+  int n = 0;
+  for (u8 owned : _sys.secret_item) n += owned ? 1 : 0;
+  return n;
+}
+
+AreaRecord* GameSystem::GetPAreaRecord(s16 i) {
+  return i >= 0 && i < SYSDATA_BLOCK_NUM ? &_sys.area[i] : nullptr;
+}
+
+CrntBlockRecord* GameSystem::GetPCrntBlock(s16 i) {
+  return i >= 0 && i < SYSDATA_BLOCK_NUM ? &_sys.crnt[i] : nullptr;
+}
+
+void GameSystem::CheckSpecialMenu() {
+  u32& status = _sys.status;
+  const int items = GetSecretItemCount();
+  for (const SecretUnlock& u : kSecretUnlocks) SetBit(status, u.bit, items >= u.items);
+  SetBit(status, SYSDAT_LEVEL_HARD, _sys.clear_block[1] >= kUnlockLevelBlocks);
+  SetBit(status, SYSDAT_LEVEL_SUPER, _sys.clear_block[2] >= kUnlockLevelBlocks);
+  SetBit(status, SYSDAT_SPECIAL_MENU, true);
+  SetBit(status, SYSDAT_CONTINUE, _sys.last_block != 0);
+  SetBit(status, SYSDAT_STAGE_SELECT, _sys.clear_block[0] != 0 || _sys.clear_block[1] != 0);
+}
+
+void GameSystem::SetupContinueParam() {
+  _playing_level = _sys.level;
+  _playing_pc = _sys.pc_no;
+}

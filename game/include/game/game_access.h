@@ -1,0 +1,116 @@
+// The service accessor functions: the game's one way to reach the GameSystem. Each forwards to
+// the global gameSystem and, while there is none, does nothing and answers a fixed neutral value.
+#pragma once
+#include "game/game_system.h"
+
+// Core objects and frame state.
+TlTaskSystem* GetGameTaskSys();
+void KeepMainTask(TlTask* task);
+VdScreen* GetGameScreen();
+VdCamera* GetGameCamera();
+GameRenderDefaults* GetVdSystemInitP();
+sceGsDBuff* GetGameDB();
+u32 GetGameFR();
+u32 GetGamePreFR();
+void SetGamePreFR(u32 n);
+void SetGameOddEvenValue(int v);
+int IsActiveADX();
+void SetActiveADX(int on);
+void SetMovieSynchON();
+void SetMovieSynchOFF();
+int CheckSkipDraw();
+void ExitMainLoopFlag();
+char* GetArgVSub();
+int SetUpZdfs();
+int IsUSBSeverActive();
+void SetDebugPrintOFF(int on);
+int GetDebugPrintOFF();
+u8 GetTitleMode();
+u8 GetHardLanguage();
+void SetScreenColor(u32 r, u32 g, u32 b);
+
+// System data.
+SystemData* GetPointerToGameSys();
+u8* GetPointerToLastBlockNo();
+CrntBlockRecord* GetPointerToSaveCrntBlock(s16 i);
+AreaRecord* GetPointerToAreaRecord(s16 i);
+u16 RenewSystemDataCheckID();
+u16 GetSystemDataCheckID();
+u8 GetConfigBtn(u8 action);
+void SetConfigBtn(u8 action, u8 button);
+// 1 and the first other action (0 to 7, the given one skipped) that has the button, else 0.
+int CheckConfigBtnDuplicate(u8 action, u8 button, u8* other);
+u8 GetLockOnMode();
+void SetLockOnMode(u8 mode);
+u8 CheckClearBlock(u8 level);
+void SetClearBlock(u8 level, u8 block);
+int GetSecretItemNum();
+u8 CheckSecretItem(s16 i);
+void SetSecretItem(s16 i);
+void ResetSecretItem(s16 i);
+u32 GetTotalTime();
+void SetTotalTime(u32 t);
+u32 IsSubtitle();
+u32 IsVibOn();
+u32 IsStereo();
+u32 IsSync50Hz();
+u32 IsPALMode();
+u32 CheckSysDatStatus(u32 mask);
+void SetSysDatStatus(u32 mask);
+void ResetSysDatStatus(u32 mask);
+void SetMCExist();
+void ResetMCExist();
+u8 GetGameLevel();
+u8 GetLanguage();
+u8 GetVoice();
+u8 GetPCNo();
+u8 GetLastBlock();
+s8 GetScreenH();
+s8 GetScreenV();
+void SetGameLevel(u8 v);
+void SetPCNo(u8 v);
+void SetLastBlock(u8 v);
+void SetLanguage(u8 v);
+void SetVoice(u8 v);
+void SetScreenH(s8 v);
+void SetScreenV(s8 v);
+void CheckSpecialMenu();
+void SetupContinueParam();
+// Applies a block just loaded from the card: failing fields get their defaults, then the screen
+// offset, the development switches cleared and the unlocks recomputed.
+void ApplyAutoLoadedData();
+void ApplyScreenOffset();
+
+// Game state kept in the GameSystem but not saved.
+s8 GetPlayingGameLevel();
+void SetPlayingGameLevel(u8 v);
+u8 GetPlayingPCNo();
+void SetPlayingPCNo(u8 v);
+void ResetGlobalTimeCount();
+void StartGlobalTimeCount();
+void StopGlobalTimeCount();
+u32 GetGlobalTime();
+u32 GetDemoLoopCount();
+void IncDemoLoopCount();
+u32 CheckGameStatus(u32 mask);
+void SetGameStatus(u32 mask);
+void ResetGameStatus(u32 mask);
+void ClearGameStatus();
+
+// Named timers.
+void SetCheckTimerEx(const char* name, f32 limit);
+f32 CheckTimerEx(const char* name);
+void DelAllTimer();
+// Kept for their callers; they measure nothing.
+void SetCheckTimer(const char* name, f32 limit);
+f32 CheckTimer(const char* name);
+
+// Stage numbering and file names.
+u16 MakeStageAreaNo(u16 stage, u16 area, u16 local);
+void SeparateStageAreaNo(u16 n, u16* stage, u16* area, u16* local);
+void GetCrntStage(s16* stage, s16* area, s16* local);
+void SetCrntStageCntl(s16 stage, s16 area, s16 local);
+// Model file of the playing character; character 0's for a character outside the table.
+const char* GetPlayerTldName();
+// "ec%3d.tld" of id / 100, cut to size.
+void GetEnemyDataFile(int id, char* out, u32 size);

@@ -1,0 +1,42 @@
+// The EE kernel's console print: formatted text to standard output, or to the capture hook.
+#include "ee/print.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace {
+ee::ConsoleCapture g_capture = nullptr;
+}  // namespace
+
+int scePrintf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  va_list measure;
+  va_copy(measure, ap);
+  const int n = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (n < 0) {
+    va_end(ap);
+    return n;
+  }
+  char small[256];
+  std::vector<char> large;
+  char* text = small;
+  if (static_cast<size_t>(n) >= sizeof small) {
+    large.resize(static_cast<size_t>(n) + 1);
+    text = large.data();
+  }
+  std::vsnprintf(text, static_cast<size_t>(n) + 1, format, ap);
+  va_end(ap);
+  if (g_capture) {
+    g_capture(text);
+  } else {
+    std::fputs(text, stdout);
+  }
+  return n;
+}
+
+namespace ee {
+void SetConsoleCapture(ConsoleCapture capture) { g_capture = capture; }
+}  // namespace ee

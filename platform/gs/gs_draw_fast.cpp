@@ -1,0 +1,475 @@
+// GS rasteriser, specialised form: the drawing state of a primitive is decoded once into a
+// pipeline whose inner loop is instantiated for its texture mode (none, nearest or bilinear;
+// UV or STQ) and frame format, reads textures from the decoded-texture cache, and steps
+// triangle rows only while inside the triangle. Points, lines and states it does not cover
+// (mipmapping, feedback from the frame into the texture, unusual frame or Z formats) go to
+// the reference rasteriser, which it matches byte for byte.
+#include "gs_draw_common.h"
+#include "gs_texture_cache.h"
+
+namespace gs::detail {
+
+u64 g_pixels_written = 0;
+
+namespace {
+
+bool g_reference_only = false;
+
+enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kTexModes };
+enum FrameKind { kFrame32, kFrame24, kFrame16, kFrameKinds };
+enum ZKind : u32 { kNoZ, kZ32, kZ24, kZ16 };
+
+// The drawing state of one primitive with every register field decoded.
+struct Pipe {
+  const Ctx* c;
+  u32 fbp, fbw, zbp;
+  const Layout* fl;
+  const Layout* zl;
+  u32 zkind, ztst;
+  f64 zmax;
+  bool zwrite;
+  const CachedTexture* tex;
+  f32 fw, fh;
+  bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
+  s32 u_lo, u_hi, v_lo, v_hi;
+  bool fog;
+  s32 fcr, fcg, fcb;
+  bool ate;
+  u32 atst, afail;
+  s32 aref;
+  bool date;  // destination alpha test on a frame with alpha
+  u32 datm;
+  bool need_dst;
+  bool blend, pabe, aa1;
+  u32 ba, bb, bc, bd;
+  s32 fix;
+  bool dither, colclamp, fba;
+  u32 fbmsk;
+  u64 written;
+};
+
+inline u32 Load32(u32 byte) {
+  u32 w;
+  std::memcpy(&w, g_mem + byte, 4);
+  return w;
+}
+inline void Store32(u32 byte, u32 w) { std::memcpy(g_mem + byte, &w, 4); }
+inline u32 Load16(u32 byte) {
+  u16 h;
+  std::memcpy(&h, g_mem + byte, 2);
+  return h;
+}
+inline void Store16(u32 byte, u32 v) {
+  u16 h = u16(v);
+  std::memcpy(g_mem + byte, &h, 2);
+}
+
+// Starts loading the 64-byte columns (two rows of 8 32-bit or 16 16-bit pixels) of row y
+// between x0 and x1.
+void PrefetchRow(const Layout& l, u32 bp, u32 bw, s32 y, s32 x0, s32 x1) {
+  u32 shift = l.page_units == 2048 ? 2 : 1;
+  s32 step = l.page_units == 2048 ? 8 : 16;
+  RowAddress row(l, bp, bw, y);
+  for (s32 x = x0 & ~(step - 1); x <= x1; x += step) __builtin_prefetch(g_mem + (row.At(x) << shift), 1);
+}
+
+// Large primitives: two rows ahead (the next column of their blocks), frame and Z.
+void PrefetchAhead(const Pipe& p, s32 y, s32 x0, s32 x1) {
+  PrefetchRow(*p.fl, p.fbp, p.fbw, y + 2, x0, x1);
+  if (p.zkind != kNoZ) PrefetchRow(*p.zl, p.zbp, p.fbw, y + 2, x0, x1);
+}
+
+// Starts loading the frame and Z blocks of a primitive's box (256-byte blocks of 8 x 8
+// 32-bit or 16 x 8 16-bit pixels), so that their cache misses overlap.
+void PrefetchBox(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
+  u32 shift = l.page_units == 2048 ? 2 : 1;
+  s32 bw_px = l.page_units == 2048 ? 8 : 16;
+  for (s32 y = box[2] & ~7; y <= box[3]; y += 8) {
+    RowAddress row(l, bp, bw, y);
+    for (s32 x = box[0] & ~(bw_px - 1); x <= box[1]; x += bw_px) {
+      const u8* block = g_mem + ((row.At(x) << shift) & ~255u);
+      for (u32 i = 0; i < 256; i += 64) __builtin_prefetch(block + i, 1);
+    }
+  }
+}
+
+[[gnu::always_inline]] inline Rgba TexelAt(const Pipe& p, s32 x, s32 y) {
+  x = p.u_clamp ? std::min(std::max(x, p.u_lo), p.u_hi) : (x & p.u_lo) | p.u_hi;
+  y = p.v_clamp ? std::min(std::max(y, p.v_lo), p.v_hi) : (y & p.v_lo) | p.v_hi;
+  return Unpack32(p.tex->texels[u32(y) * p.tex->w + u32(x)]);
+}
+
+template <int kTex>
+[[gnu::always_inline]] inline Rgba SampleFast(const Pipe& p, const Frag& fr) {
+  constexpr bool kSt = kTex == kNearestSt || kTex == kLinearSt;
+  f32 u, v;
+  if constexpr (kSt) {
+    f32 iq = fr.q != 0.0f ? 1.0f / fr.q : 0.0f;
+    u = fr.s * iq * p.fw;
+    v = fr.t * iq * p.fh;
+  } else {
+    u = fr.s;
+    v = fr.t;
+  }
+  u = SaturateCoord(u);
+  v = SaturateCoord(v);
+  if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
+    return TexelAt(p, Floor(u), Floor(v));
+  } else {
+    // Bilinear: texel centres at +0.5, weights with 4 fraction bits.
+    f32 uu = u - 0.5f, vv = v - 0.5f;
+    s32 x0 = Floor(uu), y0 = Floor(vv);
+    s32 fx = s32((uu - f32(x0)) * 16.0f), fy = s32((vv - f32(y0)) * 16.0f);
+    Rgba t00 = TexelAt(p, x0, y0), t10 = TexelAt(p, x0 + 1, y0);
+    Rgba t01 = TexelAt(p, x0, y0 + 1), t11 = TexelAt(p, x0 + 1, y0 + 1);
+    auto mix = [&](s32 a, s32 b, s32 cc, s32 d) {
+      s32 top = a * (16 - fx) + b * fx, bot = cc * (16 - fx) + d * fx;
+      return (top * (16 - fy) + bot * fy) >> 8;
+    };
+    return Rgba{mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b),
+                mix(t00.a, t10.a, t01.a, t11.a)};
+  }
+}
+
+// The pixel pipeline after rasterisation, for a pixel already inside the scissor.
+// A fragment of a row coloured (texture function and fog applied), waiting for the tests and
+// the frame write. A row is coloured first and written after, so that the texture work of
+// neighbouring pixels and their frame and Z loads overlap.
+struct Shaded {
+  s32 x;
+  u32 z;
+  Rgba col;
+};
+constexpr u32 kRowBatch = 64;
+
+template <int kTex>
+[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, const Frag& fr) {
+  Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
+  if constexpr (kTex != kNoTex) col = TextureFunction(*p.c, col, SampleFast<kTex>(p, fr));
+  if (p.fog) {
+    s32 f = Clamp255(s32(fr.f));
+    col.r = (f * col.r + (255 - f) * p.fcr) >> 8;
+    col.g = (f * col.g + (255 - f) * p.fcg) >> 8;
+    col.b = (f * col.b + (255 - f) * p.fcb) >> 8;
+  }
+  return Shaded{x, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
+}
+
+// The tests, blending and the frame and Z writes of one coloured fragment.
+template <int kFrame>
+[[gnu::always_inline]] inline void Write(Pipe& p, s32 y, const Shaded& sh, const RowAddress& frow,
+                                         const RowAddress& zrow) {
+  const s32 x = sh.x;
+  Rgba col = sh.col;
+  bool fb_write = true, z_write = p.zwrite, rgb_only = false;
+  if (p.ate && !AlphaPass(p.atst, col.a, p.aref)) {
+    switch (p.afail) {
+      case kKeep: return;
+      case kFbOnly: z_write = false; break;
+      case kZbOnly: fb_write = false; break;
+      default: z_write = false; rgb_only = true; break;
+    }
+  }
+  u32 fe = frow.At(x);
+  u32 fbyte = kFrame == kFrame16 ? fe * 2 : fe * 4;
+  u32 old = 0;
+  if (p.need_dst || rgb_only) {
+    if constexpr (kFrame == kFrame16) old = Load16(fbyte);
+    else if constexpr (kFrame == kFrame24) old = Load32(fbyte) & 0xffffff;
+    else old = Load32(fbyte);
+  }
+  if (p.date) {
+    u32 bit = kFrame == kFrame16 ? (old >> 15) & 1 : (old >> 31) & 1;
+    if (bit != p.datm) return;
+  }
+  if (p.zkind != kNoZ) {
+    u32 z = sh.z;
+    u32 ze = zrow.At(x);
+    u32 zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
+    if (p.ztst != kZAlways) {
+      u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
+      if (p.ztst == kZGequal ? z < zd : z <= zd) return;
+    }
+    if (z_write) {
+      if (p.zkind == kZ16) Store16(zbyte, z);
+      else if (p.zkind == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
+      else Store32(zbyte, z);
+    }
+  }
+  if (!fb_write) return;
+  s32 out_a = col.a;
+  if (p.blend && !(p.pabe && col.a < 0x80)) {
+    Rgba d = kFrame == kFrame16 ? Rgba{s32((old & 0x1f) << 3), s32(((old >> 5) & 0x1f) << 3),
+                                       s32(((old >> 10) & 0x1f) << 3), (old & 0x8000) ? 0x80 : 0}
+                                : Unpack32(old);
+    if constexpr (kFrame == kFrame24) d.a = 0x80;
+    auto sel = [](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
+    s32 as = p.aa1 ? 0x80 : col.a;
+    s32 k = p.bc == 0 ? as : p.bc == 1 ? d.a : p.fix;
+    auto blend = [&](s32 cs, s32 cd) { return (((sel(p.ba, cs, cd) - sel(p.bb, cs, cd)) * k) >> 7) + sel(p.bd, cs, cd); };
+    col.r = blend(col.r, d.r);
+    col.g = blend(col.g, d.g);
+    col.b = blend(col.b, d.b);
+  }
+  if constexpr (kFrame == kFrame16) {
+    if (p.dither) {
+      s32 dm = p.c->dimx.DM(u32(y) & 3, u32(x) & 3);
+      col.r += dm;
+      col.g += dm;
+      col.b += dm;
+    }
+  }
+  u32 value = FrameValue(col, out_a, p.colclamp, p.fba, kFrame == kFrame16, rgb_only, p.fbmsk, old);
+  if constexpr (kFrame == kFrame16) Store16(fbyte, value);
+  else if constexpr (kFrame == kFrame24) Store32(fbyte, (Load32(fbyte) & 0xff000000u) | (value & 0xffffff));
+  else Store32(fbyte, value);
+  ++p.written;
+}
+
+template <int kFrame>
+void WriteRow(Pipe& p, s32 y, const Shaded* row, u32 n, const RowAddress& frow, const RowAddress& zrow) {
+  for (u32 i = 0; i < n; ++i) Write<kFrame>(p, y, row[i], frow, zrow);
+}
+
+template <int kTex, int kFrame>
+void Triangle(Pipe& p, const TriSetup& t) {
+  constexpr u32 kN = kTex == kNoTex ? 6 : kAttrs;
+  const Ctx& c = *p.c;
+  const bool flat = !c.attr.IIP();
+  f64 step[kAttrs];
+  for (u32 i = 0; i < kAttrs; ++i) step[i] = t.gx[i] * 16;
+  const s64 estep[3] = {t.e[0].dy * 16, t.e[1].dy * 16, t.e[2].dy * 16};
+  f64 a[kAttrs] = {};
+  for (s32 py = t.py0; py <= t.py1; ++py) {
+    if (RowMasked(c, py)) continue;
+    if (!(py & 1) && t.px1 - t.px0 >= 32) PrefetchAhead(p, py, t.px0, t.px1);
+    RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+    s64 ev[3];
+    t.EdgesAt(t.px0, py, ev);
+    t.RowStart(py, a);
+    bool entered = false;
+    Shaded row[kRowBatch];
+    u32 n = 0;
+    for (s32 px = t.px0; px <= t.px1; ++px) {
+      if ((ev[0] | ev[1] | ev[2]) >= 0) {
+        entered = true;
+        if (flat) FlatColour(c, *t.last, a);
+        row[n++] = Colour<kTex>(p, px, MakeFrag(a));
+        if (n == kRowBatch) {
+          WriteRow<kFrame>(p, py, row, n, frow, zrow);
+          n = 0;
+        }
+      } else if (entered) {
+        break;  // a row of a triangle is one run of pixels
+      }
+      for (u32 i = 0; i < 3; ++i) ev[i] -= estep[i];
+      for (u32 i = 0; i < kN; ++i) a[i] += step[i];
+    }
+    WriteRow<kFrame>(p, py, row, n, frow, zrow);
+  }
+}
+
+template <int kTex, int kFrame>
+void Sprite(Pipe& p, const SpriteSetup& s) {
+  f64 a[kAttrs];
+  for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
+  for (s32 py = s.py0; py <= s.py1; ++py) {
+    if (RowMasked(*p.c, py)) continue;
+    if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
+    RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+    Shaded row[kRowBatch];
+    u32 n = 0;
+    for (s32 px = s.px0; px <= s.px1; ++px) {
+      s.TexAt(px, py, a);
+      row[n++] = Colour<kTex>(p, px, MakeFrag(a));
+      if (n == kRowBatch) {
+        WriteRow<kFrame>(p, py, row, n, frow, zrow);
+        n = 0;
+      }
+    }
+    WriteRow<kFrame>(p, py, row, n, frow, zrow);
+  }
+}
+
+using TriangleFn = void (*)(Pipe&, const TriSetup&);
+using SpriteFn = void (*)(Pipe&, const SpriteSetup&);
+
+template <int kTex>
+constexpr TriangleFn kTriangleRow[kFrameKinds] = {&Triangle<kTex, kFrame32>, &Triangle<kTex, kFrame24>,
+                                                  &Triangle<kTex, kFrame16>};
+constexpr const TriangleFn* kTriangles[kTexModes] = {kTriangleRow<kNoTex>, kTriangleRow<kNearestUv>,
+                                                     kTriangleRow<kNearestSt>, kTriangleRow<kLinearUv>,
+                                                     kTriangleRow<kLinearSt>};
+template <int kTex>
+constexpr SpriteFn kSpriteRow[kFrameKinds] = {&Sprite<kTex, kFrame32>, &Sprite<kTex, kFrame24>,
+                                              &Sprite<kTex, kFrame16>};
+constexpr const SpriteFn* kSprites[kTexModes] = {kSpriteRow<kNoTex>, kSpriteRow<kNearestUv>, kSpriteRow<kNearestSt>,
+                                                 kSpriteRow<kLinearUv>, kSpriteRow<kLinearSt>};
+
+// One axis of texture wrapping on the cached level 0; false when the wrap can address texels
+// outside the level (region modes reaching past its size).
+bool SetUpWrap(u32 mode, u32 size, u32 mn, u32 mx, bool* clamp, s32* lo, s32* hi) {
+  switch (mode) {
+    case kRepeat: *clamp = false; *lo = s32(size - 1); *hi = 0; return true;
+    case kClamp: *clamp = true; *lo = 0; *hi = s32(size) - 1; return true;
+    case kRegionClamp: *clamp = true; *lo = s32(mn); *hi = s32(mx); return mx < size;
+    default: *clamp = false; *lo = s32(mn); *hi = s32(mx); return (mn | mx) < size;
+  }
+}
+
+// Texture mode of level-0 sampling, or -1 when the primitive may sample other levels or
+// switch filters from pixel to pixel.
+int ChooseTexMode(const Ctx& c) {
+  u32 mmin = c.tex1.MMIN();
+  bool mag_linear = c.tex1.MMAG() == 1;
+  bool min_linear = mmin == kLinear || mmin == kLinearMipNearest || mmin == kLinearMipLinear;
+  bool single = mmin <= kLinear || c.levels == 1;
+  bool linear;
+  if (c.tex1.LCM()) {
+    f32 lod = c.tex1.K();
+    if (lod <= 0.0f) linear = mag_linear;
+    else if (single) linear = min_linear;
+    else return -1;
+  } else {
+    if (!single || mag_linear != min_linear) return -1;
+    linear = mag_linear;
+  }
+  bool st = !c.attr.FST();
+  return linear ? (st ? kLinearSt : kLinearUv) : (st ? kNearestSt : kNearestUv);
+}
+
+int FrameKindOf(u32 psm) {
+  switch (psm) {
+    case PSMCT32: return kFrame32;
+    case PSMCT24: return kFrame24;
+    case PSMCT16: case PSMCT16S: return kFrame16;
+    default: return -1;
+  }
+}
+
+u32 ZKindOf(u32 psm) {
+  switch (psm) {
+    case PSMZ32: return kZ32;
+    case PSMZ24: return kZ24;
+    case PSMZ16: case PSMZ16S: return kZ16;
+    default: return kNoZ;
+  }
+}
+
+// Decodes the state of `c` into `p` and picks the texture mode and frame kind; false when
+// the reference rasteriser must draw. `box` is the primitive's pixel box in the scissor.
+bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode, int* frame_kind) {
+  *frame_kind = FrameKindOf(c.fpsm);
+  if (*frame_kind < 0) return false;
+  p->c = &c;
+  p->fbp = c.frame.FBP() * 32;
+  p->fbw = c.frame.FBW();
+  p->fl = c.fl;
+  p->zbp = c.zbuf.ZBP() * 32;
+  p->zl = c.zl;
+  p->zkind = kNoZ;
+  p->ztst = c.test.ZTST();
+  p->zmax = f64(c.zmax);
+  p->zwrite = !c.zbuf.ZMSK();
+  if (c.z_enabled) {
+    p->zkind = ZKindOf(c.zpsm);
+    if (p->zkind == kNoZ) return false;
+    if (p->ztst == kZAlways && !p->zwrite) p->zkind = kNoZ;  // a test that passes and writes nothing
+  }
+  *tex_mode = kNoTex;
+  p->tex = nullptr;
+  if (c.attr.TME()) {
+    *tex_mode = ChooseTexMode(c);
+    if (*tex_mode < 0) return false;
+    const TexLevel& l = c.level[0];
+    if (!SetUpWrap(c.clamp.WMS(), l.w, c.clamp.MINU(), c.clamp.MAXU(), &p->u_clamp, &p->u_lo, &p->u_hi) ||
+        !SetUpWrap(c.clamp.WMT(), l.h, c.clamp.MINV(), c.clamp.MAXV(), &p->v_clamp, &p->v_lo, &p->v_hi))
+      return false;
+    p->tex = &CachedLevel0(c);
+    // Drawing into the texture's own pages would change texels while the primitive reads them.
+    if (p->tex->Overlaps(*c.fl, p->fbp, p->fbw, box[0], box[1], box[2], box[3])) return false;
+    if (p->zkind != kNoZ && p->zwrite && p->tex->Overlaps(*c.zl, p->zbp, p->fbw, box[0], box[1], box[2], box[3]))
+      return false;
+    p->fw = f32(l.w);
+    p->fh = f32(l.h);
+  }
+  p->fog = c.attr.FGE();
+  p->fcr = s32(c.fogcol.FCR());
+  p->fcg = s32(c.fogcol.FCG());
+  p->fcb = s32(c.fogcol.FCB());
+  p->ate = c.test.ATE();
+  p->atst = c.test.ATST();
+  p->afail = c.test.AFAIL();
+  p->aref = s32(c.test.AREF());
+  p->date = c.test.DATE() && c.fpsm != PSMCT24;
+  p->datm = c.test.DATM();
+  p->need_dst = c.test.DATE() || c.blend || c.frame.FBMSK() != 0;
+  p->blend = c.blend;
+  p->pabe = c.pabe;
+  p->aa1 = c.attr.AA1();
+  p->ba = c.alpha.A();
+  p->bb = c.alpha.B();
+  p->bc = c.alpha.C();
+  p->bd = c.alpha.D();
+  p->fix = s32(c.alpha.FIX());
+  p->dither = c.dthe;
+  p->colclamp = c.colclamp;
+  p->fba = c.fba;
+  p->fbmsk = c.frame.FBMSK();
+  p->written = 0;
+  return true;
+}
+
+// Records the frame and Z pages of the box as written, for the texture cache.
+void MarkBoxWritten(const Pipe& p, const s32 box[4]) {
+  auto mark = [](u32 page) { ++g_page_version[page]; };
+  ForEachPage(*p.fl, p.fbp, p.fbw, box[0], box[1], box[2], box[3], mark);
+  if (p.zkind != kNoZ && p.zwrite) ForEachPage(*p.zl, p.zbp, p.fbw, box[0], box[1], box[2], box[3], mark);
+}
+
+}  // namespace
+
+void UseReferenceRasteriser(bool on) { g_reference_only = on; }
+
+void PrefetchAroundVertex(const Vertex& v, u32 ctxt) {
+  if (g_reference_only) return;
+  FrameReg frame{g.regs[FRAME_1 + ctxt]};
+  ZbufReg zbuf{g.regs[ZBUF_1 + ctxt]};
+  s32 x = std::clamp((v.x + 8) >> 4, 0, 2047), y = std::clamp((v.y + 8) >> 4, 0, 2047);
+  const s32 box[4] = {x, x, y, y};
+  const Layout& fl = LayoutFor(frame.PSM());
+  if (fl.page_units <= 4096) PrefetchBox(fl, frame.FBP() * 32, frame.FBW(), box);
+  if (TestReg{g.regs[TEST_1 + ctxt]}.ZTE()) PrefetchBox(LayoutFor(zbuf.PSM()), zbuf.ZBP() * 32, frame.FBW(), box);
+}
+
+void DrawPrimitive(u32 type, const Vertex* v) {
+  bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
+  if (g_reference_only || !(tri || type == kSprite)) return ReferenceDrawPrimitive(type, v);
+  Ctx c = MakeCtx(DrawAttributes());
+  // With the depth test set to never, no pixel of the primitive writes anything.
+  if (c.z_enabled && c.test.ZTST() == kZNever) return;
+  TriSetup t;
+  SpriteSetup s;
+  s32 box[4];
+  if (tri) {
+    if (!SetUpTriangle(c, v, &t)) return;
+    box[0] = t.px0, box[1] = t.px1, box[2] = t.py0, box[3] = t.py1;
+  } else {
+    SetUpSprite(c, v[0], v[1], &s);
+    if (s.px0 > s.px1 || s.py0 > s.py1) return;
+    box[0] = s.px0, box[1] = s.px1, box[2] = s.py0, box[3] = s.py1;
+  }
+  Pipe p;
+  int tex_mode, frame_kind;
+  if (!SetUpPipe(c, box, &p, &tex_mode, &frame_kind)) return ReferenceDrawPrimitive(type, v);
+  if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
+    PrefetchBox(*p.fl, p.fbp, p.fbw, box);
+    if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
+  }
+  if (tri) kTriangles[tex_mode][frame_kind](p, t);
+  else kSprites[tex_mode][frame_kind](p, s);
+  MarkBoxWritten(p, box);
+  g_pixels_written += p.written;
+}
+
+}  // namespace gs::detail

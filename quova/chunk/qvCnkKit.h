@@ -1,0 +1,342 @@
+// The chunk-renderer kit: what every chunk-renderer family (Simple, SimpleMulti, Easy, Toon,
+// Direct, Wire and their clip forms) shares, so that a family is a set of rows and readers, not a
+// copy of the machinery.
+//
+// Pieces and how a family extends them:
+//   - VU0 as plain C++ (Vu0Div, Ftoi, Clamp): a family keeps its state vectors in its own
+//     environment struct (for example QVS_CNK_SIMPLE_VU0) that persists until reloaded; the
+//     arithmetic here gives the vector unit's results (1/0 saturates to +-FLT_MAX, float to int
+//     truncates and saturates).
+//   - Vertex chunk walker (WalkVertexChunks) and vertex-buffer bounds (VbufFits): a family's
+//     vertex-list interpreter gets each chunk's header, index offset, count and record span and
+//     checks the entries it will write against the work buffer (_qv_vertex_buf_size_).
+//   - Polygon list walker (WalkPolygonList<Handler>): classifies chunks, owns the polygon cache
+//     (store, bounded replay, bad slots skipped). A family's handler provides Bits(header),
+//     Texture(p) -> next, Material(header, data) and Strip(header, body, end).
+//   - Strip cursor (StripCursor): the strip-count word, signed lengths, entries of 1 or 3
+//     halfwords, user halfwords after the third entry, the 150 cap with the full-length step, and
+//     strips that are short, outside the chunk or name entries outside the work buffer.
+//   - Batched strip engine (DrawStripChunk<Rec>): entry loop, scratchpad halves with flushing,
+//     context block, DMA and GIF tags, position, depth, fog, the guard/depth/back-face drop test
+//     and the f word. It is driven by a StripForm (the packet shape part of a family's trait row)
+//     and a StripFrame (the state vectors it reads), and calls the family's vertex functor for the
+//     colour and texture-coordinate words. A new family adds a record type with x, y, ooz members,
+//     a trait-row table and a vertex functor; a new member of a family adds one row.
+//   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family).
+//   - The current strip chunk's end (_qv_cnk_strip_end_), set by the polygon interpreters around
+//     each strip-function call so that the engine never reads past the chunk.
+#pragma once
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "../src/qvImmediate.h"
+#include "ee/types.h"
+#include "gs/gs_regs.h"
+#include "quova/qvChunk.h"
+#include "quova/qvStoreBuffer.h"
+#include "quova/xpsContext.h"
+
+// End of the strip chunk now being drawn (null: not known, the strip data is trusted).
+extern const s16* _qv_cnk_strip_end_;
+
+namespace cnk {
+
+// ---- VU0 arithmetic ----
+
+// DIV: a zero divisor gives FLT_MAX with the sign of numerator x divisor.
+inline f32 Vu0Div(f32 num, f32 den) {
+  if (den == 0.0f) return (std::signbit(num) != std::signbit(den)) ? -FLT_MAX : FLT_MAX;
+  return num / den;
+}
+// FTOI0 / FTOI4: truncation toward zero, saturated.
+inline s32 Ftoi(f32 f) { return qvimm::Trunc(f); }
+inline s32 Ftoi4(f32 f) { return qvimm::Trunc(f * 16.0f); }
+// MINI then MAX, the upper bound first as the emitters apply it.
+inline f32 Clamp(f32 v, f32 lo, f32 hi) { return std::max(std::min(v, hi), lo); }
+inline u32 Bits(f32 f) { return qvimm::FloatWord(f); }
+
+// ---- vertex buffer bounds ----
+
+// True when entries [first, first + count) of `stride` bytes lie inside the work buffer.
+inline bool VbufFits(s32 first, s32 count, u32 stride) {
+  if (first < 0 || count < 0) return false;
+  return (u64(u32(first)) + u32(count)) * stride <= _qv_vertex_buf_size_;
+}
+inline u32 VbufEntries(u32 stride) { return _qv_vertex_buf_size_ / stride; }
+
+// ---- vertex chunk walker ----
+
+struct VertexChunk {
+  u16 header;
+  u16 size;   // words after the size field
+  s16 first;  // index offset
+  s16 count;
+  const u8* records;
+  u32 record_bytes;  // bytes available for records inside the chunk
+};
+
+// Calls fn(chunk) for every vertex chunk until the halfword 0x00FF.
+template <class Fn>
+void WalkVertexChunks(const void* vlist, Fn&& fn) {
+  const u8* p = static_cast<const u8*>(vlist);
+  for (;;) {
+    VertexChunk c{};
+    std::memcpy(&c.header, p, 2);
+    if (c.header == 0x00FF) return;
+    std::memcpy(&c.size, p + 2, 2);
+    std::memcpy(&c.first, p + 4, 2);
+    std::memcpy(&c.count, p + 6, 2);
+    c.records = p + 8;
+    c.record_bytes = c.size >= 1 ? (u32(c.size) - 1) * 4 : 0;
+    fn(c);
+    p += 4 + 4 * u32(c.size);
+  }
+}
+
+// ---- polygon list walker ----
+
+inline constexpr int kMaxCacheReplayDepth = 8;
+
+// Walks a polygon chunk list until 0x00FF or a cache chunk. The handler provides
+//   void Bits(u16 header)                       types 0-7 other than 4 and 5
+//   const u16* Texture(const u16* chunk)        types 8-15; returns the next chunk
+//   void Material(u16 header, const u16* data)  types 16-63, data after the size field
+//   void Strip(u16 header, const u16* body, const u16* end)   types 64-254
+// A cache slot above 124, a slot never stored, or a replay of a slot already being replayed
+// skips the chunk; replays nest at most kMaxCacheReplayDepth deep.
+template <class H>
+void WalkPolygonListImpl(const u16* p, H& h, int depth, int* chain) {
+  for (;;) {
+    const u16 hd = *p;
+    if (hd == 0x00FF) return;
+    const u32 t = hd & 0xFF, slot = hd >> 8;
+    if (t < 8) {
+      if (t == 4) {
+        if (slot < QV_CNK_POLYGON_CACHE_MAX) {
+          _qv_cnk_polygon_cache_tbl_[slot] = p + 1;
+          ++_qv_cnk_plist_stack_cnt_;
+          return;
+        }
+      } else if (t == 5) {
+        const bool ok = slot < QV_CNK_POLYGON_CACHE_MAX && _qv_cnk_polygon_cache_tbl_[slot] != nullptr &&
+                        depth < kMaxCacheReplayDepth && std::find(chain, chain + depth, int(slot)) == chain + depth;
+        if (ok) {
+          chain[depth] = int(slot);
+          WalkPolygonListImpl(_qv_cnk_polygon_cache_tbl_[slot], h, depth + 1, chain);
+          --_qv_cnk_plist_stack_cnt_;
+        }
+      } else {
+        h.Bits(hd);
+      }
+      ++p;
+    } else if (t < 16) {
+      p = h.Texture(p);
+    } else if (t < 64) {
+      h.Material(hd, p + 2);
+      p += 2 + p[1];
+    } else {
+      const u16* end = p + 2 + p[1];
+      h.Strip(hd, p + 2, end);
+      p = end;
+    }
+  }
+}
+
+template <class H>
+void WalkPolygonList(const u16* p, H& h) {
+  int chain[kMaxCacheReplayDepth] = {};
+  WalkPolygonListImpl(p, h, 0, chain);
+}
+
+// ---- strip cursor ----
+
+struct Strip {
+  const s16* entries;  // first entry
+  u32 count;           // full vertex count
+  u32 n;               // vertices drawn (count capped at _qv_ps2_max_strip_vertices_)
+  f32 sign;            // +1 or -1 from the length's sign
+  bool drawable;       // 3 or more vertices, every drawn index inside the work buffer
+};
+
+class StripCursor {
+ public:
+  // `plist` the first strip, `end` the chunk's end (null: unbounded), `j` the strip-count word,
+  // `entry_words` 1 or 3, `entries_max` the work buffer's entry count.
+  StripCursor(const s16* plist, const s16* end, u32 j, u32 entry_words, u32 entries_max)
+      : p_(plist), end_(end), left_(j & 0x3FFF), uoff_((j >> 14) & 3), k_(entry_words), max_(entries_max) {}
+  u32 uoff_bit() const { return uoff_ << 14; }
+  u32 uoff() const { return uoff_; }
+  // Next strip; false when the chunk has no more (or the next runs past the chunk).
+  bool Next(Strip& s) {
+    if (left_ == 0) return false;
+    --left_;
+    if (end_ && p_ + 1 > end_) return Stop();
+    const s16 a = *p_;
+    const u32 count = a < 0 ? u32(-s32(a)) : u32(a);
+    const u32 words = 1 + k_ * count + (count > 2 ? uoff_ * (count - 2) : 0);
+    if (end_ && (end_ - p_) < s64(words)) return Stop();
+    s.entries = p_ + 1;
+    s.count = count;
+    s.sign = a < 0 ? -1.0f : 1.0f;
+    s.n = std::min<u32>(count, u32(std::max(_qv_ps2_max_strip_vertices_, 0)));
+    s.drawable = s.n >= 3 && IndicesInside(s);
+    p_ += words;
+    return true;
+  }
+  // Entry position of vertex k of a strip.
+  const s16* Entry(const s16* first, u32 k) const {
+    return k < 2 ? first + k * k_ : first + 2 * k_ + (k - 2) * (k_ + uoff_);
+  }
+
+ private:
+  bool Stop() {
+    left_ = 0;
+    return false;
+  }
+  bool IndicesInside(const Strip& s) const {
+    for (u32 k = 0; k < s.n; ++k) {
+      const s16 i = *Entry(s.entries, k);
+      if (i < 0 || u32(i) >= max_) return false;
+    }
+    return true;
+  }
+  const s16* p_;
+  const s16* end_;
+  u32 left_, uoff_, k_, max_;
+};
+
+// ---- packet encoders ----
+
+inline constexpr u32 kHalfBytes = 0x2000;
+
+// DMA tag of ID END counting `qwc` quadwords; the rest of the quadword cleared.
+inline void EndTag(void* q, u32 qwc) { qvimm::WriteEndTag(static_cast<u128*>(q), qwc); }
+// Closes a packet: QWC = ntag + qwords_per_vertex x numvtx.
+inline void SetVtxNumtoDMATag(void* dmatop, u32 numvtx, u32 ntag, u32 qwords_per_vertex) {
+  EndTag(dmatop, ntag + qwords_per_vertex * numvtx);
+}
+// PACKED GIF tag with PRE.
+inline u128 WriteGifTag(u32 n, bool eop, u64 prim, u32 nreg, u64 regs) {
+  return gs::MakeGifTag(n, eop, true, prim, gs::kPacked, nreg, regs);
+}
+
+// ---- batched strip engine ----
+
+// The packet shape of one member: the engine's part of a family's trait row.
+struct StripForm {
+  u8 entry_words;      // halfwords per strip entry: 1 (index) or 3 (index, u, v)
+  u8 vertex_qwords;    // 2 (RGBAQ, XYZ) or 3 (ST, RGBAQ, XYZ)
+  bool fog;            // XYZF2 with the fog value; PRIM FGE
+  bool depth_test;     // drop triangles with a vertex too near or behind the eye
+  bool context_block;  // pending GS context registers at the head of the first packet
+  u64 regs;            // GIF REGS
+  u32 prim_or;         // PRIM bits added to the strip's prim flag
+};
+
+// The state the engine reads: screen scale and offset, guard limit, near limit, fog factors.
+struct StripFrame {
+  f32 sx, sy, sz;  // screen-scale x, y, z
+  f32 ox, oy, oz;  // screen-offset x, y, z
+  f32 guard;       // guard limit
+  f32 near;        // near limit of ooz
+  f32 fa, fb;      // fog: F = clamp(fb x ooz + fa, 0, 255)
+  u32 prim_flag;
+  u32 trans;       // translucent list
+  f32 winding;     // +1, or -1 for reversed winding of every strip
+  u32 entries_max; // entries in the work buffer
+};
+
+// Judgement bits of one vertex: guard square, then too near and behind in the depth-tested forms.
+inline u32 Judge(f32 x, f32 y, f32 ooz, const StripFrame& f, bool depth) {
+  u32 m = (x > f.guard ? 1u : 0u) | (x < -f.guard ? 2u : 0u) | (y > f.guard ? 4u : 0u) | (y < -f.guard ? 8u : 0u);
+  if (depth) {
+    if (ooz >= f.near || ooz > f.guard) m |= 0x10;
+    if (ooz <= 0.0f || ooz < -f.guard) m |= 0x20;
+  }
+  return m;
+}
+
+// Draws every strip of one chunk. `vertex(words, rec, entry, k)` writes the colour quadword (and
+// the ST quadword first when vertex_qwords is 3) at `words` and returns the f word of a vertex
+// that is not dropped in the plain forms. Returns nothing; every packet has been handed over.
+template <class Rec, class VertexFn>
+void DrawStripChunk(const StripForm& form, const StripFrame& fr, const s16* plist, u32 j, const Rec* vbuf,
+                    VertexFn&& vertex) {
+  StripCursor cur(plist, _qv_cnk_strip_end_, j, form.entry_words, fr.entries_max);
+  u8* const spr = static_cast<u8*>(ee::Scratchpad());
+  u8* const half[2] = {spr, spr + kHalfBytes};
+  const u32 qw = form.vertex_qwords;
+  const u64 prim = fr.prim_flag | form.prim_or;
+  int bufno = 0;
+  bool open = false;
+  u8* vaddr = nullptr;
+  u32 vtxall = 0, ntag = 0, strips = 0;
+  auto send = [&] {
+    SetVtxNumtoDMATag(half[bufno], vtxall, ntag, qw);
+    qvWaitDisplayList(fr.trans);
+    qvSendDisplayList(half[bufno], fr.trans);
+  };
+  Strip s;
+  while (cur.Next(s)) {
+    if (!s.drawable) continue;
+    const u32 bytes = 16 * qw * s.n + 16;
+    if (!open) {
+      // First packet of the call: the context block (when the form has one) after the DMA tag.
+      const int ret = form.context_block ? xpsSetCtxGIFtag(half[0]) : 1;
+      ntag = u32(ret) - 1;
+      vaddr = half[0] + 16 * u32(ret);
+      open = true;
+    } else if (strips > 0 && ee::Addr(vaddr) + bytes >= ee::Addr(half[bufno]) + kHalfBytes - 1) {
+      send();
+      bufno ^= 1;
+      vaddr = half[bufno] + 16;
+      vtxall = ntag = strips = 0;
+    }
+    *reinterpret_cast<u128*>(vaddr) = WriteGifTag(s.n, true, prim, qw, form.regs);
+    u32* out = reinterpret_cast<u32*>(vaddr + 16);
+    u32 judged[3] = {0, 0, 0};
+    const Rec* tri[3] = {nullptr, nullptr, nullptr};
+    for (u32 k = 0; k < s.n; ++k) {
+      const s16* e = cur.Entry(s.entries, k);
+      const Rec& v = vbuf[*e];
+      u32* w = out + k * qw * 4;
+      const u32 plain_f = vertex(w, v, e, k);
+      u32* xyz = w + (qw - 1) * 4;
+      xyz[0] = u32(Ftoi4(v.x * fr.sx + fr.ox));
+      xyz[1] = u32(Ftoi4(v.y * fr.sy + fr.oy));
+      const f32 zf = v.ooz * fr.sz + fr.oz;
+      xyz[2] = u32(form.fog ? Ftoi4(zf) : Ftoi(zf));
+      const u32 fogf = form.fog ? u32(Ftoi4(Clamp(v.ooz * fr.fb + fr.fa, 0.0f, 255.0f))) : 0;
+      tri[0] = tri[1];
+      tri[1] = tri[2];
+      tri[2] = &v;
+      judged[0] = judged[1];
+      judged[1] = judged[2];
+      judged[2] = Judge(v.x, v.y, v.ooz, fr, form.depth_test);
+      bool drop = false;
+      if (k >= 2) {
+        if (judged[0] | judged[1] | judged[2]) {
+          drop = true;
+        } else {
+          const f32 cross = (tri[1]->x - tri[0]->x) * (tri[2]->y - tri[1]->y) -
+                            (tri[2]->x - tri[1]->x) * (tri[1]->y - tri[0]->y);
+          const f32 sgn = (k & 1) ? -s.sign * fr.winding : s.sign * fr.winding;
+          drop = !(cross * sgn < 0.0f);
+        }
+      }
+      if (form.fog) xyz[3] = drop ? (fogf | 0x8000) : fogf;
+      else xyz[3] = drop ? 0xFFFFFFFFu : (k < 2 ? plain_f : 0u);
+    }
+    vaddr += bytes;
+    vtxall += s.n;
+    ++ntag;
+    ++strips;
+  }
+  if (!open) return;
+  send();
+  qvWaitDisplayList(fr.trans);
+}
+
+}  // namespace cnk

@@ -1,0 +1,139 @@
+// The Simple strip members' shared set-up (state vectors per row) and vertex conversion (texture
+// coordinates and colour per row) over the kit's batched strip engine.
+#include "qvCnkSimpleStrip.h"
+
+#include "quova/qvContext.h"
+#include "quova/qvView.h"
+
+namespace simple {
+namespace {
+
+// Environment-scale vector of the packed-colour environment members.
+QVS_VU0_VEC g_vf18 = {};
+
+void LoadState(const StripRow& row, f32 amb, f32 div) {
+  const bool fog = row.form.fog;
+  const bool st = row.tex || row.env;
+  if ((row.quirks & kZeroAmbientUnderFlag04) && (_qv_simple_strip_flag & 0x04)) amb = 0.0f;
+  f32 uf = 0.5f, vf = 0.5f;
+  if (_qv_control_3d_flag_ & QV_CTL_ENVMAP_SCROLL) {
+    uf += _qv_uv_scroll_u_;
+    vf += _qv_uv_scroll_v_;
+  }
+  if (st) {
+    _qv_simple_uva_vec = {uf, vf, _qv_screen_.dist, row.lit ? amb : 0.0f};
+  } else if (row.lit) {
+    _qv_simple_uva_vec.w = amb;
+  }
+  if (row.tex) {
+    _qv_simple_uvd_vec = _qv_simple_uvd_vec_default;
+    _qv_simple_uvd_vec.z = div;
+  } else if (row.env && !row.lit) {
+    _qv_simple_uvd_vec = _qv_simple_uvd_vec_default;
+  }
+  const QVS_VU0_VEC& lc = _qv_simple_lcolor_vec;
+  if (row.lit) {
+    const f32 s = row.colour255 ? 255.0f : 128.0f;
+    _qv_simple_color128 = {s * lc.x, s * lc.y, s * lc.z, 128.0f * lc.w};
+  }
+  const f32 ls = 255.0f * _qv_simple_lspec_vec.x;
+  if (fog || (row.quirks & kFogSpecLayout)) {
+    _qv_simple_spec256 = {ls, 255.0f, _qv_fog_fa_, _qv_fog_fb_};
+  } else if (row.lit) {
+    _qv_simple_spec256 = {ls, ls, ls, ls};
+  }
+  if (row.lit || fog) qvCnkSetSimpleVu0LightColorSpec(&_qv_simple_color128, &_qv_simple_spec256);
+  qvCnkSetSimpleVu0UVAmbient(&_qv_simple_uva_vec, row.env ? &_qv_simple_uvd_vec_default : &_qv_simple_uvd_vec);
+  if (row.env && !row.lit) {
+    g_vf18.x = g_vf18.y = 0.5f;
+    qvCnkSetSimpleVu0SetWork(&g_vf18);
+  }
+}
+
+inline u32 Word(f32 f) { return cnk::Bits(f); }
+
+// Writes the ST (when the row has it) and RGBAQ quadwords of one vertex; returns its plain f word.
+struct Vertex {
+  const StripRow& row;
+  const QVS_CNK_SIMPLE_VU0& e;
+  bool alpha_from_spec;
+
+  u32 operator()(u32* w, const QVS_CNK_VBUF& v, const s16* entry, u32) const {
+    u32* col = w;
+    if (row.tex || row.env) {
+      f32 s, t, q;
+      if (row.env) {
+        q = v.ooz * e.uva.z;
+        const QVS_VU0_VEC& k = row.lit ? e.uvd : e.envscale;
+        s = (v.nx * k.x + e.uva.x) * q;
+        t = (v.ny * k.y + e.uva.y) * q;
+        if (!row.lit) q = e.proj.z * q;
+      } else {
+        q = e.proj.z * v.ooz * e.uva.z;
+        s = static_cast<f32>(entry[1]) * q * e.uvd.z;
+        t = static_cast<f32>(entry[2]) * q * e.uvd.z;
+      }
+      w[0] = Word(s);
+      w[1] = Word(t);
+      w[2] = Word(q);
+      w[3] = row.lit ? Word(v.spec) : 0u;
+      col = w + 4;
+    }
+    const u32 c = Word(v.inten);
+    if (row.lit) {
+      const f32 i = cnk::Clamp(v.inten + e.uva.w, e.offset.w, 1.0f);
+      const QVS_VU0_VEC& l = e.lcolor;
+      if (row.colour255) {
+        col[0] = u32(cnk::Ftoi(std::max(l.x * i, 0.0f)));
+        col[1] = u32(cnk::Ftoi(std::max(l.y * i, 0.0f)));
+        col[2] = u32(cnk::Ftoi(std::max(l.z * i, 0.0f)));
+        col[3] = u32(cnk::Ftoi(l.w));
+      } else {
+        col[0] = u32(cnk::Ftoi(l.x * i));
+        col[1] = u32(cnk::Ftoi(l.y * i));
+        col[2] = u32(cnk::Ftoi(l.z * i));
+        col[3] = u32(alpha_from_spec ? cnk::Ftoi(v.spec * e.spec.x) : cnk::Ftoi(l.w));
+      }
+    } else if (!row.tex && !row.env) {
+      col[0] = c >> 16;
+      col[1] = c >> 8;
+      col[2] = c;
+      col[3] = (c >> 25) & 0x7F;
+    } else {
+      col[0] = ((c >> 16) & 0xFF) >> 1;
+      col[1] = ((c >> 8) & 0xFF) >> 1;
+      col[2] = (c & 0xFF) >> 1;
+      col[3] = (c >> 24) >> 1;
+    }
+    return ((row.quirks & kIntensitySignInF) && (c & 0x80000000u)) ? 0x80000000u : 0u;
+  }
+};
+
+}  // namespace
+
+f32* DrawStrips(const StripRow& row, s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb, f32 div) {
+  LoadState(row, amb, div);
+  const QVS_CNK_SIMPLE_VU0& e = _qv_simple_vu0_;
+  cnk::StripFrame fr{};
+  fr.sx = e.scale.x;
+  fr.sy = e.scale.y;
+  fr.sz = e.scale.z;
+  fr.ox = e.offset.x;
+  fr.oy = e.offset.y;
+  fr.oz = e.offset.z;
+  fr.guard = e.cliplim.w;
+  fr.near = e.proj.z;
+  fr.fa = e.spec.z;
+  fr.fb = e.spec.w;
+  fr.prim_flag = _qv_simple_ps2_prim_flag_;
+  fr.trans = _qv_simple_strip_flag & 0x08;
+  fr.winding = (_qv_control_3d_flag_ & QV_CTL_INVERT_CULL) ? -1.0f : 1.0f;
+  fr.entries_max = cnk::VbufEntries(sizeof(QVS_CNK_VBUF));
+  // Untextured intensity strips take their alpha from the material; the others from the specular
+  // term unless the strip ignores specular or uses alpha.
+  const bool spec_alpha = (row.tex || row.env) && !(_qv_simple_strip_flag & 0x0A);
+  cnk::DrawStripChunk(row.form, fr, plist, j, vbuf, Vertex{row, e, spec_alpha});
+  return SQ;
+}
+
+}  // namespace simple

@@ -1,0 +1,215 @@
+// The specialised GS pipeline against the reference rasteriser: seeded random batches of
+// register writes (drawing states over every field, every primitive type, vertices inside and
+// across the scissor at 12.4 positions, degenerate and huge triangles, texture uploads, CLUT
+// loads and drawing into texture pages) run through both from the same GS state, and local
+// memory must come out byte for byte the same. GS_DIFF_BATCHES sets a longer run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "gs/gs.h"
+#include "gs/gs_internal.h"
+
+namespace {
+
+using gs::detail::g;
+
+struct Rng {
+  u64 s;
+  u32 Next() {  // xorshift64*
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    return u32((s * 0x2545f4914f6cdd1dull) >> 32);
+  }
+  u32 Below(u32 n) { return Next() % n; }
+  bool Chance(u32 percent) { return Below(100) < percent; }
+  template <size_t N>
+  u32 Pick(const u32 (&v)[N]) { return v[Below(N)]; }
+};
+
+struct Write {
+  u32 reg;
+  u64 value;
+};
+
+constexpr u32 kFramePsms[] = {gs::PSMCT32, gs::PSMCT32, gs::PSMCT32, gs::PSMCT32, gs::PSMCT24, gs::PSMCT24,
+                              gs::PSMCT16, gs::PSMCT16,   gs::PSMCT16S, gs::PSMCT16S, gs::PSMZ32, gs::PSMT8};
+constexpr u32 kTexPsms[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8, gs::PSMT8,
+                            gs::PSMT4, gs::PSMT4, gs::PSMT8H, gs::PSMT4HL, gs::PSMT4HH, gs::PSMZ32, gs::PSMZ16};
+constexpr u32 kClutPsms[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S};
+// Buffer bases in pages: frames and Z buffers overlap each other now and then, textures
+// usually lie apart from them.
+constexpr u32 kFramePages[] = {0, 0, 60, 120};
+constexpr u32 kZPages[] = {120, 180, 180, 60};
+constexpr u32 kTexPages[] = {240, 280, 320, 360, 400, 440, 0, 60};
+
+u64 Bits(u32 lo, u32 n, u64 v) { return (v & ((u64{1} << n) - 1)) << lo; }
+
+// A drawing state for context `k`: every register the pixel pipeline reads.
+void RandomState(Rng& r, u32 k, std::vector<Write>* out) {
+  auto put = [&](u32 reg, u64 v) { out->push_back({reg, v}); };
+  u32 fbw = r.Chance(80) ? 4 : 1 + r.Below(10);
+  put(gs::FRAME_1 + k, Bits(0, 9, r.Pick(kFramePages)) | Bits(16, 6, fbw) | Bits(24, 6, r.Pick(kFramePsms)) |
+                           (r.Chance(15) ? Bits(32, 32, r.Next()) : 0));
+  put(gs::ZBUF_1 + k, Bits(0, 9, r.Pick(kZPages)) | Bits(24, 4, r.Chance(90) ? r.Below(3) : r.Below(16)) |
+                          Bits(32, 1, r.Chance(25)));
+  put(gs::TEST_1 + k, Bits(0, 1, r.Chance(30)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) | Bits(12, 2, r.Below(4)) |
+                          Bits(14, 1, r.Chance(15)) | Bits(15, 1, r.Below(2)) | Bits(16, 1, r.Chance(70)) |
+                          Bits(17, 2, r.Chance(90) ? 1 + r.Below(3) : 0));
+  put(gs::ALPHA_1 + k, Bits(0, 2, r.Below(4)) | Bits(2, 2, r.Below(4)) | Bits(4, 2, r.Below(4)) | Bits(6, 2, r.Below(4)) |
+                           Bits(32, 8, r.Next()));
+  u32 psm = r.Pick(kTexPsms);
+  u32 tbp = r.Chance(20) ? r.Below(16384) : r.Pick(kTexPages) * 32 + r.Below(4) * 32;
+  put(gs::TEX0_1 + k, Bits(0, 14, tbp) | Bits(14, 6, 1 + r.Below(4)) | Bits(20, 6, psm) |
+                          Bits(26, 4, r.Chance(95) ? 2 + r.Below(6) : r.Below(16)) |
+                          Bits(30, 4, r.Chance(95) ? 2 + r.Below(6) : r.Below(16)) | Bits(34, 1, r.Below(2)) |
+                          Bits(35, 2, r.Below(4)) | Bits(37, 14, r.Pick(kTexPages) * 32 + r.Below(32)) |
+                          Bits(51, 4, r.Pick(kClutPsms)) | Bits(55, 1, r.Chance(15)) | Bits(56, 5, r.Below(32)) |
+                          Bits(61, 3, r.Chance(70) ? 1 : r.Below(8)));
+  put(gs::TEX1_1 + k, Bits(0, 1, r.Chance(60)) | Bits(2, 3, r.Chance(85) ? 0 : r.Below(8)) | Bits(5, 1, r.Below(2)) |
+                          Bits(6, 3, r.Chance(70) ? r.Below(2) : r.Below(8)) | Bits(19, 2, r.Below(4)) |
+                          Bits(32, 12, r.Chance(60) ? 0 : r.Next()));
+  put(gs::MIPTBP1_1 + k, Bits(0, 14, r.Below(16384)) | Bits(14, 6, 1) | Bits(20, 14, r.Below(16384)) |
+                             Bits(34, 6, 1) | Bits(40, 14, r.Below(16384)) | Bits(54, 6, 1));
+  put(gs::CLAMP_1 + k, Bits(0, 2, r.Below(4)) | Bits(2, 2, r.Below(4)) | Bits(4, 10, r.Below(r.Chance(80) ? 8 : 1024)) |
+                           Bits(14, 10, r.Below(r.Chance(80) ? 8 : 1024)) |
+                           Bits(24, 10, r.Below(r.Chance(80) ? 8 : 1024)) |
+                           Bits(34, 10, r.Below(r.Chance(80) ? 8 : 1024)));
+  u32 x0 = r.Below(64), y0 = r.Below(64);
+  put(gs::SCISSOR_1 + k, Bits(0, 11, x0) | Bits(16, 11, x0 + (r.Chance(70) ? 300 : r.Below(250))) | Bits(32, 11, y0) |
+                             Bits(48, 11, y0 + (r.Chance(70) ? 300 : r.Below(r.Chance(10) ? 400 : 200))));
+  put(gs::XYOFFSET_1 + k, Bits(0, 16, (2048 - (r.Chance(80) ? 0 : r.Below(64))) << 4) |
+                              Bits(32, 16, (2048 - (r.Chance(80) ? 0 : r.Below(64))) << 4));
+  put(gs::FBA_1 + k, r.Chance(20));
+  put(gs::TEXA, Bits(0, 8, r.Next()) | Bits(15, 1, r.Below(2)) | Bits(32, 8, r.Next()));
+  put(gs::FOGCOL, Bits(0, 24, r.Next()));
+  put(gs::DIMX, (u64{r.Next()} << 32) | r.Next());
+  put(gs::DTHE, r.Chance(50));
+  put(gs::COLCLAMP, r.Chance(70));
+  put(gs::PABE, r.Chance(20));
+  put(gs::SCANMSK, r.Chance(85) ? 0 : r.Below(4));
+  put(gs::PRMODECONT, r.Chance(85));
+  put(gs::PRMODE, Bits(3, 8, r.Next()));
+}
+
+// One vertex: colour, texture coordinates, then the position kick.
+void RandomVertex(Rng& r, u32 cx, u32 cy, u32 radius, std::vector<Write>* out) {
+  auto put = [&](u32 reg, u64 v) { out->push_back({reg, v}); };
+  u32 q = r.Chance(5) ? r.Next() : r.Chance(3) ? 0 : 0x3f000000u + r.Below(1u << 25);  // mostly 0.5 to 4
+  put(gs::RGBAQ, r.Next() | (u64{q} << 32));
+  if (r.Chance(50)) {
+    f32 s = f32(r.Below(4096)) / 1024.0f - 1.0f, t = f32(r.Below(4096)) / 1024.0f - 1.0f;
+    u32 sb, tb;
+    std::memcpy(&sb, &s, 4);
+    std::memcpy(&tb, &t, 4);
+    put(gs::ST, sb | (u64{tb} << 32));
+  }
+  if (r.Chance(60)) put(gs::UV, Bits(0, 14, r.Below(1u << 14)) | Bits(16, 14, r.Below(1u << 14)));
+  // Positions around the scissor area in 12.4, some on whole or half pixels.
+  u32 x = (cx + r.Below(2 * radius + 1) - radius) * 16 + (r.Chance(30) ? 0 : r.Chance(30) ? 8 : r.Below(16));
+  u32 y = (cy + r.Below(2 * radius + 1) - radius) * 16 + (r.Chance(30) ? 0 : r.Chance(30) ? 8 : r.Below(16));
+  u32 z = r.Chance(10) ? 0xffffffffu : r.Next();
+  switch (r.Below(6)) {
+    case 0: put(gs::XYZF2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 24, z) | Bits(56, 8, r.Next())); break;
+    case 1: put(gs::XYZ3, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z)); break;
+    default: put(gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z)); break;
+  }
+}
+
+// A small host-to-local upload, a local copy, or a CLUT reload: writes that must reach the
+// decoded textures.
+void RandomUpload(Rng& r, std::vector<Write>* out) {
+  auto put = [&](u32 reg, u64 v) { out->push_back({reg, v}); };
+  u32 psm = r.Pick(kTexPsms);
+  u32 w = 1 + r.Below(16), h = 1 + r.Below(16);
+  put(gs::BITBLTBUF, Bits(0, 14, r.Pick(kTexPages) * 32) | Bits(16, 6, 2) | Bits(24, 6, psm) |
+                         Bits(32, 14, r.Pick(kTexPages) * 32 + r.Below(8) * 32) | Bits(48, 6, 1 + r.Below(4)) |
+                         Bits(56, 6, psm));
+  put(gs::TRXPOS, Bits(0, 11, r.Below(64)) | Bits(16, 11, r.Below(64)) | Bits(32, 11, r.Below(128)) |
+                      Bits(48, 11, r.Below(128)));
+  put(gs::TRXREG, Bits(0, 12, w) | Bits(32, 12, h));
+  if (r.Chance(30)) {
+    put(gs::TRXDIR, 2);
+    return;
+  }
+  put(gs::TRXDIR, 0);
+  u32 words = (w * h * gs::detail::TransferBits(psm) + 63) / 64;
+  for (u32 i = 0; i < words; ++i) put(gs::HWREG, (u64{r.Next()} << 32) | r.Next());
+}
+
+std::vector<Write> RandomBatch(Rng& r, u32 prims) {
+  std::vector<Write> w;
+  for (u32 i = 0; i < prims; ++i) {
+    if (i % 8 == 0) {
+      RandomState(r, 0, &w);
+      RandomState(r, 1, &w);
+    } else if (r.Chance(30)) {  // a few fields change between primitives of one state
+      RandomState(r, r.Below(2), &w);
+      w.resize(w.size() - r.Below(20));
+    }
+    if (r.Chance(8)) RandomUpload(r, &w);
+    constexpr u32 kTypes[] = {gs::kPoint, gs::kLine, gs::kLineStrip, gs::kTriangle, gs::kTriangle, gs::kTriStrip,
+                              gs::kTriFan, gs::kSprite, gs::kSprite, 7};
+    u32 type = r.Pick(kTypes);
+    w.push_back({gs::PRIM, Bits(0, 3, type) | Bits(3, 8, r.Next() & 0x1ff)});
+    // Small primitives mostly; some large, a few far beyond the scissor.
+    u32 radius = r.Chance(65) ? 1 + r.Below(12) : r.Chance(90) ? 1 + r.Below(100) : 1 + r.Below(2000);
+    u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+    u32 kicks = 1 + r.Below(6);
+    for (u32 k = 0; k < kicks; ++k) RandomVertex(r, cx, cy, radius, &w);
+  }
+  return w;
+}
+
+void Apply(const std::vector<Write>& batch) {
+  for (const Write& w : batch) gs::WriteRegister(w.reg, w.value);
+}
+
+class GsPipelineDiff : public testing::Test {
+ protected:
+  void SetUp() override { gs::Reset(); }
+  void TearDown() override {
+    gs::detail::UseReferenceRasteriser(false);
+    gs::Reset();
+  }
+};
+
+// Runs seeded batches through both pipelines and reports the first byte that differs.
+TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
+  u32 batches = 100;
+  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = u32(std::strtoul(env, nullptr, 10));
+  Rng r{0x9e3779b97f4a7c15ull};
+  u8* mem = gs::LocalMemory();
+  for (u32 i = 0; i < gs::kLocalMemorySize; i += 4) {
+    u32 v = r.Next();
+    std::memcpy(mem + i, &v, 4);
+  }
+  gs::LocalMemory();
+  std::vector<u8> before(gs::kLocalMemorySize), reference(gs::kLocalMemorySize);
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    std::vector<Write> batch = RandomBatch(r, 100);
+    auto state = g;
+    std::memcpy(before.data(), gs::LocalMemory(), gs::kLocalMemorySize);
+    gs::detail::UseReferenceRasteriser(true);
+    u64 start = gs::detail::g_pixels_written;
+    Apply(batch);
+    drawn += gs::detail::g_pixels_written - start;
+    std::memcpy(reference.data(), gs::LocalMemory(), gs::kLocalMemorySize);
+    g = state;
+    std::memcpy(gs::LocalMemory(), before.data(), gs::kLocalMemorySize);
+    gs::detail::UseReferenceRasteriser(false);
+    Apply(batch);
+    const u8* fast = gs::LocalMemory();
+    u32 diff = 0;
+    while (diff < gs::kLocalMemorySize && fast[diff] == reference[diff]) ++diff;
+    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is " << u32(fast[diff])
+                                          << ", reference " << u32(reference[diff]);
+  }
+  EXPECT_GT(drawn, 100000u);  // the batches really draw
+}
+
+}  // namespace

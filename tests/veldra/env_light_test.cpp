@@ -1,0 +1,289 @@
+// Lights: clamping setters, the environment's slots and their checks, and the translation of a
+// light pack into the renderer's light block and the chunk renderers' lights (the Simple family's
+// own state, the recording stand-ins for the families not built yet).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+#include "chunk_light_fake.h"
+#include "env_fixture.h"
+#include "gravenor/gv_light.h"
+#include "gravenor/gv_system.h"
+#include "quova/qvCnkSimple.h"
+
+namespace {
+
+using veldratest::ChunkLights;
+using veldratest::EnvTest;
+using veldratest::PrintCapture;
+
+// A camera matrix that takes (x, y, z) to (z, x, y) and moves by (10, 20, 30).
+alignas(16) const f32 kCamera[16] = {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 10, 20, 30, 1};
+
+class EnvLight : public EnvTest {
+ protected:
+  void SetUp() override {
+    EnvTest::SetUp();
+    veldratest::ResetChunkLights();
+  }
+  static bool FunctionalOn(int n) { return (_gvSystemParameter.light_switch >> (15 - n)) & 1; }
+  static VdLightPack Pack() {
+    VdLightPack p{};
+    return p;
+  }
+};
+
+TEST(Light, SettersClampInsteadOfFailing) {
+  VdLight l;
+  l.SetColor(2.0f, -1.0f, 0.5f, 0.5f);
+  VdColorReal c;
+  l.GetColor(&c);
+  EXPECT_FLOAT_EQ(c.a, 1.0f);
+  EXPECT_FLOAT_EQ(c.r, 0.0f);
+  EXPECT_FLOAT_EQ(c.g, 0.5f);
+  l.SetIntensity(1.5f);
+  EXPECT_FLOAT_EQ(l.GetIntensity(), 1.0f);
+  l.SetIntensity(-0.5f);
+  EXPECT_FLOAT_EQ(l.GetIntensity(), 0.0f);
+  l.SetRange(-3.0f, 5.0f);
+  EXPECT_FLOAT_EQ(l._vd_range_near, 0.0f);
+  EXPECT_FLOAT_EQ(l._vd_range_far, 5.0f);
+  l.SetToonEdgeWidth(-1.0f);
+  EXPECT_FLOAT_EQ(l._vd_toon_edge_width, 0.0f);
+  // A direction keeps w = 1 in the light and leaves the reader's w alone.
+  const KdVector d{1, 2, 3, 0};
+  l.SetVector(&d);
+  EXPECT_FLOAT_EQ(l._vd_point.w, 1.0f);
+  KdVector out{0, 0, 0, 7};
+  l.GetVector(&out);
+  EXPECT_FLOAT_EQ(out.z, 3.0f);
+  EXPECT_FLOAT_EQ(out.w, 7.0f);
+}
+
+TEST_F(EnvLight, OnePlainParallelLightIsTheRenderersFixedLight) {
+  VdLight l;
+  const KdVector d{1, 2, 3, 0};
+  const VdColorReal c{1.0f, 0.5f, 0.25f, 1.0f};
+  l.SetLightParallel(&d, &c);
+  VdLightPack p = Pack();
+  p.light[0] = &l;
+  EXPECT_EQ(_VdLightSetMatrix(kCamera, &p), 0);
+  EXPECT_EQ(GvLightGetSwitchParallelFixed(), 1);
+  // Camera-space direction (3, 1, 2); the renderer keeps the vector toward the light.
+  EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].vector.x, -3.0f);
+  EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].vector.y, -1.0f);
+  EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].diffuse.r, 0.5f);
+  for (int n = 0; n < 8; ++n) EXPECT_FALSE(FunctionalOn(n)) << n;
+  EXPECT_EQ(ChunkLights().simple_multi.matrices_calls, 0);
+  // The single-light families take the camera-space direction.
+  EXPECT_FLOAT_EQ(_qv_vertex_simple.lx, 3.0f);
+  EXPECT_FLOAT_EQ(ChunkLights().easy.direction.z, 2.0f);
+  EXPECT_FLOAT_EQ(ChunkLights().direct.direction.y, 1.0f);
+  // Multi-light slot 1 keeps the world direction.
+  EXPECT_FLOAT_EQ(ChunkLights().simple_multi.slot[1].vector.x, 1.0f);
+  EXPECT_EQ(ChunkLights().easy_multi.slot[1].on, 1);
+}
+
+TEST_F(EnvLight, TwoParallelLightsNeedTheMultiLightRenderers) {
+  VdLight a, b;
+  const KdVector da{1, 0, 0, 0}, db{0, 1, 0, 0};
+  const VdColorReal white{1, 1, 1, 1};
+  a.SetLightParallel(&da, &white);
+  b.SetLightParallel(&db, &white);
+  VdLightPack p = Pack();
+  p.light[0] = &a;
+  p.light[1] = &b;
+  EXPECT_EQ(_VdLightSetMatrix(kCamera, &p), 1);
+  EXPECT_EQ(GvLightGetSwitchParallelFixed(), 1);
+  EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].vector.y, -1.0f);  // a: (1, 0, 0) -> (0, 1, 0)
+  EXPECT_TRUE(FunctionalOn(1));
+  EXPECT_FALSE(FunctionalOn(0));
+  EXPECT_FLOAT_EQ(_gvLightPack.functional[1].nz, -1.0f);  // b: (0, 1, 0) -> (0, 0, 1)
+  EXPECT_EQ(ChunkLights().simple_multi.matrices_calls, 1);
+  EXPECT_EQ(ChunkLights().easy_multi.matrices_calls, 1);
+  EXPECT_FLOAT_EQ(ChunkLights().easy_multi.matrix[12], 10.0f);  // loaded with the camera matrix
+  EXPECT_EQ(ChunkLights().simple_multi.slot[2].on, 1);
+  EXPECT_EQ(ChunkLights().simple_multi.slot[3].on, 0);
+}
+
+TEST_F(EnvLight, APointLightInSlotTwoGoesToMultiSlotThreeAndFunctionalTwo) {
+  VdLight l;
+  const KdPoint pos{1, 2, 3, 1};
+  const VdColorReal c{0.5f, 1.0f, 1.0f, 0.0f};
+  l.SetLightPoint(&pos, &c, 4.0f, 8.0f);
+  VdLightPack p = Pack();
+  p.light[2] = &l;
+  EXPECT_EQ(_VdLightSetMatrix(kCamera, &p), 1);
+  for (const veldratest::FakeMultiLight* m : {&ChunkLights().simple_multi, &ChunkLights().easy_multi}) {
+    const veldratest::FakeMultiSlot& s = m->slot[3];
+    EXPECT_EQ(s.on, 1);
+    EXPECT_FLOAT_EQ(s.point.x, 1.0f);  // world space
+    EXPECT_FLOAT_EQ(s.point.z, 3.0f);
+    EXPECT_FLOAT_EQ(s.range_near, 4.0f);
+    EXPECT_FLOAT_EQ(s.range_far, 8.0f);
+    EXPECT_FLOAT_EQ(s.color.x, 0.5f);  // weighted by alpha
+  }
+  EXPECT_TRUE(FunctionalOn(2));
+  const GvLightFunctional& f = _gvLightPack.functional[2];
+  EXPECT_EQ(f.flag, GV_LIGHT_FLAG_POINT);
+  EXPECT_FLOAT_EQ(f.px, 13.0f);  // camera space (3, 1, 2) + (10, 20, 30)
+  EXPECT_FLOAT_EQ(f.py, 21.0f);
+  EXPECT_FLOAT_EQ(f.pz, 32.0f);
+  EXPECT_FLOAT_EQ(std::bit_cast<f32>(f.param.w[2]), 16.0f);  // the squared near range
+  EXPECT_FLOAT_EQ(f.diffuse.a, 0.5f);
+  EXPECT_EQ(GvLightGetSwitchParallelFixed(), 0);
+}
+
+TEST_F(EnvLight, SlotsSixAndSevenReachOnlyTheRenderer) {
+  VdLight par, pt;
+  const KdVector d{0, 0, 1, 0};
+  const VdColorReal white{1, 1, 1, 1};
+  par.SetLightParallel(&d, &white);
+  const KdPoint pos{1, 1, 1, 1};
+  pt.SetLightPoint(&pos, &white, 1.0f, 2.0f);
+  VdLightPack p = Pack();
+  p.light[6] = &par;
+  p.light[7] = &pt;
+  EXPECT_EQ(_VdLightSetMatrix(kCamera, &p), 1);
+  EXPECT_EQ(GvLightGetSwitchParallelFixed(), 1);
+  EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].vector.x, -1.0f);
+  EXPECT_TRUE(FunctionalOn(7));
+  EXPECT_FLOAT_EQ(_gvLightPack.functional[7].px, 11.0f);
+  for (int s = 1; s <= 6; ++s) {
+    EXPECT_EQ(ChunkLights().simple_multi.slot[s].on, 0) << s;
+    EXPECT_EQ(ChunkLights().easy_multi.slot[s].on, 0) << s;
+  }
+  EXPECT_FLOAT_EQ(_qv_vertex_simple.lz, 0.0f);  // the single-light families were not touched
+  EXPECT_FLOAT_EQ(ChunkLights().easy.direction.x, 0.0f);
+}
+
+TEST_F(EnvLight, AnAmbientLightSetsTheLevelsOfEveryFamily) {
+  VdLight amb;
+  const VdColorReal c{0.5f, 1.0f, 0.5f, 0.0f};
+  amb.SetLightAmbient(&c, 0.8f);
+  VdLightPack p = Pack();
+  p.ambient = &amb;
+  EXPECT_EQ(_VdLightSetMatrix(kCamera, &p), 0);
+  // lc = (0.5, 0.25, 0), m = 0.5.
+  EXPECT_FLOAT_EQ(_qv_vertex_simple.diff, -0.8f);
+  EXPECT_FLOAT_EQ(_qv_vertex_simple.ambi, 0.5f);
+  EXPECT_FLOAT_EQ(_qv_lcolor_simple.g, 0.25f);
+  for (const veldratest::FakeSingleLight* s : {&ChunkLights().easy, &ChunkLights().toon, &ChunkLights().direct}) {
+    EXPECT_FLOAT_EQ(s->intensity, 0.8f);
+    EXPECT_FLOAT_EQ(s->ambient, 0.5f);
+  }
+  EXPECT_FLOAT_EQ(ChunkLights().easy.color.x, 0.5f);
+  EXPECT_FLOAT_EQ(ChunkLights().direct.color.y, 0.25f);
+  EXPECT_FLOAT_EQ(ChunkLights().simple_multi.ambient.x, 0.5f);
+  EXPECT_FLOAT_EQ(ChunkLights().easy_multi.ambient.y, 0.25f);
+  // Toon words of the default toon colours: edge black, face 0.8, shadow 0.2.
+  EXPECT_EQ(ChunkLights().toon_edge_color, 0xFF000000u);
+  EXPECT_FLOAT_EQ(ChunkLights().toon_edge_rate, 0.1f);
+  EXPECT_EQ(ChunkLights().toon_face, 0xFFCCCCCCu);
+  EXPECT_EQ(ChunkLights().toon_shadow, 0xFF333333u);
+  // The renderer takes the colour as given.
+  EXPECT_FLOAT_EQ(_gvSystemContext.light_ambient.r, 1.0f);
+  EXPECT_FLOAT_EQ(_gvSystemContext.light_ambient.a, 0.5f);
+  EXPECT_TRUE(_gvSystemContext.light_switch & GV_LIGHT_SWITCH_AMBIENT);
+}
+
+TEST_F(EnvLight, EveryApplicationStartsFromTheResetState) {
+  VdLight a, b;
+  const KdVector d{1, 0, 0, 0};
+  const VdColorReal white{1, 1, 1, 1};
+  a.SetLightParallel(&d, &white);
+  b.SetLightParallel(&d, &white);
+  VdLightPack two = Pack();
+  two.light[0] = &a;
+  two.light[4] = &b;
+  _VdLightSetMatrix(kCamera, &two);
+  EXPECT_TRUE(FunctionalOn(4));
+  VdLightPack none = Pack();
+  EXPECT_EQ(_VdLightSetMatrix(kCamera, &none), 0);
+  EXPECT_FALSE(FunctionalOn(4));
+  EXPECT_EQ(GvLightGetSwitchParallelFixed(), 0);
+  EXPECT_EQ(ChunkLights().simple_multi.slot[5].on, 0);
+  EXPECT_FLOAT_EQ(_qv_vertex_simple.lx, 0.0f);
+  EXPECT_FLOAT_EQ(_qv_vertex_simple.diff, -1.0f);
+}
+
+TEST_F(EnvLight, PointLightsOfEitherKindNeedTheMultiLightRenderers) {
+  struct Case {
+    VdLightType type;
+    int lights;
+    int multi;
+  };
+  const Case cases[] = {
+      {VD3D_LIGHT_TYPE_POINT, 1, 1},          {VD3D_LIGHT_TYPE_POINT_SPECULAR, 1, 1},
+      {VD3D_LIGHT_TYPE_PARALLEL, 1, 0},       {VD3D_LIGHT_TYPE_PARALLEL_SPECULAR, 2, 1},
+      {VD3D_LIGHT_TYPE_EMISSION, 2, 1},
+  };
+  for (const Case& c : cases) {
+    VdLight l[2];
+    VdLightPack p = Pack();
+    for (int i = 0; i < c.lights; ++i) {
+      l[i].SetLightType(c.type);
+      p.light[3 + i] = &l[i];
+    }
+    EXPECT_EQ(_VdLightCheckMulti(&p), c.multi) << int{c.type};
+  }
+  VdLight amb;
+  amb.SetLightType(VD3D_LIGHT_TYPE_AMBIENT);
+  VdLight par;
+  VdLightPack p = Pack();
+  p.ambient = &amb;
+  p.light[0] = &par;
+  EXPECT_EQ(_VdLightCheckMulti(&p), 0);  // the ambient slot does not count
+}
+
+TEST_F(EnvLight, LightSetChecksTheSlotAndTheType) {
+  VdLight par, amb;
+  amb.SetLightType(VD3D_LIGHT_TYPE_AMBIENT);
+  struct Case {
+    VdLight* light;
+    int slot;
+    const char* message;
+  };
+  const Case refused[] = {
+      {&par, -1, "VdLightSet() Error : LightId <  VD3D_LIGHT_ID_0  \n"},
+      {&par, 8, "VdLightSet() Error : LightId >= VD3D_LIGHT_ID_MAX\n"},
+      {&amb, 2, "VdLightSet() Error : pLight->GetLightType() == VD3D_LIGHT_TYPE_AMBIENT\n"},
+  };
+  for (const Case& c : refused) {
+    PrintCapture print;
+    EXPECT_EQ(VdLightSet(c.light, c.slot), 0);
+    EXPECT_NE(print.Text().find(c.message), std::string::npos) << c.slot;
+  }
+  EXPECT_EQ(VdLightSet(&par, 3), 1);
+  EXPECT_EQ(VdLightGet(3), &par);
+  EXPECT_EQ(VdLightSet(nullptr, 3), 1);
+  EXPECT_EQ(VdLightGet(3), nullptr);
+  // The environment's own setter refuses slots outside the pack the same way.
+  PrintCapture print;
+  EXPECT_EQ(env().SetLight(&par, 9), 0);
+  EXPECT_NE(print.Text().find("LightId >= VD3D_LIGHT_ID_MAX"), std::string::npos);
+}
+
+TEST_F(EnvLight, RecordedEntriesKeepTheirPackWhileTheSlotsChange) {
+  VdLight a, b;
+  env().SetLight(&a, 0);
+  const VdLightPack* first = env()._useLight();
+  env().SetLight(&b, 0);
+  const VdLightPack* second = env()._useLight();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->light[0], &a);
+  EXPECT_EQ(second->light[0], &b);
+  // The frame end makes the last pack the environment's own.
+  runner().End();
+  runner().Begin();
+  EXPECT_EQ(env().GetLight(0), &b);
+}
+
+TEST_F(EnvLight, StartUpSetsSixMultiLightSlots) {
+  EXPECT_EQ(_VdLightSystemInitialize(), 1);
+  EXPECT_EQ(ChunkLights().simple_multi.count, 6);
+  EXPECT_EQ(ChunkLights().easy_multi.count, 6);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Start-up and shut-down of the rendering layer's 3D modules, each stopping the start-up chain
+// when it fails. Their order: entries, cameras, screens, lights, 3D objects, 3D primitives.
+#include "veldra/vd_system.h"
+
+#include "veldra/vd_camera.h"
+#include "veldra/vd_env.h"
+#include "veldra/vd_light.h"
+
+namespace {
+
+struct Module {
+  int (*initialize)();
+  int (*terminate)();
+};
+// 3D objects and 3D primitives follow the lights.
+constexpr Module kModules[] = {
+    {_VdEntrySystemInitialize, _VdEntrySystemTerminate},
+    {_VdCameraSystemInitialize, _VdCameraSystemTerminate},
+    {_VdScreenSystemInitialize, _VdScreenSystemTerminate},
+    {_VdLightSystemInitialize, _VdLightSystemTerminate},
+};
+
+}  // namespace
+
+int _VdVeldra3dSystemInitialize() {
+  for (const Module& m : kModules) {
+    if (!m.initialize()) return 0;
+  }
+  return 1;
+}
+
+int _VdVeldra3dSystemTerminate() {
+  for (const Module& m : kModules) m.terminate();
+  return 1;
+}
