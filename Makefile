@@ -1,14 +1,20 @@
 # Set-up, build, run and test. `make run` and `make test` work on a fresh Debian machine.
 BUILD ?= build
 UBSAN_BUILD ?= build-ubsan
+CLANG_BUILD ?= build-clang
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 20000
+CLANG ?= clang-14
+CLANGXX ?= clang++-14
 JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev libpng-dev zlib1g-dev libiso9660-dev \
             libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev \
-            libsdl2-dev
+            libsdl2-dev clang-14 libclang-rt-14-dev
 RUN_ARGS ?= --frames 60 --dump-frames out/frames
 
-.PHONY: help deps configure build run test ubsan bench clean
+.PHONY: help deps configure build run test ubsan clang fuzz-build fuzz-test fuzz bench clean
 .DEFAULT_GOAL := help
 
 help:
@@ -16,6 +22,8 @@ help:
 	@echo "make test     build and run every test executable"
 	@echo "make build    configure and build into $(BUILD)"
 	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer"
+	@echo "make clang    build and run the tests with clang"
+	@echo "make fuzz     run every fuzz harness for FUZZ_SECONDS (fuzz-test: as CI runs them)"
 	@echo "make bench    build and run the benchmarks"
 	@echo "make deps     install the Debian packages the build needs"
 	@echo "make clean    remove the build folders"
@@ -51,8 +59,33 @@ ubsan: deps
 	cmake --build $(UBSAN_BUILD) -j $(JOBS)
 	cd $(UBSAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The project and its tests built with clang.
+clang: deps
+	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=$(CLANG) \
+	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_BENCH=OFF
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer harnesses (clang, AddressSanitizer, UBSan); see docs/fuzzing.md.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=$(CLANG) \
+	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_FUZZ=ON -DGAME_TESTS=OFF -DGAME_BENCH=OFF -DFUZZ_RUNS=$(FUZZ_RUNS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+
+# Each harness over its seeds plus FUZZ_RUNS mutations, as CI runs them.
+fuzz-test: fuzz-build
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Each harness in turn for FUZZ_SECONDS, growing its corpus under $(FUZZ_BUILD)/corpus/.
+fuzz: fuzz-build
+	./$(FUZZ_BUILD)/fuzz/fuzz_seeds $(FUZZ_BUILD)/seeds
+	@for h in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
+	  echo "== $$h for $(FUZZ_SECONDS) s"; \
+	  fuzz/run_harness.sh $$h $(FUZZ_BUILD) keep -max_total_time=$(FUZZ_SECONDS) || exit 1; \
+	done
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(UBSAN_BUILD)
+	rm -rf $(BUILD) $(UBSAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

@@ -14,11 +14,13 @@ struct KdcaLayout {
   u64 tableEnd = 0;
 };
 
-bool _kdcaTagged(const KdChunk* ca) { return ca != nullptr && ca->tag == kTagKDCA; }
+// Every entry point asks this first: no word of a container is read before its alignment is known,
+// since a container at an odd offset of a chunk stream cannot be read word by word on the console.
+bool _kdcaTagged(const KdChunk* ca) { return ca != nullptr && (ee::Addr(ca) & 3) == 0 && ca->tag == kTagKDCA; }
 
-// Reads the list directory, checking that it and the chunk table lie inside the payload.
+// Reads the list directory of a tagged (so aligned) container, checking that it and the chunk table lie inside the payload.
 bool _kdcaLayout(KdChunk* ca, KdcaLayout* out) {
-  if ((ee::Addr(ca) & 3) != 0 || ca->headsize < KD_CHUNK_HEADER_SIZE || (ca->headsize & 3) != 0) return false;
+  if (ca->headsize < KD_CHUNK_HEADER_SIZE || (ca->headsize & 3) != 0) return false;
   if (ca->size < 8) return false;
   u32* w = reinterpret_cast<u32*>(ca->Payload());
   const u64 n = w[0];
@@ -46,14 +48,23 @@ bool _kdcaListStartOk(const KdcaLayout& l, u64 off, u32 count) {
   return (off & 3) == 0 && off >= l.tableStart && off + 4ull * count <= l.tableEnd;
 }
 
-// A chunk table entry must name a whole chunk inside the container's payload.
-bool _kdcaEntryOk(KdChunk* ca, u64 off) {
-  if ((off & 3) != 0 || off < ca->headsize || off + KD_CHUNK_HEADER_SIZE > ca->Extent()) return false;
+// A chunk table entry must name a chunk header after the chunk table, inside the payload: a chunk
+// overlapping the directory or the table would have its header rewritten by the relocation.
+bool _kdcaEntryPlaceOk(KdChunk* ca, const KdcaLayout& l, u64 off) {
+  return (off & 3) == 0 && off >= l.tableEnd && off + KD_CHUNK_HEADER_SIZE <= ca->Extent();
+}
+
+// ... and the whole chunk that header describes must lie inside the payload.
+bool _kdcaEntryOk(KdChunk* ca, const KdcaLayout& l, u64 off) {
+  if (!_kdcaEntryPlaceOk(ca, l, off)) return false;
   const KdChunk* sub = reinterpret_cast<const KdChunk*>(reinterpret_cast<u8*>(ca) + off);
   return sub->headsize >= KD_CHUNK_HEADER_SIZE && off + sub->Extent() <= ca->Extent();
 }
 
-// Checks every list start and chunk-table entry before anything is changed.
+// Checks every list start and chunk-table entry before anything is changed. Un-resolving checks
+// where the entries point but not the chunk headers there: a nested container resolved since may
+// have rewritten words that another entry's "chunk" overlaps, and the container must still be
+// given back as offsets (each chunk handed over is checked whole, as always, when it is fetched).
 bool _kdcaValidate(KdChunk* ca, const KdcaLayout& l, bool resolved) {
   for (u32 i = 0; i < l.numList; ++i) {
     const u32 start = l.words[2 + 2 * i];
@@ -62,7 +73,9 @@ bool _kdcaValidate(KdChunk* ca, const KdcaLayout& l, bool resolved) {
   const u32* table = reinterpret_cast<const u32*>(reinterpret_cast<u8*>(ca) + l.tableStart);
   const u64 total = (l.tableEnd - l.tableStart) / 4;
   for (u64 k = 0; k < total; ++k) {
-    if (table[k] != 0 && !_kdcaEntryOk(ca, _kdcaOffset(ca, table[k], resolved))) return false;
+    if (table[k] == 0) continue;
+    const u64 off = _kdcaOffset(ca, table[k], resolved);
+    if (resolved ? !_kdcaEntryPlaceOk(ca, l, off) : !_kdcaEntryOk(ca, l, off)) return false;
   }
   return true;
 }
@@ -146,7 +159,7 @@ KdChunk* KdKDCA_GetCnk(KdChunk* ca, u32 list, u32 index) {
   const u32 count = l.words[3 + 2 * list];
   if (start == 0 || index >= count || !_kdcaListStartOk(l, _kdcaOffset(ca, start, true), count)) return nullptr;
   const ee::Ptr32<KdChunk> entry = ee::Ptr<ee::Ptr32<KdChunk>>(start)[index];
-  if (!entry || !_kdcaEntryOk(ca, _kdcaOffset(ca, entry.raw(), true))) return nullptr;
+  if (!entry || !_kdcaEntryOk(ca, l, _kdcaOffset(ca, entry.raw(), true))) return nullptr;
   return entry;
 }
 

@@ -3,9 +3,12 @@
 // Boundary-tagged blocks in size-class bins; neighbours merge on release.
 #include "ee/memory.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -379,20 +382,103 @@ void StackEntry() {
   }
   // Returning resumes the caller through uc_link.
 }
+
+// The lowest page of every EE stack is a guard page: an overflow stops there with a fault instead
+// of running on into the arena blocks below. The fault handler runs on a signal stack of its own
+// (the faulting stack has no room left) and hands faults elsewhere to the handler it replaced.
+constexpr std::size_t kPage = 4096;
+constexpr int kGuardSlots = 64;
+std::atomic<std::uintptr_t> g_guards[kGuardSlots];
+struct sigaction g_prev_segv;
+std::once_flag g_segv_once;
+// Each thread's signal stack, in host memory (never seen by the game), given back at thread exit.
+struct AltStack {
+  void* mem = nullptr;
+  ~AltStack() {
+    if (!mem) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    std::free(mem);
+  }
+};
+thread_local AltStack t_alt_stack;
+
+bool InGuard(std::uintptr_t a) {
+  for (const auto& g : g_guards) {
+    const std::uintptr_t base = g.load(std::memory_order_relaxed);
+    if (base != 0 && a >= base && a - base < kPage) return true;
+  }
+  return false;
+}
+
+void OnSegv(int sig, siginfo_t* info, void* uc) {
+  if (InGuard(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+    static const char kMsg[] = "ee: EE stack overflow: the stack ran into its guard page\n";
+    [[maybe_unused]] const ssize_t n = write(2, kMsg, sizeof kMsg - 1);
+    std::abort();
+  }
+  if (g_prev_segv.sa_flags & SA_SIGINFO) {
+    g_prev_segv.sa_sigaction(sig, info, uc);
+  } else if (g_prev_segv.sa_handler != SIG_DFL && g_prev_segv.sa_handler != SIG_IGN) {
+    g_prev_segv.sa_handler(sig);
+  } else {
+    sigaction(SIGSEGV, &g_prev_segv, nullptr);  // the fault repeats and ends the process
+  }
+}
+
+void InstallGuardHandler() {
+  if (!t_alt_stack.mem) {
+    stack_t ss{};
+    ss.ss_size = 64 * 1024;
+    ss.ss_sp = std::malloc(ss.ss_size);
+    if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0) {
+      t_alt_stack.mem = ss.ss_sp;
+    } else {
+      std::free(ss.ss_sp);
+    }
+  }
+  std::call_once(g_segv_once, [] {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnSegv;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGSEGV, &sa, &g_prev_segv);
+  });
+}
+
+void SetGuard(u8* page, bool on) {
+  if (on) {
+    for (auto& g : g_guards) {
+      std::uintptr_t empty = 0;
+      if (g.compare_exchange_strong(empty, reinterpret_cast<std::uintptr_t>(page))) break;
+    }
+    mprotect(page, kPage, PROT_NONE);
+  } else {
+    mprotect(page, kPage, PROT_READ | PROT_WRITE);
+    for (auto& g : g_guards) {
+      std::uintptr_t mine = reinterpret_cast<std::uintptr_t>(page);
+      if (g.compare_exchange_strong(mine, 0)) break;
+    }
+  }
+}
 }  // namespace
 
 void RunOnEeStack(const std::function<void()>& fn, std::size_t stack_size) {
   if (t_on_ee_stack) { fn(); return; }
-  void* stack = Memalign(64, stack_size);
-  if (!stack) {
+  InstallGuardHandler();
+  const std::size_t usable = (stack_size + kPage - 1) & ~(kPage - 1);
+  u8* block = static_cast<u8*>(Memalign(kPage, usable + kPage));
+  if (!block) {
     std::fprintf(stderr, "ee: no arena memory for a %zu-byte EE stack\n", stack_size);
     std::abort();
   }
+  SetGuard(block, true);
   StackCall call{&fn, nullptr, {}};
   ucontext_t ctx;
   getcontext(&ctx);
-  ctx.uc_stack.ss_sp = stack;
-  ctx.uc_stack.ss_size = stack_size;
+  ctx.uc_stack.ss_sp = block + kPage;
+  ctx.uc_stack.ss_size = usable;
   ctx.uc_link = &call.caller;
   makecontext(&ctx, StackEntry, 0);
   StackCall* saved = t_call;
@@ -401,7 +487,8 @@ void RunOnEeStack(const std::function<void()>& fn, std::size_t stack_size) {
   swapcontext(&call.caller, &ctx);
   t_on_ee_stack = false;
   t_call = saved;
-  Free(stack);
+  SetGuard(block, false);  // the allocator keeps its free-list links in the first bytes
+  Free(block);
   if (call.error) std::rethrow_exception(call.error);
 }
 

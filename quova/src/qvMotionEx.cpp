@@ -58,21 +58,56 @@ Pair LinearKeys16(void* key, int size, unsigned int nbkeys, float frame) {
   return p;
 }
 
+// Bytes of one key of the form each interpolator reads.
+struct KeyForm {
+  QvMotionIntFunc fn;
+  u32 bytes;
+};
+constexpr KeyForm kKeyForms[] = {
+    {qvMotionIntLinearF3, sizeof(QVS_KEY_F3)},   {qvMotionIntOverhauserF3, sizeof(QVS_KEY_F3)},
+    {qvMotionIntLinearA3, sizeof(QVS_KEY_A3)},   {qvMotionIntLinearA1, sizeof(QVS_KEY_A1)},
+    {qvMotionIntLinearSA3, sizeof(QVS_KEY_SA3)}, {qvMotionIntLinearSA1, sizeof(QVS_KEY_SA1)},
+    {qvMotionIntLinearQ, sizeof(QVS_KEY_Q)},     {qvMotionIntEvent, sizeof(QVS_KEY_EV)},
+};
+
+// True when [p, p + bytes) lies inside the slot's known extent (or no extent is known).
+bool Inside(const QVS_MOTION_INFO* mi, const void* p, u64 bytes) {
+  if (!mi->extent_lo) return true;
+  const u8* b = static_cast<const u8*>(p);
+  return b >= mi->extent_lo && b <= mi->extent_hi && bytes <= static_cast<u64>(mi->extent_hi - b);
+}
+
+bool KeysInside(const QVS_MOTION_INFO* mi, QvMotionIntFunc fn, const void* key, u32 n) {
+  if (!mi->extent_lo) return true;
+  for (const KeyForm& f : kKeyForms) {
+    if (f.fn == fn) return Inside(mi, key, u64{n} * f.bytes);
+  }
+  return false;
+}
+
 // Reads element `cnt` of the current node entry through an interpolator; advances `cnt`.
 int ReadElement(QvMotionIntFunc fn, void* dst) {
   QVS_MOTION_INFO* mi = _qv_motinfo_ptr_;
   const u32 i = mi->cnt++;
   // Past the motion's node entries, or past the elements of an entry, nothing is read.
   if (!mi->mdata || mi->nbnodes == 0 || i >= static_cast<u32>(mi->mdata_nbkeys_ofs) / 4) return 0;
+  // An entry or a key array reaching outside the motion's chunk is not read.
+  if (!Inside(mi, mi->mdata, static_cast<u32>(mi->mdata_size))) return 0;
   void* key = mi->key[i].get();
   u32 n = mi->nbkeys[i];
   if (!key || n == 0) return 0;  // no keys: the element is absent for this node
+  if (!KeysInside(mi, fn, key, n)) return 0;
   fn(key, n, mi->frame, dst);
   return 1;
 }
 
 const QVS_MOTION kEmptyMotion = {};
 u32 g_entry_count[2] = {QV_MOTION_NODES_UNKNOWN, QV_MOTION_NODES_UNKNOWN};
+struct Extent {
+  const u8* lo;
+  const u8* hi;
+};
+Extent g_extent[2] = {};
 
 }  // namespace
 
@@ -80,12 +115,18 @@ void qvSetCurMotionInfoSlot(int Slot) { _qv_motinfo_ptr_ = &_qv_motion_info_[Slo
 
 void qvSetMotionEntryCount(int Slot, unsigned int count) { g_entry_count[Slot & 1] = count; }
 
+void qvSetMotionDataExtent(int Slot, const void* base, unsigned int size) {
+  const u8* lo = static_cast<const u8*>(base);
+  g_extent[Slot & 1] = {lo, lo ? lo + size : nullptr};
+}
+
 void _qvSetMDataCnt(int MDataCnt) {
   QVS_MOTION_INFO* mi = _qv_motinfo_ptr_;
   mi->mdata_nbkeys_ofs = 4 * MDataCnt;
   mi->mdata_size = 8 * MDataCnt;
   mi->key = reinterpret_cast<ee::Ptr32<void>*>(mi->mdata);
-  mi->nbkeys = reinterpret_cast<u32*>(mi->mdata + mi->mdata_nbkeys_ofs);
+  // No motion data: no key-count row either (an offset from null is no address).
+  mi->nbkeys = mi->mdata ? reinterpret_cast<u32*>(mi->mdata + mi->mdata_nbkeys_ofs) : nullptr;
   mi->cnt = 0;
 }
 
@@ -101,6 +142,9 @@ void qvStartMotionEx(QVS_MOTION* motion, float frame) {
   const int slot = mi == &_qv_motion_info_[1] ? 1 : 0;
   mi->nbnodes = g_entry_count[slot];
   g_entry_count[slot] = QV_MOTION_NODES_UNKNOWN;
+  mi->extent_lo = g_extent[slot].lo;
+  mi->extent_hi = g_extent[slot].hi;
+  g_extent[slot] = {};
   _qvSetMDataCnt(m->inp_fn & QV_MOTION_INP_COUNT);
   int s = (m->inp_fn & QV_MOTION_INP_SPLINE) ? 1 : 0;
   mi->int_f3_func_p = _qv_motion_int_f3_func_table_[s];

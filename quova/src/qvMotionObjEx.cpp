@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "quova/qvChunk.h"
+#include "quova/qvTreeWalk.h"
 #include "quova/qv_motion.h"
 
 QVS_OBJ_MOTION_INFO _qv_obj_motion_info_;
@@ -38,13 +39,17 @@ void ToQuaternion(int kind, const int* ang, QVS_QUATERNION* qua) {
 
 using TransformFunc = void (*)(cnkobj* node);
 
-// One drawing walk over a node and its following siblings.
-void PushPopWalk(cnkobj* first, TransformFunc transform) {
-  for (cnkobj* node = first; node != nullptr; node = node->sibling.get()) {
-    // A full stack refuses the push; the node is then posed on the top entry, which is not
-    // popped afterwards so that the parent's matrix stays.
-    const int pushed = qvPushMatrixEx();
-    transform(node);
+// The drawing walk of the motion drawers: every node on a matrix of its own, posed from the
+// motion, its event applied for this draw only.
+class MotionWalk final : public QvTreeWalk {
+ public:
+  MotionWalk(const char* name, TransformFunc transform, TransformFunc skip)
+      : QvTreeWalk(name, true), transform_(transform), skip_(skip) {}
+
+ private:
+  bool Enter(cnkobj*) override { return true; }
+  bool Visit(cnkobj* node, int*) override {
+    transform_(node);
     cnkobj saved;
     const bool events = _qv_motion_event_flag_ != 0;
     if (events) {
@@ -54,10 +59,13 @@ void PushPopWalk(cnkobj* first, TransformFunc transform) {
     if (_qv_motion_callback_) _qv_motion_callback_(node);
     if (node->model && !(node->evalflags & QV_EVAL_HIDE)) _qv_objmotinfo_ptr_->draw_func_p(node->model.get());
     if (events) *node = saved;
-    if (node->child) PushPopWalk(node->child.get(), transform);
-    if (pushed) qvPopMatrixEx();
+    return true;
   }
-}
+  void Skip(cnkobj* node) override { skip_(node); }
+
+  TransformFunc transform_;
+  TransformFunc skip_;
+};
 
 }  // namespace
 
@@ -151,8 +159,27 @@ void qvChangeMotionObject(cnkobj* cnkobj) {
 
 void qvSetMotionCallback(QvMotionCallback func) { _qv_motion_callback_ = func; }
 
-void _qvPushPopMotion(cnkobj* node) { PushPopWalk(node, qvMotionTransformEx); }
-void _qvPushPopMotionLink(cnkobj* node) { PushPopWalk(node, qvMotionLinkTransformEx); }
+void _qvSkipMotionNode(cnkobj* node) {
+  float pos[3], scl[3];
+  int ang[3];
+  QVS_QUATERNION qua;
+  qvGetMotionNodeData(node, pos, ang, scl, &qua);
+}
+
+void _qvSkipMotionLinkNode(cnkobj* node) {
+  float pos[3], scl[3];
+  QVS_QUATERNION qua;
+  qvGetMotionLinkNodeData(node, pos, scl, &qua);
+}
+
+void _qvPushPopMotion(cnkobj* node) {
+  MotionWalk walk("qvDrawMotion", qvMotionTransformEx, _qvSkipMotionNode);
+  walk.Run(node);
+}
+void _qvPushPopMotionLink(cnkobj* node) {
+  MotionWalk walk("qvDrawMotionLink", qvMotionLinkTransformEx, _qvSkipMotionLinkNode);
+  walk.Run(node);
+}
 
 void qvDrawMotion(cnkobj* object, QVS_MOTION* motion, float frame, QvDrawModelFunc pDrawFunc) {
   qvStartMotionObj(motion, frame);

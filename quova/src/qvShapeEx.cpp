@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "quova/qvChunk.h"
+#include "quova/qvTreeWalk.h"
 #include "quova/qv_shape.h"
 
 QVS_SHAPE_INFO _qv_shape_info_[2];
@@ -235,23 +236,36 @@ void StaticPose(const cnkobj* node) {
 }
 
 // One row per drawer: how a node is posed and morphed and how its shape entry is consumed.
-struct ShapeWalk {
-  bool posed;  // a motion (or motion link) is given
+struct ShapeWalkRow {
+  const char* name;
   void (*transform)(cnkobj*);
+  void (*skip)(cnkobj*);  // reads a node's motion values without posing it
   void (*morph)(QVS_CNK_MODEL*);
   void (*next)();
   bool callback;
-  // The current node's shape entry has tracks.
-  static bool HasTracks() { return _qv_shape_info_[0].mdata && _qv_shape_info_[0].mdata->tracks; }
 };
 
-void ShapeWalkNodes(cnkobj* first, const ShapeWalk& w) {
-  for (cnkobj* node = first; node != nullptr; node = node->sibling.get()) {
-    const int pushed = qvPushMatrixEx();
-    const bool events = w.posed && _qv_motion_event_flag_ != 0;
+const ShapeWalkRow kShapeRow = {"qvCnkDrawShapeMotion", qvMotionTransformEx, _qvSkipMotionNode, qvCalcShapeVlist,
+                                qvSetNextShapeNodeEx, true};
+const ShapeWalkRow kShapeLinkRow = {"qvCnkDrawShapeLink", qvMotionLinkTransformEx, _qvSkipMotionLinkNode,
+                                    qvCalcShapeLinkVlist, qvSetNextShapeLinkNode, false};
+
+// The drawing walk of the shape drawers: every node on a matrix of its own, posed from the motion
+// when one is given (else from its own values), its model morphed by its shape entry.
+class ShapeWalk final : public QvTreeWalk {
+ public:
+  ShapeWalk(const ShapeWalkRow& row, bool posed) : QvTreeWalk(row.name, true), row_(row), posed_(posed) {}
+
+ private:
+  // The current node's shape entry has tracks.
+  static bool HasTracks() { return _qv_shape_info_[0].mdata && _qv_shape_info_[0].mdata->tracks; }
+
+  bool Enter(cnkobj*) override { return true; }
+  bool Visit(cnkobj* node, int*) override {
+    const bool events = posed_ && _qv_motion_event_flag_ != 0;
     cnkobj saved;
-    if (w.posed) {
-      w.transform(node);
+    if (posed_) {
+      row_.transform(node);
       if (events) {
         saved = *node;
         qvChangeMotionObject(node);
@@ -259,22 +273,28 @@ void ShapeWalkNodes(cnkobj* first, const ShapeWalk& w) {
     } else {
       StaticPose(node);
     }
-    if (w.callback && _qv_motion_callback_) _qv_motion_callback_(node);
+    if (row_.callback && _qv_motion_callback_) _qv_motion_callback_(node);
     const bool drawn = node->model && !(node->evalflags & QV_EVAL_HIDE);
     if (!(node->evalflags & QV_EVAL_SHAPE_SKIP)) {
       if (drawn) {
-        if (ShapeWalk::HasTracks()) w.morph(node->model.get());
+        if (HasTracks()) row_.morph(node->model.get());
         _qv_objmotinfo_ptr_->draw_func_p(node->model.get());
       }
-      w.next();
+      row_.next();
     } else if (drawn) {
       _qv_objmotinfo_ptr_->draw_func_p(node->model.get());
     }
     if (events) *node = saved;
-    if (node->child) ShapeWalkNodes(node->child.get(), w);
-    if (pushed) qvPopMatrixEx();
+    return true;
   }
-}
+  void Skip(cnkobj* node) override {
+    if (posed_) row_.skip(node);
+    if (!(node->evalflags & QV_EVAL_SHAPE_SKIP)) row_.next();
+  }
+
+  const ShapeWalkRow& row_;
+  bool posed_;
+};
 
 }  // namespace
 
@@ -380,15 +400,13 @@ void qvCnkDrawShapeMotion(cnkobj* object, QVS_MOTION* motion, QVS_MOTION* shape,
 }
 
 void _qvCnkPushPopShape(cnkobj* node) {
-  const ShapeWalk w{g_shape_motion_flag != nullptr, qvMotionTransformEx, qvCalcShapeVlist, qvSetNextShapeNodeEx,
-                    true};
-  ShapeWalkNodes(node, w);
+  ShapeWalk walk(kShapeRow, g_shape_motion_flag != nullptr);
+  walk.Run(node);
 }
 
 void _qvCnkPushPopShapeLink(cnkobj* node) {
-  const ShapeWalk w{g_shape_link_motion_flag != nullptr, qvMotionLinkTransformEx, qvCalcShapeLinkVlist,
-                    qvSetNextShapeLinkNode, false};
-  ShapeWalkNodes(node, w);
+  ShapeWalk walk(kShapeLinkRow, g_shape_link_motion_flag != nullptr);
+  walk.Run(node);
 }
 
 void qvStartShapeLink(QVS_MOTION_LINK* shape_link, float rate) {

@@ -112,6 +112,59 @@ TEST(KdKDCA, RefusesCorruptOffsets) {
   }
 }
 
+// The smallest container whose one entry names a "chunk" starting on its own list's start word:
+// resolving would rewrite that chunk's header, so the container could not be un-resolved.
+TEST(KdKDCA, RefusesAnEntryOverlappingTheDirectoryOrTheTable) {
+  const u32 payload[] = {
+      1, 0,       // one list, reserved
+      0x20, 1,    // list 0 starts at the chunk table (offset 0x20) and counts one entry
+      0x18,       // the entry: offset 0x18, the list's start word
+      0, 0, 0, 0, 0,
+  };
+  ByteVec bytes = fixture::Chunk("KDCA", {reinterpret_cast<const u8*>(payload), sizeof(payload)});
+  EeImage img(bytes);
+  EXPECT_EQ(KdKDCA_Initialize(Ca(img), nullptr), 0);
+  EXPECT_EQ(img.Bytes(), bytes);
+  // An entry on the chunk table itself is refused the same way.
+  ByteVec onTable = bytes;
+  const u32 table = 0x20;
+  const u32 tableHeadsize = 16;
+  std::memcpy(onTable.data() + 0x20, &table, 4);
+  std::memcpy(onTable.data() + 0x28, &tableHeadsize, 4);
+  EeImage img2(onTable);
+  EXPECT_EQ(KdKDCA_Initialize(Ca(img2), nullptr), 0);
+  EXPECT_EQ(img2.Bytes(), onTable);
+  // Moved just past the table, the entry resolves and un-resolves to the loaded bytes.
+  ByteVec after = bytes;
+  const u32 past = 0x24;
+  std::memcpy(after.data() + 0x20, &past, 4);
+  const u32 headsize = 16;
+  std::memcpy(after.data() + 0x24 + 8, &headsize, 4);
+  EeImage img3(after);
+  ASSERT_EQ(KdKDCA_Initialize(Ca(img3), nullptr), 1);
+  EXPECT_EQ(KdKDCA_GetCnk(Ca(img3), 0, 0), img3.As<KdChunk>(0x24));
+  ASSERT_EQ(KdKDCA_ClrAdrInfo(Ca(img3), nullptr), 1);
+  EXPECT_EQ(img3.Bytes(), after);
+}
+
+// A container at an odd offset of a stream is refused before any of its words is read (under
+// UBSan a read there would stop the test).
+TEST(KdKDCA, RefusesAMisalignedContainerBeforeReadingIt) {
+  ByteVec bytes(2, 0);
+  const ByteVec good = TwoLists().Build();
+  bytes.insert(bytes.end(), good.begin(), good.end());
+  EeImage img(bytes);
+  KdChunk* ca = img.As<KdChunk>(2);
+  EXPECT_EQ(KdKDCA_Initialize(ca, nullptr), 0);
+  EXPECT_EQ(KdKDCA_ClrAdrInfo(ca, nullptr), 0);
+  EXPECT_EQ(KdKDCA_GetNumList(ca), 0u);
+  EXPECT_EQ(KdKDCA_GetNumCnkUnderList(ca, 0), 0u);
+  EXPECT_EQ(KdKDCA_GetCnk(ca, 0, 0), nullptr);
+  KdChunkUtility reg;
+  EXPECT_EQ(KdKDCA_Release(ca, &reg), 1);
+  EXPECT_EQ(img.Bytes(), bytes);
+}
+
 TEST(KdKDCA, ResolvedFlagOnUnresolvedDataYieldsNoWildPointers) {
   // A file that claims to be resolved still holds offsets: they are never handed out.
   ByteVec bytes = TwoLists().Build();
@@ -212,6 +265,25 @@ ByteVec DataChunk() {
   w.PatchOffset(1092, 0x20);
   w.PatchOffset(68, 0);
   return w.Finish();
+}
+
+// Found by fuzzing: the outer container's second entry names a "chunk" on the nested container's
+// own directory. Resolving the nested container rewrites that header; the outer one must still
+// un-resolve, back to the loaded bytes.
+TEST(KdChunkUtility, EntryOverlappingANestedContainerStillUnresolves) {
+  fixture::KdcaBuilder inner;
+  inner.AddList({Leaf("DDDD", 4)});
+  fixture::KdcaBuilder outer;
+  outer.AddList({inner.Build(), Leaf("EEEE", 5)});
+  ByteVec bytes = outer.Build();
+  const u32 onDirectory = outer.ChunkOffset(0, 0) + 16;  // headsize read from the list's start word
+  std::memcpy(bytes.data() + outer.TableEntryOffset(0, 1), &onDirectory, 4);
+  EeImage img(bytes);
+  KdChunkUtility reg;
+  reg.AddPlugin(0, KdKDCA_GetPluginInfo());
+  ASSERT_EQ(KdKDCA_Initialize(Ca(img), &reg), 1);
+  ASSERT_EQ(KdKDCA_ClrAdrInfo(Ca(img), &reg), 1);
+  EXPECT_EQ(img.Bytes(), bytes);
 }
 
 TEST(KdPOF0, RelocatesAllThreeEntryWidths) {

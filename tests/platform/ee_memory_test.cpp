@@ -5,8 +5,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "ee/asan.h"
 #include "ee/memory.h"
 
 namespace {
@@ -50,6 +52,44 @@ TEST(EeMemory, Ptr32RoundTrip) {
 TEST(EeMemoryDeathTest, AddrRefusesWideAddress) {
   EXPECT_DEATH(ee::Addr(reinterpret_cast<void*>(std::uintptr_t{0x100000000ull})), "does not fit");
   EXPECT_DEATH(ee::Ptr32<int> p(reinterpret_cast<int*>(std::uintptr_t{0x123456789ull})); (void)p, "does not fit");
+}
+
+// Recurses with a kilobyte of locals per level, far deeper than any EE stack.
+__attribute__((noinline)) int Deep(int n) {
+  volatile u8 frame[1024];
+  frame[0] = static_cast<u8>(n);
+  if (n > (1 << 30)) return frame[0];
+  return Deep(n + 1) + frame[0];
+}
+
+TEST(EeMemoryDeathTest, StackOverflowStopsAtTheGuardPage) {
+  // Unguarded, the overflow would run on into the arena blocks below the test's EE stack.
+  EXPECT_DEATH(Deep(0), "EE stack overflow");
+}
+
+TEST(EeMemory, StackLeavesTheArenaAsItFoundIt) {
+  const std::size_t before = ee::ArenaBytesInUse();
+  bool ran = false;
+  // A call from another thread carves (and guards) a stack of its own, and gives it back.
+  std::thread t([&] { ee::RunOnEeStack([&] { int local = 0; ran = ee::InArena(&local); }, 64 * 1024); });
+  t.join();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ee::ArenaBytesInUse(), before);
+  // The pages are writable again once the stack is given back.
+  std::vector<u8> v(256 * 1024, 1);
+  EXPECT_EQ(v.back(), 1);
+}
+
+// Under AddressSanitizer (GCC's or clang's) the arena is not one block: a read of a block given
+// back is reported.
+TEST(EeMemoryDeathTest, ReadOfAGivenBackBlockStopsUnderAddressSanitizer) {
+#if !defined(EE_ASAN)
+  GTEST_SKIP() << "built without AddressSanitizer";
+#else
+  auto* p = static_cast<volatile u8*>(ee::Malloc(256));
+  ee::Free(const_cast<u8*>(p));
+  EXPECT_DEATH((void)p[128], "AddressSanitizer");
+#endif
 }
 
 TEST(EeMemory, IsBlockOnlyAtLiveBlockStarts) {

@@ -234,6 +234,70 @@ TEST(MotionReaders, ZeroKeyCountIsAbsentAndNullMotionIsEmpty) {
   EXPECT_EQ(_qv_motinfo_ptr_->mdata_size, 0);
 }
 
+// A motion record with no data but an element count: no key-count row is formed from the null
+// data pointer (under UBSan an offset from null stops the test), and nothing is read.
+TEST(MotionReaders, NullDataWithAnElementCountFormsNoRows) {
+  QVS_MOTION m{};
+  m.type = QV_MOTION_POS;
+  m.inp_fn = 2;
+  qvSetCurMotionInfoSlot(0);
+  qvStartMotionEx(&m, 0.0f);
+  EXPECT_EQ(_qv_motinfo_ptr_->key, nullptr);
+  EXPECT_EQ(_qv_motinfo_ptr_->nbkeys, nullptr);
+  float pos[3] = {7, 7, 7};
+  EXPECT_EQ(_qvGetMotionFloat3(pos), 0);
+  EXPECT_EQ(pos[0], 7.0f);
+  qvSetNextMotionNodeEx();
+  EXPECT_EQ(_qv_motinfo_ptr_->nbkeys, nullptr);
+}
+
+// One position element per entry, with the entries and the keys in one chunk-like block: the
+// extent its container gives bounds what is read.
+TEST(MotionReaders, ExtentKeepsEntriesAndKeysInsideTheMotionsChunk) {
+  struct Block {
+    u32 entry[2][2];  // per node: key-array address, key count
+    QVS_KEY_F3 keys[2];
+  };
+  auto* b = static_cast<Block*>(ee::Memalign(16, sizeof(Block)));
+  b->keys[0] = {0, {1, 2, 3}};
+  b->keys[1] = {10, {11, 12, 13}};
+  QVS_MOTION m{};
+  m.mdata = b->entry;
+  m.type = QV_MOTION_POS;
+  m.inp_fn = 1;
+  struct Case {
+    const char* what;
+    u32 count0;          // first node's key count
+    u32 size;            // extent bytes from the block's start
+    int read0, read1;    // whether each node's position is read
+  } const cases[] = {
+      {"all inside", 2, sizeof(Block), 1, 1},
+      {"key count running past the chunk", 3, sizeof(Block), 0, 1},
+      {"keys cut short by the extent", 2, sizeof(Block) - 1, 0, 0},
+      {"only the first entry inside, its keys outside", 1, 8, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    b->entry[0][0] = ee::Addr(&b->keys[0]);
+    b->entry[0][1] = c.count0;
+    b->entry[1][0] = ee::Addr(&b->keys[1]);
+    b->entry[1][1] = 1;
+    qvSetCurMotionInfoSlot(0);
+    qvSetMotionDataExtent(0, b, c.size);
+    qvStartMotionEx(&m, 0.0f);
+    float pos[3] = {-1, -1, -1};
+    EXPECT_EQ(_qvGetMotionFloat3(pos), c.read0);
+    qvSetNextMotionNodeEx();
+    EXPECT_EQ(_qvGetMotionFloat3(pos), c.read1);
+  }
+  // The extent held for one start only.
+  b->entry[0][1] = 3;
+  qvStartMotionEx(&m, 0.0f);
+  float pos[3];
+  EXPECT_EQ(_qvGetMotionFloat3(pos), 1);
+  ee::Free(b);
+}
+
 TEST(MotionReaders, SplineChoiceSelectsTheTables) {
   TwoNodeMotion m;
   m.motion.inp_fn = 2 | 0x40;

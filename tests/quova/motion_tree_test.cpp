@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "quova/qvChunk.h"
@@ -290,6 +291,88 @@ TEST_F(MotionTree, KindsPastTheEntrysElementCountAreAbsent) {
   EXPECT_FLOAT_EQ(g_visits[0].m[0], 1.0f);  // the node's own scale
   EXPECT_FLOAT_EQ(g_visits[0].m[12], 1.0f);
   EXPECT_FLOAT_EQ(g_visits[1].m[12], 5.0f);
+}
+
+size_t Count(const std::string& out, const char* what) {
+  size_t n = 0;
+  for (size_t p = out.find(what); p != std::string::npos; p = out.find(what, p + 1)) ++n;
+  return n;
+}
+
+// Root R with child A (children A1, A2) and A's sibling B, on a stack with room for two pushes:
+// A1 and A2 are refused. They are skipped, not posed on A's matrix one after the other, and still
+// take their entries, so B is posed from its own (entry 4), under R.
+TEST_F(MotionTree, FullStackSkipsTheSubtreeWhoseNodesStillTakeTheirEntries) {
+  QVS_CNK_MODEL model{};
+  cnkobj n[5] = {Node(0, 0, 0, &model), Node(0, 0, 0, &model), Node(0, 0, 0, &model), Node(0, 0, 0, &model),
+                 Node(0, 0, 0, &model)};
+  cnkobj &r = n[0], &a = n[1], &a1 = n[2], &a2 = n[3], &b = n[4];
+  r.child = &a;
+  a.child = &a1;
+  a1.sibling = &a2;
+  a.sibling = &b;
+  MotionBuilder mb(QV_MOTION_POS, 1);
+  const f32 pos[5][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 5}};
+  for (const auto& p : pos) mb.Node({mb.Keys<QVS_KEY_F3>({{0, {p[0], p[1], p[2]}}})}, {1});
+  QVS_MOTION* m = mb.Build();
+  QVS_MOTION_LINK link{{m, m}, {0, 0}};
+  struct Drawer {
+    const char* name;
+    void (*draw)(cnkobj*, QVS_MOTION*, QVS_MOTION_LINK*);
+  } const drawers[] = {
+      {"qvDrawMotion", [](cnkobj* root, QVS_MOTION* mo, QVS_MOTION_LINK*) { qvDrawMotion(root, mo, 0.0f, Draw); }},
+      {"qvDrawMotionLink",
+       [](cnkobj* root, QVS_MOTION*, QVS_MOTION_LINK* l) { qvDrawMotionLink(root, l, 0.5f, Draw); }},
+  };
+  std::vector<u8> small(64 * 3 + 31);
+  for (const Drawer& d : drawers) {
+    SCOPED_TRACE(d.name);
+    qvInitMatrix(small.data(), 3);
+    g_visits.clear();
+    g_base[0] = mb.Data();
+    g_entry_bytes[0] = 8;
+    testing::internal::CaptureStdout();
+    d.draw(&r, m, &link);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(g_visits.size(), 3u);
+    EXPECT_EQ(g_visits[0].node, &r);
+    EXPECT_EQ(g_visits[1].node, &a);
+    EXPECT_EQ(g_visits[2].node, &b);
+    EXPECT_FLOAT_EQ(g_visits[1].m[12], 1.0f);  // A under R
+    EXPECT_FLOAT_EQ(g_visits[1].m[13], 1.0f);
+    EXPECT_FLOAT_EQ(g_visits[2].m[12], 1.0f);  // B under R, from entry 4
+    EXPECT_FLOAT_EQ(g_visits[2].m[13], 0.0f);
+    EXPECT_FLOAT_EQ(g_visits[2].m[14], 5.0f);
+    EXPECT_EQ(g_visits[2].entries0, 5u);
+    EXPECT_EQ(_qv_stack_size_, 1);
+    EXPECT_EQ(Count(out, std::string(d.name).append(" : matrix stack full").c_str()), 1u) << out;
+  }
+}
+
+TEST_F(MotionTree, LoopingLinksAreCutAtTheWalkLimits) {
+  QVS_CNK_MODEL model{};
+  cnkobj n = Node(0, 0, 0, &model);
+  n.sibling = &n;  // a sibling link back to the node
+  testing::internal::CaptureStdout();
+  qvDrawMotion(&n, nullptr, 0.0f, Draw);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_visits.size(), 0x10000u);
+  EXPECT_EQ(Count(out, "qvDrawMotion : tree of more than 65536 nodes"), 1u);
+  EXPECT_EQ(_qv_stack_size_, 1);
+
+  // A child link back to the node: cut below 1024 levels, with room on the stack for all of them.
+  std::vector<u8> big(64 * 1100 + 31);
+  qvInitMatrix(big.data(), 1100);
+  n.sibling = nullptr;
+  n.child = &n;
+  g_visits.clear();
+  testing::internal::CaptureStdout();
+  QVS_MOTION_LINK link{{nullptr, nullptr}, {0, 0}};
+  qvDrawMotionLink(&n, &link, 0.0f, Draw);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_visits.size(), 1025u);
+  EXPECT_EQ(Count(out, "qvDrawMotionLink : tree deeper than 1024 levels"), 1u);
+  EXPECT_EQ(_qv_stack_size_, 1);
 }
 
 TEST(CameraMotion, PositionAndRollKeysWithTheRestFromTheCamera) {

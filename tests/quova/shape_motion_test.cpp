@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "quova/qvChunk.h"
@@ -293,6 +294,39 @@ TEST_F(ShapeMotion, MotionPosesTheTreeWhileTheShapeMorphs) {
   // Without a motion the node's own values pose it.
   qvCnkDrawShapeMotion(&node, nullptr, st_.Motion({{st_.Track({{0, 0}}, 0)}}), 0.0f, 0.0f, Draw);
   EXPECT_FLOAT_EQ(seen_x, 1.0f);
+}
+
+// Root R with child A (child A1) and A's sibling B, on a stack with room for two pushes: A1 is
+// refused and skipped, neither drawn nor morphed, and still takes its shape entry, so B is morphed
+// by its own (entry 3).
+TEST_F(ShapeMotion, FullStackSkipsTheSubtreeWhoseNodesStillTakeTheirEntries) {
+  u32* vl[4];
+  QVS_CNK_MODEL models[4]{};
+  cnkobj n[4];
+  for (int i = 0; i < 4; ++i) {
+    vl[i] = st_.Words(VertexList(34, {F(7), 0, 0}));
+    models[i].vlist = vl[i];
+    n[i] = Node(&models[i]);
+  }
+  n[0].child = &n[1];
+  n[1].child = &n[2];
+  n[1].sibling = &n[3];
+  u32* s1 = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(1), F(0), F(0)}));
+  QVS_CSHAPELIST list = st_.List({{0, {s1}}});
+  qvSetShapeList(&list);
+  QVS_MOTION* shape = st_.Motion({{}, {}, {st_.Track({{0, 0}}, 0)}, {st_.Track({{0, 0}}, 0)}});
+  std::vector<u8> small(64 * 3 + 31);
+  qvInitMatrix(small.data(), 3);
+  testing::internal::CaptureStdout();
+  qvCnkDrawShapeMotion(&n[0], nullptr, shape, 0.0f, 0.0f, Draw);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(g_drawn.size(), 3u);
+  EXPECT_EQ(g_drawn[2], &models[3]);
+  EXPECT_EQ(g_callbacks, 3);
+  EXPECT_FLOAT_EQ(AsF(vl[2][2]), 7.0f);  // A1 untouched
+  EXPECT_FLOAT_EQ(AsF(vl[3][2]), 1.0f);  // B morphed by entry 3
+  EXPECT_EQ(_qv_stack_size_, 1);
+  EXPECT_NE(out.find("qvCnkDrawShapeMotion : matrix stack full"), std::string::npos);
 }
 
 }  // namespace

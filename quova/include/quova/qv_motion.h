@@ -77,6 +77,8 @@ struct QVS_MOTION_INFO {
   QvMotionGetQFunc get_qua_func_p;
   QvMotionGetSA3Func get_sang_func_p;
   u32 nbnodes;  // node entries left to read; ~0u when the motion's container gave no count
+  const u8* extent_lo;  // the bytes the motion data lies in, as its container gave them; null: unknown
+  const u8* extent_hi;
 };
 inline constexpr u32 QV_MOTION_NODES_UNKNOWN = ~0u;
 
@@ -94,6 +96,10 @@ void qvSetNextMotionNodeEx();
 // Number of node entries the motion data holds, as its container gives it: the next start in
 // slot Slot reads no further than that many entries (nodes past them keep their own values).
 void qvSetMotionEntryCount(int Slot, unsigned int count);
+// The bytes the motion data lies in, as its container gives them (its chunk): the next start in
+// slot Slot reads no node entry and no key array that does not lie wholly inside them (such an
+// element is absent). Without it, entries and key arrays are trusted: motion data stores no lengths.
+void qvSetMotionDataExtent(int Slot, const void* base, unsigned int size);
 
 unsigned int _qvMotionSearchKey(void* key, int KeySize, unsigned int nbkeys, unsigned int frame);
 unsigned int _qvMotionSearchKey16(void* key, int KeySize, unsigned int nbkeys, unsigned short frame);
@@ -181,3 +187,7 @@ void qvGetCameraMotion(QVS_CAMERA* camera, QVS_MOTION* motion, QVS_CMOTION_DATA*
 // The drawing walks (also used by the shape drawers).
 void _qvPushPopMotion(cnkobj* node);
 void _qvPushPopMotionLink(cnkobj* node);
+// Read a node's motion (or motion link) values without posing it, so that a node the walk skips
+// still takes its entries and the nodes after it keep theirs.
+void _qvSkipMotionNode(cnkobj* node);
+void _qvSkipMotionLinkNode(cnkobj* node);

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs one fuzz harness over its seeds and corpus.
+#   run_harness.sh HARNESS BUILD_DIR ci   [libFuzzer options]   a fresh corpus under BUILD_DIR/ci-corpus
+#   run_harness.sh HARNESS BUILD_DIR keep [libFuzzer options]   the kept corpus under BUILD_DIR/corpus
+# Crash inputs go to BUILD_DIR/crashes/<harness>-*.
+set -euo pipefail
+exe=$1
+build=$2
+kind=$3
+shift 3
+name=$(basename "$exe" _fuzz)
+here=$(dirname "$0")
+if [ "$kind" = ci ]; then
+  corpus=$build/ci-corpus/$name
+  rm -rf "$corpus"
+else
+  corpus=$build/corpus/$name
+fi
+mkdir -p "$corpus" "$build/crashes" "$build/seeds/$name"
+# Standard output is the game's own printing (refusals of bad data); errors stay on stderr.
+# LeakSanitizer stays off: the game's memory is the EE arena, which it cannot see, and its scan of
+# the running stack would stop at the EE stack's guard page.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+exec "$exe" -detect_leaks=0 -dict="$here/formats.dict" -artifact_prefix="$build/crashes/$name-" -close_fd_mask=1 \
+  -print_final_stats=1 -max_len=65536 -rss_limit_mb=4096 -timeout=10 "$@" "$corpus" "$build/seeds/$name"

@@ -1,0 +1,211 @@
+// Writes the seed corpora of the fuzz harnesses with the format writers the tests use, so that
+// fuzzing starts from valid files: fuzz_seeds DIR writes DIR/<harness>/<seed>.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ee/memory.h"
+#include "quova/qv_texture.h"
+#include "support/formats/chunk_builder.h"
+#include "support/formats/texture_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::ByteVec;
+
+fs::path g_dir;
+
+void Write(const char* harness, const std::string& name, const ByteVec& bytes) {
+  const fs::path dir = g_dir / harness;
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+}
+
+ByteVec Cat(std::initializer_list<ByteVec> parts) {
+  ByteVec out;
+  for (const ByteVec& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+ByteVec Pattern(u32 n, u32 seed) {
+  ByteVec v(n);
+  for (u32 i = 0; i < n; ++i) v[i] = static_cast<u8>(i * 7 + seed);
+  return v;
+}
+
+ByteVec Leaf(const char (&tag)[5], u32 bytes) { return fixture::Chunk(tag, Pattern(bytes, bytes)); }
+
+void Containers() {
+  fixture::KdcaBuilder two;
+  two.AddList({Leaf("AAAA", 48), {}, Leaf("BBBB", 20)});
+  two.AddList({Leaf("CCCC", 4)});
+  Write("kdca", "two_lists", Cat({{0}, two.Build()}));
+  Write("kdca", "two_lists_misaligned", Cat({{2}, two.Build()}));
+  fixture::KdcaBuilder inner;
+  inner.AddList({Leaf("DDDD", 8)});
+  inner.AddAbsentList(2);
+  fixture::KdcaBuilder outer;
+  outer.AddList({inner.Build(), Leaf("EEEE", 12)});
+  Write("kdca", "nested", Cat({{0}, outer.Build()}));
+
+  // Pointer fields at distances that need 1-, 2- and 4-byte POF0 entries.
+  fixture::ChunkWriter w("GVMD");
+  const u32 a = w.Offset(0);
+  w.Zeros(8);
+  const u32 b = w.Offset(0);
+  w.Zeros(0x400);
+  const u32 c = w.Offset(0);
+  const u32 target = w.U32(0x12345678);
+  w.PatchOffset(a, target);
+  w.PatchOffset(b, 16);
+  w.PatchOffset(c, target);
+  Write("pof0", "three_fields", fixture::Stream({w.Finish(), fixture::Pof0ChunkFor(w), fixture::EofcChunk()}));
+  ByteVec wide;
+  for (u32 width : {4u, 2u, 1u}) {
+    const ByteVec e = fixture::Pof0Entry(width == 4 ? 4 : 1, width);
+    wide.insert(wide.end(), e.begin(), e.end());
+  }
+  fixture::ChunkWriter v("GVMD");
+  v.Offset(16);
+  v.Offset(16);
+  v.Offset(16);
+  v.Zeros(16);
+  Write("pof0", "all_widths",
+        fixture::Stream({v.Finish(), fixture::Chunk("POF0", fixture::Pof0PayloadRaw(wide)), fixture::EofcChunk()}));
+}
+
+void Textures() {
+  const u8 layouts[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0B, 0x0D, 0x10, 0x11, 0x12};
+  for (u8 layout : layouts) {
+    for (u8 col : {0, 1, 2, 3}) {
+      if (layout >= 0x05 && layout <= 0x08 && col > 1) continue;  // palettes: two formats are enough
+      for (u16 side : {8, 32}) {
+        texfix::PvrFile f;
+        if (side == 8) f.gbix = {0x1234};
+        f.col = col;
+        f.type = layout;
+        f.width = side;
+        f.height = layout == 0x09 || layout == 0x0B || layout == 0x0D ? static_cast<u16>(side / 2) : side;
+        f.image = Pattern(qvCalcSourceTextureSize(f.width, f.height, qvTexType(layout, col)), layout * 16 + col);
+        char name[32];
+        std::snprintf(name, sizeof name, "l%02x_c%u_%u", layout, col, side);
+        Write("texture", name, Cat({ByteVec(9, 0), f.Build()}));
+      }
+    }
+  }
+  // A bare image described by the caller: mode 1, type, width, height.
+  const u32 type = qvTexType(0x09, 1);
+  ByteVec d{1};
+  for (int i = 0; i < 4; ++i) d.push_back(static_cast<u8>(type >> (8 * i)));
+  d.insert(d.end(), {16, 0, 8, 0});
+  Write("texture", "described_rectangle", Cat({d, Pattern(16 * 8 * 2, 5)}));
+}
+
+void SoundBanks() {
+  fixture::KdcaBuilder b;
+  b.AddList({fixture::Chunk("KSHD", Pattern(100, 1)), fixture::Chunk("KSBD", Pattern(600, 2)),
+             fixture::Chunk("KSSQ", Pattern(37, 3))});
+  b.AddList({fixture::Chunk("KSBD", Pattern(16, 9))});
+  const ByteVec bank = b.Build();
+  for (u8 mode : {0x00, 0x01, 0x02, 0x05, 0x22}) Write("tlt", "bank_mode" + std::to_string(mode), Cat({{mode}, bank}));
+  fixture::KdcaBuilder p;
+  p.AddList({fixture::Chunk("KSHD", Pattern(40, 1)), fixture::Chunk("KSBD", Pattern(64, 2))});
+  Write("tlt", "program_only", Cat({{0}, p.Build()}));
+}
+
+// Object trees: mode, nodes, stack, frame, rate, draw result; per node flags, child, sibling,
+// model, pose; then the motion(s).
+void Trees() {
+  auto node = [](ByteVec& v, u16 flags, u8 child, u8 sibling) {
+    v.insert(v.end(), {static_cast<u8>(flags), static_cast<u8>(flags >> 8), child, sibling, 1});
+    for (int k = 0; k < 3; ++k) v.insert(v.end(), {static_cast<u8>(k + 1), 0x00, 0x10, 16});
+    v.push_back(64);
+  };
+  auto head = [](u8 mode, u8 nodes) {
+    ByteVec v{mode, nodes, 30};
+    v.insert(v.end(), {0, 0, 0xA0, 0x40, 0, 0, 0, 0x3F, 0});  // frame 5, rate 0.5
+    return v;
+  };
+  // Kinds, elements per entry, frames, entries, every key count (2), then the keys: frames 0 and
+  // 10, the values small integers.
+  auto motion = [](ByteVec& v, u16 type, u8 elements, u8 entries) {
+    v.insert(v.end(), {static_cast<u8>(type), static_cast<u8>(type >> 8), elements, 10, entries});
+    for (int i = 0; i < entries * elements; ++i) v.push_back(2);
+    for (int i = 0; i < entries * elements; ++i) {
+      for (u8 frame : {0, 10}) {
+        v.insert(v.end(), {frame, 0, 0, 0});
+        for (int b = 0; b < 16; ++b) v.push_back(static_cast<u8>(b % 4 == 0 ? b + frame : 0));
+      }
+    }
+  };
+  for (u8 mode : {0, 1, 2, 5}) {
+    ByteVec v = head(mode, 3);
+    node(v, 0x0000, 1, 0xFF);
+    node(v, 0x0020, 0xFF, 2);
+    node(v, 0x0400, 0xFF, 0xFF);
+    if (mode & 3) motion(v, 0x0003, 2, 3);
+    if ((mode & 3) == 2) motion(v, 0x2001, 2, 3);
+    Write("tree", "chain_mode" + std::to_string(mode), v);
+  }
+}
+
+void Scripts() {
+  auto text = [](const char* s) { return ByteVec(s, s + std::strlen(s)); };
+  Write("input_script", "buttons", text("# a start press\n0 start\n10 cross circle=200 lx=0 ly=255\n20\n"));
+  Write("input_script", "ports", text("0 port=1 type=digital up\n5 port=0 type=dualshock analog rx=12 ry=250\n"
+                                      "30 port=1 unplug\n40 port=0 type=dualshock2 l1=1 r2=255 square\n"));
+}
+
+void Cards() {
+  auto name = [](ByteVec& v, const std::string& s) {
+    v.push_back(static_cast<u8>(s.size()));
+    v.insert(v.end(), s.begin(), s.end());
+  };
+  auto entry = [&](ByteVec& v, const std::string& dir, const std::string& file, const ByteVec& bytes) {
+    name(v, dir);
+    name(v, file);
+    v.push_back(static_cast<u8>(bytes.size()));
+    v.push_back(static_cast<u8>(bytes.size() >> 8));
+    v.insert(v.end(), bytes.begin(), bytes.end());
+  };
+  const std::string save = "BASLUS-99999GAME";
+  ByteVec v{0};
+  name(v, save);
+  for (u16 s : {964, 300, 200, 100, 3000}) v.insert(v.end(), {static_cast<u8>(s), static_cast<u8>(s >> 8)});
+  name(v, "/" + save + "/*.ico");
+  v.push_back(8);
+  ByteVec icon = Pattern(964, 1);
+  std::memcpy(icon.data(), "PS2D", 4);
+  entry(v, save, "icon.sys", icon);
+  entry(v, save, "view.ico", Pattern(300, 2));
+  entry(v, save, "copy.ico", Pattern(200, 3));
+  entry(v, save, "del.ico", Pattern(100, 4));
+  entry(v, save, save, Pattern(3000, 5));
+  entry(v, "OTHER", "x", Pattern(10, 6));
+  Write("memcard", "one_save", v);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+    return 2;
+  }
+  g_dir = argv[1];
+  ee::InitAddressSpace();
+  ee::RunOnEeStack([] {
+    Containers();
+    Textures();
+    SoundBanks();
+    Trees();
+    Scripts();
+    Cards();
+  });
+  return 0;
+}
