@@ -435,6 +435,10 @@ int VdEnv::_setupAttributeModel(const VdAttribute* a) {
   return 1;
 }
 
+int VdEnv::_setupTextureUnit(_vdTextureUnit* unit) { return unit ? unit->_setup(1) : 0; }
+
+int VdEnv::_setupTexture(VdTexture* texture) { return texture ? texture->_setup(1) : 0; }
+
 int VdEnv::_setupLight(const f32* camera_matrix, const VdLightPack* pack) {
   if (pack != _vd_last_set_light) {
     _vd_last_set_light = pack;

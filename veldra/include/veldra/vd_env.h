@@ -98,6 +98,9 @@ class VdEnv : public KdBase {
   int _setupAttributeModel(const VdAttribute* a);
   int _setupAttributePrimitive(const VdAttribute* a);
   int _setupLight(const f32* camera_matrix, const VdLightPack* pack);
+  // Makes a unit or a texture set resident and current for drawing.
+  static int _setupTextureUnit(_vdTextureUnit* unit);
+  static int _setupTexture(VdTexture* texture);
   const f32* GetMatrixTop() const { return _vd_matrix_top; }
 
   // Attribute setters (copy-on-write first).

@@ -1,0 +1,254 @@
+// Debug print and CPU meter: the strings and bars they record into the debug environment, the
+// font resource, and their behaviour when off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ee/timer.h"
+#include "kaldo/kd_timer.h"
+#include "quova/qvTexMem.h"
+#include "quova/qv_texture.h"
+#include "support/veldra/frame_runner.h"
+#include "veldra/vd_dprint.h"
+#include "veldra/vd_env.h"
+#include "veldra/vd_system.h"
+#include "veldra/vd_texture.h"
+
+namespace {
+
+using veldratest::FrameRunner;
+
+class DebugOverlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvSetPaletteAddr(0x2F0000);
+    qvSetTexAddr(0x300000);
+    qvInitTextureEx(manage_.data(), 64, system_.data(), 64);
+    ASSERT_EQ(VdTextureSystemInit(nullptr), 1);
+    ee::SetManualClock(true);
+  }
+  void TearDown() override {
+    VdDCpuMeterSystemTerminate();
+    VdDPrintSystemTerminate();
+    ee::SetManualClock(false);
+    VdTextureSystemFinish();
+  }
+
+  static VdEnv* Debug() { return _vdSystemGetDebugEnv(); }
+  // Work records of the debug environment's entries drawn by `func`, in recording order.
+  template <typename T>
+  static std::vector<T> Records(_vdEnvEntryFunc func) {
+    std::vector<T> out;
+    for (int i = 0; i < Debug()->GetEntryNum(); ++i) {
+      const _vdEnvEntryWork* w = Debug()->GetEntry(i)->_vd_entry_work;
+      if (w->_vd_func == func) out.push_back(*static_cast<const T*>(w->_vd_data));
+    }
+    return out;
+  }
+
+  // Advances the system timer until `counts` meter counts have passed since `start`.
+  static void AdvanceToCount(u64 start, f64 counts) {
+    const f64 ticks_per_count = static_cast<f64>(KdTimerSystemGetFrequency()) / (448.0 * 60.0);
+    const f64 target = (counts + 0.5) * ticks_per_count;
+    while (static_cast<f64>(KdTimerSystemGetCount() - start) < target) ee::AdvanceBusCycles(16);
+  }
+
+  FrameRunner runner_;
+  std::vector<QVS_TEXMANAGE> manage_ = std::vector<QVS_TEXMANAGE>(64);
+  std::vector<QVS_TEXSYSTEM> system_ = std::vector<QVS_TEXSYSTEM>(64);
+};
+
+// ---- the font resource ----
+
+TEST(DebugFontResource, IsAVtsfChunkOfA1024By8FourBitImageWithSixteenColours) {
+  const u8* d = _vd_dprint_data;
+  ASSERT_EQ(std::memcmp(d, "VTSF", 4), 0);
+  u32 gbix = 0;
+  for (u32 off = 8; off < 64; off += 4) {
+    if (std::memcmp(d + off, "GBIX", 4) == 0) gbix = off;
+  }
+  ASSERT_NE(gbix, 0u);
+  const u8* pvrt = d + gbix + 16;
+  ASSERT_EQ(std::memcmp(pvrt, "PVRT", 4), 0);
+  u32 size;
+  std::memcpy(&size, pvrt + 4, 4);
+  EXPECT_EQ(size, 8u + 32u + 1024u * 8u / 2u);  // header, palette, two texels a byte
+  EXPECT_EQ(pvrt[8], 8);
+  EXPECT_EQ(pvrt[9], 0x66);
+  EXPECT_EQ(pvrt[12] | pvrt[13] << 8, 1024);
+  EXPECT_EQ(pvrt[14] | pvrt[15] << 8, 8);
+  // Columns 8c..8c+7 hold character c: the space is empty, '|' has its stroke in every text row
+  // but the one it skips, '_' lies on the bottom row only.
+  const u8* texels = pvrt + 16 + 32;
+  auto texel = [&](u32 x, u32 y) { return (texels[(y * 1024 + x) / 2] >> (x % 2 * 4)) & 15; };
+  auto cell_rows = [&](u32 c) {
+    std::vector<int> rows(8);
+    for (u32 y = 0; y < 8; ++y) {
+      for (u32 x = 0; x < 8; ++x) rows[y] += texel(8 * c + x, y) != 0;
+    }
+    return rows;
+  };
+  EXPECT_EQ(cell_rows(' '), std::vector<int>(8, 0));
+  EXPECT_EQ(cell_rows('_'), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 8}));
+  for (u32 c = 33; c < 127; ++c) {
+    const std::vector<int> rows = cell_rows(c);
+    int lit = 0;
+    for (int r : rows) lit += r;
+    EXPECT_GT(lit, 0) << "character " << c;
+  }
+}
+
+// ---- debug print ----
+
+TEST_F(DebugOverlay, PrintRecordsTheStringWithPositionSizeAndColour) {
+  ASSERT_EQ(VdDPrintSystemInitialize(32, 32), 1);
+  EXPECT_EQ(VdDPrintGetSize(), 16);
+  runner_.Begin();
+  VdDPrintSetSize(12);
+  VdDPrintSetColor(0x80FF2010);
+  char temp[8] = "A\nB";
+  EXPECT_EQ(VdDPrint(10, 20, "%s", temp), 1);
+  std::strcpy(temp, "XYZ");  // the entry keeps its own copy
+  const auto recs = Records<_vdEnvEntryDPrint>(_vdDPrintRealDraw);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_STREQ(recs[0]._vd_string.get(), "A\nB");
+  EXPECT_EQ(recs[0]._vd_size, 12);
+  EXPECT_EQ(recs[0]._vd_sx, 10);
+  EXPECT_EQ(recs[0]._vd_x, 10);
+  EXPECT_EQ(recs[0]._vd_y, 20);
+  // The colour's bytes as stored: alpha, red, green, blue.
+  EXPECT_EQ(recs[0]._vd_color.a, 0x80);
+  EXPECT_EQ(recs[0]._vd_color.r, 0xFF);
+  EXPECT_EQ(recs[0]._vd_color.g, 0x20);
+  EXPECT_EQ(recs[0]._vd_color.b, 0x10);
+  runner_.End();
+}
+
+TEST_F(DebugOverlay, TextWithoutVisibleCharactersRecordsNothing) {
+  ASSERT_EQ(VdDPrintSystemInitialize(32, 32), 1);
+  runner_.Begin();
+  const int before = Debug()->GetEntryNum();
+  const struct {
+    const char* text;
+  } cases[] = {{"   "}, {"\n\t "}, {"\x80\xFF"}, {""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(VdDPrint(0, 0, "%s", c.text), 1) << c.text;
+    EXPECT_EQ(Debug()->GetEntryNum(), before) << c.text;
+  }
+  runner_.End();
+}
+
+TEST_F(DebugOverlay, LongExpansionIsCutTo126Characters) {
+  ASSERT_EQ(VdDPrintSystemInitialize(32, 32), 1);
+  runner_.Begin();
+  const std::string long_text(200, 'x');
+  EXPECT_EQ(VdDPrint(0, 0, "%s", long_text.c_str()), 1);
+  const auto recs = Records<_vdEnvEntryDPrint>(_vdDPrintRealDraw);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(std::string(recs[0]._vd_string.get()), std::string(126, 'x'));
+  runner_.End();
+}
+
+TEST_F(DebugOverlay, PrintWhenOffReturnsOneAndRecordsNothing) {
+  runner_.Begin();
+  const int before = Debug()->GetEntryNum();
+  EXPECT_EQ(VdDPrint(0, 0, "A"), 1);
+  ASSERT_EQ(VdDPrintSystemInitialize(0, 0), 1);
+  ASSERT_EQ(VdDPrintSystemTerminate(), 1);
+  EXPECT_EQ(VdDPrint(0, 0, "A"), 1);
+  EXPECT_EQ(Debug()->GetEntryNum(), before);
+  runner_.End();
+}
+
+TEST_F(DebugOverlay, EndFrameReportsNoAttributeStack) {
+  ASSERT_EQ(VdDPrintSystemInitialize(32, 32), 1);
+  EXPECT_EQ(VdDPrintSystemBeginFrame(), 1);
+  EXPECT_EQ(VdDPrintSystemEndFrame(), 1);
+}
+
+// ---- CPU meter ----
+
+struct Bar {
+  f32 sx, sy, ex, ey;
+};
+
+TEST_F(DebugOverlay, CheckpointsBarTheirColumnsOnA448LineScreen) {
+  runner_.Begin();
+  ASSERT_EQ(VdDCpuMeterSystemInitialize(), 1);
+  ASSERT_EQ(VdDCpuMeterSystemBeginFrame(), 1);
+  const u64 start = KdTimerSystemGetCount();
+  AdvanceToCount(start, 100);
+  EXPECT_EQ(VdDCpuMeterCheck(0xFF0000FF), 100u);
+  AdvanceToCount(start, 500);
+  EXPECT_EQ(VdDCpuMeterCheck(0xFF00FF00), 500u);
+  // A checkpoint two columns on (count 1400, column 3): the rest of column 1, the whole of
+  // column 2, then column 3 up to 1400 - 1344 = 56 counts (0.85 x 56 = 47.6 -> 47).
+  AdvanceToCount(start, 1400);
+  EXPECT_EQ(VdDCpuMeterCheck(0xFFFF0000), 1400u);
+
+  const auto bars = Records<_vdEnvEntryDCpuMeter>(_vdDCpuMeterRealDraw);
+  const struct {
+    u32 col;
+    Bar bar;
+  } want[] = {
+      {0xFF0000FF, {6, 24, 12, 24 + 85}},
+      {0xFF00FF00, {6, 109, 12, 404}},
+      {0xFF00FF00, {12, 24, 18, 68}},
+      {0xFFFF0000, {12, 68, 18, 404}},
+      {0xFFFF0000, {18, 24, 24, 404}},
+      {0xFFFF0000, {24, 24, 30, 71}},
+  };
+  ASSERT_EQ(bars.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bars[i]._vd_col, want[i].col);
+    EXPECT_EQ(bars[i]._vd_sx, want[i].bar.sx);
+    EXPECT_EQ(bars[i]._vd_sy, want[i].bar.sy);
+    EXPECT_EQ(bars[i]._vd_ex, want[i].bar.ex);
+    EXPECT_EQ(bars[i]._vd_ey, want[i].bar.ey);
+  }
+  runner_.End();
+}
+
+TEST_F(DebugOverlay, MeterWhenOffRecordsNothing) {
+  runner_.Begin();
+  const int before = Debug()->GetEntryNum();
+  ee::AdvanceBusCycles(100000);
+  EXPECT_EQ(VdDCpuMeterCheck(0xFFFFFFFF), 0u);
+  EXPECT_EQ(VdDCpuMeterSystemEndFrame(), 1);
+  ASSERT_EQ(VdDCpuMeterSystemInitialize(), 1);
+  VdDCpuMeterDisable();
+  EXPECT_EQ(VdDCpuMeterCheck(0xFFFFFFFF), 0u);
+  EXPECT_EQ(VdDCpuMeterSystemEndFrame(), 1);
+  EXPECT_EQ(Debug()->GetEntryNum(), before);
+  runner_.End();
+}
+
+TEST_F(DebugOverlay, EndOfFrameRecordsTheFrameAndClosingBars) {
+  runner_.Begin();
+  ASSERT_EQ(VdDCpuMeterSystemInitialize(), 1);
+  ASSERT_EQ(VdDCpuMeterSystemBeginFrame(), 1);
+  VdSystemGetStatus()->cpu_count = 5000;  // 5 ms: 5000 x 448 x 60 / 1e6 = 134.4 -> 134 counts
+  const u64 start = KdTimerSystemGetCount();
+  AdvanceToCount(start, 50);
+  EXPECT_EQ(VdDCpuMeterSystemEndFrame(), 1);
+  EXPECT_EQ(_vdDCpuMeterGetResetCount(), 50u);
+  int frames = 0;
+  for (int i = 0; i < Debug()->GetEntryNum(); ++i) {
+    frames += Debug()->GetEntry(i)->_vd_entry_work->_vd_func == _vdDCpuMeterRealDrawFrame;
+  }
+  EXPECT_EQ(frames, 1);
+  const auto bars = Records<_vdEnvEntryDCpuMeter>(_vdDCpuMeterRealDraw);
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_EQ(bars[0]._vd_col, 0xFFA00000u);
+  EXPECT_EQ(bars[0]._vd_ey, 24.0f + 42);  // 0.85 x 50 = 42.5
+  EXPECT_EQ(bars[1]._vd_col, 0xFFA0A000u);
+  EXPECT_EQ(bars[1]._vd_sy, 24.0f + 42);
+  EXPECT_NEAR(bars[1]._vd_ey, 24.0f + 113, 1.0f);  // 0.85 x 134 = 113.9
+  runner_.End();
+}
+
+}  // namespace
