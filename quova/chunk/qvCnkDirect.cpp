@@ -151,11 +151,12 @@ void qvDirectConvertMultiLight(u32* dst, const QVS_CNK_MULTILIGHT* src) {
 
 int qvDirectModelClip(QVS_DIRECT_ENV* env) {
   const QVS_DIRECT_HEAD* h = env->head;
+  env->flag = 1;
+  if (h == nullptr) return 1;  // nothing to draw
   QVS_POINT3 c{};
   qvCalcPoint(nullptr, &h->center, &c);
   const f32 d = -c.z;
   const f32 r = h->r;
-  env->flag = 1;
   const QVS_CLIP& clip = _qv_clip_;
   if (d + r <= clip.n_clip || d - r > clip.f_clip) return 1;
   const f32 sx = _qv_screen_ps2_.xad;
@@ -168,7 +169,7 @@ int qvDirectModelClip(QVS_DIRECT_ENV* env) {
 }
 
 void qvDirectDrawObjectPS2(QVS_DIRECT_ENV* env, QVS_DIRECT_HEAD* model, f32* matrix, void* light) {
-  if (model->version != QV_DIRECT_VERSION) return;
+  if (model == nullptr || model->version != QV_DIRECT_VERSION) return;
   env->head = model;
   if (_qv_control_direct_ != 0 && qvDirectModelClip(env)) return;
   qvSetDirectMatrix(matrix);
@@ -201,6 +202,7 @@ void qvDirectSetStoreBuffer(QVS_DIRECT_ENV* env, u32 flag) {
 
 int qvDirectTextureCompile(void* dst, QVS_TEXLIST* list, u32 flag) {
   auto* out = static_cast<QVS_DIRECT_TEXLIST*>(dst);
+  if (out == nullptr || list == nullptr) return 0;
   QVS_TEXLIST* const saved = _qv_current_ctx_->_TEXLIST;
   const bool mipmap = (flag & 0x60) == 0x40;
   const u32 limit = mipmap ? 16 : 32;

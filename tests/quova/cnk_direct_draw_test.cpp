@@ -256,6 +256,11 @@ TEST_F(DirectDraw, ForeignVersionDrawsNothing) {
   u32 tag;
   std::memcpy(&tag, b.bytes + 96, 4);
   EXPECT_EQ(tag, 0x30000000u) << "the list start is still a ref tag";
+  qvDirectDrawObjectPS2(&env_, nullptr, nullptr, nullptr);
+  EXPECT_EQ(EnvWords(env_, 16, 1)[0], 0x5A5A5A5Au) << "no model: nothing drawn";
+  QVS_DIRECT_ENV empty{};
+  EXPECT_EQ(qvDirectModelClip(&empty), 1) << "an environment without a head is culled";
+  EXPECT_EQ(empty.flag, 1u);
 }
 
 TEST_F(DirectDraw, StoreBuffersGetEnvironmentThenListCalls) {
