@@ -7,9 +7,9 @@
 //     environment struct (for example QVS_CNK_SIMPLE_VU0) that persists until reloaded; the
 //     arithmetic here gives the vector unit's results (1/0 saturates to +-FLT_MAX, float to int
 //     truncates and saturates).
-//   - Vertex chunk walker (WalkVertexChunks) and vertex-buffer bounds (VbufFits): a family's
-//     vertex-list interpreter gets each chunk's header, index offset, count and record span and
-//     checks the entries it will write against the work buffer (_qv_vertex_buf_size_).
+//   - Vertex chunk walker (WalkVertexChunks) and vertex-buffer bounds (VbufFits, ChunkFits): a
+//     family's vertex-list interpreter gets each chunk's header, index offset, count and record
+//     span and checks the entries it will write against the work buffer (_qv_vertex_buf_size_).
 //   - Polygon list walker (WalkPolygonList<Handler>): classifies chunks, owns the polygon cache
 //     (store, bounded replay, bad slots skipped). A family's handler provides Bits(header),
 //     Texture(p) -> next, Material(header, data) and Strip(header, body, end).
@@ -21,7 +21,12 @@
 //     and the f word. It is driven by a StripForm (the packet shape part of a family's trait row)
 //     and a StripFrame (the state vectors it reads), and calls the family's vertex functor for the
 //     colour and texture-coordinate words. A new family adds a record type with x, y, ooz members,
-//     a trait-row table and a vertex functor; a new member of a family adds one row.
+//     a trait-row table and a vertex functor; a new member of a family adds one row. A form may
+//     leave out the back-face test (backface) and test depth by ooz > near or ooz < 0 alone
+//     (open_depth).
+//   - Per-strip-chunk state shared by the families: StartStripState (PRIM attribute bits, texture
+//     function, pixel test), LoadIntensityColour (light colour and specular level), StripMode
+//     (the mode part of a strip-function slot) and WriteStripTag (the families' GIF tag writers).
 //   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family).
 //   - The current strip chunk's end (_qv_cnk_strip_end_), set by the polygon interpreters around
 //     each strip-function call so that the engine never reads past the chunk.
