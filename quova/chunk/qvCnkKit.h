@@ -7,9 +7,9 @@
 //     environment struct (for example QVS_CNK_SIMPLE_VU0) that persists until reloaded; the
 //     arithmetic here gives the vector unit's results (1/0 saturates to +-FLT_MAX, float to int
 //     truncates and saturates).
-//   - Vertex chunk walker (WalkVertexChunks) and vertex-buffer bounds (VbufFits): a family's
-//     vertex-list interpreter gets each chunk's header, index offset, count and record span and
-//     checks the entries it will write against the work buffer (_qv_vertex_buf_size_).
+//   - Vertex chunk walker (WalkVertexChunks) and vertex-buffer bounds (VbufFits, ChunkFits): a
+//     family's vertex-list interpreter gets each chunk's header, index offset, count and record
+//     span and checks the entries it will write against the work buffer (_qv_vertex_buf_size_).
 //   - Polygon list walker (WalkPolygonList<Handler>): classifies chunks, owns the polygon cache
 //     (store, bounded replay, bad slots skipped). A family's handler provides Bits(header),
 //     Texture(p) -> next, Material(header, data) and Strip(header, body, end).
@@ -21,7 +21,12 @@
 //     and the f word. It is driven by a StripForm (the packet shape part of a family's trait row)
 //     and a StripFrame (the state vectors it reads), and calls the family's vertex functor for the
 //     colour and texture-coordinate words. A new family adds a record type with x, y, ooz members,
-//     a trait-row table and a vertex functor; a new member of a family adds one row.
+//     a trait-row table and a vertex functor; a new member of a family adds one row. A form may
+//     leave out the back-face test (backface) and test depth by ooz > near or ooz < 0 alone
+//     (open_depth).
+//   - Per-strip-chunk state shared by the families: StartStripState (PRIM attribute bits, texture
+//     function, pixel test), LoadIntensityColour (light colour and specular level), StripMode
+//     (the mode part of a strip-function slot) and WriteStripTag (the families' GIF tag writers).
 //   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family).
 //   - The current strip chunk's end (_qv_cnk_strip_end_), set by the polygon interpreters around
 //     each strip-function call so that the engine never reads past the chunk.
@@ -93,6 +98,57 @@ void WalkVertexChunks(const void* vlist, Fn&& fn) {
     fn(c);
     p += 4 + 4 * u32(c.size);
   }
+}
+
+// True when a vertex chunk's records lie inside the chunk and every entry it writes inside the
+// work buffer: `count` records of `record_bytes` from entry `first`, or for weighted records
+// (link word index at byte 24) each named entry.
+inline bool ChunkFits(const VertexChunk& c, u32 record_bytes, u32 entry_bytes, bool weighted) {
+  if (c.count < 0 || u64(u32(c.count)) * record_bytes > c.record_bytes) return false;
+  if (!weighted) return VbufFits(c.first, c.count, entry_bytes);
+  if (!VbufFits(c.first, 0, entry_bytes)) return false;
+  for (s32 k = 0; k < c.count; ++k) {
+    u16 index;
+    std::memcpy(&index, c.records + u32(k) * record_bytes + 24, 2);
+    if (!VbufFits(c.first + index, 1, entry_bytes)) return false;
+  }
+  return true;
+}
+
+// ---- per-strip-chunk render state ----
+
+// GS TEX0 TFX by strip flags 0x02, 0x04, 0x08: 3 HIGHLIGHT2, 0 MODULATE.
+inline constexpr int kTextureFunction[8] = {3, 0, 3, 0, 0, 0, 3, 0};
+
+// Strip flag word `data` of one strip chunk: PRIM attribute bits (ABE under 0x08, IIP unless
+// 0x20), texture function, and the pixel test (punch-through; alpha test for a blended strip
+// whose light-colour alpha is above 0.999). Returns the PRIM attribute bits.
+inline u32 StartStripState(u32 data, f32 lcolor_alpha) {
+  xpsSetTextureFunction(kTextureFunction[(data >> 1) & 7]);
+  const int index = ((_qv_control_3d_flag_ & QV_CTL_PUNCH_THROUGH) ? 2 : 0) +
+                    (((data & 0x08) && lcolor_alpha > 0.999f) ? 1 : 0);
+  xpsSetTest(_qv_ps2_cnk_test_table_[index]);
+  return ((data & 0x08) ? 0x40u : 0u) | ((data & 0x20) ? 0u : 0x08u);
+}
+
+// Light colour (r, g, b, a) from an (a, r, g, b) colour and the specular level (mean of the
+// specular r, g, b) in every lane of `lspec`.
+template <class Vec>
+void LoadIntensityColour(const f32* argb, const f32* spec, Vec& lcolor, Vec& lspec) {
+  lcolor = {argb[1], argb[2], argb[3], argb[0]};
+  const f32 s = (spec[1] + spec[2] + spec[3]) / 3.0f;
+  lspec = {s, s, s, s};
+}
+
+// Strip-function mode of the families' tables: 0 plain, 1 XY clip, 2 near cull, 3 near cull with
+// XY clip, 4 near cut with XY clip, 5 near cut, 6 fog, 7 fog with near cull. Fog counts only
+// where neither the near nor the XY switch decides.
+inline int StripMode(int in_clip, int in_near_sw, int in_xy_sw, int in_fog) {
+  if (in_clip) {
+    if (in_near_sw) return in_xy_sw ? 4 : 5;
+    return in_xy_sw ? 3 : (in_fog ? 7 : 2);
+  }
+  return in_xy_sw ? 1 : (in_fog ? 6 : 0);
 }
 
 // ---- polygon list walker ----
@@ -222,6 +278,13 @@ inline u128 WriteGifTag(u32 n, bool eop, u64 prim, u32 nreg, u64 regs) {
   return gs::MakeGifTag(n, eop, true, prim, gs::kPacked, nreg, regs);
 }
 
+// GIF tag of a family's strip and fan writers: PRE, PACKED, EOP 0, the family's PRIM attribute
+// bits with the primitive bits and FGE when `fge` bit 1 is set.
+inline u128* WriteStripTag(u128* p, int n, int fge, u32 prim_attr, u32 prim, u32 nreg, u64 regs) {
+  *p = WriteGifTag(static_cast<u32>(n), false, prim_attr | prim | ((fge & 2) ? 0x20u : 0u), nreg, regs);
+  return p;
+}
+
 // ---- batched strip engine ----
 
 // The packet shape of one member: the engine's part of a family's trait row.
@@ -233,6 +296,8 @@ struct StripForm {
   bool context_block;  // pending GS context registers at the head of the first packet
   u64 regs;            // GIF REGS
   u32 prim_or;         // PRIM bits added to the strip's prim flag
+  bool backface = true;     // drop triangles facing away (by the strip's winding)
+  bool open_depth = false;  // depth test: near when ooz > near, behind when ooz < 0, no guard on ooz
 };
 
 // The state the engine reads: screen scale and offset, guard limit, near limit, fog factors.
@@ -249,9 +314,13 @@ struct StripFrame {
 };
 
 // Judgement bits of one vertex: guard square, then too near and behind in the depth-tested forms.
-inline u32 Judge(f32 x, f32 y, f32 ooz, const StripFrame& f, bool depth) {
+inline u32 Judge(f32 x, f32 y, f32 ooz, const StripFrame& f, const StripForm& form) {
   u32 m = (x > f.guard ? 1u : 0u) | (x < -f.guard ? 2u : 0u) | (y > f.guard ? 4u : 0u) | (y < -f.guard ? 8u : 0u);
-  if (depth) {
+  if (!form.depth_test) return m;
+  if (form.open_depth) {
+    if (ooz > f.near) m |= 0x10;
+    if (ooz < 0.0f) m |= 0x20;
+  } else {
     if (ooz >= f.near || ooz > f.guard) m |= 0x10;
     if (ooz <= 0.0f || ooz < -f.guard) m |= 0x20;
   }
@@ -314,12 +383,12 @@ void DrawStripChunk(const StripForm& form, const StripFrame& fr, const s16* plis
       tri[2] = &v;
       judged[0] = judged[1];
       judged[1] = judged[2];
-      judged[2] = Judge(v.x, v.y, v.ooz, fr, form.depth_test);
+      judged[2] = Judge(v.x, v.y, v.ooz, fr, form);
       bool drop = false;
       if (k >= 2) {
         if (judged[0] | judged[1] | judged[2]) {
           drop = true;
-        } else {
+        } else if (form.backface) {
           const f32 cross = (tri[1]->x - tri[0]->x) * (tri[2]->y - tri[1]->y) -
                             (tri[2]->x - tri[1]->x) * (tri[1]->y - tri[0]->y);
           const f32 sgn = (k & 1) ? -s.sign * fr.winding : s.sign * fr.winding;

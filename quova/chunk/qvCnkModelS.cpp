@@ -28,19 +28,6 @@ QVS_ARGB g_spec = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr f32 kUv256 = 1.0f / 256.0f;
 constexpr f32 kUv1024 = 1.0f / 1024.0f;
 
-// Entries of a vertex chunk outside the work buffer: the chunk writes nothing.
-bool ChunkFits(const cnk::VertexChunk& c, u32 type, u32 record_bytes) {
-  if (c.count < 0 || u64(u32(c.count)) * record_bytes > c.record_bytes) return false;
-  if (type != 44) return cnk::VbufFits(c.first, c.count, sizeof(QVS_CNK_VBUF));
-  if (!cnk::VbufFits(c.first, 0, sizeof(QVS_CNK_VBUF))) return false;
-  for (s32 k = 0; k < c.count; ++k) {
-    u16 index;
-    std::memcpy(&index, c.records + u32(k) * record_bytes + 24, 2);
-    if (!cnk::VbufFits(c.first + index, 1, sizeof(QVS_CNK_VBUF))) return false;
-  }
-  return true;
-}
-
 constexpr u32 kRecordBytes[19] = {0, 0, 12, 16, 16, 0, 0, 0, 0, 24, 28, 28, 28, 0, 0, 0, 0, 0, 0};
 
 // argb of an intensity strip (a, r, g, b) from the material diffuse and the light colour.
@@ -204,7 +191,7 @@ void qvCnkSimpleVlist(const void* vlist, QVS_CNK_VBUF* vbuf) {
     _qv_cnk_vu0_vi13_ = 0;
     // Types without a reader, types outside the table and chunks outside the work buffer count
     // every vertex as near.
-    if (known && (type == 44 || _qvCnkVertexFuncTableS[slot].vfunc) && ChunkFits(c, type, kRecordBytes[slot])) {
+    if (known && (type == 44 || _qvCnkVertexFuncTableS[slot].vfunc) && cnk::ChunkFits(c, kRecordBytes[slot], sizeof(QVS_CNK_VBUF), type == 44)) {
       result = type == 44 ? qvCnkSimpleVertexVNNF(&w, vtype) : _qvCnkVertexFuncTableS[slot].vfunc(&w);
     }
     if (known) simple_vert_col_flag = _qvCnkVertexFuncTableS[slot].mode;

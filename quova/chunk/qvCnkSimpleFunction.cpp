@@ -3,6 +3,7 @@
 // mode). Slots of the near-plane and guard-band clipping modes are empty until those strips are
 // built; the polygon interpreter skips a strip chunk whose slot is empty.
 #include "quova/qvCnkSimple.h"
+#include "qvCnkKit.h"
 
 namespace {
 
@@ -37,14 +38,7 @@ const QV_CNK_SIMPLE_FUNC qvCnkSimpleFunctionTbl[64] = {
 };
 
 int qvCnkSimpleFunctionSlot(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_env, int in_tex, int in_d8) {
-  int mode;
-  if (in_clip) {
-    if (in_near_sw) mode = in_xy_sw ? 4 : 5;
-    else mode = in_xy_sw ? 3 : (in_fog ? 7 : 2);
-  } else {
-    mode = in_xy_sw ? 1 : (in_fog ? 6 : 0);
-  }
-  return (in_tex ? 32 : 0) + (in_env ? 16 : 0) + (in_d8 ? 8 : 0) + mode;
+  return (in_tex ? 32 : 0) + (in_env ? 16 : 0) + (in_d8 ? 8 : 0) + cnk::StripMode(in_clip, in_near_sw, in_xy_sw, in_fog);
 }
 
 QV_CNK_SIMPLE_FUNC qvCnkSimpleFunctions(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_env, int in_tex,

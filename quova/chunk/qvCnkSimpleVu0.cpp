@@ -30,14 +30,8 @@ QVS_VU0_VEC g_offset = {2048, 2048, 0, 0};
 QVS_VU0_VEC g_cliplim = {0, 0, -1, 2000};
 QVS_VU0_VEC g_scale = {1, 1, 0, 0};
 
-// GS TEX0 TFX by strip flags 0x02, 0x04, 0x08: 3 HIGHLIGHT2, 0 MODULATE.
-constexpr int kTextureFunction[8] = {3, 0, 3, 0, 0, 0, 3, 0};
-
-// GIF tag of the Simple strip and fan packets: PRE, PACKED, the prim flag with FGE on request.
 u128* WriteTag(u128* p, int n, int fge, u32 prim, u32 nreg, u64 regs) {
-  const u32 flag = _qv_simple_ps2_prim_flag_ | ((fge & 2) ? 0x20u : 0u);
-  *p = cnk::WriteGifTag(static_cast<u32>(n), false, flag | prim, nreg, regs);
-  return p;
+  return cnk::WriteStripTag(p, n, fge, _qv_simple_ps2_prim_flag_, prim, nreg, regs);
 }
 
 }  // namespace
@@ -75,17 +69,11 @@ void qvCnkSetSimpleEnvVu0(const QVS_CNK_SIMPLE_WORK* p) {
 
 void qvCnkSimpleVu0StartVertex(u32 data) {
   _qv_simple_strip_flag = data;
-  _qv_simple_ps2_prim_flag_ = ((data & 0x08) ? 0x40u : 0u) | ((data & 0x20) ? 0u : 0x08u);
-  xpsSetTextureFunction(kTextureFunction[(data >> 1) & 7]);
-  const int index = ((_qv_control_3d_flag_ & QV_CTL_PUNCH_THROUGH) ? 2 : 0) +
-                    (((data & 0x08) && _qv_simple_lcolor_vec.w > 0.999f) ? 1 : 0);
-  xpsSetTest(_qv_ps2_cnk_test_table_[index]);
+  _qv_simple_ps2_prim_flag_ = cnk::StartStripState(data, _qv_simple_lcolor_vec.w);
 }
 
 void qvCnkSimpleVu0StartVertexIntensity(u32 data, const f32* argb, const f32* spec) {
-  _qv_simple_lcolor_vec = {argb[1], argb[2], argb[3], argb[0]};
-  const f32 s = (spec[1] + spec[2] + spec[3]) / 3.0f;
-  _qv_simple_lspec_vec = {s, s, s, s};
+  cnk::LoadIntensityColour(argb, spec, _qv_simple_lcolor_vec, _qv_simple_lspec_vec);
   qvCnkSimpleVu0StartVertex(data);
 }
 

@@ -9,6 +9,7 @@
 
 #include "gs/libgraph.h"
 #include "quova/qvChunk.h"
+#include "quova/qvCnkMultiLight.h"
 #include "quova/qvContext.h"
 #include "quova/qvTexMem.h"
 #include "quova/qvView.h"
@@ -27,8 +28,6 @@ f32 _qv_zmult_3d_ = 0.0f;
 f32 _qv_zbias_2d_ = 0.0f;
 f32 _qv_zmult_2d_ = 0.0f;
 f32 _qv_envelope_wait_value_ = 0.0f;
-f32 _qv_cnk_easy_multilight_buffer_[48];
-f32 _qv_cnk_simple_multilight_buffer_[48];
 QVS_MULTI_PASS _qv_multi_pass_;
 QV_MOTION_CALLBACK _qv_motion_callback_ = nullptr;
 _tagXKSYSTEMCONFIGSTRUCT _qv_SystemConfigStruct_;
@@ -50,7 +49,7 @@ constexpr u32 kEnvelopeWait = 0x37800080;  // 1/65535
 tagXKSURFACEDESC g_fb_surface[2];
 tagXKSURFACEDESC* g_fb_surface_array[2] = {&g_fb_surface[0], &g_fb_surface[1]};
 
-// Default rows of the multi-light buffers: six rows of eight floats.
+// Default rows over the first 192 bytes of the multi-light buffers: six rows of eight floats.
 constexpr f32 kMultiLightDefault[48] = {
     0, 0, -1, 0, 0, 0,     0, 0,     //
     0, 0, 0,  0, 0, 0.2f,  0.2f, 0.2f,
@@ -81,10 +80,12 @@ tagXKWORKAREASIZE WorkArea(const QVS_VERTEXBUF_INFO* info) {
   return wa;
 }
 
-void InitMultiLight(f32* buf) {
-  std::memcpy(buf, kMultiLightDefault, sizeof(kMultiLightDefault));
+void InitMultiLight(QVS_CNK_MULTILIGHT& buf) {
+  static_assert(sizeof(kMultiLightDefault) <= sizeof(QVS_CNK_MULTILIGHT));
+  auto* bytes = reinterpret_cast<u8*>(&buf);
+  std::memcpy(bytes, kMultiLightDefault, sizeof(kMultiLightDefault));
   const u32 three = 3;
-  std::memcpy(&buf[16], &three, sizeof(three));  // first word of the third row: the integer 3
+  std::memcpy(bytes + 16 * sizeof(f32), &three, sizeof(three));  // third row's first word: 3
 }
 
 }  // namespace

@@ -61,7 +61,10 @@ TEST_F(Device, InitGlobalDefaults) {
   EXPECT_EQ(std::bit_cast<u32>(_qv_envelope_wait_value_), 0x37800080u);
   EXPECT_EQ(_qv_context_[2]._TSP, 0x949004C0u);
   EXPECT_EQ(_qv_ctx_send_always_, 0u);
-  for (const f32* buf : {_qv_cnk_easy_multilight_buffer_, _qv_cnk_simple_multilight_buffer_}) {
+  for (const QVS_CNK_MULTILIGHT* store :
+       {&_qv_cnk_easy_multilight_buffer_, &_qv_cnk_simple_multilight_buffer_}) {
+    f32 buf[48];
+    std::memcpy(buf, store, sizeof(buf));
     EXPECT_EQ(buf[2], -1.0f);
     EXPECT_EQ(buf[13], 0.2f);
     EXPECT_EQ(std::bit_cast<u32>(buf[16]), 3u);  // the integer 3 over the third row's first float

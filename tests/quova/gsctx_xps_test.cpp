@@ -16,6 +16,7 @@
 #include "quova/qv_texture.h"
 #include "quova/xpsContext.h"
 #include "quova/zgPS2.h"
+#include "support/quova/context_reset.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ void RecordGif(int path, const u128* q, u32 qwc, void* user) {
 
 class XpsContext : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ee::ResetKernel();
-    dma::Reset();
-    gs::Reset();
-    for (QVS_CONTEXT& c : _qv_context_) qvInitContext(&c);
-    qvSetCurrentContext(0);
-    qvSetContextSendModePS2(0);
-    _qv_punchthrough_mode_ = 0;
-    xpsInitCtxMain();
-  }
+  void SetUp() override { quovatest::ResetContextImage(); }
   void TearDown() override { gs::SetGifTap(nullptr, nullptr); }
 
   static QVS_TEXSURFACE Surface(u32 type, u32 psm, u32 w, u32 h, u32 lw, u32 lh, u32 block) {

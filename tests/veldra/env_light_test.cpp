@@ -1,31 +1,87 @@
 // Lights: clamping setters, the environment's slots and their checks, and the translation of a
-// light pack into the renderer's light block and the chunk renderers' lights (the Simple family's
-// own state, the recording stand-ins for the families not built yet).
+// light pack into the renderer's light block and the chunk renderers' lights (the Simple, Easy,
+// Direct and multi-light families' own state, the recording stand-ins for the Toon family).
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "chunk_light_fake.h"
 #include "env_fixture.h"
 #include "gravenor/gv_light.h"
 #include "gravenor/gv_system.h"
+#include "quova/qvCnkDirect.h"
+#include "quova/qvCnkDirectPacket.h"
+#include "quova/qvCnkEasy.h"
+#include "quova/qvCnkMultiLight.h"
 #include "quova/qvCnkSimple.h"
 
 namespace {
 
-using veldratest::ChunkLights;
 using veldratest::EnvTest;
 using veldratest::PrintCapture;
+using veldratest::ToonLights;
 
 // A camera matrix that takes (x, y, z) to (z, x, y) and moves by (10, 20, 30).
 alignas(16) const f32 kCamera[16] = {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 10, 20, 30, 1};
 
+// The two multi-light families' stores: SimpleMulti, EasyMulti.
+QVS_CNK_MULTILIGHT* const kMultiStores[] = {&_qv_cnk_simple_multilight_buffer_, &_qv_cnk_easy_multilight_buffer_};
+
+// Switch bits of light n (1 to 6) in a multi-light store.
+u32 MultiBits(const QVS_CNK_MULTILIGHT& m, int n) { return (m.flag >> (3 * (n - 1))) & 7; }
+bool MultiOn(const QVS_CNK_MULTILIGHT& m, int n) { return MultiBits(m, n) & QV_CNK_LIGHT_ON; }
+
+// The Direct renderer's light as one draw's environment packet carries it.
+struct DirectLightWords {
+  f32 color[3];
+  f32 light[3];  // minus the intensity times the direction
+  f32 ambient;
+};
+
+DirectLightWords DirectLight() {
+  // A compiled block with empty lists: head, call list, opaque and translucent list starts.
+  alignas(16) u8 block[160] = {};
+  cnk::direct::WriteListStart(block + 96);
+  cnk::direct::WriteListStart(block + 128);
+  auto* head = reinterpret_cast<QVS_DIRECT_HEAD*>(block);
+  head->data = block + 48;
+  head->opaque = block + 96;
+  head->trans = block + 128;
+  head->version = QV_DIRECT_VERSION;
+  alignas(16) f32 identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  QVS_DIRECT_ENV env{};
+  qvDirectDrawObjectPS2(&env, head, identity, nullptr);
+  // The environment's quadwords start at byte 48: the light colour is the 8th, the light the 14th.
+  const u8* q = reinterpret_cast<const u8*>(&env) + 48;
+  DirectLightWords w{};
+  std::memcpy(w.color, q + 7 * 16, sizeof w.color);
+  std::memcpy(w.light, q + 13 * 16, sizeof w.light);
+  std::memcpy(&w.ambient, q + 13 * 16 + 12, sizeof w.ambient);
+  return w;
+}
+
+// Clears the chunk renderers' light state that the rendering layer writes.
+void ResetChunkLights() {
+  for (QVS_CNK_MULTILIGHT* m : kMultiStores) std::memset(m, 0, sizeof *m);
+  _qv_vertex_easy.lx = _qv_vertex_easy.ly = _qv_vertex_easy.lz = 0.0f;
+  _qv_vertex_easy.diff = _qv_vertex_easy.ambi = 0.0f;
+  _qv_lcolor_easy = {};
+  qvControlDirect(0);
+  qvSetDirectLightMode(QV_DIRECT_LIGHT_NONE);
+  qvSetDirectLight(0.0f, 0.0f, 0.0f);
+  qvSetDirectLightIntensity(0.0f, 0.0f);
+  qvSetDirectLightColor(0.0f, 0.0f, 0.0f);
+  veldratest::ResetToonLights();
+}
+
 class EnvLight : public EnvTest {
  protected:
+  // Cleared before the layer's start-up so that it starts from what start-up leaves.
   void SetUp() override {
+    ResetChunkLights();
     EnvTest::SetUp();
-    veldratest::ResetChunkLights();
   }
   static bool FunctionalOn(int n) { return (_gvSystemParameter.light_switch >> (15 - n)) & 1; }
   static VdLightPack Pack() {
@@ -75,14 +131,32 @@ TEST_F(EnvLight, OnePlainParallelLightIsTheRenderersFixedLight) {
   EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].vector.y, -1.0f);
   EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].diffuse.r, 0.5f);
   for (int n = 0; n < 8; ++n) EXPECT_FALSE(FunctionalOn(n)) << n;
-  EXPECT_EQ(ChunkLights().simple_multi.matrices_calls, 0);
   // The single-light families take the camera-space direction.
   EXPECT_FLOAT_EQ(_qv_vertex_simple.lx, 3.0f);
-  EXPECT_FLOAT_EQ(ChunkLights().easy.direction.z, 2.0f);
-  EXPECT_FLOAT_EQ(ChunkLights().direct.direction.y, 1.0f);
-  // Multi-light slot 1 keeps the world direction.
-  EXPECT_FLOAT_EQ(ChunkLights().simple_multi.slot[1].vector.x, 1.0f);
-  EXPECT_EQ(ChunkLights().easy_multi.slot[1].on, 1);
+  EXPECT_FLOAT_EQ(_qv_vertex_easy.lx, 3.0f);
+  EXPECT_FLOAT_EQ(_qv_vertex_easy.ly, 1.0f);
+  EXPECT_FLOAT_EQ(_qv_vertex_easy.lz, 2.0f);
+  EXPECT_FLOAT_EQ(_qv_lcolor_easy.r, 0.5f);
+  EXPECT_FLOAT_EQ(_qv_lcolor_easy.g, 0.25f);
+  // Direct at the reset's full intensity: the packet holds minus the direction.
+  const DirectLightWords direct = DirectLight();
+  EXPECT_FLOAT_EQ(direct.light[0], -3.0f);
+  EXPECT_FLOAT_EQ(direct.light[1], -1.0f);
+  EXPECT_FLOAT_EQ(direct.light[2], -2.0f);
+  EXPECT_FLOAT_EQ(direct.color[1], 0.25f);
+  EXPECT_FLOAT_EQ(direct.color[2], 1.0f);
+  // Multi-light slot 1 keeps the world direction as a parallel light; one light needs no
+  // matrices step, so the view-space work entry stays clear.
+  for (const QVS_CNK_MULTILIGHT* m : kMultiStores) {
+    EXPECT_FLOAT_EQ(m->pos[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(m->pos[0][1], 2.0f);
+    EXPECT_FLOAT_EQ(m->pos[0][2], 3.0f);
+    EXPECT_EQ(MultiBits(*m, 1) & (QV_CNK_LIGHT_ON | QV_CNK_LIGHT_POINT), QV_CNK_LIGHT_ON);
+    EXPECT_FLOAT_EQ(m->work[0].rgb[1], 0.25f);
+    EXPECT_FLOAT_EQ(m->work[0].mx, 0.0f);
+    EXPECT_FLOAT_EQ(m->work[0].my, 0.0f);
+    EXPECT_FLOAT_EQ(m->work[0].mz, 0.0f);
+  }
 }
 
 TEST_F(EnvLight, TwoParallelLightsNeedTheMultiLightRenderers) {
@@ -100,11 +174,17 @@ TEST_F(EnvLight, TwoParallelLightsNeedTheMultiLightRenderers) {
   EXPECT_TRUE(FunctionalOn(1));
   EXPECT_FALSE(FunctionalOn(0));
   EXPECT_FLOAT_EQ(_gvLightPack.functional[1].nz, -1.0f);  // b: (0, 1, 0) -> (0, 0, 1)
-  EXPECT_EQ(ChunkLights().simple_multi.matrices_calls, 1);
-  EXPECT_EQ(ChunkLights().easy_multi.matrices_calls, 1);
-  EXPECT_FLOAT_EQ(ChunkLights().easy_multi.matrix[12], 10.0f);  // loaded with the camera matrix
-  EXPECT_EQ(ChunkLights().simple_multi.slot[2].on, 1);
-  EXPECT_EQ(ChunkLights().simple_multi.slot[3].on, 0);
+  // The matrices step ran under the camera matrix: the stores' view-space directions.
+  for (const QVS_CNK_MULTILIGHT* m : kMultiStores) {
+    EXPECT_FLOAT_EQ(m->work[0].mx, 0.0f);
+    EXPECT_FLOAT_EQ(m->work[0].my, 1.0f);
+    EXPECT_FLOAT_EQ(m->work[0].mz, 0.0f);
+    EXPECT_FLOAT_EQ(m->work[1].mx, 0.0f);
+    EXPECT_FLOAT_EQ(m->work[1].my, 0.0f);
+    EXPECT_FLOAT_EQ(m->work[1].mz, 1.0f);
+    EXPECT_TRUE(MultiOn(*m, 2));
+    EXPECT_FALSE(MultiOn(*m, 3));
+  }
 }
 
 TEST_F(EnvLight, APointLightInSlotTwoGoesToMultiSlotThreeAndFunctionalTwo) {
@@ -115,14 +195,18 @@ TEST_F(EnvLight, APointLightInSlotTwoGoesToMultiSlotThreeAndFunctionalTwo) {
   VdLightPack p = Pack();
   p.light[2] = &l;
   EXPECT_EQ(_VdLightSetMatrix(kCamera, &p), 1);
-  for (const veldratest::FakeMultiLight* m : {&ChunkLights().simple_multi, &ChunkLights().easy_multi}) {
-    const veldratest::FakeMultiSlot& s = m->slot[3];
-    EXPECT_EQ(s.on, 1);
-    EXPECT_FLOAT_EQ(s.point.x, 1.0f);  // world space
-    EXPECT_FLOAT_EQ(s.point.z, 3.0f);
-    EXPECT_FLOAT_EQ(s.range_near, 4.0f);
-    EXPECT_FLOAT_EQ(s.range_far, 8.0f);
-    EXPECT_FLOAT_EQ(s.color.x, 0.5f);  // weighted by alpha
+  for (const QVS_CNK_MULTILIGHT* m : kMultiStores) {
+    EXPECT_EQ(MultiBits(*m, 3) & (QV_CNK_LIGHT_ON | QV_CNK_LIGHT_POINT), QV_CNK_LIGHT_ON | QV_CNK_LIGHT_POINT);
+    EXPECT_FLOAT_EQ(m->pos[2][0], 1.0f);  // world space
+    EXPECT_FLOAT_EQ(m->pos[2][2], 3.0f);
+    const QVS_CNK_MULTILIGHT_WORK& w = m->work[2];
+    EXPECT_FLOAT_EQ(w.nrange, 16.0f);  // the store keeps the ranges squared
+    EXPECT_FLOAT_EQ(w.frange, 64.0f);
+    EXPECT_FLOAT_EQ(w.rgb[0], 0.5f);  // weighted by alpha
+    // The matrices step under the camera matrix: (3, 1, 2) + (10, 20, 30).
+    EXPECT_FLOAT_EQ(w.mx, 13.0f);
+    EXPECT_FLOAT_EQ(w.my, 21.0f);
+    EXPECT_FLOAT_EQ(w.mz, 32.0f);
   }
   EXPECT_TRUE(FunctionalOn(2));
   const GvLightFunctional& f = _gvLightPack.functional[2];
@@ -150,12 +234,13 @@ TEST_F(EnvLight, SlotsSixAndSevenReachOnlyTheRenderer) {
   EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].vector.x, -1.0f);
   EXPECT_TRUE(FunctionalOn(7));
   EXPECT_FLOAT_EQ(_gvLightPack.functional[7].px, 11.0f);
-  for (int s = 1; s <= 6; ++s) {
-    EXPECT_EQ(ChunkLights().simple_multi.slot[s].on, 0) << s;
-    EXPECT_EQ(ChunkLights().easy_multi.slot[s].on, 0) << s;
+  for (const QVS_CNK_MULTILIGHT* m : kMultiStores) {
+    for (int s = 1; s <= 6; ++s) EXPECT_FALSE(MultiOn(*m, s)) << s;
   }
   EXPECT_FLOAT_EQ(_qv_vertex_simple.lz, 0.0f);  // the single-light families were not touched
-  EXPECT_FLOAT_EQ(ChunkLights().easy.direction.x, 0.0f);
+  EXPECT_FLOAT_EQ(_qv_vertex_easy.lz, 0.0f);
+  const DirectLightWords direct = DirectLight();
+  EXPECT_FLOAT_EQ(direct.light[2], 0.0f);
 }
 
 TEST_F(EnvLight, AnAmbientLightSetsTheLevelsOfEveryFamily) {
@@ -169,19 +254,31 @@ TEST_F(EnvLight, AnAmbientLightSetsTheLevelsOfEveryFamily) {
   EXPECT_FLOAT_EQ(_qv_vertex_simple.diff, -0.8f);
   EXPECT_FLOAT_EQ(_qv_vertex_simple.ambi, 0.5f);
   EXPECT_FLOAT_EQ(_qv_lcolor_simple.g, 0.25f);
-  for (const veldratest::FakeSingleLight* s : {&ChunkLights().easy, &ChunkLights().toon, &ChunkLights().direct}) {
-    EXPECT_FLOAT_EQ(s->intensity, 0.8f);
-    EXPECT_FLOAT_EQ(s->ambient, 0.5f);
+  EXPECT_FLOAT_EQ(_qv_vertex_easy.diff, -0.8f);
+  EXPECT_FLOAT_EQ(_qv_vertex_easy.ambi, 0.5f);
+  EXPECT_FLOAT_EQ(_qv_lcolor_easy.r, 0.5f);
+  EXPECT_FLOAT_EQ(_qv_lcolor_easy.g, 0.25f);
+  EXPECT_FLOAT_EQ(_qv_lcolor_easy.b, 0.0f);
+  EXPECT_FLOAT_EQ(ToonLights().intensity, 0.8f);
+  EXPECT_FLOAT_EQ(ToonLights().ambient, 0.5f);
+  // The layer leaves Direct without a direction; a unit one shows the intensity in the packet.
+  qvSetDirectLight(1.0f, 0.0f, 0.0f);
+  const DirectLightWords direct = DirectLight();
+  EXPECT_FLOAT_EQ(direct.light[0], -0.8f);
+  EXPECT_FLOAT_EQ(direct.ambient, 0.5f);
+  EXPECT_FLOAT_EQ(direct.color[0], 0.5f);
+  EXPECT_FLOAT_EQ(direct.color[1], 0.25f);
+  EXPECT_FLOAT_EQ(direct.color[2], 0.0f);
+  for (const QVS_CNK_MULTILIGHT* m : kMultiStores) {
+    EXPECT_FLOAT_EQ(m->ambi[0], 0.5f);
+    EXPECT_FLOAT_EQ(m->ambi[1], 0.25f);
+    EXPECT_FLOAT_EQ(m->ambi[2], 0.0f);
   }
-  EXPECT_FLOAT_EQ(ChunkLights().easy.color.x, 0.5f);
-  EXPECT_FLOAT_EQ(ChunkLights().direct.color.y, 0.25f);
-  EXPECT_FLOAT_EQ(ChunkLights().simple_multi.ambient.x, 0.5f);
-  EXPECT_FLOAT_EQ(ChunkLights().easy_multi.ambient.y, 0.25f);
   // Toon words of the default toon colours: edge black, face 0.8, shadow 0.2.
-  EXPECT_EQ(ChunkLights().toon_edge_color, 0xFF000000u);
-  EXPECT_FLOAT_EQ(ChunkLights().toon_edge_rate, 0.1f);
-  EXPECT_EQ(ChunkLights().toon_face, 0xFFCCCCCCu);
-  EXPECT_EQ(ChunkLights().toon_shadow, 0xFF333333u);
+  EXPECT_EQ(ToonLights().edge_color, 0xFF000000u);
+  EXPECT_FLOAT_EQ(ToonLights().edge_rate, 0.1f);
+  EXPECT_EQ(ToonLights().face, 0xFFCCCCCCu);
+  EXPECT_EQ(ToonLights().shadow, 0xFF333333u);
   // The renderer takes the colour as given.
   EXPECT_FLOAT_EQ(_gvSystemContext.light_ambient.r, 1.0f);
   EXPECT_FLOAT_EQ(_gvSystemContext.light_ambient.a, 0.5f);
@@ -199,11 +296,15 @@ TEST_F(EnvLight, EveryApplicationStartsFromTheResetState) {
   two.light[4] = &b;
   _VdLightSetMatrix(kCamera, &two);
   EXPECT_TRUE(FunctionalOn(4));
+  for (const QVS_CNK_MULTILIGHT* m : kMultiStores) EXPECT_TRUE(MultiOn(*m, 5));
   VdLightPack none = Pack();
   EXPECT_EQ(_VdLightSetMatrix(kCamera, &none), 0);
   EXPECT_FALSE(FunctionalOn(4));
   EXPECT_EQ(GvLightGetSwitchParallelFixed(), 0);
-  EXPECT_EQ(ChunkLights().simple_multi.slot[5].on, 0);
+  for (const QVS_CNK_MULTILIGHT* m : kMultiStores) {
+    EXPECT_FALSE(MultiOn(*m, 1));
+    EXPECT_FALSE(MultiOn(*m, 5));
+  }
   EXPECT_FLOAT_EQ(_qv_vertex_simple.lx, 0.0f);
   EXPECT_FLOAT_EQ(_qv_vertex_simple.diff, -1.0f);
 }
@@ -281,9 +382,13 @@ TEST_F(EnvLight, RecordedEntriesKeepTheirPackWhileTheSlotsChange) {
 }
 
 TEST_F(EnvLight, StartUpSetsSixMultiLightSlots) {
+  ResetChunkLights();
   EXPECT_EQ(_VdLightSystemInitialize(), 1);
-  EXPECT_EQ(ChunkLights().simple_multi.count, 6);
-  EXPECT_EQ(ChunkLights().easy_multi.count, 6);
+  // Six lights in use: light 6 is the last of the walk and no earlier light is.
+  for (const QVS_CNK_MULTILIGHT* m : kMultiStores) {
+    for (int n = 1; n <= 5; ++n) EXPECT_FALSE(MultiBits(*m, n) & QV_CNK_LIGHT_LAST) << n;
+    EXPECT_TRUE(MultiBits(*m, 6) & QV_CNK_LIGHT_LAST);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // aspect derived from it, the GS memory map figures, and the vertex buffer and its passes.
 #pragma once
 #include "ee/types.h"
+#include "quova/qvCnkMultiLight.h"
 #include "quova/qvView.h"
 #include "quova/xemal2.h"
 
@@ -46,8 +47,6 @@ extern f32 _qv_zmult_3d_;
 extern f32 _qv_zbias_2d_;
 extern f32 _qv_zmult_2d_;
 extern f32 _qv_envelope_wait_value_;
-extern f32 _qv_cnk_easy_multilight_buffer_[48];
-extern f32 _qv_cnk_simple_multilight_buffer_[48];
 extern QVS_MULTI_PASS _qv_multi_pass_;
 // The low-level configuration record and vertex-buffer descriptor this module fills.
 extern _tagXKSYSTEMCONFIGSTRUCT _qv_SystemConfigStruct_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gs/gs.h"
+#include "quova/qvCnkEasy.h"
 #include "quova/qvCnkRenderer.h"
 #include "quova/qvCnkSimple.h"
 #include "quova/qvContext.h"
@@ -38,6 +39,12 @@ ChunkScene::ChunkScene() {
   qvCnkSetSimpleLight(0, 0, 1);
   qvCnkSetSimpleLightIntensity(1, 0);
   qvCnkSetSimpleLightColor(1, 1, 1);
+  _qv_lcolor_easy = {1, 1, 1, 1};
+  _qv_easy_lcolor_vec = {1, 1, 1, 1};
+  _qv_easy_lspec_vec = {0, 0, 0, 0};
+  _qv_easy_spec256 = {0, 0, 0, 0};
+  qvCnkSetEasyLight(0, 0, 1);
+  qvCnkSetEasyLightIntensity(1, 0);
   _qv_ctx_send_always_ = 0;
   _qv_punchthrough_mode_ = 0;
   _qv_envelope_wait_value_ = 1.5259022e-5f;  // as the library's start-up sets it
