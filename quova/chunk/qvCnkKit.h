@@ -95,6 +95,21 @@ void WalkVertexChunks(const void* vlist, Fn&& fn) {
   }
 }
 
+// True when a chunk's `record_bytes` records lie inside the chunk and every entry they write
+// (weighted records: the entry named by the index halfword at byte 24) lies inside the work
+// buffer of `stride`-byte entries.
+inline bool VertexChunkFits(const VertexChunk& c, bool weighted, u32 record_bytes, u32 stride) {
+  if (c.count < 0 || u64(u32(c.count)) * record_bytes > c.record_bytes) return false;
+  if (!weighted) return VbufFits(c.first, c.count, stride);
+  if (!VbufFits(c.first, 0, stride)) return false;
+  for (s32 k = 0; k < c.count; ++k) {
+    u16 index;
+    std::memcpy(&index, c.records + u32(k) * record_bytes + 24, 2);
+    if (!VbufFits(c.first + index, 1, stride)) return false;
+  }
+  return true;
+}
+
 // ---- polygon list walker ----
 
 inline constexpr int kMaxCacheReplayDepth = 8;
