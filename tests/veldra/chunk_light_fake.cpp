@@ -1,7 +1,8 @@
-// Recording stand-ins for the Toon renderer's light setters.
+// Recording stand-in for the Toon outline setter.
 #include "chunk_light_fake.h"
 
 #include "quova/qvCnkRenderer.h"
+#include "quova/qvCnkToon.h"
 
 namespace veldratest {
 
@@ -10,26 +11,16 @@ FakeToonLights g_toon;
 }  // namespace
 
 FakeToonLights& ToonLights() { return g_toon; }
-void ResetToonLights() { g_toon = {}; }
+void ResetToonLights() {
+  g_toon = {};
+  _qv_toon_vertex = {};
+  _qv_toon_shade_face = {};
+  _qv_toon_shade_shadow = {};
+}
 
 }  // namespace veldratest
 
-using veldratest::ToonLights;
-
-void qvCnkSetToonLight(f32 x, f32 y, f32 z) {
-  ToonLights().direction[0] = x;
-  ToonLights().direction[1] = y;
-  ToonLights().direction[2] = z;
-}
-void qvCnkSetToonLightIntensity(f32 inten, f32 ambient) {
-  ToonLights().intensity = inten;
-  ToonLights().ambient = ambient;
-}
 void qvCnkSetToonEdge(f32 rate, u32 col) {
-  ToonLights().edge_rate = rate;
-  ToonLights().edge_color = col;
-}
-void qvCnkSetToonShade(u32 face, u32 shadow) {
-  ToonLights().face = face;
-  ToonLights().shadow = shadow;
+  veldratest::ToonLights().edge_rate = rate;
+  veldratest::ToonLights().edge_color = col;
 }

@@ -1,15 +1,14 @@
-// Recording stand-ins for the Toon renderer's light setters, which are not built yet. Linked only
-// into these tests; the Toon family's own setters replace them when it lands.
+// Recording stand-in for the Toon outline setter, which is not built yet. Linked only into these
+// tests; the Toon outline pass's own setter replaces it when it lands. `ResetToonLights` also
+// clears the Toon renderer's real light and shade state.
 #pragma once
 #include "ee/types.h"
 
 namespace veldratest {
 
 struct FakeToonLights {
-  f32 direction[3];
-  f32 intensity, ambient;
   f32 edge_rate;
-  u32 edge_color, face, shadow;
+  u32 edge_color;
 };
 
 // The recorded state; reset before each test.

@@ -16,6 +16,7 @@
 #include "quova/qvCnkEasy.h"
 #include "quova/qvCnkMultiLight.h"
 #include "quova/qvCnkSimple.h"
+#include "quova/qvCnkToon.h"
 
 namespace {
 
@@ -136,6 +137,9 @@ TEST_F(EnvLight, OnePlainParallelLightIsTheRenderersFixedLight) {
   EXPECT_FLOAT_EQ(_qv_vertex_easy.lx, 3.0f);
   EXPECT_FLOAT_EQ(_qv_vertex_easy.ly, 1.0f);
   EXPECT_FLOAT_EQ(_qv_vertex_easy.lz, 2.0f);
+  EXPECT_FLOAT_EQ(_qv_toon_vertex.lx, 3.0f);
+  EXPECT_FLOAT_EQ(_qv_toon_vertex.ly, 1.0f);
+  EXPECT_FLOAT_EQ(_qv_toon_vertex.lz, 2.0f);
   EXPECT_FLOAT_EQ(_qv_lcolor_easy.r, 0.5f);
   EXPECT_FLOAT_EQ(_qv_lcolor_easy.g, 0.25f);
   // Direct at the reset's full intensity: the packet holds minus the direction.
@@ -259,8 +263,8 @@ TEST_F(EnvLight, AnAmbientLightSetsTheLevelsOfEveryFamily) {
   EXPECT_FLOAT_EQ(_qv_lcolor_easy.r, 0.5f);
   EXPECT_FLOAT_EQ(_qv_lcolor_easy.g, 0.25f);
   EXPECT_FLOAT_EQ(_qv_lcolor_easy.b, 0.0f);
-  EXPECT_FLOAT_EQ(ToonLights().intensity, 0.8f);
-  EXPECT_FLOAT_EQ(ToonLights().ambient, 0.5f);
+  EXPECT_FLOAT_EQ(_qv_toon_vertex.diff, -0.8f);
+  EXPECT_FLOAT_EQ(_qv_toon_vertex.ambi, 0.5f);
   // The layer leaves Direct without a direction; a unit one shows the intensity in the packet.
   qvSetDirectLight(1.0f, 0.0f, 0.0f);
   const DirectLightWords direct = DirectLight();
@@ -277,8 +281,9 @@ TEST_F(EnvLight, AnAmbientLightSetsTheLevelsOfEveryFamily) {
   // Toon words of the default toon colours: edge black, face 0.8, shadow 0.2.
   EXPECT_EQ(ToonLights().edge_color, 0xFF000000u);
   EXPECT_FLOAT_EQ(ToonLights().edge_rate, 0.1f);
-  EXPECT_EQ(ToonLights().face, 0xFFCCCCCCu);
-  EXPECT_EQ(ToonLights().shadow, 0xFF333333u);
+  for (const QVS_ARGB* c : {&_qv_toon_shade_face, &_qv_toon_shade_shadow}) EXPECT_FLOAT_EQ(c->a, 1.0f);
+  for (f32 v : {_qv_toon_shade_face.r, _qv_toon_shade_face.g, _qv_toon_shade_face.b}) EXPECT_FLOAT_EQ(v, 0.8f);
+  for (f32 v : {_qv_toon_shade_shadow.r, _qv_toon_shade_shadow.g, _qv_toon_shade_shadow.b}) EXPECT_FLOAT_EQ(v, 0.2f);
   // The renderer takes the colour as given.
   EXPECT_FLOAT_EQ(_gvSystemContext.light_ambient.r, 1.0f);
   EXPECT_FLOAT_EQ(_gvSystemContext.light_ambient.a, 0.5f);

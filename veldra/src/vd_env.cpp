@@ -5,6 +5,8 @@
 #include "veldra/vd_env.h"
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "gravenor/gv_system.h"
 #include "gravenor/gv_vucode.h"
@@ -13,6 +15,8 @@
 #include "veldra/vd_system.h"
 #include "veldra/vd_system_buffer.h"
 #include "veldra/vd_texture.h"
+
+static_assert(std::is_trivially_copyable_v<VdAttribute>);
 
 namespace {
 
@@ -203,7 +207,9 @@ void VdEnv::_stackAttribute() {
     ErrorPrint("prim buffer full.");
     return;
   }
-  *copy = *_vd_current_attribute;
+  // Whole-block copies, as the console copies the record: padding included, so a pushed block and
+  // its restore compare equal byte for byte.
+  std::memcpy(static_cast<void*>(copy), _vd_current_attribute, sizeof(VdAttribute));
   _vd_current_attribute = copy;
 }
 
@@ -269,7 +275,7 @@ int VdEnv::PopAttribute() {
     return 0;
   }
   _stackAttribute();
-  *_vd_current_attribute = *popped;
+  std::memcpy(static_cast<void*>(_vd_current_attribute), popped, sizeof(VdAttribute));
   return 1;
 }
 
