@@ -37,15 +37,8 @@ constexpr ReaderRow kVN{24, Inten::kLit, 0, false};
 constexpr ReaderRow kVN1{28, Inten::kLit, 0, true};
 constexpr ReaderRow kVNNF{28, Inten::kLit, 0, false};
 
-struct V4 {
-  f32 x, y, z, w;
-};
-
-inline f32 Rd(const u8* r, u32 i) {
-  f32 f;
-  std::memcpy(&f, r + 4 * i, 4);
-  return f;
-}
+using cnk::Rd;
+using cnk::V4;
 
 // x . row 0 + y . row 1 + z . row 2 + row 3, all four lanes.
 V4 Transform(const QVS_CNK_EASY_VU0& e, const u8* rec) {

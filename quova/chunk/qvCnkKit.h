@@ -48,6 +48,17 @@ extern const s16* _qv_cnk_strip_end_;
 
 namespace cnk {
 
+// A vertex record's four-lane view, and its i-th float word read without alignment assumptions.
+struct V4 {
+  f32 x, y, z, w;
+};
+
+inline f32 Rd(const u8* r, u32 i) {
+  f32 f;
+  std::memcpy(&f, r + 4 * i, 4);
+  return f;
+}
+
 // ---- VU0 arithmetic ----
 
 // DIV: a zero divisor gives FLT_MAX with the sign of numerator x divisor.

@@ -31,15 +31,8 @@ constexpr ReaderRow kVND8{28, true, Colour::kPacked, Spec::kOne, Normal::kRotate
 constexpr ReaderRow kVN1{28, true, Colour::kLit, Spec::kLit, Normal::kRotated, 0};
 constexpr ReaderRow kVNNF{28, true, Colour::kLit, Spec::kLit, Normal::kRotated, 0};
 
-struct V4 {
-  f32 x, y, z, w;
-};
-
-inline f32 Rd(const u8* r, u32 i) {
-  f32 f;
-  std::memcpy(&f, r + 4 * i, 4);
-  return f;
-}
+using cnk::Rd;
+using cnk::V4;
 
 // x . M0 + y . M1 + z . M2 (+ M3 for a point).
 V4 Transform(const QVS_CNK_SIMPLE_VU0& e, f32 x, f32 y, f32 z, bool point) {

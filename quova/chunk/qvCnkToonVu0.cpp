@@ -54,15 +54,8 @@ void LoadFog() {
   qvCnkSetToonVu0Fog(fog);
 }
 
-struct V4 {
-  f32 x, y, z, w;
-};
-
-inline f32 Rd(const u8* r, u32 i) {
-  f32 f;
-  std::memcpy(&f, r + 4 * i, 4);
-  return f;
-}
+using cnk::Rd;
+using cnk::V4;
 
 // M (x, y, z, 1).
 V4 Transform(f32 x, f32 y, f32 z) {
