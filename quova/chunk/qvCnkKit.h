@@ -48,6 +48,26 @@ extern const s16* _qv_cnk_strip_end_;
 
 namespace cnk {
 
+// Single-light setters shared by the families: the light vector, intensity (kept negated, as the
+// readers add it to n.l) and ambient level of a family's work record, and its light colour.
+template <typename Work>
+inline void SetLightVector(Work& w, f32 x, f32 y, f32 z) {
+  w.lx = x;
+  w.ly = y;
+  w.lz = z;
+}
+template <typename Work>
+inline void SetLightIntensity(Work& w, f32 inten, f32 ambient) {
+  w.diff = -inten;
+  w.ambi = ambient;
+}
+template <typename Colour>
+inline void SetLightColour(Colour& c, f32 r, f32 g, f32 b) {
+  c.r = r;
+  c.g = g;
+  c.b = b;
+}
+
 // A vertex record's four-lane view, and its i-th float word read without alignment assumptions.
 struct V4 {
   f32 x, y, z, w;

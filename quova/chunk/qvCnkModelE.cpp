@@ -111,22 +111,11 @@ struct EasyPlist {
 
 }  // namespace
 
-void qvCnkSetEasyLight(f32 x, f32 y, f32 z) {
-  _qv_vertex_easy.lx = x;
-  _qv_vertex_easy.ly = y;
-  _qv_vertex_easy.lz = z;
-}
+void qvCnkSetEasyLight(f32 x, f32 y, f32 z) { cnk::SetLightVector(_qv_vertex_easy, x, y, z); }
 
-void qvCnkSetEasyLightIntensity(f32 inten, f32 ambient) {
-  _qv_vertex_easy.diff = -inten;
-  _qv_vertex_easy.ambi = ambient;
-}
+void qvCnkSetEasyLightIntensity(f32 inten, f32 ambient) { cnk::SetLightIntensity(_qv_vertex_easy, inten, ambient); }
 
-void qvCnkSetEasyLightColor(f32 r, f32 g, f32 b) {
-  _qv_lcolor_easy.r = r;
-  _qv_lcolor_easy.g = g;
-  _qv_lcolor_easy.b = b;
-}
+void qvCnkSetEasyLightColor(f32 r, f32 g, f32 b) { cnk::SetLightColour(_qv_lcolor_easy, r, g, b); }
 
 void qvCnkEasyDrawObject(cnkobj* obj) { qvCnkTransformObject(obj, qvCnkEasyDrawModel); }
 

@@ -138,22 +138,11 @@ struct SimplePlist {
 
 }  // namespace
 
-void qvCnkSetSimpleLight(f32 x, f32 y, f32 z) {
-  _qv_vertex_simple.lx = x;
-  _qv_vertex_simple.ly = y;
-  _qv_vertex_simple.lz = z;
-}
+void qvCnkSetSimpleLight(f32 x, f32 y, f32 z) { cnk::SetLightVector(_qv_vertex_simple, x, y, z); }
 
-void qvCnkSetSimpleLightIntensity(f32 inten, f32 ambient) {
-  _qv_vertex_simple.diff = -inten;
-  _qv_vertex_simple.ambi = ambient;
-}
+void qvCnkSetSimpleLightIntensity(f32 inten, f32 ambient) { cnk::SetLightIntensity(_qv_vertex_simple, inten, ambient); }
 
-void qvCnkSetSimpleLightColor(f32 r, f32 g, f32 b) {
-  _qv_lcolor_simple.r = r;
-  _qv_lcolor_simple.g = g;
-  _qv_lcolor_simple.b = b;
-}
+void qvCnkSetSimpleLightColor(f32 r, f32 g, f32 b) { cnk::SetLightColour(_qv_lcolor_simple, r, g, b); }
 
 void qvCnkSimpleDrawObject(cnkobj* obj) { qvCnkTransformObject(obj, qvCnkSimpleDrawModel); }
 

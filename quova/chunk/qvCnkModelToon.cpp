@@ -75,16 +75,9 @@ struct ToonPlist {
 
 }  // namespace
 
-void qvCnkSetToonLight(f32 x, f32 y, f32 z) {
-  _qv_toon_vertex.lx = x;
-  _qv_toon_vertex.ly = y;
-  _qv_toon_vertex.lz = z;
-}
+void qvCnkSetToonLight(f32 x, f32 y, f32 z) { cnk::SetLightVector(_qv_toon_vertex, x, y, z); }
 
-void qvCnkSetToonLightIntensity(f32 inten, f32 ambient) {
-  _qv_toon_vertex.diff = -inten;
-  _qv_toon_vertex.ambi = ambient;
-}
+void qvCnkSetToonLightIntensity(f32 inten, f32 ambient) { cnk::SetLightIntensity(_qv_toon_vertex, inten, ambient); }
 
 void qvCnkSetToonShade(u32 face, u32 shadow) {
   _qv_toon_shade_face = Unpack(face);
