@@ -21,6 +21,7 @@
 #include "support/formats/gvmd_builder.h"
 #include "support/gif_recorder.h"
 #include "support/hardware.h"
+#include "support/veldra/frame_runner.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ class ModelProgramTest : public ::testing::Test {
   // Draws one cluster of `units` with `program`, the given matrices in slots 0.., as a model body
   // draw does.
   void Draw(const GvVuProgramBlock& program, const std::vector<GvmdUnit>& units,
-            const std::vector<GvMatrix>& matrices = {Translate(0, 0, -10)}) {
+            const std::vector<GvMatrix>& matrices = {Translate(0, 0, -10)},
+            const GvTextureContext* texture = nullptr) {
     fixture::GvmdModel m;
     m.nodes.resize(1);
     m.nodes[0].system_flag = 3u << 24;
@@ -123,7 +125,7 @@ class ModelProgramTest : public ::testing::Test {
     const GvVuMem regs[] = {GvVuMem::Pair(kZbp, gs::ZBUF_1), GvVuMem::Pair(_gvSystemContext.scissor_reg, gs::SCISSOR_1),
                             GvVuMem::Pair(_gvSystemContext.fog_color, gs::FOGCOL), GvVuMem::Pair(1, gs::COLCLAMP)};
     for (const GvVuMem& r : regs) GvPacketAddRegister(setup, &r);
-    GvPacketAddTexture(setup, nullptr);
+    GvPacketAddTexture(setup, texture);
     const u32 setup_size = GvPacketClose(setup);
     call(setup);
     GvVuMem* mp = &data_[setup_size];
@@ -301,6 +303,74 @@ TEST_F(ModelProgramTest, LightingOfNormalVertices) {
     EXPECT_NEAR(v[0].r, k.r * 255, 1.0);
     EXPECT_NEAR(v[0].g, k.g * 255, 1.0);
     EXPECT_NEAR(v[0].b, k.b * 255, 1.0);
+  }
+}
+
+TEST_F(ModelProgramTest, ContextCommandsSendTheVariantsTheyChooseUnlessForced) {
+  const u64 tex0 = 0x2000'0000'4321ull;  // TBP, TBW and a CBP; TCC and TFX are the block's
+  const u64 k = u64{0x123} << 32;
+  const GvTextureContext tex{tex0, k, 0xAAA, 0xBBB};
+  const u64 modulate = tex0 | u64{1} << 34, highlight = modulate | u64{2} << 35;
+  const u64 depth = 0x50000, alpha_test = 0x50000 | 64 << 4 | 0xB;
+  struct Case {
+    const char* what;
+    bool forced;
+    u64 prmode, test;
+  } cases[] = {
+      {"as the commands say", false, 0x48, alpha_test},
+      {"blending forced off", true, 0x08, depth},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    GvControlBlending(c.forced, 0);
+    GvmdUnit u;
+    u.Contexts({{11, {0x4000, 0, 0, 0}}, {9, {2, 0, 0, 0}}, {5, {3, 0, 0, 0}}}).Context(18, {5, 0, 0, 0});
+    Draw(_gvmDraw_VPCT_N_Enter, {u}, {Translate(0, 0, -10)}, &tex);
+    const std::vector<std::pair<u32, u64>> want = {
+        // Start: PRMODECONT 0, then texture mode, fog, ALPHA_1.
+        {gs::PRMODECONT, 0}, {gs::PRMODE, 0x8}, {gs::PRMODE, 0x8}, {gs::ALPHA_1, 0},
+        // The set-up packet's registers and texture block: filter 0 (MMAG 0, MMIN 2) with the
+        // block's K, MODULATE, the depth test, the MIPTBP values.
+        {gs::ZBUF_1, kZbp}, {gs::SCISSOR_1, _gvSystemContext.scissor_reg}, {gs::FOGCOL, 0xFFFFFF}, {gs::COLCLAMP, 1},
+        {gs::TEX1_1, k | 0x80}, {gs::TEX0_1, modulate}, {gs::TEST_1, depth}, {gs::MIPTBP1_1, 0xAAA},
+        {gs::MIPTBP2_1, 0xBBB},
+        // Specular on: HIGHLIGHT; alpha with punch-through; filter 3 (MMAG 1, MMIN 5); K 5.
+        {gs::TEX0_1, highlight}, {gs::PRMODE, c.prmode}, {gs::TEST_1, c.test}, {gs::TEX1_1, k | 0x160},
+        {gs::TEX1_1, u64{5} << 32 | 0x160},
+        // Terminate.
+        {gs::PRMODECONT, 1},
+    };
+    EXPECT_EQ(veldratest::RegisterWrites(gif_.Stream(1)), want);
+  }
+}
+
+TEST_F(ModelProgramTest, MaterialModifierChangesTheDiffuseColour) {
+  struct Case {
+    const char* what;
+    unsigned flag;
+    f32 r, g, b;
+  } cases[] = {
+      {"as given", 0, 0.2f, 0.2f, 0.2f},
+      {"replaced", 0x100, 0.6f, 0.4f, 0.8f},
+      {"replaced and offset", 0x500, 0.8f, 0.4f, 0.8f},
+      {"scaled", 0x200, 0.1f, 0.2f, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const GvColor repl = {0.6f, 0.4f, 0.8f, 1}, ofs = {0.2f, 0, 0, 0};
+    GvSetDiffuseReplacement(&repl);
+    GvSetDiffuseOffset(&ofs);
+    _gvSystemParameter.diffuse_coefficient = GvColor{0.5f, 1, 1, 1};
+    GvControlMaterial(0, c.flag);
+    std::vector<GvmdVertex> tri = {Vp(-5, -5, 0), Vp(5, -5, 0), Vp(0, 5, 0)};
+    Draw(_gvmDraw_VPT_N_Enter, {GvmdUnit().Contexts({{14, Fq(0.2f, 0.2f, 0.2f, 1)}, {10, {1, 0, 0, 0}}}).Vertices(4, false, tri)});
+    const std::vector<OutVertex> v = Sent();
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[0].r, c.r * 255, 1.0);
+    EXPECT_NEAR(v[0].g, c.g * 255, 1.0);
+    EXPECT_NEAR(v[0].b, c.b * 255, 1.0);
   }
 }
 
