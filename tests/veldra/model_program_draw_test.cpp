@@ -374,6 +374,39 @@ TEST_F(ModelProgramTest, MaterialModifierChangesTheDiffuseColour) {
   }
 }
 
+TEST_F(ModelProgramTest, TextureCoordinatesFromEnvironmentMapAndScroll) {
+  struct Case {
+    const char* what;
+    u32 mode;
+    u32 scroll;
+    f32 u, v;
+  } cases[] = {
+      {"texture quadword", 1, 0, 0.25f, 0.75f},
+      {"scrolled", 1, 1, 0.5f, 1.25f},
+      {"environment map from the normal", 2, 0, 0.8f, 0.1f},
+      {"environment map, scrolled", 2, 1, 1.05f, 0.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    GvSetUvScroll(0.25f, 0.5f);
+    std::vector<GvmdVertex> tri = {Vp(0, 0, 0), Vp(5, -5, 0), Vp(0, 5, 0)};
+    tri[0].normal[0] = 0.6f, tri[0].normal[1] = 0.8f, tri[0].normal[2] = 0;
+    tri[0].uv[0] = 0.25f, tri[0].uv[1] = 0.75f;
+    GvmdUnit u;
+    // Rectangle left 0, top 0, right 1, bottom 1: u = nx / 2 + 1/2, v = -ny / 2 + 1/2.
+    u.Contexts({{2, {c.mode, 0, 0, 0}}, {6, Fq(0, 0, 1, 1)}, {16, {c.scroll, 0, 0, 0}}})
+        .Context(10, {1, 0, 0, 0})
+        .Vertices(2, false, tri);
+    Draw(_gvmDraw_VNPT_N_Enter, {u});
+    const std::vector<OutVertex> v = Sent();
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[0].s, c.u * 0.1f, 1e-6);
+    EXPECT_NEAR(v[0].t, c.v * 0.1f, 1e-6);
+    EXPECT_EQ(v[0].r, 128u);  // textured: colours scale to 128
+  }
+}
+
 TEST_F(ModelProgramTest, WeightedVertexLandsBetweenItsMatrices) {
   std::vector<GvmdVertex> tri = {Vp(-5, -5, 0), Vp(5, -5, 0), Vp(0, 5, 0)};
   tri[0].weights[0] = 0x400000;              // 0.5 of the current matrix (slot 0)
