@@ -60,6 +60,13 @@ std::vector<OutVertex> Vertices(const std::vector<u128>& s) {
   return out;
 }
 
+// The vertex colour, within a unit of the hand-worked channel values (0..1, x 255 untextured).
+void ExpectRgb(const OutVertex& o, f32 r, f32 g, f32 b) {
+  EXPECT_NEAR(o.r, r * 255, 1.0);
+  EXPECT_NEAR(o.g, g * 255, 1.0);
+  EXPECT_NEAR(o.b, b * 255, 1.0);
+}
+
 GvMatrix Translate(f32 x, f32 y, f32 z) {
   GvMatrix m{};
   for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
@@ -300,9 +307,7 @@ TEST_F(ModelProgramTest, LightingOfNormalVertices) {
     Draw(_gvmDraw_VNPCT_N_Enter, {u});
     const std::vector<OutVertex> v = Sent();
     ASSERT_EQ(v.size(), 3u);
-    EXPECT_NEAR(v[0].r, k.r * 255, 1.0);
-    EXPECT_NEAR(v[0].g, k.g * 255, 1.0);
-    EXPECT_NEAR(v[0].b, k.b * 255, 1.0);
+    ExpectRgb(v[0], k.r, k.g, k.b);
   }
 }
 
@@ -368,9 +373,7 @@ TEST_F(ModelProgramTest, MaterialModifierChangesTheDiffuseColour) {
     Draw(_gvmDraw_VPT_N_Enter, {GvmdUnit().Contexts({{14, Fq(0.2f, 0.2f, 0.2f, 1)}, {10, {1, 0, 0, 0}}}).Vertices(4, false, tri)});
     const std::vector<OutVertex> v = Sent();
     ASSERT_EQ(v.size(), 3u);
-    EXPECT_NEAR(v[0].r, c.r * 255, 1.0);
-    EXPECT_NEAR(v[0].g, c.g * 255, 1.0);
-    EXPECT_NEAR(v[0].b, c.b * 255, 1.0);
+    ExpectRgb(v[0], c.r, c.g, c.b);
   }
 }
 
