@@ -198,6 +198,20 @@ TEST_F(ModelProgramTest, UnlitStripFollowsTheOutputFormulasAndDrawsBothTriangles
   EXPECT_EQ(Pixel(32, 52), 0u);
 }
 
+TEST_F(ModelProgramTest, ResidentProgramRestartsThroughTheReInitBlock) {
+  Draw(_gvmDraw_VPCT_N_Enter, {GvmdUnit().Vertices(3, false, Quad())});
+  gif_.Clear();
+  std::vector<GvmdVertex> q = Quad();
+  for (GvmdVertex& v : q) v.color[1] = 1.0f;
+  Draw(_gvmDraw_VPCT_N_Enter, {GvmdUnit().Vertices(3, false, q)});
+  // The second body's program call went to the re-init block (after the 25 + 49 unpack quadwords).
+  EXPECT_EQ(chain_[74].w[1], ee::Addr(&_gvVuPacketReInit));
+  const std::vector<OutVertex> v = Sent();
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0].g, 255u);
+  EXPECT_EQ(Pixel(32, 32), Rgb(255, 255, 63));
+}
+
 TEST_F(ModelProgramTest, CullingSendsTheCulledFacingWithAdc) {
   struct Case {
     const char* what;
