@@ -95,6 +95,7 @@ const GvVuProgramBlock _gvmDrawEnter_VPCT_N_11 = ProgramBlock("gravenor model VP
 const GvVuProgramBlock _gvmDrawEnter_VPCT_C_11 = ProgramBlock("gravenor model VPCT C 11");
 
 void GvInitVuCode() {
+  _gvmRegisterVuPrograms();
   _current_vu1_code[0] = 0;
   _current_vu1_code[1] = 0;
 }

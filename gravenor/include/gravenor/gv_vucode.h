@@ -19,6 +19,21 @@ enum : u32 {
   GV_VU_ROW_GIFTAG_FAN = 21,
   GV_VU_ROW_NUMBERS = 22,  // 255, 128, 1/2^23, 1/4096
 };
+// VU1 data memory of the model programs (quadword addresses): the parameter block, their drawing
+// state, the light block, the strip history, the lighting cache and the matrix slots. The GIF
+// output is built between the light block and the strip history.
+enum : u32 {
+  GV_VU1_PARAMETER = 32,
+  GV_VU1_STATE = 56,
+  GV_VU1_STATE_END = 80,
+  GV_VU1_LIGHT = 80,
+  GV_VU1_STRIP = 416,
+  GV_VU1_STRIP_END = 420,
+  GV_VU1_CACHE = 475,
+  GV_VU1_CACHE_END = 640,
+  GV_VU1_INPUT = 640,
+  GV_VU1_MATRIX = 960,
+};
 // Upload of a program's code: the bytes its MPG command carries (the key its native function is
 // registered under), two quadwords naming the program.
 inline constexpr u32 GV_VU_IMAGE_QWORDS = 2;
@@ -57,6 +72,10 @@ extern const GvVuProgramBlock _gvmDraw_VNPCT_C_Enter, _gvmDraw_VNPT_C_Enter, _gv
     _gvmDraw_VPT_C_Enter;
 extern const GvVuProgramBlock _gvmDrawEnter_VPCT_N_10, _gvmDrawEnter_VPCT_C_10, _gvmDrawEnter_VPCT_N_11,
     _gvmDrawEnter_VPCT_C_11;
+
+// Registers the native model programs with the VU1 runtime under their blocks' code uploads
+// (again after the runtime's table was cleared); GvInitVuCode calls it.
+void _gvmRegisterVuPrograms();
 
 void GvInitVuCode();
 void GvFinishVuCode();
