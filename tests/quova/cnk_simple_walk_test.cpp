@@ -251,18 +251,18 @@ TEST_F(SimpleWalk, PunchThroughPutsBothListsOpaqueAndIsRestored) {
   }
 }
 
-TEST_F(SimpleWalk, EmptySlotSkipsTheChunk) {
-  // Near clipping on (the default) with a near vertex selects Clip2, which is not built in.
+TEST_F(SimpleWalk, NearModelGoesToClip2OrTheClipForm) {
+  // Near clipping on (the default) with a near vertex selects Clip2: the triangle becomes a fan.
   VertexList v;
   v.Chunk(41, 0, 0).VN({0, 0, 0}, {0, 0, 1}).VN({0, -1, 0}, {0, 0, 1}).VN({1, 0, 9.5f}, {0, 0, 1});
   TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = Strip().Build()}});
-  EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 0);
+  EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 1);
   EXPECT_EQ(_qv_cnk_clip_num_, 1);
   qvControl3D(QV_CTL_OWN_NEAR_CLIP);  // Clip form: drawn with its triangle dropped
   EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 1);
 }
 
-// A bump strip function standing in for the bump strips: records its call, writes one word.
+// Bump texture strips: the bump functions write the core's vertex list, no GS packet.
 TEST_F(SimpleWalk, BumpTextureStripsGoToTheVertexListOfTheBumpFunctions) {
   // A facing triangle at depth 2 (vertex 1 at depth 0.5 for the near pass).
   vb_[0] = QVS_CNK_VBUF{0, 0, 0.5f, 0, 0, 0, 2, 0};
