@@ -259,30 +259,52 @@ TEST_F(SimpleClip, XyzClipCutsAtDepthOneThenTheGuardSquare) {
 }
 
 TEST_F(SimpleClip, PacketsStayInsideTheirHalf) {
-  // Textured XYZ strip of 150 vertices with all seven context registers pending: three clipped
-  // triangles then a run over the rest would pass the half without the early close.
+  // Textured XYZ strip of 150 vertices: three clipped triangles give fans of 7, 8 and 5 vertices
+  // (63 quadwords, just under the flush threshold of 64), then one run over the other 147
+  // vertices (442 quadwords). With all seven context registers pending (9 quadwords of prefix)
+  // that is 514 quadwords, two past the half: the run is closed and sent early instead.
   _qv_clip_xy_ = 1;
   _qv_cnk_clip_num_xy_ = 1;
+  gs::WritePixel(gs::PSMCT32, 4 * 32, 1, 0, 0, 0xFF80C0FF);
+  xps_current_ctx_main->reg[XPS_REG_TEX0].data = (4 * 32) | u64{1} << 14 | u64{1} << 34;
+  const f32 head[5][3] = {{-6100, 10400, 0.5f}, {12600, -12200, 0.5f}, {-10000, 8200, 1.5f},
+                          {100, 1500, 0.5f},    {1600, -1000, 0.5f}};
   std::vector<s16> entries;
   for (int i = 0; i < 150; ++i) {
-    Vertex(i, ZigX(i) * 0.1f, ZigY(i) * 0.1f);
+    if (i < 5) {
+      Vertex(i, head[i][0], head[i][1], head[i][2]);
+    } else {
+      // Two rails from vertices 3 and 4, five units apart per step: every triangle faces.
+      const int rail = i % 2 ? 3 : 4, step = (i - rail) / 2;
+      Vertex(i, head[rail][0] + 5.0f * static_cast<f32>(step), head[rail][1]);
+    }
     entries.insert(entries.end(), {static_cast<s16>(i), 0, 0});
   }
-  Vertex(0, -30000, 3000, 4.0f);
-  Vertex(1, 30000, 3000, 4.0f);
-  Vertex(2, 0, -30000, 4.0f);
-  for (int r = 0; r < XPS_REG_COUNT; ++r) xps_current_ctx_main->reg[r].addr = 0x06 + r;
-  const auto prims = Draw({{150, entries}}, 1, 65);
-  ASSERT_FALSE(packets_.empty());
-  for (const immtest::Packet& k : packets_) {
-    u32 qw = 1 + (k.setup.empty() ? 0 : 1 + static_cast<u32>(k.setup.size()));
-    for (const immtest::Prim& s : k.prims) qw += 1 + static_cast<u32>(s.data.size());
-    EXPECT_LE(qw, 512u);
+  const u64 addr[XPS_REG_COUNT] = {XPS_GS_TEX0_1,     XPS_GS_TEX1_1,  XPS_GS_CLAMP_1, XPS_GS_MIPTBP1_1,
+                                   XPS_GS_MIPTBP2_1, XPS_GS_ALPHA_1, XPS_GS_TEST_1};
+  std::vector<u32> frames[2];
+  std::vector<u32> shapes[2];
+  for (int all_pending : {1, 0}) {
+    SCOPED_TRACE(all_pending);
+    for (u32 y = 0; y < immtest::kH; ++y)
+      for (u32 x = 0; x < immtest::kW; ++x) gs::WritePixel(gs::PSMCT32, 0, 1, x, y, 0);
+    if (all_pending)
+      for (int r = 0; r < XPS_REG_COUNT; ++r) xps_current_ctx_main->reg[r].addr = addr[r];
+    const auto prims = Draw({{150, entries}}, 1, 65);
+    for (const immtest::Packet& k : packets_) {
+      u32 qw = 1 + (k.setup.empty() ? 0 : 1 + static_cast<u32>(k.setup.size()));
+      for (const immtest::Prim& s : k.prims) qw += 1 + static_cast<u32>(s.data.size());
+      EXPECT_LE(qw, 512u);
+    }
+    shapes[all_pending] = Shape(prims);
+    for (u32 y = 0; y < immtest::kH; ++y)
+      for (u32 x = 0; x < immtest::kW; ++x) frames[all_pending].push_back(chunktest::ChunkScene::Pixel(x, y));
   }
-  u32 strip_vertices = 0;
-  for (const immtest::Prim& s : prims)
-    if ((s.tag.PRIM() & 7) == kStripPrim) strip_vertices += s.tag.NLOOP();
-  EXPECT_GE(strip_vertices, 147u);
+  EXPECT_EQ(shapes[0], (std::vector<u32>{1007, 1008, 1005, 147}));
+  ASSERT_EQ(shapes[1].size(), 5u);  // the run split in two, overlapping by two vertices
+  EXPECT_EQ(shapes[1][3] + shapes[1][4], 149u);
+  EXPECT_EQ(frames[1], frames[0]);
+  EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0u), static_cast<long>(frames[0].size()));
 }
 
 // ---- bump strips ----
