@@ -55,9 +55,10 @@ class SimpleClip : public ::testing::Test {
   }
   // Draws untextured strips with `near` vertices counted near (Clip2 when near clipping is on),
   // returning the primitives of every packet in order.
-  std::vector<immtest::Prim> Draw(const std::vector<fixture::StripSpec>& strips, int near, u32 type = 64) {
+  std::vector<immtest::Prim> Draw(const std::vector<fixture::StripSpec>& strips, int near, u32 type = 64,
+                                  u32 uoff = 0) {
     PolygonList p;
-    p.Material(0x11, 0, kWhite).Strip(type, 0x00, strips);
+    p.Material(0x11, 0, kWhite).Strip(type, 0x00, strips, uoff);
     fixture::EeImage img(p.Build());
     testsupport::GifRecorder rec;
     qvCnkSimplePlist(img.As<s16>(), near, vb_);
@@ -84,26 +85,30 @@ f32 ZigY(int i) { return static_cast<f32>((i % 2) * 10); }
 
 TEST_F(SimpleClip, NearVertexGivesFansOnTheDepthOnePlaneBetweenRuns) {
   // Nine vertices at depth 2, vertex 4 at depth 0.5: triangles 2, 3, 4 hold it.
+  // User halfwords after every entry from the third on (uoff 2) are stepped over.
   for (int i = 0; i < 9; ++i) Vertex(i, ZigX(i), ZigY(i), i == 4 ? 2.0f : 0.5f);
-  const auto prims = Draw({{9, {0, 1, 2, 3, 4, 5, 6, 7, 8}}}, 1);
-  EXPECT_EQ(Shape(prims), (std::vector<u32>{4, 1004, 1004, 1004, 4}));
-  EXPECT_EQ(prims[0].tag.PRIM() & 7, kStripPrim);
-  // The first fan: vertices 2, 3, then the cuts of edges 3-4 and 4-2 where ooz passes 1.
-  const auto& fan = prims[1].data;
-  ASSERT_EQ(fan.size(), 8u);
-  EXPECT_EQ(Word(fan[1], 0), (2048u + 10) * 16);  // vertex 2 at (10, 0)
-  EXPECT_EQ(Word(fan[1], 2), 8000u);              // Z = 16 x 0.5 x 1000
-  for (int k : {2, 3}) {
-    const u128& xyz = fan[2 * k + 1];
-    EXPECT_EQ(Word(xyz, 2), 16000u) << k;  // ooz 1: trunc(16 x (zmult 1000 + zbias 0))
+  for (u32 uoff : {0u, 2u}) {
+    SCOPED_TRACE(uoff);
+    const auto prims = Draw({{9, {0, 1, 2, 3, 4, 5, 6, 7, 8}}}, 1, 64, uoff);
+    ASSERT_EQ(Shape(prims), (std::vector<u32>{4, 1004, 1004, 1004, 4}));
+    EXPECT_EQ(prims[0].tag.PRIM() & 7, kStripPrim);
+    // The first fan: vertices 2, 3, then the cuts of edges 3-4 and 4-2 where ooz passes 1.
+    const auto& fan = prims[1].data;
+    ASSERT_EQ(fan.size(), 8u);
+    EXPECT_EQ(Word(fan[1], 0), (2048u + 10) * 16);  // vertex 2 at (10, 0)
+    EXPECT_EQ(Word(fan[1], 2), 8000u);              // Z = 16 x 0.5 x 1000
+    for (int k : {2, 3}) {
+      const u128& xyz = fan[2 * k + 1];
+      EXPECT_EQ(Word(xyz, 2), 16000u) << k;  // ooz 1: trunc(16 x (zmult 1000 + zbias 0))
+    }
+    EXPECT_NEAR(ScreenX(Word(fan[5], 0)), 10 + 10.0f / 3, 0.07f);  // edge (10,10)-(20,0)
+    EXPECT_NEAR(ScreenY(Word(fan[5], 1)), 10 - 10.0f / 3, 0.07f);
+    EXPECT_NEAR(ScreenX(Word(fan[7], 0)), 20 - 20.0f / 3, 0.07f);  // edge (20,0)-(10,0), t = 2/3
+    EXPECT_EQ(Word(fan[7], 1), 2048u * 16);
+    // The second run starts at vertex 5 again.
+    EXPECT_EQ(Word(prims[4].data[1], 0), (2048u + 20) * 16);
+    EXPECT_EQ(Word(prims[4].data[1], 1), (2048u + 10) * 16);
   }
-  EXPECT_NEAR(ScreenX(Word(fan[5], 0)), 10 + 10.0f / 3, 0.07f);  // edge (10,10)-(20,0)
-  EXPECT_NEAR(ScreenY(Word(fan[5], 1)), 10 - 10.0f / 3, 0.07f);
-  EXPECT_NEAR(ScreenX(Word(fan[7], 0)), 20 - 20.0f / 3, 0.07f);  // edge (20,0)-(10,0), t = 2/3
-  EXPECT_EQ(Word(fan[7], 1), 2048u * 16);
-  // The second run starts at vertex 5 again.
-  EXPECT_EQ(Word(prims[4].data[1], 0), (2048u + 20) * 16);
-  EXPECT_EQ(Word(prims[4].data[1], 1), (2048u + 10) * 16);
 }
 
 TEST_F(SimpleClip, NearClipSubCases) {
@@ -134,7 +139,7 @@ TEST_F(SimpleClip, FarTriangleOutsideTheGuardSquareIsDroppedEndingTheRun) {
   for (int i = 0; i < 4; ++i) Vertex(i, ZigX(i), ZigY(i));
   Vertex(3, 2500, 10);
   const auto prims = Draw({{4, {0, 1, 2, 3}}}, 1);
-  EXPECT_EQ(Shape(prims), (std::vector<u32>{3}));  // the run of triangle 0, no fan
+  ASSERT_EQ(Shape(prims), (std::vector<u32>{3}));  // the run of triangle 0, no fan
   EXPECT_TRUE(prims[0].tag.EOP());
 }
 
@@ -162,7 +167,7 @@ TEST_F(SimpleClip, BackFaceAndWindingSplitRuns) {
     SCOPED_TRACE(c.what);
     qvControl3D(c.control);
     const auto prims = Draw({{c.length, {0, 1, 2, 3, 4}}}, 1);
-    EXPECT_EQ(Shape(prims), c.shape);
+    ASSERT_EQ(Shape(prims), c.shape);
     if (c.shape.size() == 2) {
       EXPECT_EQ(Word(prims[1].data[1], 0), (2048u + 10) * 16);  // the second run starts at vertex 2
     } else {
@@ -183,6 +188,17 @@ TEST_F(SimpleClip, FanColoursClampedStripColoursNot) {
   EXPECT_EQ(Word(prims[1].data[0], 0), 255u);
   EXPECT_EQ(Word(prims[1].data[0], 1), 255u);
   EXPECT_EQ(Word(prims[1].data[0], 2), 127u);
+}
+
+TEST_F(SimpleClip, FogSetsTheFogBitOfRunsAndFans) {
+  for (int i = 0; i < 4; ++i) Vertex(i, ZigX(i), ZigY(i), i == 3 ? 2.0f : 0.5f);
+  for (bool fog : {false, true}) {
+    SCOPED_TRACE(fog);
+    if (fog) scene_.Fog(-5.0f, -15.0f, 0);
+    const auto prims = Draw({{4, {0, 1, 2, 3}}}, 1);
+    ASSERT_EQ(Shape(prims), (std::vector<u32>{3, 1004}));
+    for (const immtest::Prim& p : prims) EXPECT_EQ(p.tag.PRIM() & 0x20, fog ? 0x20u : 0u);
+  }
 }
 
 TEST_F(SimpleClip, XyClipCutsToTheGuardSquare) {
@@ -386,6 +402,18 @@ TEST_F(SimpleBumpStrips, NearTrianglesAreCutAtDepthOne) {
       f32 ooz;
       std::memcpy(&ooz, &rec[8 * i + 3], 4);
       EXPECT_LE(ooz, 1.0f) << i;  // every point at depth 1 or beyond
+    }
+    if (c.records == 4) {
+      // Points (cut 2-0, vertex 0, vertex 1, cut 1-2) written in the order 0, 1, 3, 2.
+      const f32 want_ooz[4] = {1.0f, 0.5f, 1.0f, 0.5f};
+      for (int i = 0; i < 4; ++i) {
+        f32 ooz;
+        std::memcpy(&ooz, &rec[8 * i + 3], 4);
+        EXPECT_EQ(ooz, want_ooz[i]) << i;
+      }
+      f32 y3;
+      std::memcpy(&y3, &rec[8 * 3 + 2], 4);
+      EXPECT_EQ(y3, 10.0f);  // vertex 1 last
     }
     qvControl3D(QV_CTL_OWN_NEAR_CLIP);
     EXPECT_TRUE(Run(qvCnkSimpleTextureBumpClip, 3, {0, 1, 2}).empty());
