@@ -201,6 +201,46 @@ TEST_F(SimpleClip, FogSetsTheFogBitOfRunsAndFans) {
   }
 }
 
+TEST_F(SimpleClip, TextureCoordinatesOfTheGroups) {
+  // A Clip2 run at ooz 0.5 with screen distance 32: Texture S = u x ooz x dist x div, the
+  // environment groups S = (nx x 0.5 + offset) x ooz x dist, the offset 0.5 moved by the scroll
+  // only under control flag 0x20000.
+  for (int i = 0; i < 3; ++i) Vertex(i, ZigX(i), ZigY(i));
+  struct Case {
+    const char* what;
+    u32 type;
+    u8 flags;
+    u32 control;
+    f32 s;
+  };
+  const Case cases[] = {
+      {"Texture, u 256, div 1/256", 65, 0x00, 0, 16.0f},
+      {"Texture ignores the scroll", 65, 0x00, QV_CTL_ENVMAP_SCROLL, 16.0f},
+      {"TextureEnv", 65, 0x40, 0, 8.0f},
+      {"TextureEnv scrolled", 65, 0x40, QV_CTL_ENVMAP_SCROLL, 12.0f},
+      {"PolygonEnv", 64, 0x40, 0, 8.0f},
+      {"PolygonEnv scrolled", 64, 0x40, QV_CTL_ENVMAP_SCROLL, 12.0f},
+  };
+  _qv_uv_scroll_u_ = 0.25f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvControl3D(c.control);
+    PolygonList p;
+    const std::vector<s16> e = c.type == 65 ? std::vector<s16>{0, 256, 0, 1, 0, 0, 2, 0, 0} : std::vector<s16>{0, 1, 2};
+    p.Material(0x11, 0, kWhite).Strip(c.type, c.flags, {{3, e}});
+    fixture::EeImage img(p.Build());
+    testsupport::GifRecorder rec;
+    qvCnkSimplePlist(img.As<s16>(), 1, vb_);
+    std::vector<immtest::Prim> prims;
+    for (const immtest::Packet& k : Packets(rec))
+      for (const immtest::Prim& s : k.prims) prims.push_back(s);
+    ASSERT_EQ(Shape(prims), (std::vector<u32>{3}));
+    EXPECT_EQ(FloatOf(prims[0].data[0], 0), c.s);
+    EXPECT_EQ(FloatOf(prims[0].data[0], 2), 16.0f);  // Q = ooz x dist
+  }
+  _qv_uv_scroll_u_ = 0;
+}
+
 TEST_F(SimpleClip, XyClipCutsToTheGuardSquare) {
   _qv_clip_xy_ = 1;
   _qv_cnk_clip_num_xy_ = 1;
