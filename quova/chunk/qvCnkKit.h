@@ -28,6 +28,8 @@
 //     function, pixel test), LoadIntensityColour (light colour and specular level), StripMode
 //     (the mode part of a strip-function slot) and WriteStripTag (the families' GIF tag writers).
 //   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family).
+//   - Clip-routine skeleton (qvCnkClipKit.h): strips cut at the near plane and the guard square
+//     and drawn as runs and fans; a family adds a record maker and a table of routine rows.
 //   - The current strip chunk's end (_qv_cnk_strip_end_), set by the polygon interpreters around
 //     each strip-function call so that the engine never reads past the chunk.
 #pragma once

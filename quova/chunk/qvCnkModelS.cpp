@@ -16,8 +16,6 @@ QVS_ARGB _qv_lcolor_simple = {1.0f, 1.0f, 1.0f, 1.0f};
 u32 simple_vert_col_flag = 0;
 u32 bump_tex = 0;
 f32 _qv_cnk_simple_bump_tex_vector_[6] = {};
-QV_CNK_SIMPLE_FUNC _qvCnkBumpFunctionS = nullptr;
-QV_CNK_SIMPLE_FUNC _qvCnkBumpFunctionClipS = nullptr;
 
 namespace {
 
@@ -118,8 +116,7 @@ struct SimplePlist {
     if (result != nullptr) qvEndVertex(result);
   }
 
-  // Textured strips over a bump texture: a vertex list for the core, skipped while the bump strip
-  // functions are not present.
+  // Textured strips over a bump texture: a vertex list for the core.
   f32* Bump(s16* strips, u32 j, f32 amb, f32 div, u32 flags) {
     const QV_CNK_SIMPLE_FUNC f = clip ? _qvCnkBumpFunctionClipS : _qvCnkBumpFunctionS;
     if (f == nullptr) return nullptr;

@@ -1,7 +1,6 @@
 // Simple strip function selection: the mode from the near count, the near-clip and guard-band
 // switches and fog, and the 64-slot table (texture x 32 + environment x 16 + packed colour x 8 +
-// mode). Slots of the near-plane and guard-band clipping modes are empty until those strips are
-// built; the polygon interpreter skips a strip chunk whose slot is empty.
+// mode).
 #include "quova/qvCnkSimple.h"
 #include "qvCnkKit.h"
 
@@ -19,21 +18,21 @@ f32* EnterDiv(s16* p, QVS_CNK_VBUF* v, u32 j, f32* sq, f32, f32 div) { return F(
 
 // Per group: plain, XYClip, Clip, NearXYClip, XYZClip, Clip2, Fog, FogClip.
 const QV_CNK_SIMPLE_FUNC qvCnkSimpleFunctionTbl[64] = {
-    EnterAmb<qvCnkSimplePolygon>, nullptr, EnterAmb<qvCnkSimplePolygonClip>, nullptr, nullptr, nullptr,
+    EnterAmb<qvCnkSimplePolygon>, EnterAmb<qvCnkSimplePolygonXYClip>, EnterAmb<qvCnkSimplePolygonClip>, EnterAmb<qvCnkSimplePolygonNearXYClip>, EnterAmb<qvCnkSimplePolygonXYZClip>, EnterAmb<qvCnkSimplePolygonClip2>,
     EnterAmb<qvCnkSimplePolygonFog>, EnterAmb<qvCnkSimplePolygonFogClip>,
-    Enter<qvCnkSimplePolygonD8>, nullptr, Enter<qvCnkSimplePolygonD8Clip>, nullptr, nullptr, nullptr,
+    Enter<qvCnkSimplePolygonD8>, EnterAmb<qvCnkSimplePolygonD8XYClip>, Enter<qvCnkSimplePolygonD8Clip>, EnterAmb<qvCnkSimplePolygonD8NearXYClip>, EnterAmb<qvCnkSimplePolygonD8XYZClip>, EnterAmb<qvCnkSimplePolygonD8Clip2>,
     Enter<qvCnkSimplePolygonD8Fog>, Enter<qvCnkSimplePolygonD8FogClip>,
-    EnterAmb<qvCnkSimplePolygonEnv>, nullptr, EnterAmb<qvCnkSimplePolygonEnvClip>, nullptr, nullptr, nullptr,
+    EnterAmb<qvCnkSimplePolygonEnv>, EnterAmb<qvCnkSimplePolygonEnvXYClip>, EnterAmb<qvCnkSimplePolygonEnvClip>, EnterAmb<qvCnkSimplePolygonEnvNearXYClip>, EnterAmb<qvCnkSimplePolygonEnvXYZClip>, EnterAmb<qvCnkSimplePolygonEnvClip2>,
     EnterAmb<qvCnkSimplePolygonEnvFog>, EnterAmb<qvCnkSimplePolygonEnvFogClip>,
-    Enter<qvCnkSimplePolygonD8Env>, nullptr, Enter<qvCnkSimplePolygonD8EnvClip>, nullptr, nullptr, nullptr,
+    Enter<qvCnkSimplePolygonD8Env>, Enter<qvCnkSimplePolygonD8EnvXYClip>, Enter<qvCnkSimplePolygonD8EnvClip>, Enter<qvCnkSimplePolygonD8EnvNearXYClip>, Enter<qvCnkSimplePolygonD8EnvXYZClip>, Enter<qvCnkSimplePolygonD8EnvClip2>,
     Enter<qvCnkSimplePolygonD8EnvFog>, Enter<qvCnkSimplePolygonD8EnvFogClip>,
-    qvCnkSimpleTexture, nullptr, qvCnkSimpleTextureClip, nullptr, nullptr, nullptr,
+    qvCnkSimpleTexture, qvCnkSimpleTextureXYClip, qvCnkSimpleTextureClip, qvCnkSimpleTextureNearXYClip, qvCnkSimpleTextureXYZClip, qvCnkSimpleTextureClip2,
     qvCnkSimpleTextureFog, qvCnkSimpleTextureFogClip,
-    EnterDiv<qvCnkSimpleTextureD8>, nullptr, EnterDiv<qvCnkSimpleTextureD8Clip>, nullptr, nullptr, nullptr,
+    EnterDiv<qvCnkSimpleTextureD8>, EnterDiv<qvCnkSimpleTextureD8XYClip>, EnterDiv<qvCnkSimpleTextureD8Clip>, EnterDiv<qvCnkSimpleTextureD8NearXYClip>, EnterDiv<qvCnkSimpleTextureD8XYZClip>, EnterDiv<qvCnkSimpleTextureD8Clip2>,
     EnterDiv<qvCnkSimpleTextureD8Fog>, EnterDiv<qvCnkSimpleTextureD8FogClip>,
-    EnterAmb<qvCnkSimpleTextureEnv>, nullptr, EnterAmb<qvCnkSimpleTextureEnvClip>, nullptr, nullptr, nullptr,
+    EnterAmb<qvCnkSimpleTextureEnv>, EnterAmb<qvCnkSimpleTextureEnvXYClip>, EnterAmb<qvCnkSimpleTextureEnvClip>, EnterAmb<qvCnkSimpleTextureEnvNearXYClip>, EnterAmb<qvCnkSimpleTextureEnvXYZClip>, EnterAmb<qvCnkSimpleTextureEnvClip2>,
     EnterAmb<qvCnkSimpleTextureEnvFog>, EnterAmb<qvCnkSimpleTextureEnvFogClip>,
-    Enter<qvCnkSimpleTextureD8Env>, nullptr, Enter<qvCnkSimpleTextureD8EnvClip>, nullptr, nullptr, nullptr,
+    Enter<qvCnkSimpleTextureD8Env>, Enter<qvCnkSimpleTextureD8EnvXYClip>, Enter<qvCnkSimpleTextureD8EnvClip>, Enter<qvCnkSimpleTextureD8EnvNearXYClip>, Enter<qvCnkSimpleTextureD8EnvXYZClip>, Enter<qvCnkSimpleTextureD8EnvClip2>,
     Enter<qvCnkSimpleTextureD8EnvFog>, Enter<qvCnkSimpleTextureD8EnvFogClip>,
 };
 

@@ -301,8 +301,9 @@ TEST_F(SimplePacket, TranslucentStripsGoToTheTranslucentList) {
 
 namespace {
 
-// Every filled slot of the table, entered through the table's one function type: the packet
-// shape of its group and mode, its colour rule, and the depth drop of the Clip modes.
+// Every slot of the table, entered through the table's one function type: the packet shape of its
+// group and mode, its colour rule, the depth drop of the Clip modes and the near handling of the
+// clipping modes (XYClip ignores depth; NearXYClip drops, XYZClip and Clip2 cut the near triangle).
 TEST_F(SimplePacket, EveryFilledSlotDrawsItsGroupAndMode) {
   _qv_simple_lcolor_vec = {1.0f, 0.5f, 0.25f, 1.0f};
   _qv_simple_lspec_vec = {0, 0, 0, 0};
@@ -329,9 +330,9 @@ TEST_F(SimplePacket, EveryFilledSlotDrawsItsGroupAndMode) {
     ASSERT_EQ(pk.size(), 1u);
     const auto& s = pk[0].prims.at(0);
     const bool st = tex || env;
+    const bool clipping = mode == 1 || mode == 3 || mode == 4 || mode == 5;
     EXPECT_EQ(s.tag.NREG(), st ? 3u : 2u);
     EXPECT_EQ(s.tag.PRIM(), (st ? 0x1Cu : 0x0Cu) | (fog ? 0x20u : 0u));
-    EXPECT_EQ(u32(s.data.size()), (st ? 3u : 2u) * 4);
     const u32 q = st ? 1 : 0;  // colour quadword of a vertex
     const u32 red = Word(s.data[q], 0) & 0xFF, alpha = Word(s.data[q], 3);
     if (!d8) {
@@ -339,8 +340,16 @@ TEST_F(SimplePacket, EveryFilledSlotDrawsItsGroupAndMode) {
       EXPECT_EQ(alpha, 128u);
     } else {
       EXPECT_EQ(red, st ? 0x10u : 0x20u);  // halved with texture coordinates
-      EXPECT_EQ(alpha, 0x7Fu);
+      EXPECT_EQ(alpha, (clipping && !st) ? 0xFFu : 0x7Fu);  // the clip routines keep untextured bytes
     }
+    if (clipping) {
+      // Triangle 1 holds vertex 3: XYClip draws all four as one run, NearXYClip ends the run
+      // before it, XYZClip and Clip2 follow the run with its fan.
+      EXPECT_EQ(s.tag.NLOOP(), mode == 1 ? 4u : 3u);
+      EXPECT_EQ(pk[0].prims.size(), (mode == 4 || mode == 5) ? 2u : 1u);
+      continue;
+    }
+    EXPECT_EQ(u32(s.data.size()), (st ? 3u : 2u) * 4);
     // Vertex 3 (ooz 1.5) is too near: only the Clip modes drop its triangle.
     const u32 f3 = Word(s.data[3 * (st ? 3 : 2) + q + 1], 3);
     if (fog) EXPECT_EQ((f3 >> 15) & 1, clip ? 1u : 0u);

@@ -56,12 +56,8 @@ TEST(SimpleSelection, SlotForEachSwitchCombination) {
   }
 }
 
-TEST(SimpleSelection, ModesZeroTwoSixSevenAreFilledTheOthersEmpty) {
-  for (int slot = 0; slot < 64; ++slot) {
-    const int mode = slot & 7;
-    const bool filled = mode == 0 || mode == 2 || mode == 6 || mode == 7;
-    EXPECT_EQ(qvCnkSimpleFunctionTbl[slot] != nullptr, filled) << slot;
-  }
+TEST(SimpleSelection, EverySlotIsFilled) {
+  for (int slot = 0; slot < 64; ++slot) EXPECT_NE(qvCnkSimpleFunctionTbl[slot], nullptr) << slot;
   EXPECT_EQ(qvCnkSimpleFunctions(0, 1, 0, 0, 0, 1, 0), qvCnkSimpleFunctionTbl[32]);
 }
 
@@ -255,55 +251,47 @@ TEST_F(SimpleWalk, PunchThroughPutsBothListsOpaqueAndIsRestored) {
   }
 }
 
-TEST_F(SimpleWalk, EmptySlotSkipsTheChunk) {
-  // Near clipping on (the default) with a near vertex selects Clip2, which is not built in.
+TEST_F(SimpleWalk, NearModelGoesToClip2OrTheClipForm) {
+  // Near clipping on (the default) with a near vertex selects Clip2: the triangle becomes a fan.
   VertexList v;
   v.Chunk(41, 0, 0).VN({0, 0, 0}, {0, 0, 1}).VN({0, -1, 0}, {0, 0, 1}).VN({1, 0, 9.5f}, {0, 0, 1});
   TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = Strip().Build()}});
-  EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 0);
+  EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 1);
   EXPECT_EQ(_qv_cnk_clip_num_, 1);
   qvControl3D(QV_CTL_OWN_NEAR_CLIP);  // Clip form: drawn with its triangle dropped
   EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 1);
 }
 
-// A bump strip function standing in for the bump strips: records its call, writes one word.
-int g_bump_calls = 0;
-f32* RecordingBump(s16*, QVS_CNK_VBUF*, u32 j, f32* sq, f32, f32 div) {
-  ++g_bump_calls;
-  EXPECT_EQ(j & 0x3FFF, 1u);
-  EXPECT_FLOAT_EQ(div, 1.0f / 1024);
-  return sq + 8;
-}
-
-TEST_F(SimpleWalk, BumpTextureStripsGoToTheBumpFunctionsWhenPresent) {
+// Bump texture strips: the bump functions write the core's vertex list, no GS packet.
+TEST_F(SimpleWalk, BumpTextureStripsGoToTheVertexListOfTheBumpFunctions) {
+  // A facing triangle at depth 2 (vertex 1 at depth 0.5 for the near pass).
+  vb_[0] = QVS_CNK_VBUF{0, 0, 0.5f, 0, 0, 0, 2, 0};
+  vb_[1] = QVS_CNK_VBUF{0, 10, 0.5f, 0, 0, 0, 2, 0};
+  vb_[2] = QVS_CNK_VBUF{10, 0, 0.5f, 0, 0, 0, 2, 0};
   PolygonList p;
   p.Strip(66, 0x00, {{3, {0, 0, 0, 1, 0, 0, 2, 0, 0}}});
   fixture::EeImage img(p.Build());
   simple_vert_col_flag = 1;
   _qv_cnk_clip_vtx_ = 3;
   bump_tex = 1;  // as a bump texture chunk with its vector chunk leaves it
-  {
-    testsupport::GifRecorder rec;
-    qvCnkSimplePlist(img.As<s16>(), 0, vb_);  // no bump functions: skipped
-    EXPECT_TRUE(rec.Stream().empty());
-  }
   // The core's vertex lists: one bank whose lists all start in `lists`.
   std::vector<u8> lists(1024);
   _tagXKVERTEXBUFFERPOINTER bank{};
   for (void*& base : bank.pListBase) base = lists.data();
   _tagXKVERTEXBUFFERPOINTER* saved = _qv_vertex_buffer_.pCurrentPtr;
   _qv_vertex_buffer_.pCurrentPtr = &bank;
-  g_bump_calls = 0;
-  _qvCnkBumpFunctionS = RecordingBump;
-  qvCnkSimplePlist(img.As<s16>(), 0, vb_);
-  EXPECT_EQ(g_bump_calls, 1);
-  // The list's write position moved past the header and the 8 words written.
-  EXPECT_EQ(bank.pListBase[0], lists.data() + 32 + 32);
-  _qvCnkBumpFunctionS = nullptr;
-  _qvCnkBumpFunctionClipS = RecordingBump;  // some vertex near
+  {
+    testsupport::GifRecorder rec;
+    qvCnkSimplePlist(img.As<s16>(), 0, vb_);
+    EXPECT_TRUE(rec.Stream().empty());  // no GS packet, only the vertex list
+  }
+  // The list's write position moved past the header and three 32-byte records.
+  EXPECT_EQ(bank.pListBase[0], lists.data() + 32 + 3 * 32);
+  // With a vertex near, the clip form cuts the triangle: vertex 1 behind depth 1 gives four points.
+  vb_[1].z = 0.5f;
+  for (void*& base : bank.pListBase) base = lists.data();
   qvCnkSimplePlist(img.As<s16>(), 1, vb_);
-  EXPECT_EQ(g_bump_calls, 2);
-  _qvCnkBumpFunctionClipS = nullptr;
+  EXPECT_EQ(bank.pListBase[0], lists.data() + 32 + 4 * 32);
   _qv_vertex_buffer_.pCurrentPtr = saved;
   bump_tex = 0;
 }

@@ -66,7 +66,7 @@ extern QVS_ARGB _qv_lcolor_simple;
 extern u32 simple_vert_col_flag;
 extern u32 bump_tex;
 extern f32 _qv_cnk_simple_bump_tex_vector_[6];
-// Bump strip functions (null until the bump strips are built in): no vertex near, some near.
+// Bump strip functions: no vertex near, some near.
 extern QV_CNK_SIMPLE_FUNC _qvCnkBumpFunctionS;
 extern QV_CNK_SIMPLE_FUNC _qvCnkBumpFunctionClipS;
 
@@ -153,3 +153,94 @@ f32* qvCnkSimpleTextureD8Env(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
 f32* qvCnkSimpleTextureD8EnvFog(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
 f32* qvCnkSimpleTextureD8EnvClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
 f32* qvCnkSimpleTextureD8EnvFogClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+
+// Clipping strips of every group: XYClip, NearXYClip, XYZClip, Clip2.
+f32* qvCnkSimplePolygonXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonNearXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonXYZClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonClip2(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonD8XYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonD8NearXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonD8XYZClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonD8Clip2(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonEnvXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonEnvNearXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonEnvXYZClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonEnvClip2(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimplePolygonD8EnvXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkSimplePolygonD8EnvNearXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkSimplePolygonD8EnvXYZClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkSimplePolygonD8EnvClip2(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkSimpleTextureXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb, f32 div);
+f32* qvCnkSimpleTextureNearXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb, f32 div);
+f32* qvCnkSimpleTextureXYZClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb, f32 div);
+f32* qvCnkSimpleTextureClip2(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb, f32 div);
+f32* qvCnkSimpleTextureD8XYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkSimpleTextureD8NearXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkSimpleTextureD8XYZClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkSimpleTextureD8Clip2(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkSimpleTextureEnvXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimpleTextureEnvNearXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimpleTextureEnvXYZClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimpleTextureEnvClip2(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb);
+f32* qvCnkSimpleTextureD8EnvXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkSimpleTextureD8EnvNearXYClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkSimpleTextureD8EnvXYZClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkSimpleTextureD8EnvClip2(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ);
+
+// Clip routines: (half, vertex buffer, first entry, count word, flags, plane table, sign) -> next half.
+using QV_CNK_SIMPLE_CLIP_SUB = int (*)(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags,
+                                      const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureNearClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureNearClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureNearClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvNearClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvNearClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvNearClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvNearClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvNearClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvNearClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonNearClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonNearClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureNearXYClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureNearXYClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureNearXYClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvNearXYClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvNearXYClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvNearXYClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvNearXYClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvNearXYClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvNearXYClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonNearXYClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonNearXYClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureXYClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureXYClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureXYClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvXYClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvXYClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvXYClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvXYClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvXYClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvXYClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonXYClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonXYClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureXYZClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureXYZClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureXYZClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvXYZClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvXYZClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimpleTextureEnvXYZClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvXYZClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvXYZClipSubIS(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonEnvXYZClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonXYZClipSub(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+int qvCnkSimplePolygonXYZClipSubD8(int bidx, QVS_CNK_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane, f32 sign);
+
+// Bump-mapped textured strips: the bump light word of a unit direction in the bump texture's axes,
+// and the strips written as 32-byte records into the core's vertex list.
+extern const u32 _qv_cnk_simple_bump_lt_color_;
+u32 qvCnkSimpleBumpLight(const f32* lt);
+f32* qvCnkSimpleTextureBump(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb, f32 div);
+f32* qvCnkSimpleTextureBumpClip(s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb, f32 div);
+f32* qvCnkSimpleTextureBumpNearClip(const QVS_CNK_VBUF* p0, const QVS_CNK_VBUF* p1, const QVS_CNK_VBUF* p2, f32* SQ,
+                                    f32 u0, f32 v0, f32 u1, f32 v1, f32 u2, f32 v2, f32 amb, f32 sign);
