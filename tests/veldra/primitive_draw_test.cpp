@@ -168,3 +168,39 @@ TEST_F(PrimitiveDraw, LineOutlineOfTwoTrianglesDrawsTwoOpenChains) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrimitiveDrawField, OverlayQuadInScreenPixelsCoversThoseLinesInFieldMode) {
+  veldratest::FrameSetup setup;
+  setup.mode = VD_FRAME_BUFFER_MODE_FIELD;
+  veldratest::FrameRunner runner(setup);
+  runner.Begin();
+  VdEnv env(nullptr, 4);
+  VdEnvSet(&env);
+  _vdSystemGetDebugEnv()->GetScreen()->SetRect(0, 0, 0, 0);
+  env.SetIgnoreCamera();
+  const VdColor green = {255, 0, 255, 0};
+  const VdPolygonVertex v[4] = {{100, 100, -1.03f, green}, {100, 160, -1.03f, green},
+                                {200, 100, -1.03f, green}, {200, 160, -1.03f, green}};
+  ASSERT_EQ(VdPolygon2DDrawStrip(v, 4, 0), 1);
+  ASSERT_EQ(env.Render(0), 1);
+  runner.End();
+  // FIELD mode: 640 x 448 buffers, draw0's at page 140; screen line y is GS line y.
+  constexpr u32 kBlock = 140 * 32;
+  for (u32 y = 0; y < 448; ++y) {
+    for (u32 x = 0; x < 640; ++x) gs::WritePixel(gs::PSMCT32, kBlock, 10, x, y, 0x80204060u);
+  }
+  runner.Begin();
+  u32 wrong = 0;
+  for (u32 y = 0; y < 448; ++y) {
+    for (u32 x = 1; x < 640; ++x) {
+      const bool in = x >= 100 && x < 200 && y >= 100 && y < 160;
+      wrong += (gs::ReadPixel(gs::PSMCT32, kBlock, 10, x, y) & 0xFFFFFF) != (in ? 0x00FF00u : 0x204060u);
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  VdEnvSet(nullptr);
+}
+
+}  // namespace
