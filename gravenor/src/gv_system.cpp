@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gravenor/gv_model.h"
+#include "gravenor/gv_prim.h"
 #include "gravenor/gv_vucode.h"
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_heap.h"
@@ -98,6 +99,7 @@ void GvSystemInit(f32 width, f32 height, GvFrameBufferMode fbmode) {
   // Modules that keep renderer state of their own start here, in this order: the VU1 program
   // residency, the model draw plug-ins, the motion callbacks.
   GvInitVuCode();
+  _gvpInitVuPrograms();
   GvmInitPlugin();
 }
 

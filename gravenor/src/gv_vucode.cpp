@@ -5,6 +5,7 @@
 #include "dma/dma.h"
 #include "ee/memory.h"
 #include "gravenor/gv_packet.h"
+#include "gravenor/gv_prim.h"
 #include "gravenor/gv_system.h"
 #include "gs/gs_regs.h"
 #include "kaldo/kd_error.h"
@@ -93,6 +94,8 @@ const GvVuProgramBlock _gvmDrawEnter_VPCT_N_10 = ProgramBlock("gravenor model VP
 const GvVuProgramBlock _gvmDrawEnter_VPCT_C_10 = ProgramBlock("gravenor model VPCT C 10");
 const GvVuProgramBlock _gvmDrawEnter_VPCT_N_11 = ProgramBlock("gravenor model VPCT N 11");
 const GvVuProgramBlock _gvmDrawEnter_VPCT_C_11 = ProgramBlock("gravenor model VPCT C 11");
+const GvVuProgramBlock _gvpDrawPrimitiveEnter = ProgramBlock("gravenor primitive");
+const GvVuProgramBlock _gvptDrawParticleEnter = ProgramBlock("gravenor particle");
 
 void GvInitVuCode() {
   _gvmRegisterVuPrograms();

@@ -12,6 +12,7 @@
 #include "gravenor/gv_vucode.h"
 #include "gs/gs_regs.h"
 #include "kaldo/kd_matrix.h"
+#include "veldra/vd_primitive.h"
 #include "veldra/vd_system.h"
 #include "veldra/vd_system_buffer.h"
 #include "veldra/vd_texture.h"
@@ -441,6 +442,16 @@ int VdEnv::_setupAttributeModel(const VdAttribute* a) {
   return 1;
 }
 
+int VdEnv::SetTextureSurface(VdTextureSurface* surface) {
+  _vd_texture_unit = surface ? surface->_vd_texunit : nullptr;
+  return 1;
+}
+
+int VdEnv::SetTexture(VdTexture* texture, int num) {
+  _vd_texture_unit = texture && num >= 0 && num < texture->_vd_num_surface ? texture->_vd_tu[num] : nullptr;
+  return 1;
+}
+
 int VdEnv::_setupTextureUnit(_vdTextureUnit* unit) { return unit ? unit->_setup(1) : 0; }
 
 int VdEnv::_setupTexture(VdTexture* texture) { return texture ? texture->_setup(1) : 0; }
@@ -485,7 +496,7 @@ int _vdEntry2DAllocEntryPrim(_vdEnvEntry** entry, void** payload) {
   if (!e) return 0;
   e->_vd_entry_work->_vd_func = _vdEntry2DDrawDummy;
   e->_vd_entry_work->_vd_data = nullptr;
-  void* p = env->_getEntryWork(36);
+  void* p = env->_getEntryWork(sizeof(_vdPolygon2DEntryPrimitive));
   if (!p) return 0;
   *entry = e;
   *payload = p;
@@ -545,3 +556,4 @@ void VdEnvSetTextureFilterMode(int f) { VdEnvGet()->SetTextureFilterMode(f); }
 void VdIgnoreCameraTranslateSet() { VdEnvGet()->SetIgnoreCameraTranslate(); }
 void VdPrimitiveSetSize(f32 s) { VdEnvGet()->SetPrimitiveSize(s); }
 void VdPrimitiveSetColor(VdColor c) { VdEnvGet()->SetPrimitiveColor(c); }
+int VdPrimitiveSetTexture(VdTextureSurface* surface) { return VdEnvGet()->SetTextureSurface(surface); }

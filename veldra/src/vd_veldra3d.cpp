@@ -5,6 +5,7 @@
 #include "veldra/vd_camera.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_light.h"
+#include "veldra/vd_primitive.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr Module kModules[] = {
     {_VdCameraSystemInitialize, _VdCameraSystemTerminate},
     {_VdScreenSystemInitialize, _VdScreenSystemTerminate},
     {_VdLightSystemInitialize, _VdLightSystemTerminate},
+    {_VdPrim3dSystemInitialize, _VdPrim3dSystemTerminate},
 };
 
 }  // namespace

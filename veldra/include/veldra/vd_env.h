@@ -11,7 +11,8 @@
 
 class VdEnv;
 class VdTexture;
-struct _vdTextureUnit;
+class VdTextureSurface;
+class _vdTextureUnit;
 struct _vdEnvEntry;
 
 using _vdEnvEntryFunc = int (*)(_vdEnvEntry* entry, VdEnv* env);
@@ -98,6 +99,12 @@ class VdEnv : public KdBase {
   int _setupAttributeModel(const VdAttribute* a);
   int _setupAttributePrimitive(const VdAttribute* a);
   int _setupLight(const f32* camera_matrix, const VdLightPack* pack);
+  // Texture set and unit current for the primitives recorded next.
+  int SetTexture(VdTexture* texture) { _vd_texture = texture; return 1; }
+  int SetTextureSurface(VdTextureSurface* surface);
+  int SetTexture(VdTexture* texture, int num);
+  VdTexture* GetTexture() const { return _vd_texture; }
+  _vdTextureUnit* GetTextureUnit() const { return _vd_texture_unit; }
   // Makes a unit or a texture set resident and current for drawing.
   static int _setupTextureUnit(_vdTextureUnit* unit);
   static int _setupTexture(VdTexture* texture);
@@ -194,6 +201,7 @@ void VdEnvSetTextureFilterMode(int f);
 void VdIgnoreCameraTranslateSet();
 void VdPrimitiveSetSize(f32 s);
 void VdPrimitiveSetColor(VdColor c);
+int VdPrimitiveSetTexture(VdTextureSurface* surface);
 
 // The depth key of an entry at view z, and the sort of entries by ascending key.
 u64 _vdEnvDepthKey(f32 z);
@@ -204,5 +212,5 @@ int _vdEnvSystemTerminate();
 void _vdEnvCleanupAll();
 int _VdEntrySystemInitialize();
 int _VdEntrySystemTerminate();
-// A type-2 entry with a do-nothing draw function and a 36-byte payload from the draw work.
+// A type-2 entry with a do-nothing draw function and a 2D payload from the draw work.
 int _vdEntry2DAllocEntryPrim(_vdEnvEntry** entry, void** payload);
