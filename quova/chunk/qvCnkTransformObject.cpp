@@ -12,6 +12,10 @@ alignas(16) f32 _qv_cnk_saved_matrix_[16];
 
 void QvTreeWalk::Run(cnkobj* root) {
   push_reported_ = depth_reported_ = nodes_reported_ = false;  // one message of each kind per walk
+  RunAgain(root);
+}
+
+void QvTreeWalk::RunAgain(cnkobj* root) {
   nodes_left_ = kMaxNodes;
   Walk(root, 0, false);
 }
@@ -78,17 +82,7 @@ class PlainWalk final : public QvTreeWalk {
   bool Visit(cnkobj* node, int* last) override {
     const u32 f = node->evalflags;
     if (!(f & QV_EVAL_UNIT_POS)) qvTranslateEx(reinterpret_cast<QVS_POINT3*>(node->pos));
-    if (!(f & QV_EVAL_UNIT_ANG)) {
-      if (f & QV_EVAL_LOAD_MATRIX) {
-        _qvSetRotate(_qv_cnk_saved_matrix_);
-      } else if (f & QV_EVAL_QUATERNION) {
-        f32 im[3];
-        std::memcpy(im, node->ang, sizeof(im));
-        qvQuaternionEx2(node->re_quat, im);
-      } else {
-        qvRotateEx(node->ang, (f & QV_EVAL_ZXY_ANG) ? 1 : 0);
-      }
-    }
+    if (!(f & QV_EVAL_UNIT_ANG)) QvRotateNode(node, _qv_cnk_saved_matrix_);
     if (!(f & QV_EVAL_UNIT_SCL)) qvScaleEx(reinterpret_cast<QVS_POINT3*>(node->scl));
     if (!(f & QV_EVAL_HIDE)) *last = func_(node->model.get());
     return !(f & QV_EVAL_BREAK) && !((f & QV_EVAL_CLIP) && *last != 0);
@@ -98,6 +92,19 @@ class PlainWalk final : public QvTreeWalk {
 };
 
 }  // namespace
+
+void QvRotateNode(const cnkobj* node, const f32* saved) {
+  const u32 f = node->evalflags;
+  if (f & QV_EVAL_LOAD_MATRIX) {
+    _qvSetRotate(saved);
+  } else if (f & QV_EVAL_QUATERNION) {
+    f32 im[3];
+    std::memcpy(im, node->ang, sizeof(im));
+    qvQuaternionEx2(node->re_quat, im);
+  } else {
+    qvRotateEx(node->ang, (f & QV_EVAL_ZXY_ANG) ? 1 : 0);
+  }
+}
 
 void qvCnkTransformObject(cnkobj* obj, QV_CNK_DRAW_FUNC func) {
   PlainWalk walk(func);

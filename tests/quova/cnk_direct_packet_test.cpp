@@ -151,7 +151,9 @@ TEST(DirectBlockPackets, VertexRecordsOfEachLayout) {
     std::vector<f32> got(c.floats.size());
     std::memcpy(got.data(), buf, n);
     EXPECT_EQ(got, c.floats) << c.what;
-    if (n < 64) EXPECT_EQ(buf[n], 0xCD) << c.what << ": nothing past the record";
+    if (n < 64) {
+      EXPECT_EQ(buf[n], 0xCD) << c.what << ": nothing past the record";
+    }
   }
 }
 

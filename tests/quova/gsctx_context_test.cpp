@@ -17,59 +17,12 @@
 #include "quova/qv_texture.h"
 #include "quova/xpsContext.h"
 #include "quova/zgPS2.h"
+#include "support/quova/texture_fixture.h"
 
 namespace {
 
 u32 SrcOf(u32 tsp) { return tsp >> 29; }
 u32 DstOf(u32 tsp) { return (tsp >> 26) & 7; }
-
-// A texture list of six linked entries over two images; entry 4 is never linked.
-struct TextureFixture {
-  QVS_TEXSYSTEM sys[2] = {};
-  QVS_TEXMANAGE mng[3] = {};
-  QVS_TEXNAME names[6] = {};
-  QVS_TEXLIST list = {};
-
-  TextureFixture() {
-    for (u32 i = 0; i < 2; ++i) {
-      sys[i].globalIndex = 100 + i;
-      sys[i].texsurface.Type = (0x6400u + i * 0x200) << 16 | 2;  // 0x6400, 0x6600
-      sys[i].texsurface.BitDepth = 0x13;
-      sys[i].texsurface.nWidth = 64;
-      sys[i].texsurface.nHeight = 64;
-      sys[i].texsurface.lWidth = 6;
-      sys[i].texsurface.lHeight = 6;
-      sys[i].texsurface.nSize = 1;
-      sys[i].texsurface.pSurface = 0x2000 + i * 0x100;
-    }
-    const u32 manage_of[6] = {0, 1, 2, 0, 0, 2};
-    const u32 sys_of[3] = {0, 0, 1};
-    for (u32 m = 0; m < 3; ++m) {
-      mng[m].tspparam = 0x1B + m;  // width code 3, height code 3 (+m)
-      mng[m].texparam = 0xABC00 + m;
-      mng[m].bank = m;
-      mng[m].texsys = &sys[sys_of[m]];
-    }
-    for (u32 n = 0; n < 6; ++n) {
-      if (n == 4) continue;
-      names[n].attr = QV_TEXATTR_LINKED;
-      names[n].texaddr = ee::Addr(&mng[manage_of[n]]);
-    }
-    list.textures = names;
-    list.nbTexture = 6;
-    // The manage entries are the library's table while the fixture lives.
-    saved_manage = _qv_texmanage;
-    saved_manage_size = _qv_texmanagesize;
-    _qv_texmanage = mng;
-    _qv_texmanagesize = 3;
-  }
-  ~TextureFixture() {
-    _qv_texmanage = saved_manage;
-    _qv_texmanagesize = saved_manage_size;
-  }
-  QVS_TEXMANAGE* saved_manage = nullptr;
-  s32 saved_manage_size = 0;
-};
 
 class RenderContext : public ::testing::Test {
  protected:
@@ -191,7 +144,7 @@ TEST_F(RenderContext, ColourModes) {
 }
 
 TEST_F(RenderContext, TextureSelectionFromALinkedList) {
-  TextureFixture tex;
+  quovatest::TextureFixture tex;
   ctx()._TEXLIST = &tex.list;
   alignas(16) u128 packet[10] = {};
 
@@ -222,7 +175,7 @@ TEST_F(RenderContext, TextureSelectionFromALinkedList) {
 // Numbers outside the six contexts, the twelve blending modes or the texture list change
 // nothing and are reported; a list without an entry array is simply not selected from.
 TEST_F(RenderContext, OutOfRangeValuesAreIgnoredAndReported) {
-  TextureFixture tex;
+  quovatest::TextureFixture tex;
   ctx()._TEXLIST = &tex.list;
   ASSERT_EQ(qvSetxkTextureNum(1), 1);
   const QVS_CONTEXT* const selected = _qv_current_ctx_;
@@ -267,7 +220,7 @@ TEST_F(RenderContext, OutOfRangeValuesAreIgnoredAndReported) {
 }
 
 TEST_F(RenderContext, ChunkTextureAttributes) {
-  TextureFixture tex;
+  quovatest::TextureFixture tex;
   ctx()._TEXLIST = &tex.list;
   const int type = qvSetxkCnkTextureNum(0x3F00, 0xE005);
   EXPECT_EQ(type, 0x6600);

@@ -68,6 +68,29 @@ inline constexpr u32 QV_DIRECT_CTRL_ENV_FLAG = 0x100;
 inline constexpr u32 QV_DIRECT_CTRL_NO_SCISSOR = 0x10000;
 inline constexpr u32 QV_DIRECT_CTRL_UV_SCROLL = 0x80000;
 
+// Compiler state. The material, the texture number of the context records and the
+// texture-change flag carry over from one compile to the next; the rest starts afresh.
+extern u32 _qv_direct_compile_flag_;
+extern u32 _qv_direct_compile_mark_;  // 16-bit MARK counter, 1 at the start of each compile
+extern u32 _qv_direct_vnorm_;         // normal mask: 0 once a vertex chunk without normals was read
+extern u32 _qv_native_ps2_prim_flag_;  // strip primitive flags of the current strip chunk
+// Texture chunks under compile flag 0x80 take their attribute bits through these masks.
+extern u32 _qv_direct_consttexattr_and_;
+extern u32 _qv_direct_consttexattr_or_;
+
+// Bounding-sphere table of the compiler: record 0 is the base, each converted model adds one.
+struct QVS_DIRECT_MCLIP {
+  f32 cx, cy, cz, r;
+  f32 sx, sy, sz;  // scale of the model's node path
+};
+inline constexpr s32 QV_DIRECT_MCLIP_MAX = 256;
+extern QVS_DIRECT_MCLIP _qv_direct_mclip_work_[QV_DIRECT_MCLIP_MAX];
+extern QVS_DIRECT_MCLIP* _qv_direct_mclip_ptr_;
+extern s32 _qv_direct_mclip_num_;
+extern s32 _qv_direct_mclip_max_;
+extern QVS_POINT3 _qv_direct_model_center_;
+extern f32 _qv_direct_model_r_;
+
 extern u32 _qv_direct_debug_;
 extern u32 _qv_control_direct_;
 extern u32 _qv_direct_light_mode_;

@@ -14,6 +14,8 @@ class QvTreeWalk {
   static constexpr u32 kMaxNodes = 0x10000;
 
   void Run(cnkobj* root);
+  // Walks again as part of the same job: each kind of cut is still reported once in all.
+  void RunAgain(cnkobj* root);
 
  protected:
   // skip_takes_data: the nodes of a skipped subtree still take the per-node data they would have
@@ -39,3 +41,7 @@ class QvTreeWalk {
   bool depth_reported_ = false;
   bool nodes_reported_ = false;
 };
+
+// A node's rotation applied to the current matrix: the matrix `saved` replaces it under evaluation
+// flag 0x1000, else the node's quaternion (0x400) or its Euler angles in the order flag 0x20 picks.
+void QvRotateNode(const cnkobj* node, const f32* saved);
