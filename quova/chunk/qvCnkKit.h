@@ -24,7 +24,9 @@
 //     a trait-row table and a vertex functor; a new member of a family adds one row. A form may
 //     leave out the back-face test (backface), test depth by ooz > near or ooz < 0 alone
 //     (open_depth) and send each strip as a packet of its own (per_strip). A record with sx, sy
-//     members is placed by those (ScreenX, ScreenY), else by x, y.
+//     members is placed by those (ScreenX, ScreenY), else by x, y. TableForm gives the form of a
+//     table member by group and mode, MakeFrame the frame from a family's state vectors, and
+//     EntrySt, EnvSt and PutSt the texture coordinates of textured and environment-mapped vertices.
 //   - Per-strip-chunk state shared by the families: StartStripState (PRIM attribute bits, texture
 //     function, pixel test), LoadIntensityColour (light colour and specular level), StripMode
 //     (the mode part of a strip-function slot) and WriteStripTag (the families' GIF tag writers).

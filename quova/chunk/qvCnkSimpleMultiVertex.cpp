@@ -79,13 +79,14 @@ int Finish(const QVS_CNK_SIMPLEMULTI_VU0& e, const ReaderRow& row, const V4& P, 
   return near;
 }
 
-void LoadState(const ReaderRow& row) {
-  qvCnkSetSimpleMultiEnvVu0();
+// The depth-queue state vector of the depth-queue forms.
+void LoadDepthQueue(const ReaderRow& row) {
   if (row.depth_queue) _qv_simplemulti_vu0_.dq = {_qv_depth_near_, _qv_depth_far_, _qv_depth_range_, 0.0f};
 }
 
 int Read(const ReaderRow& row, QVS_CNK_VERTEX_JOB* p) {
-  LoadState(row);
+  qvCnkSetSimpleMultiEnvVu0();
+  LoadDepthQueue(row);
   const QVS_CNK_SIMPLEMULTI_VU0& e = _qv_simplemulti_vu0_;
   const u8* rec = static_cast<const u8*>(p->vertex);
   auto* out = static_cast<QVS_CNK_MULTI_VBUF*>(p->vbuf);
@@ -107,7 +108,7 @@ int ReadWeighted(const ReaderRow& row, QVS_CNK_VERTEX_JOB* p, u32 vtype) {
   const u32 pass = (vtype >> 8) & 0xFF;
   _qv_cnk_vu0_vi13_ = 0;
   if (pass > 2) return 0;
-  if (pass == 2) LoadState(row);
+  if (pass == 2) LoadDepthQueue(row);
   const QVS_CNK_SIMPLEMULTI_VU0& e = _qv_simplemulti_vu0_;
   const f32 env_val[4] = {_qv_envelope_wait_value_, 0.0f, 0.0f, 0.0f};
   const u8* rec = static_cast<const u8*>(p->vertex);
