@@ -127,21 +127,9 @@ f32* Draw(const StripRow& row, s16* plist, QVS_EASY_VERTEX* vbuf, u32 j, f32 div
   if (row.tex) _qv_easy_uvd_vec.z = div;
   LoadColour(row);
   const QVS_CNK_EASY_VU0& e = _qv_easy_vu0_;
-  cnk::StripFrame fr{};
-  fr.sx = e.depth.x;
-  fr.sy = e.depth.y;
-  fr.sz = e.depth.z;
-  fr.ox = e.offset.x;
-  fr.oy = e.offset.y;
-  fr.oz = e.offset.z;
-  fr.guard = e.scale.w;
-  fr.near = e.proj.w;
-  fr.fa = e.spec.z;
-  fr.fb = e.spec.w;
-  fr.prim_flag = _qv_easy_ps2_prim_flag_;
-  fr.trans = _qv_easy_strip_flag & 0x08;
-  fr.winding = 1.0f;
-  fr.entries_max = cnk::VbufEntries(sizeof(QVS_EASY_VERTEX));
+  const cnk::StripFrame fr = cnk::MakeFrame(e.depth, e.offset, e.scale.w, e.proj.w, e.spec.z, e.spec.w,
+                                            _qv_easy_ps2_prim_flag_, _qv_easy_strip_flag, 1.0f,
+                                            sizeof(QVS_EASY_VERTEX));
   cnk::DrawStripChunk(row.form, fr, plist, j, vbuf, Vertex{e, row.tex, Choose(row.tex)});
   return nullptr;
 }

@@ -22,14 +22,19 @@
 //     and a StripFrame (the state vectors it reads), and calls the family's vertex functor for the
 //     colour and texture-coordinate words. A new family adds a record type with x, y, ooz members,
 //     a trait-row table and a vertex functor; a new member of a family adds one row. A form may
-//     leave out the back-face test (backface) and test depth by ooz > near or ooz < 0 alone
-//     (open_depth).
+//     leave out the back-face test (backface), test depth by ooz > near or ooz < 0 alone
+//     (open_depth) and send each strip as a packet of its own (per_strip). A record with sx, sy
+//     members is placed by those (ScreenX, ScreenY), else by x, y. TableForm gives the form of a
+//     table member by group and mode, MakeFrame the frame from a family's state vectors, and
+//     EntrySt, EnvSt and PutSt the texture coordinates of textured and environment-mapped vertices.
 //   - Per-strip-chunk state shared by the families: StartStripState (PRIM attribute bits, texture
 //     function, pixel test), LoadIntensityColour (light colour and specular level), StripMode
 //     (the mode part of a strip-function slot) and WriteStripTag (the families' GIF tag writers).
 //   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family).
 //   - Clip-routine skeleton (qvCnkClipKit.h): strips cut at the near plane and the guard square
 //     and drawn as runs and fans; a family adds a record maker and a table of routine rows.
+//   - A model's polygon list run (RunModelPolygons): punch-through mode and the sort of the
+//     translucent entries it added.
 //   - The current strip chunk's end (_qv_cnk_strip_end_), set by the polygon interpreters around
 //     each strip-function call so that the engine never reads past the chunk.
 #pragma once
@@ -42,6 +47,7 @@
 #include "ee/types.h"
 #include "gs/gs_regs.h"
 #include "quova/qvChunk.h"
+#include "quova/qvDevice.h"
 #include "quova/qvStoreBuffer.h"
 #include "quova/xpsContext.h"
 
@@ -182,6 +188,19 @@ inline int StripMode(int in_clip, int in_near_sw, int in_xy_sw, int in_fog) {
     return in_xy_sw ? 3 : (in_fog ? 7 : 2);
   }
   return in_xy_sw ? 1 : (in_fog ? 6 : 0);
+}
+
+// Runs a family's polygon list for one model: punch-through mode by the 3D control flag for the
+// duration, and the translucent store-buffer entries the model added sorted by their keys.
+template <class Fn>
+void RunModelPolygons(Fn&& plist) {
+  const int sbno = qvGetCurrentStoreBuffer2(4);
+  QVS_DMATAG* from = qvGetStoreBufferTagPtr(sbno);
+  const s32 saved = _qv_punchthrough_mode_;
+  qvSetPunchThroughMode((_qv_control_3d_flag_ & QV_CTL_PUNCH_THROUGH) ? 1 : 0);
+  plist();
+  if (from != nullptr) qvSortStoreBuffer(sbno, from);
+  qvSetPunchThroughMode(saved);
 }
 
 // ---- polygon list walker ----
@@ -331,6 +350,7 @@ struct StripForm {
   u32 prim_or;         // PRIM bits added to the strip's prim flag
   bool backface = true;     // drop triangles facing away (by the strip's winding)
   bool open_depth = false;  // depth test: near when ooz > near, behind when ooz < 0, no guard on ooz
+  bool per_strip = false;   // one packet per strip in alternate halves, each with the context block
 };
 
 // The state the engine reads: screen scale and offset, guard limit, near limit, fog factors.
@@ -346,6 +366,65 @@ struct StripFrame {
   u32 entries_max; // entries in the work buffer
 };
 
+// The packet shape of a table member by its mode (StripMode numbering: 6 and 7 fog, 2 and 7
+// depth-tested): entries of 3 halfwords when `tex`; with ST (`st`: textured or environment-mapped)
+// 3 quadwords a vertex, the context block and texturing; registers XYZF2 under fog, else XYZ2.
+constexpr StripForm TableForm(bool tex, bool st, int mode) {
+  const bool fog = mode == 6 || mode == 7;
+  StripForm f{};
+  f.entry_words = tex ? 3 : 1;
+  f.vertex_qwords = st ? 3 : 2;
+  f.fog = fog;
+  f.depth_test = mode == 2 || mode == 7;
+  f.context_block = st;
+  f.regs = st ? (fog ? 0x412 : 0x512) : (fog ? 0x41 : 0x51);
+  f.prim_or = (st ? 0x14u : 0x04u) | (fog ? 0x20u : 0u);
+  return f;
+}
+
+// The engine's frame from a family's state vectors: screen scale and offset (x, y, z), guard and
+// near limits, fog factors, and the strip chunk's prim flag and strip flags (0x08: translucent).
+template <class Vec>
+StripFrame MakeFrame(const Vec& scale, const Vec& offset, f32 guard, f32 near, f32 fa, f32 fb, u32 prim_flag,
+                     u32 strip_flag, f32 winding, u32 entry_bytes) {
+  StripFrame fr{};
+  fr.sx = scale.x;
+  fr.sy = scale.y;
+  fr.sz = scale.z;
+  fr.ox = offset.x;
+  fr.oy = offset.y;
+  fr.oz = offset.z;
+  fr.guard = guard;
+  fr.near = near;
+  fr.fa = fa;
+  fr.fb = fb;
+  fr.prim_flag = prim_flag;
+  fr.trans = strip_flag & 0x08;
+  fr.winding = winding;
+  fr.entries_max = VbufEntries(entry_bytes);
+  return fr;
+}
+
+// Texture coordinates (s, t, q) of a textured vertex: q = projz x ooz x dist; s, t = the entry's
+// u, v x q x the UV unit.
+inline V4 EntrySt(const s16* entry, f32 ooz, f32 projz, f32 dist, f32 unit) {
+  const f32 q = projz * ooz * dist;
+  return {static_cast<f32>(entry[1]) * q * unit, static_cast<f32>(entry[2]) * q * unit, q, 0.0f};
+}
+// ... of an environment-mapped vertex: q = ooz x dist (uva.z); s, t = (normal x scale + uva) x q.
+template <class Vec>
+V4 EnvSt(f32 nx, f32 ny, f32 ooz, const Vec& uva, const Vec& scale) {
+  const f32 q = ooz * uva.z;
+  return {(nx * scale.x + uva.x) * q, (ny * scale.y + uva.y) * q, q, 0.0f};
+}
+// The ST quadword of a vertex with `dmy` in its fourth word.
+inline void PutSt(u32* w, const V4& st, u32 dmy) {
+  w[0] = Bits(st.x);
+  w[1] = Bits(st.y);
+  w[2] = Bits(st.z);
+  w[3] = dmy;
+}
+
 // Judgement bits of one vertex: guard square, then too near and behind in the depth-tested forms.
 inline u32 Judge(f32 x, f32 y, f32 ooz, const StripFrame& f, const StripForm& form) {
   u32 m = (x > f.guard ? 1u : 0u) | (x < -f.guard ? 2u : 0u) | (y > f.guard ? 4u : 0u) | (y < -f.guard ? 8u : 0u);
@@ -358,6 +437,18 @@ inline u32 Judge(f32 x, f32 y, f32 ooz, const StripFrame& f, const StripForm& fo
     if (ooz <= 0.0f || ooz < -f.guard) m |= 0x20;
   }
   return m;
+}
+
+// Screen position of a vertex record: its sx, sy members where it has them, else x, y.
+template <class Rec>
+inline f32 ScreenX(const Rec& r) {
+  if constexpr (requires { r.sx; }) return r.sx;
+  else return r.x;
+}
+template <class Rec>
+inline f32 ScreenY(const Rec& r) {
+  if constexpr (requires { r.sy; }) return r.sy;
+  else return r.y;
 }
 
 // Draws every strip of one chunk. `vertex(words, rec, entry, k)` writes the colour quadword (and
@@ -380,16 +471,27 @@ void DrawStripChunk(const StripForm& form, const StripFrame& fr, const s16* plis
     qvWaitDisplayList(fr.trans);
     qvSendDisplayList(half[bufno], fr.trans);
   };
+  // A packet with the context block (when the form has one) after its DMA tag.
+  auto begin = [&] {
+    const int ret = form.context_block ? xpsSetCtxGIFtag(half[bufno]) : 1;
+    ntag = u32(ret) - 1;
+    vaddr = half[bufno] + 16 * u32(ret);
+    vtxall = strips = 0;
+    open = true;
+  };
   Strip s;
   while (cur.Next(s)) {
     if (!s.drawable) continue;
     const u32 bytes = 16 * qw * s.n + 16;
-    if (!open) {
-      // First packet of the call: the context block (when the form has one) after the DMA tag.
-      const int ret = form.context_block ? xpsSetCtxGIFtag(half[0]) : 1;
-      ntag = u32(ret) - 1;
-      vaddr = half[0] + 16 * u32(ret);
-      open = true;
+    if (form.per_strip) {
+      // The previous strip's packet goes out while this one is built in the other half.
+      if (open) {
+        send();
+        bufno ^= 1;
+      }
+      begin();
+    } else if (!open) {
+      begin();
     } else if (strips > 0 && ee::Addr(vaddr) + bytes >= ee::Addr(half[bufno]) + kHalfBytes - 1) {
       send();
       bufno ^= 1;
@@ -406,8 +508,9 @@ void DrawStripChunk(const StripForm& form, const StripFrame& fr, const s16* plis
       u32* w = out + k * qw * 4;
       const u32 plain_f = vertex(w, v, e, k);
       u32* xyz = w + (qw - 1) * 4;
-      xyz[0] = u32(Ftoi4(v.x * fr.sx + fr.ox));
-      xyz[1] = u32(Ftoi4(v.y * fr.sy + fr.oy));
+      const f32 vx = ScreenX(v), vy = ScreenY(v);
+      xyz[0] = u32(Ftoi4(vx * fr.sx + fr.ox));
+      xyz[1] = u32(Ftoi4(vy * fr.sy + fr.oy));
       const f32 zf = v.ooz * fr.sz + fr.oz;
       xyz[2] = u32(form.fog ? Ftoi4(zf) : Ftoi(zf));
       const u32 fogf = form.fog ? u32(Ftoi4(Clamp(v.ooz * fr.fb + fr.fa, 0.0f, 255.0f))) : 0;
@@ -416,14 +519,14 @@ void DrawStripChunk(const StripForm& form, const StripFrame& fr, const s16* plis
       tri[2] = &v;
       judged[0] = judged[1];
       judged[1] = judged[2];
-      judged[2] = Judge(v.x, v.y, v.ooz, fr, form);
+      judged[2] = Judge(vx, vy, v.ooz, fr, form);
       bool drop = false;
       if (k >= 2) {
         if (judged[0] | judged[1] | judged[2]) {
           drop = true;
         } else if (form.backface) {
-          const f32 cross = (tri[1]->x - tri[0]->x) * (tri[2]->y - tri[1]->y) -
-                            (tri[2]->x - tri[1]->x) * (tri[1]->y - tri[0]->y);
+          const f32 cross = (ScreenX(*tri[1]) - ScreenX(*tri[0])) * (ScreenY(*tri[2]) - ScreenY(*tri[1])) -
+                            (ScreenX(*tri[2]) - ScreenX(*tri[1])) * (ScreenY(*tri[1]) - ScreenY(*tri[0]));
           const f32 sgn = (k & 1) ? -s.sign * fr.winding : s.sign * fr.winding;
           drop = !(cross * sgn < 0.0f);
         }

@@ -133,15 +133,11 @@ int qvCnkEasyDrawModel(QVS_CNK_MODEL* model) {
   }
   if (model->plist) {
     const int clip = _qv_cnk_clip_num_;
-    const int sbno = qvGetCurrentStoreBuffer2(4);
-    QVS_DMATAG* from = qvGetStoreBufferTagPtr(sbno);
-    const s32 saved = _qv_punchthrough_mode_;
-    qvSetPunchThroughMode((_qv_control_3d_flag_ & QV_CTL_PUNCH_THROUGH) ? 1 : 0);
-    const u32 tp = syTmrGetCount();
-    qvCnkEasyPlist(reinterpret_cast<s16*>(model->plist.get()), vtype, clip, vbuf);
-    ptime = Elapsed(tp);
-    if (from != nullptr) qvSortStoreBuffer(sbno, from);
-    qvSetPunchThroughMode(saved);
+    cnk::RunModelPolygons([&] {
+      const u32 tp = syTmrGetCount();
+      qvCnkEasyPlist(reinterpret_cast<s16*>(model->plist.get()), vtype, clip, vbuf);
+      ptime = Elapsed(tp);
+    });
   }
   const u32 i = _easydrawmodel_called;
   _easydrawmodel_time[i] = Elapsed(t0);

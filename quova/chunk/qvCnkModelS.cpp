@@ -150,13 +150,7 @@ int qvCnkSimpleDrawModel(QVS_CNK_MODEL* model) {
   if (model->vlist) qvCnkSimpleVlist(model->vlist.get(), vbuf);
   if (!model->plist) return 0;
   const int clip = _qv_cnk_clip_num_;
-  const int sbno = qvGetCurrentStoreBuffer2(4);
-  QVS_DMATAG* from = qvGetStoreBufferTagPtr(sbno);
-  const s32 saved = _qv_punchthrough_mode_;
-  qvSetPunchThroughMode((_qv_control_3d_flag_ & QV_CTL_PUNCH_THROUGH) ? 1 : 0);
-  qvCnkSimplePlist(reinterpret_cast<const s16*>(model->plist.get()), clip, vbuf);
-  if (from != nullptr) qvSortStoreBuffer(sbno, from);
-  qvSetPunchThroughMode(saved);
+  cnk::RunModelPolygons([&] { qvCnkSimplePlist(reinterpret_cast<const s16*>(model->plist.get()), clip, vbuf); });
   return 0;
 }
 

@@ -61,22 +61,10 @@ struct Vertex {
   u32 operator()(u32* w, const QVS_CNK_VBUF& v, const s16* entry, u32) const {
     u32* col = w;
     if (row.tex || row.env) {
-      f32 s, t, q;
-      if (row.env) {
-        q = v.ooz * e.uva.z;
-        const QVS_VU0_VEC& k = row.lit ? e.uvd : e.envscale;
-        s = (v.nx * k.x + e.uva.x) * q;
-        t = (v.ny * k.y + e.uva.y) * q;
-        if (!row.lit) q = e.proj.z * q;
-      } else {
-        q = e.proj.z * v.ooz * e.uva.z;
-        s = static_cast<f32>(entry[1]) * q * e.uvd.z;
-        t = static_cast<f32>(entry[2]) * q * e.uvd.z;
-      }
-      w[0] = Word(s);
-      w[1] = Word(t);
-      w[2] = Word(q);
-      w[3] = row.lit ? Word(v.spec) : 0u;
+      cnk::V4 st = row.env ? cnk::EnvSt(v.nx, v.ny, v.ooz, e.uva, row.lit ? e.uvd : e.envscale)
+                           : cnk::EntrySt(entry, v.ooz, e.proj.z, e.uva.z, e.uvd.z);
+      if (row.env && !row.lit) st.z = e.proj.z * st.z;
+      cnk::PutSt(w, st, row.lit ? Word(v.spec) : 0u);
       col = w + 4;
     }
     const u32 c = Word(v.inten);
@@ -114,21 +102,10 @@ struct Vertex {
 f32* DrawStrips(const StripRow& row, s16* plist, QVS_CNK_VBUF* vbuf, u32 j, f32* SQ, f32 amb, f32 div) {
   LoadState(row, amb, div);
   const QVS_CNK_SIMPLE_VU0& e = _qv_simple_vu0_;
-  cnk::StripFrame fr{};
-  fr.sx = e.scale.x;
-  fr.sy = e.scale.y;
-  fr.sz = e.scale.z;
-  fr.ox = e.offset.x;
-  fr.oy = e.offset.y;
-  fr.oz = e.offset.z;
-  fr.guard = e.cliplim.w;
-  fr.near = e.proj.z;
-  fr.fa = e.spec.z;
-  fr.fb = e.spec.w;
-  fr.prim_flag = _qv_simple_ps2_prim_flag_;
-  fr.trans = _qv_simple_strip_flag & 0x08;
-  fr.winding = (_qv_control_3d_flag_ & QV_CTL_INVERT_CULL) ? -1.0f : 1.0f;
-  fr.entries_max = cnk::VbufEntries(sizeof(QVS_CNK_VBUF));
+  const cnk::StripFrame fr = cnk::MakeFrame(e.scale, e.offset, e.cliplim.w, e.proj.z, e.spec.z, e.spec.w,
+                                            _qv_simple_ps2_prim_flag_, _qv_simple_strip_flag,
+                                            (_qv_control_3d_flag_ & QV_CTL_INVERT_CULL) ? -1.0f : 1.0f,
+                                            sizeof(QVS_CNK_VBUF));
   // Untextured intensity strips take their alpha from the material; the others from the specular
   // term unless the strip ignores specular or uses alpha.
   const bool spec_alpha = (row.tex || row.env) && !(_qv_simple_strip_flag & 0x0A);

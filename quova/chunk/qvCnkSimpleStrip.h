@@ -28,17 +28,8 @@ struct StripRow {
 
 constexpr StripRow Row(u8 group, u8 mode, u8 quirks = kNoQuirk) {
   const bool tex = group & kTex, env = group & kEnv, d8 = group & kD8;
-  const bool fog = mode == kFog || mode == kFogClip;
   const bool st = tex || env;
-  cnk::StripForm f{};
-  f.entry_words = tex ? 3 : 1;
-  f.vertex_qwords = st ? 3 : 2;
-  f.fog = fog;
-  f.depth_test = mode == kClip || mode == kFogClip;
-  f.context_block = st;
-  f.regs = st ? (fog ? 0x412 : 0x512) : (fog ? 0x41 : 0x51);
-  f.prim_or = (st ? 0x14u : 0x04u) | (fog ? 0x20u : 0u);
-  return StripRow{f, !d8, tex && !env, env, !st && !d8, quirks};
+  return StripRow{cnk::TableForm(tex, st, mode), !d8, tex && !env, env, !st && !d8, quirks};
 }
 
 // Draws one strip chunk by `row`; returns SQ.

@@ -7,6 +7,7 @@
 #include "quova/qvCnkEasy.h"
 #include "quova/qvCnkRenderer.h"
 #include "quova/qvCnkSimple.h"
+#include "quova/qvCnkSimpleMulti.h"
 #include "quova/qvContext.h"
 #include "quova/qvDevice.h"
 #include "quova/qvMatrix.h"
@@ -45,6 +46,10 @@ ChunkScene::ChunkScene() {
   _qv_easy_spec256 = {0, 0, 0, 0};
   qvCnkSetEasyLight(0, 0, 1);
   qvCnkSetEasyLightIntensity(1, 0);
+  _qv_cnk_simple_multilight_buffer_ = QVS_CNK_MULTILIGHT{};
+  _qv_simplemulti_lcolor_vec = {1, 1, 1, 1};
+  _qv_depth_near_ = _qv_depth_far_ = _qv_depth_range_ = 0;
+  _qv_depth_enable_ = 0;
   _qv_ctx_send_always_ = 0;
   _qv_punchthrough_mode_ = 0;
   _qv_envelope_wait_value_ = 1.5259022e-5f;  // as the library's start-up sets it
@@ -60,6 +65,9 @@ ChunkScene::~ChunkScene() {
   qvSetLineVertexBufSize(0x100000);
   qvControl3D(0);
   _qv_uv_scroll_u_ = _qv_uv_scroll_v_ = 0;
+  _qv_depth_near_ = _qv_depth_far_ = _qv_depth_range_ = 0;
+  _qv_depth_enable_ = 0;
+  _qv_ctx_send_always_ = 0;
 }
 
 void ChunkScene::OpenStoreBuffers() {

@@ -1,0 +1,201 @@
+// SimpleMulti renderer driver: the object and model entry points (model test, depth-queue
+// decision), the vertex-list interpreter (the six multi-light readers, clip counters) and the
+// polygon-list interpreter (blend, texture, material, cache and strip chunks; per strip chunk the
+// fog, colour and texture-coordinate state vectors, then the strip function that
+// qvCnkSimpleMultiFunctions picks).
+#include <cstring>
+
+#include "quova/qvCnkMultiLight.h"
+#include "quova/qvCnkRenderer.h"
+#include "quova/qvCnkSimpleMulti.h"
+#include "quova/qvContext.h"
+#include "quova/qvDevice.h"
+#include "quova/qvMatrix.h"
+#include "quova/qvStoreBuffer.h"
+#include "quova/qvView.h"
+#include "quova/sy.h"
+#include "quova/xpsContext.h"
+#include "qvCnkKit.h"
+
+QVS_VU0_VEC _qv_simplemulti_diffuse128 = {};
+QVS_VU0_VEC _qv_simplemulti_ambi128 = {};
+QVS_VU0_VEC _qv_simplemulti_fog = {};
+QVS_VU0_VEC _qv_simplemulti_uva_vec = {};
+QVS_VU0_VEC _qv_simplemulti_uvd_vec = {};
+const QVS_VU0_VEC _qv_simplemulti_uvd_vec_default = {0.5f, 0.5f, 0.0f, 0.5f};
+
+namespace {
+
+// The current material, diffuse then ambient (a, r, g, b each); kept from one model to the next.
+QVS_ARGB material[2] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+
+const QVS_VU0_VEC ambi_zero = {0, 0, 0, 0};
+const QVS_VU0_VEC vu0d128 = {128, 128, 128, 128};
+const QVS_VU0_VEC vu0d255 = {255, 255, 255, 128};
+const QVS_VU0_VEC vu0a128 = {128, 128, 128, 0};
+const QVS_VU0_VEC vu0a255 = {255, 255, 255, 0};
+
+constexpr u32 kRecordBytes = 28;  // types 42 and 44; type 41 is 24
+constexpr f32 kUv256 = 1.0f / 256.0f;
+constexpr f32 kUv1024 = 1.0f / 1024.0f;
+
+// Environment-map texture offsets: the centre of the texture, shifted by the UV scroll.
+QVS_VU0_VEC EnvOffsets() {
+  QVS_VU0_VEC v{0.5f, 0.5f, _qv_screen_.dist, 0.0f};
+  if (_qv_control_3d_flag_ & QV_CTL_ENVMAP_SCROLL) {
+    v.x += _qv_uv_scroll_u_;
+    v.y += _qv_uv_scroll_v_;
+  }
+  return v;
+}
+
+struct MultiPlist {
+  int clip;
+  QVS_CNK_MULTI_VBUF* vbuf;
+
+  void Bits(u16 h) {
+    if ((h & 0xFF) == 1) qvSetxkCnkBlendMode(h);
+  }
+
+  // No bump textures in this renderer: the texture chunk's result is not used.
+  const u16* Texture(const u16* p) {
+    qvSetxkCnkTextureNum(p[0], p[1]);
+    return p + 2;
+  }
+
+  void Material(u16 h, const u16* data) { qvCnkSetMaterial(h, data, &material[0], &material[1], nullptr); }
+
+  void Strip(u16 h, const u16* body, const u16* end) {
+    if (body >= end) return;
+    const u32 t = h & 0xFF;
+    const u32 j = static_cast<u32>(static_cast<s32>(static_cast<s16>(body[0])));
+    if (!(clip < _qv_cnk_clip_vtx_)) return;
+    if (_qv_control_3d_flag_ & QV_CTL_CONST_ATTR) {
+      h = static_cast<u16>((h & _qv_constant_attr_and_) | (_qv_constant_attr_or_ & 0xFFFF));
+    }
+    u32 flags = h >> 8;
+    if (_qv_depth_enable_) flags |= 0x08;
+    const int near_sw = (_qv_control_3d_flag_ & QV_CTL_OWN_NEAR_CLIP) ? 0 : 1;
+    const int xy_sw = (_qv_clip_xy_ != 0 && _qv_cnk_clip_num_xy_ != 0) ? 1 : 0;
+    const int fog_sw = qvIsFogEnable() ? 1 : 0;
+    const int env_sw = (flags & 0x40) ? 1 : 0;
+    _qv_flat_model_flag_ = 0;
+    if (t < 64 || t > 66) return;
+    _qv_simplemulti_fog = {0.0f, 255.0f, _qv_fog_fa_, _qv_fog_fb_};
+    qvCnkSetSimpleMultiVu0FogParam(&_qv_simplemulti_fog);
+    const f32* diffuse = &material[0].a;
+    const f32* ambient = &material[1].a;
+    const f32* ag = _qv_cnk_simple_multilight_buffer_.ambi;
+    int in_tex = 0;
+    if (t == 64 && env_sw) {
+      qvCnkSimpleMultiVu0StartVertex(flags);
+      vmul_xyzw2(&_qv_simplemulti_diffuse128, diffuse, &vu0d128);
+      vmul_xyzw3(&_qv_simplemulti_ambi128, ambient, ag, &vu0a128);
+      _qv_simplemulti_uva_vec = EnvOffsets();
+      qvCnkSetSimpleMultiVu0UVAmbient(&_qv_simplemulti_uva_vec, &_qv_simplemulti_uvd_vec_default);
+    } else if (t == 64) {
+      const u64 alpha = _qv_blend_mode_table_ps2_[(_qv_current_ctx_->_TSP >> 26) & 0x3F];
+      qvSetStoreBufferContextEx(gs::ALPHA_1, alpha, (flags & 0x08) ? 4 : 2);
+      qvCnkSimpleMultiVu0StartVertex(flags);
+      vmul_xyzw2(&_qv_simplemulti_diffuse128, diffuse, &vu0d255);
+      vmul_xyzw3(&_qv_simplemulti_ambi128, ambient, ag, &vu0a255);
+    } else {
+      qvCnkSimpleMultiVu0StartVertexIntensity(flags, diffuse, ambient);
+      vmul_xyzw2(&_qv_simplemulti_diffuse128, diffuse, &vu0d128);
+      vmul_xyzw3(&_qv_simplemulti_ambi128, ambient, ag, &vu0a128);
+      if (env_sw) {
+        _qv_simplemulti_uva_vec = EnvOffsets();
+        qvCnkSetSimpleMultiVu0UVAmbient(&_qv_simplemulti_uva_vec, &_qv_simplemulti_uvd_vec_default);
+      } else {
+        _qv_simplemulti_uva_vec = {0.0f, 0.0f, _qv_screen_.dist, 0.0f};
+        _qv_simplemulti_uvd_vec = {0.5f, 0.5f, t == 65 ? kUv256 : kUv1024, 0.5f};
+        qvCnkSetSimpleMultiVu0UVAmbient(&_qv_simplemulti_uva_vec, &_qv_simplemulti_uvd_vec);
+      }
+      in_tex = 1;
+    }
+    qvCnkSetSimpleMultiVu0Color(&_qv_simplemulti_diffuse128, (flags & 0x04) ? &ambi_zero : &_qv_simplemulti_ambi128);
+    const QV_CNK_SIMPLEMULTI_FUNC fn = qvCnkSimpleMultiFunctions(clip, near_sw, xy_sw, fog_sw, env_sw, in_tex);
+    if (fn == nullptr) return;
+    _qv_cnk_strip_end_ = reinterpret_cast<const s16*>(end);
+    fn(reinterpret_cast<s16*>(const_cast<u16*>(body + 1)), vbuf, j);
+    _qv_cnk_strip_end_ = nullptr;
+  }
+};
+
+using Reader = int (*)(QVS_CNK_VERTEX_JOB*, f32*);
+using WeightedReader = int (*)(QVS_CNK_VERTEX_JOB*, u32, f32*);
+
+}  // namespace
+
+void vmul_xyzw2(void* dst, const void* src, const void* f) {
+  f32 s[4], k[4];
+  std::memcpy(s, src, sizeof s);
+  std::memcpy(k, f, sizeof k);
+  const f32 d[4] = {s[1] * k[0], s[2] * k[1], s[3] * k[2], s[0] * k[3]};
+  std::memcpy(dst, d, sizeof d);
+}
+
+void vmul_xyzw3(void* dst, const void* src1, const void* src2, const void* f) {
+  f32 s[4], m[4], k[4];
+  std::memcpy(s, src1, sizeof s);
+  std::memcpy(m, src2, sizeof m);
+  std::memcpy(k, f, sizeof k);
+  const f32 d[4] = {s[1] * m[0] * k[0], s[2] * m[1] * k[1], s[3] * m[2] * k[2], s[0] * m[3] * k[3]};
+  std::memcpy(dst, d, sizeof d);
+}
+
+void qvCnkSimpleMultiDrawObject(cnkobj* obj) { qvCnkTransformObject(obj, qvCnkSimpleMultiDrawModel); }
+
+int qvCnkSimpleMultiDrawModel(QVS_CNK_MODEL* model) {
+  if (model == nullptr) return 0;
+  if ((_qv_control_3d_flag_ & QV_CTL_MODEL_CLIP) && model->r > 0.0f && qvCnkModelClip(model) != 0) return -1;
+  _qv_depth_enable_ = 0;
+  if (_qv_control_3d_flag_ & QV_CTL_DEPTH_CUE) {
+    QVS_POINT3 c{};
+    qvCalcPoint(nullptr, &model->center, &c);
+    if (-c.z + model->r > _qv_depth_near_) _qv_depth_enable_ = 1;
+  }
+  auto* vbuf = static_cast<QVS_CNK_MULTI_VBUF*>(_qv_vertex_buf_);
+  if (model->vlist) qvCnkSimpleMultiVlist(model->vlist.get(), vbuf);
+  if (!model->plist) return 0;
+  const int clip = _qv_cnk_clip_num_;
+  cnk::RunModelPolygons([&] { qvCnkSimpleMultiPlist(reinterpret_cast<const s16*>(model->plist.get()), clip, vbuf); });
+  return 0;
+}
+
+void qvCnkSimpleMultiVlist(const void* vlist, QVS_CNK_MULTI_VBUF* vbuf) {
+  cnk::WalkVertexChunks(vlist, [vbuf](const cnk::VertexChunk& c) {
+    if (!(c.header & 0x8000)) _qv_cnk_clip_num_ = _qv_cnk_clip_vtx_ = _qv_cnk_clip_num_xy_ = 0;
+    const u32 vtype = c.header & 0x7FFF;
+    const u32 type = vtype & 0xFF;
+    QVS_CNK_VERTEX_JOB job{};
+    job.n = c.count;
+    job.vertex = c.records;
+    job.vbuf = c.first >= 0 ? vbuf + c.first : vbuf;
+    job.sq = sySqStart(job.vbuf);
+    _qv_calc_vertex_ += c.count;
+    const bool dq = _qv_depth_enable_ != 0;
+    Reader read = nullptr;
+    WeightedReader weighted = nullptr;
+    if (type == 41) read = dq ? qvCnkSimpleMultiVertexVNDepthQueue : qvCnkSimpleMultiVertexVN;
+    if (type == 42) read = dq ? qvCnkSimpleMultiVertexVND8DepthQueue : qvCnkSimpleMultiVertexVND8;
+    if (type == 44) weighted = dq ? qvCnkSimpleMultiVertexVNNFDepthQueue : qvCnkSimpleMultiVertexVNNF;
+    // Types without a reader and chunks outside the work buffer write nothing and count every
+    // vertex as near; their guard status is 0.
+    int result = c.count;
+    _qv_cnk_vu0_vi13_ = 0;
+    const u32 bytes = type == 41 ? 24 : kRecordBytes;
+    if ((read || weighted) && cnk::ChunkFits(c, bytes, sizeof(QVS_CNK_MULTI_VBUF), type == 44)) {
+      f32* screen = &_qv_screen_.xad;
+      result = read ? read(&job, screen) : weighted(&job, vtype, screen);
+    }
+    _qv_cnk_clip_num_ += result;
+    _qv_cnk_clip_num_xy_ += qvCnkPs2GetXYClipStat();
+    if (type != 44 || ((vtype >> 8) & 0xFF) == 2) _qv_cnk_clip_vtx_ += c.count;
+  });
+}
+
+void qvCnkSimpleMultiPlist(const s16* plist, int clip, QVS_CNK_MULTI_VBUF* vbuf) {
+  MultiPlist h{clip, vbuf};
+  cnk::WalkPolygonList(reinterpret_cast<const u16*>(plist), h);
+}
