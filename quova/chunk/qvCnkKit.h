@@ -27,7 +27,8 @@
 //   - Per-strip-chunk state shared by the families: StartStripState (PRIM attribute bits, texture
 //     function, pixel test), LoadIntensityColour (light colour and specular level), StripMode
 //     (the mode part of a strip-function slot) and WriteStripTag (the families' GIF tag writers).
-//   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family).
+//   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family),
+//     and the RGBAQ words of a packed colour (ColourWords).
 //   - The current strip chunk's end (_qv_cnk_strip_end_), set by the polygon interpreters around
 //     each strip-function call so that the engine never reads past the chunk.
 #pragma once
@@ -144,6 +145,15 @@ inline bool ChunkFits(const VertexChunk& c, u32 record_bytes, u32 entry_bytes, b
     if (!VbufFits(c.first + index, 1, entry_bytes)) return false;
   }
   return true;
+}
+
+// ---- colour words ----
+
+// RGBAQ words of a packed colour 0xAARRGGBB: alpha halved (128 is opaque), and R, G, B halved
+// too for a textured vertex under MODULATE (128 is one), else whole.
+inline void ColourWords(u32* w, u32 c, bool halve_rgb) {
+  const u128 q = qvimm::Rgbaq(c, halve_rgb);
+  std::memcpy(w, &q, sizeof q);
 }
 
 // ---- per-strip-chunk render state ----

@@ -3,6 +3,7 @@
 // environment in frame and field modes, and the polygon walk's band colours and strip routing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "gs/gs_regs.h"
@@ -44,9 +45,10 @@ class ToonWalk : public ::testing::Test {
     saved_display_ = _qv_display_mode_;
     saved_field_ = _qv_field_mode_;
     saved_ctl_ = _qv_control_3d_flag_;
+    std::memcpy(saved_tbl_, _qvCnkToonStripFunctionTbl, sizeof saved_tbl_);
   }
   void TearDown() override {
-    for (auto& f : _qvCnkToonStripFunctionTbl) f = nullptr;
+    std::memcpy(_qvCnkToonStripFunctionTbl, saved_tbl_, sizeof saved_tbl_);
     _qv_display_mode_ = saved_display_;
     _qv_field_mode_ = saved_field_;
     _qv_control_3d_flag_ = saved_ctl_;
@@ -69,6 +71,7 @@ class ToonWalk : public ::testing::Test {
   QVS_TOON_VBUF* vb_ = nullptr;
   s32 saved_display_ = 0, saved_field_ = 0;
   u32 saved_ctl_ = 0;
+  QV_CNK_TOON_FUNC saved_tbl_[8] = {};
 };
 
 // The light (0, 0, 1) at intensity 1 gives L' = (0, 0, -1): a normal facing the viewer (+z) has
