@@ -72,6 +72,8 @@ class ToonDraw : public ::testing::Test {
   void SetUp() override {
     saved_display_ = _qv_display_mode_;
     saved_field_ = _qv_field_mode_;
+    _qv_display_mode_ = 0;  // progressive: y not halved
+    _qv_field_mode_ = 0;
     Reset();
   }
   void TearDown() override {

@@ -55,6 +55,8 @@ class ToonPacket : public ::testing::Test {
  protected:
   void SetUp() override {
     vb_ = static_cast<QVS_TOON_VBUF*>(scene_.Vbuf());
+    saved_display_ = _qv_display_mode_;
+    _qv_display_mode_ = 0;  // progressive: y not halved
     _qv_screen_.cx = kCx;
     _qv_screen_.cy = kCy;
     _qv_screen_.xad = kXad;
@@ -63,7 +65,10 @@ class ToonPacket : public ::testing::Test {
     _qv_toon_shade[1] = kFace;
     qvCnkToonVu0StartVertex(0x00);
   }
-  void TearDown() override { qvCnkSetToonEdge(0, 0); }
+  void TearDown() override {
+    qvCnkSetToonEdge(0, 0);
+    _qv_display_mode_ = saved_display_;
+  }
 
   // Entry i at view (x, y) and depth d with shade s, projected as the readers do.
   void View(int i, f32 x, f32 y, f32 d, f32 s) {
@@ -140,6 +145,7 @@ class ToonPacket : public ::testing::Test {
   chunktest::ChunkScene scene_;
   QVS_TOON_VBUF* vb_ = nullptr;
   std::vector<testsupport::GifChunk> chunks_;
+  s32 saved_display_ = 0;
 };
 
 TEST_F(ToonPacket, StraddlingTriangleSplitsIntoFaceAndShadowPolygons) {
