@@ -118,11 +118,11 @@ int DrawModel(QVS_CNK_MODEL* model, int (*vlist)(const void*, Rec*), void (*plis
   return 0;
 }
 
-// Vertex chunks of either pass: the near bookkeeping, the work record, and `read(w, type, vtype)`
-// for types 34, 41 and 44 whose entries fit the work buffer. Unknown types and chunks outside the
-// work buffer write nothing and count every vertex near.
-template <class Rec, class Read>
-void WalkVertices(const void* vlist, Rec* vbuf, Read&& read) {
+// Vertex chunks of either pass: the near bookkeeping, the work record, `load(w)` for every chunk,
+// and `read(w, type, vtype)` for types 34, 41 and 44 whose entries fit the work buffer. Unknown
+// types and chunks outside the work buffer write nothing and count every vertex near.
+template <class Rec, class Load, class Read>
+void WalkVertices(const void* vlist, Rec* vbuf, Load&& load, Read&& read) {
   cnk::WalkVertexChunks(vlist, [&](const cnk::VertexChunk& c) {
     if (!(c.header & 0x8000)) _qv_cnk_clip_num_ = _qv_cnk_clip_vtx_ = 0;
     QVS_TOON_WORK& w = _qv_toon_vertex;
@@ -131,6 +131,7 @@ void WalkVertices(const void* vlist, Rec* vbuf, Read&& read) {
     w.vbuf = reinterpret_cast<QVS_TOON_VBUF*>(c.first >= 0 ? vbuf + c.first : vbuf);
     w.sq = sySqStart(w.vbuf);
     _qv_calc_vertex_ += c.count;
+    load(w);
     const u32 vtype = c.header & 0x7FFF;
     const u32 type = vtype & 0xFF;
     int result = c.count;
@@ -164,8 +165,8 @@ struct EdgePlist : BlendChunks {
 int qvCnkToonDrawModel(QVS_CNK_MODEL* model) { return DrawModel(model, qvCnkToonVlist, qvCnkToonPlist); }
 
 int qvCnkToonVlist(const void* vlist, QVS_TOON_VBUF* vbuf) {
-  WalkVertices(vlist, vbuf, [](QVS_TOON_WORK& w, u32 type, u32 vtype) {
-    qvCnkSetToonEnvVu0(&w);
+  const auto load = [](QVS_TOON_WORK& w) { qvCnkSetToonEnvVu0(&w); };
+  WalkVertices(vlist, vbuf, load, [](QVS_TOON_WORK& w, u32 type, u32 vtype) {
     return type == 34 ? qvCnkToonVertexV(&w) : type == 41 ? qvCnkToonVertexVN(&w) : qvCnkToonVertexVNNF(&w, vtype);
   });
   return 0;
@@ -182,7 +183,7 @@ int qvCnkToonEdgeDrawModel(QVS_CNK_MODEL* model) { return DrawModel(model, qvCnk
 
 int qvCnkToonEdgeVlist(const void* vlist, QVS_TOON_EDGE_VBUF* vbuf) {
   qvCnkSetToonEdgeEnvVu0();
-  WalkVertices(vlist, vbuf, [](QVS_TOON_WORK& w, u32 type, u32 vtype) {
+  WalkVertices(vlist, vbuf, [](QVS_TOON_WORK&) {}, [](QVS_TOON_WORK& w, u32 type, u32 vtype) {
     const f32 rate = _qv_toon_edge_rate;
     return type == 34   ? qvCnkToonEdgeVertexV(&w)
            : type == 41 ? qvCnkToonEdgeVertexVN(&w, rate)
