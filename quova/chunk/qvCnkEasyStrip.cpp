@@ -93,12 +93,7 @@ struct Vertex {
       col = w + 4;
     }
     if (writer == Writer::kPacked) {
-      const u32 p = cnk::Bits(v.inten);
-      const u32 shift = tex ? 1 : 0;
-      col[0] = ((p >> 16) & 0xFF) >> shift;
-      col[1] = ((p >> 8) & 0xFF) >> shift;
-      col[2] = (p & 0xFF) >> shift;
-      col[3] = (p >> 24) >> 1;
+      cnk::ColourWords(col, cnk::Bits(v.inten), tex);
       return 0;
     }
     const f32 c = cnk::Clamp(v.inten, 0.0f, 1.0f);

@@ -30,7 +30,8 @@
 //   - Per-strip-chunk state shared by the families: StartStripState (PRIM attribute bits, texture
 //     function, pixel test), LoadIntensityColour (light colour and specular level), StripMode
 //     (the mode part of a strip-function slot) and WriteStripTag (the families' GIF tag writers).
-//   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family).
+//   - Packet encoders: EndTag, StripGifTag, WriteGifTag (strip and fan writers of every family),
+//     and the RGBAQ words of a packed colour (ColourWords).
 //   - Clip-routine skeleton (qvCnkClipKit.h): strips cut at the near plane and the guard square
 //     and drawn as runs and fans; a family adds a record maker and a table of routine rows.
 //   - A model's polygon list run (RunModelPolygons): punch-through mode and the sort of the
@@ -152,6 +153,15 @@ inline bool ChunkFits(const VertexChunk& c, u32 record_bytes, u32 entry_bytes, b
     if (!VbufFits(c.first + index, 1, entry_bytes)) return false;
   }
   return true;
+}
+
+// ---- colour words ----
+
+// RGBAQ words of a packed colour 0xAARRGGBB: alpha halved (128 is opaque), and R, G, B halved
+// too for a textured vertex under MODULATE (128 is one), else whole.
+inline void ColourWords(u32* w, u32 c, bool halve_rgb) {
+  const u128 q = qvimm::Rgbaq(c, halve_rgb);
+  std::memcpy(w, &q, sizeof q);
 }
 
 // ---- per-strip-chunk render state ----

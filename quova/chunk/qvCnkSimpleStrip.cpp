@@ -82,16 +82,8 @@ struct Vertex {
         col[2] = u32(cnk::Ftoi(l.z * i));
         col[3] = u32(alpha_from_spec ? cnk::Ftoi(v.spec * e.spec.x) : cnk::Ftoi(l.w));
       }
-    } else if (!row.tex && !row.env) {
-      col[0] = c >> 16;
-      col[1] = c >> 8;
-      col[2] = c;
-      col[3] = (c >> 25) & 0x7F;
     } else {
-      col[0] = ((c >> 16) & 0xFF) >> 1;
-      col[1] = ((c >> 8) & 0xFF) >> 1;
-      col[2] = (c & 0xFF) >> 1;
-      col[3] = (c >> 24) >> 1;
+      cnk::ColourWords(col, c, row.tex || row.env);
     }
     return ((row.quirks & kIntensitySignInF) && (c & 0x80000000u)) ? 0x80000000u : 0u;
   }

@@ -1,6 +1,7 @@
 // Toon renderer's vector-unit side: the transform environment (matrix, projection, light brought
 // into model space), the strip environments of the Toon and outline passes, the per-strip render
-// state, and the vertex readers for types 34, 41 and 44 that write band flag and shade value.
+// state, the vertex readers for types 34, 41 and 44 that write band flag and shade value, and the
+// outline readers that push each vertex along its normal.
 #include <cstring>
 
 #include "quova/qvCnkToon.h"
@@ -70,21 +71,38 @@ f32 Light(const u8* rec) {
   return Rd(rec, 3) * l.x + Rd(rec, 4) * l.y + Rd(rec, 5) * l.z;
 }
 
-// Projects view point v with shade I into `out`; returns 1 when its depth is below 1.
-int Finish(f32 vx, f32 vy, f32 vz, f32 shade, QVS_TOON_VBUF* out) {
+// A view point projected like the readers do: screen position with the centre added, 1 / depth
+// and depth; `near` is 1 when the depth is below 1 (tested before the division).
+struct Projected {
+  f32 sx, sy, q, depth;
+  int near;
+};
+Projected Project(f32 vx, f32 vy, f32 vz) {
   const QVS_TOON_VU0& e = _qv_toon_vu0_;
   const f32 depth = vz * e.proj.z;
-  const int near = depth - e.centre.z < 0.0f ? 1 : 0;
   const f32 q = cnk::Vu0Div(e.centre.z, depth);
-  out->sx = e.centre.x + e.proj.x * vx * q;
-  out->sy = e.centre.y + e.proj.y * vy * q;
-  out->ooz = q;
-  out->inten = shade > e.threshold ? 1 : 0;
+  return {e.centre.x + e.proj.x * vx * q, e.centre.y + e.proj.y * vy * q, q, depth, depth - e.centre.z < 0.0f ? 1 : 0};
+}
+
+// Projects view point v with shade I into `out`; returns 1 when its depth is below 1.
+int Finish(f32 vx, f32 vy, f32 vz, f32 shade, QVS_TOON_VBUF* out) {
+  const Projected p = Project(vx, vy, vz);
+  out->sx = p.sx;
+  out->sy = p.sy;
+  out->ooz = p.q;
+  out->inten = shade > _qv_toon_vu0_.threshold ? 1 : 0;
   out->x = vx;
   out->y = vy;
-  out->z = depth;
+  out->z = p.depth;
   out->shade = shade;
-  return near;
+  return p.near;
+}
+
+// The outline entry of view point v; returns 1 when its depth is below 1.
+int FinishEdge(f32 vx, f32 vy, f32 vz, QVS_TOON_EDGE_VBUF* out) {
+  const Projected p = Project(vx, vy, vz);
+  *out = {p.sx, p.sy, p.q, p.depth};
+  return p.near;
 }
 
 // Types 34 and 41: `normals` false gives shade 1 (lit); true gives n . L' + 2a.
@@ -95,6 +113,54 @@ int Read(QVS_TOON_WORK* p, u32 record_bytes, bool normals) {
     const V4 v = Transform(Rd(rec, 0), Rd(rec, 1), Rd(rec, 2));
     const f32 shade = normals ? Light(rec) + 2.0f * _qv_toon_vu0_.light.w : 1.0f;
     near += Finish(v.x, v.y, v.z, shade, p->vbuf + k);
+  }
+  return near;
+}
+
+// M (P + rate x N); records without a normal (`normals` false) are not moved.
+V4 Pushed(const u8* rec, bool normals, f32 rate) {
+  if (!normals) return Transform(Rd(rec, 0), Rd(rec, 1), Rd(rec, 2));
+  return Transform(Rd(rec, 0) + rate * Rd(rec, 3), Rd(rec, 1) + rate * Rd(rec, 4), Rd(rec, 2) + rate * Rd(rec, 5));
+}
+
+// Outline types 34 and 41 into consecutive 16-byte entries.
+int ReadEdge(QVS_TOON_WORK* p, u32 record_bytes, bool normals, f32 rate) {
+  auto* out = reinterpret_cast<QVS_TOON_EDGE_VBUF*>(p->vbuf);
+  const u8* rec = static_cast<const u8*>(p->vertex);
+  int near = 0;
+  for (s32 k = 0; k < p->n; ++k, rec += record_bytes) {
+    const V4 v = Pushed(rec, normals, rate);
+    near += FinishEdge(v.x, v.y, v.z, out + k);
+  }
+  return near;
+}
+
+// Weighted records (type 44) over entries of type Entry: the opening chunk starts each named
+// entry's first quadword with w x add(rec), the middle adds, the closing adds and hands the sum to
+// close(sum, entry); other statuses read nothing.
+template <class Entry, class Add, class Close>
+int Weighted(QVS_TOON_WORK* p, u32 vtype, f32 scale, Add&& add, Close&& close) {
+  const u32 status = (vtype >> 8) & 0x7F;
+  if (status > 2) return 0;
+  auto* base = reinterpret_cast<Entry*>(p->vbuf);
+  const u8* rec = static_cast<const u8*>(p->vertex);
+  int near = 0;
+  for (s32 k = 0; k < p->n; ++k, rec += 28) {
+    u32 skin;
+    std::memcpy(&skin, rec + 24, 4);
+    const f32 w = static_cast<f32>(skin >> 16) * scale;
+    Entry* entry = base + (skin & 0xFFFF);
+    const V4 a = add(rec);
+    const f32 part[4] = {w * a.x, w * a.y, w * a.z, w * a.w};
+    f32 acc[4];
+    if (status == 0) {
+      std::memcpy(entry, part, sizeof part);
+      continue;
+    }
+    std::memcpy(acc, entry, sizeof acc);
+    for (int i = 0; i < 4; ++i) acc[i] += part[i];
+    if (status == 1) std::memcpy(entry, acc, sizeof acc);
+    else near += close(acc, entry);
   }
   return near;
 }
@@ -152,31 +218,27 @@ void qvCnkToonVu0StartVertex(u32 data) {
 int qvCnkToonVertexV(QVS_TOON_WORK* p) { return Read(p, 12, false); }
 int qvCnkToonVertexVN(QVS_TOON_WORK* p) { return Read(p, 24, true); }
 
-// Weighted vertices: the opening chunk starts each named entry's first quadword with the weighted
-// (view x, y, z, shade), the middle adds, the closing adds and projects; other statuses read nothing.
+// Weighted vertices: the first quadword of each named entry accumulates the weighted view x, y, z
+// and shade (n . L' + a, the ambient level once per weight) until the closing chunk projects it.
 int qvCnkToonVertexVNNF(QVS_TOON_WORK* p, u32 vtype) {
-  const u32 status = (vtype >> 8) & 0x7F;
-  if (status > 2) return 0;
-  const f32 scale = _qv_envelope_wait_value_;
   const f32 a = _qv_toon_vu0_.light.w;
-  const u8* rec = static_cast<const u8*>(p->vertex);
-  int near = 0;
-  for (s32 k = 0; k < p->n; ++k, rec += 28) {
-    u32 skin;
-    std::memcpy(&skin, rec + 24, 4);
-    const f32 w = static_cast<f32>(skin >> 16) * scale;
-    QVS_TOON_VBUF* entry = p->vbuf + (skin & 0xFFFF);
-    const V4 v = Transform(Rd(rec, 0), Rd(rec, 1), Rd(rec, 2));
-    const f32 add[4] = {w * v.x, w * v.y, w * v.z, w * (Light(rec) + a)};
-    f32 acc[4];
-    if (status == 0) {
-      std::memcpy(entry, add, sizeof add);
-      continue;
-    }
-    std::memcpy(acc, entry, sizeof acc);
-    for (int i = 0; i < 4; ++i) acc[i] += add[i];
-    if (status == 1) std::memcpy(entry, acc, sizeof acc);
-    else near += Finish(acc[0], acc[1], acc[2], acc[3], entry);
-  }
-  return near;
+  return Weighted<QVS_TOON_VBUF>(
+      p, vtype, _qv_envelope_wait_value_,
+      [a](const u8* rec) {
+        const V4 v = Transform(Rd(rec, 0), Rd(rec, 1), Rd(rec, 2));
+        return V4{v.x, v.y, v.z, Light(rec) + a};
+      },
+      [](const f32* s, QVS_TOON_VBUF* e) { return Finish(s[0], s[1], s[2], s[3], e); });
+}
+
+int qvCnkToonEdgeVertexV(QVS_TOON_WORK* p) { return ReadEdge(p, 12, false, 0.0f); }
+int qvCnkToonEdgeVertexVN(QVS_TOON_WORK* p, f32 rate) { return ReadEdge(p, 24, true, rate); }
+
+// Weighted outline vertices: each contribution is pushed along its own normal before the weighted
+// sum, so the outline offset is the weighted sum of the offsets.
+int qvCnkToonEdgeVertexVNNF(QVS_TOON_WORK* p, u32 vtype, f32 rate) {
+  qvCnkSetToonVu0EnvVal(&_qv_envelope_wait_value_);
+  return Weighted<QVS_TOON_EDGE_VBUF>(
+      p, vtype, _qv_toon_env_val_, [rate](const u8* rec) { return Pushed(rec, true, rate); },
+      [](const f32* s, QVS_TOON_EDGE_VBUF* e) { return FinishEdge(s[0], s[1], s[2], e); });
 }

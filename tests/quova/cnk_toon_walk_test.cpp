@@ -3,6 +3,7 @@
 // environment in frame and field modes, and the polygon walk's band colours and strip routing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "gs/gs_regs.h"
@@ -44,9 +45,10 @@ class ToonWalk : public ::testing::Test {
     saved_display_ = _qv_display_mode_;
     saved_field_ = _qv_field_mode_;
     saved_ctl_ = _qv_control_3d_flag_;
+    std::memcpy(saved_tbl_, _qvCnkToonStripFunctionTbl, sizeof saved_tbl_);
   }
   void TearDown() override {
-    for (auto& f : _qvCnkToonStripFunctionTbl) f = nullptr;
+    std::memcpy(_qvCnkToonStripFunctionTbl, saved_tbl_, sizeof saved_tbl_);
     _qv_display_mode_ = saved_display_;
     _qv_field_mode_ = saved_field_;
     _qv_control_3d_flag_ = saved_ctl_;
@@ -69,6 +71,7 @@ class ToonWalk : public ::testing::Test {
   QVS_TOON_VBUF* vb_ = nullptr;
   s32 saved_display_ = 0, saved_field_ = 0;
   u32 saved_ctl_ = 0;
+  QV_CNK_TOON_FUNC saved_tbl_[8] = {};
 };
 
 // The light (0, 0, 1) at intensity 1 gives L' = (0, 0, -1): a normal facing the viewer (+z) has
@@ -273,8 +276,68 @@ TEST_F(ToonWalk, ConstantAttributesChangeFlagsNotType) {
 
 TEST_F(ToonWalk, NullModelAndEmptyModelDrawNothing) {
   EXPECT_EQ(qvCnkToonDrawModel(nullptr), 0);
+  EXPECT_EQ(qvCnkToonEdgeDrawModel(nullptr), 0);
   QVS_CNK_MODEL m{};
   EXPECT_EQ(qvCnkToonDrawModel(&m), 0);
+  EXPECT_EQ(qvCnkToonEdgeDrawModel(&m), 0);
+}
+
+// Outline entries of a vertex at (1, 0, 0) with normal (1, 0.5, 0), the model at depth 10: pushed
+// to (1 + r, 0.5 r, 0) unless the chunk has no normals.
+TEST_F(ToonWalk, OutlineReadersPushVerticesAlongTheirNormals) {
+  struct Case {
+    u32 type;
+    f32 rate;
+    f32 x, y;  // view position after the push
+  };
+  const Case cases[] = {{41, 0.4f, 1.4f, 0.2f}, {41, 0.0f, 1.0f, 0.0f}, {41, -0.5f, 0.5f, -0.25f}, {34, 0.4f, 1.0f, 0.0f}};
+  auto* e = reinterpret_cast<QVS_TOON_EDGE_VBUF*>(vb_);
+  for (const Case& c : cases) {
+    qvCnkSetToonEdge(c.rate, 0);
+    VertexList v;
+    if (c.type == 34) v.Chunk(34, 0, 2).V({1, 0, 0});
+    else v.Chunk(41, 0, 2).VN({1, 0, 0}, {1, 0.5f, 0});
+    fixture::EeImage img(v.Build());
+    qvCnkToonEdgeVlist(img.Data(), e);
+    // Entry 2 of 16 bytes: the third quadword of the buffer.
+    EXPECT_FLOAT_EQ(e[2].sx, _qv_screen_.cx + _qv_screen_.xad * c.x / 10.0f) << c.type << " " << c.rate;
+    EXPECT_FLOAT_EQ(e[2].sy, _qv_screen_.cy + _qv_screen_.yad * c.y / 10.0f) << c.type << " " << c.rate;
+    EXPECT_FLOAT_EQ(e[2].ooz, 0.1f);
+    EXPECT_FLOAT_EQ(e[2].z, 10.0f);
+  }
+  qvCnkSetToonEdge(0, 0);
+}
+
+TEST_F(ToonWalk, WeightedOutlineVertexSumsPushedContributions) {
+  // Halves (2, 0, 0) with normal (1, 0, 0) and (0, 0, 0) with normal (0, 1, 0), rate 0.4:
+  // 0.5 (2.4, 0, 0) + 0.5 (0, 0.4, 0) = (1.2, 0.2, 0), at depth 10.
+  qvCnkSetToonEdge(0.4f, 0);
+  auto* e = reinterpret_cast<QVS_TOON_EDGE_VBUF*>(vb_);
+  VertexList open, close;
+  open.Chunk(44, 0, 0).VNNF({2, 0, 0}, {1, 0, 0}, 1, 32768);
+  close.Chunk(44, 2, 0).VNNF({0, 0, 0}, {0, 1, 0}, 1, 32767);
+  fixture::EeImage a(open.Build()), b(close.Build());
+  qvCnkToonEdgeVlist(a.Data(), e);
+  EXPECT_EQ(_qv_cnk_clip_vtx_, 0);
+  qvCnkToonEdgeVlist(b.Data(), e);
+  EXPECT_EQ(_qv_cnk_clip_vtx_, 1);
+  EXPECT_EQ(_qv_cnk_clip_num_, 0);
+  EXPECT_NEAR(e[1].sx, _qv_screen_.cx + _qv_screen_.xad * 0.12f, 1e-3f);
+  EXPECT_NEAR(e[1].sy, _qv_screen_.cy + _qv_screen_.yad * 0.02f, 1e-3f);
+  EXPECT_NEAR(e[1].z, 10.0f, 1e-3f);
+  EXPECT_NEAR(e[1].ooz, 0.1f, 1e-5f);
+  qvCnkSetToonEdge(0, 0);
+}
+
+TEST_F(ToonWalk, OutlineNearCountAndUnknownTypes) {
+  auto* e = reinterpret_cast<QVS_TOON_EDGE_VBUF*>(vb_);
+  VertexList v;
+  v.Chunk(41, 0, 0).VN({0, 0, 9.5f}, {0, 0, 1}).VN({0, 0, 0}, {0, 0, 1});  // depths 0.5, 10
+  v.Chunk(35, 0, 4, true).VD8({0, 0, 0}, 0xFFFFFFFF);
+  fixture::EeImage img(v.Build());
+  qvCnkToonEdgeVlist(img.Data(), e);
+  EXPECT_EQ(_qv_cnk_clip_num_, 2);  // one near vertex, one of an unknown type
+  EXPECT_EQ(_qv_cnk_clip_vtx_, 3);
 }
 
 }  // namespace

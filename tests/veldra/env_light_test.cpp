@@ -1,13 +1,12 @@
 // Lights: clamping setters, the environment's slots and their checks, and the translation of a
 // light pack into the renderer's light block and the chunk renderers' lights (the Simple, Easy,
-// Direct and multi-light families' own state, the recording stand-ins for the Toon family).
+// Direct, multi-light and Toon families' own state).
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
 #include <string>
 
-#include "chunk_light_fake.h"
 #include "env_fixture.h"
 #include "gravenor/gv_light.h"
 #include "gravenor/gv_system.h"
@@ -15,6 +14,7 @@
 #include "quova/qvCnkDirectPacket.h"
 #include "quova/qvCnkEasy.h"
 #include "quova/qvCnkMultiLight.h"
+#include "quova/qvCnkRenderer.h"
 #include "quova/qvCnkSimple.h"
 #include "quova/qvCnkToon.h"
 
@@ -22,7 +22,6 @@ namespace {
 
 using veldratest::EnvTest;
 using veldratest::PrintCapture;
-using veldratest::ToonLights;
 
 // A camera matrix that takes (x, y, z) to (z, x, y) and moves by (10, 20, 30).
 alignas(16) const f32 kCamera[16] = {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 10, 20, 30, 1};
@@ -74,7 +73,10 @@ void ResetChunkLights() {
   qvSetDirectLight(0.0f, 0.0f, 0.0f);
   qvSetDirectLightIntensity(0.0f, 0.0f);
   qvSetDirectLightColor(0.0f, 0.0f, 0.0f);
-  veldratest::ResetToonLights();
+  _qv_toon_vertex = {};
+  _qv_toon_shade_face = {};
+  _qv_toon_shade_shadow = {};
+  qvCnkSetToonEdge(0.0f, 0);
 }
 
 class EnvLight : public EnvTest {
@@ -279,8 +281,8 @@ TEST_F(EnvLight, AnAmbientLightSetsTheLevelsOfEveryFamily) {
     EXPECT_FLOAT_EQ(m->ambi[2], 0.0f);
   }
   // Toon words of the default toon colours: edge black, face 0.8, shadow 0.2.
-  EXPECT_EQ(ToonLights().edge_color, 0xFF000000u);
-  EXPECT_FLOAT_EQ(ToonLights().edge_rate, 0.1f);
+  EXPECT_EQ(_qv_toon_edge_col, 0xFF000000u);
+  EXPECT_FLOAT_EQ(_qv_toon_edge_rate, 0.1f);
   for (const QVS_ARGB* c : {&_qv_toon_shade_face, &_qv_toon_shade_shadow}) EXPECT_FLOAT_EQ(c->a, 1.0f);
   for (f32 v : {_qv_toon_shade_face.r, _qv_toon_shade_face.g, _qv_toon_shade_face.b}) EXPECT_FLOAT_EQ(v, 0.8f);
   for (f32 v : {_qv_toon_shade_shadow.r, _qv_toon_shade_shadow.g, _qv_toon_shade_shadow.b}) EXPECT_FLOAT_EQ(v, 0.2f);

@@ -58,6 +58,19 @@ extern u32 _qv_toon_shade[2];  // [0] shadow colour, [1] face colour (0xAARRGGBB
 extern u32 _qv_toon_strip_flag;
 extern u32 _qv_toon_ps2_prim_flag_;
 
+// One vertex-buffer entry of the outline pass: its readers push each vertex along its normal.
+struct QVS_TOON_EDGE_VBUF {
+  f32 sx, sy;  // screen position with the centre added, before the GS offset
+  f32 ooz;     // 1 / depth
+  f32 z;       // depth (minus view z)
+};
+static_assert(sizeof(QVS_TOON_EDGE_VBUF) == 16);
+
+// Outline settings of qvCnkSetToonEdge: the distance each vertex moves along its normal and the
+// outline colour (0xAARRGGBB).
+extern f32 _qv_toon_edge_rate;
+extern u32 _qv_toon_edge_col;
+
 // Strip function of a Toon strip chunk: (first strip, vertex buffer, strip-count word, vertex
 // list pointer, UV unit; the untextured members ignore the UV unit).
 using QV_CNK_TOON_FUNC = f32* (*)(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
@@ -67,6 +80,40 @@ extern QV_CNK_TOON_FUNC _qvCnkToonStripFunctionTbl[8];
 
 int qvCnkToonVlist(const void* vlist, QVS_TOON_VBUF* vbuf);
 void qvCnkToonPlist(const s16* plist, int clip, QVS_TOON_VBUF* vbuf);
+
+// Strip members. Untextured ones take (first strip, vertex buffer, strip-count word, SQ), textured
+// ones also the UV unit; each returns SQ. A plain or Clip member draws through its Fog twin while
+// fog is on. Straddling triangles of the banded members are split along the shade-zero line; the
+// IL (unlit) members draw every vertex in the face colour without bands.
+f32* qvCnkToonPolygon(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkToonPolygonClip(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkToonPolygonFog(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkToonPolygonFogClip(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkToonTexture(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkToonTextureClip(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkToonTextureFog(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkToonTextureClipFog(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkToonPolygonIL(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkToonPolygonILClip(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkToonPolygonILFog(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkToonPolygonILClipFog(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ);
+f32* qvCnkToonTextureIL(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkToonTextureILClip(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkToonTextureILFog(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+f32* qvCnkToonTextureILClipFog(s16* plist, QVS_TOON_VBUF* vbuf, u32 j, f32* SQ, f32 div);
+
+// Outline pass: the vertex and polygon walks over 16-byte entries, the readers pushing each
+// vertex by `rate` along its normal, and the strip members drawing back faces in the outline
+// colour (`skip`: halfwords after each index, 2 in textured chunks).
+int qvCnkToonEdgeVlist(const void* vlist, QVS_TOON_EDGE_VBUF* vbuf);
+void qvCnkToonEdgePlist(const s16* plist, int clip, QVS_TOON_EDGE_VBUF* vbuf);
+int qvCnkToonEdgeVertexV(QVS_TOON_WORK* p);
+int qvCnkToonEdgeVertexVN(QVS_TOON_WORK* p, f32 rate);
+int qvCnkToonEdgeVertexVNNF(QVS_TOON_WORK* p, u32 vtype, f32 rate);
+f32* qvCnkToonEdgePolygon(s16* plist, QVS_TOON_EDGE_VBUF* vbuf, u32 j, f32* SQ, s32 skip);
+f32* qvCnkToonEdgePolygonClip(s16* plist, QVS_TOON_EDGE_VBUF* vbuf, u32 j, f32* SQ, s32 skip);
+f32* qvCnkToonEdgePolygonFog(s16* plist, QVS_TOON_EDGE_VBUF* vbuf, u32 j, f32* SQ, s32 skip);
+f32* qvCnkToonEdgePolygonClipFog(s16* plist, QVS_TOON_EDGE_VBUF* vbuf, u32 j, f32* SQ, s32 skip);
 
 // Vector-unit set-up and readers.
 void qvCnkSetToonEnvVu0(const QVS_TOON_WORK* p);
