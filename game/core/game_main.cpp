@@ -206,6 +206,11 @@ void RootTask::Main() {
 
 MainTask::MainTask(TlTask* parent) : TlTask(parent) {}
 
+// The game system keeps the main task's address: it must not outlive the task.
+MainTask::~MainTask() {
+  if (gameSystem && gameSystem->GetMainTask() == this) KeepMainTask(nullptr);
+}
+
 void MainTask::Pre() { KdPadServerExecute(); }
 
 void MainTask::_SubModeEntry(TlTask* sub) {

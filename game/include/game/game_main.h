@@ -64,6 +64,7 @@ enum : s32 {
 class MainTask : public TlTask {
  public:
   explicit MainTask(TlTask* parent);
+  ~MainTask() override;
   void Pre() override;
   void Main() override;
   void Draw() override {}
