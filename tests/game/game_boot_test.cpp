@@ -18,6 +18,7 @@
 #include "support/display_check.h"
 #include "support/game/boot_run.h"
 #include "tl/tl_task.h"
+#include "veldra/vd_env.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(gameSystem, nullptr);
   EXPECT_EQ(GetDisplayListBlock(), nullptr);
+  // Shut down: the root environment and the v-blank handler are gone with the game system.
+  EXPECT_EQ(VdEnvGet(), nullptr);
+  EXPECT_EQ(sceGsSyncVCallback(nullptr), nullptr);
   const std::vector<std::string> modules = {
       "cdrom0:\\CORVANE\\MODULE\\SIO2MAN.IRX;1", "cdrom0:\\CORVANE\\MODULE\\PADMAN.IRX;1",
       "cdrom0:\\CORVANE\\MODULE\\MCMAN.IRX;1",   "cdrom0:\\CORVANE\\MODULE\\MCSERV.IRX;1",
@@ -249,6 +253,31 @@ TEST(GameBoot, LocalFileNamesAreDiscPathsOfTheProgramFolder) {
   const std::string name = GetLocalFileName(longer.c_str());
   EXPECT_EQ(name.size(), 127u);
   EXPECT_EQ(name.rfind("cdrom0:\\CORVANE\\AAAA", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameBoot, ArgumentCopiesAreBoundedAndTheLauncherReadsItsWords) {
+  BootRun run;
+  run.frame_limit = 1;
+  static std::string first, second;
+  static int count;
+  run.after_frame = [](u32) {
+    first = gameSystem->GetArgV();
+    second = gameSystem->GetArgVSub();
+    count = gameSystem->GetArgC();
+  };
+  const std::string long_first = "language=3" + std::string(100, 'x');
+  const std::string long_second(400, 'y');
+  const gametest::BootResult r = run.Run({long_first, long_second, "aspect=2"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(first, long_first.substr(0, 63));
+  EXPECT_EQ(second, long_second.substr(0, 255));
+  EXPECT_EQ(aspect, 2u);
+  EXPECT_EQ(language, 0u);  // "language=3xxx..." is no number
 }
 
 }  // namespace
