@@ -12,7 +12,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
             libbenchmark-dev libpng-dev zlib1g-dev libiso9660-dev \
             libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev \
             libsdl2-dev clang-14 libclang-rt-14-dev
-RUN_ARGS ?= --frames 60 --dump-frames out/frames
+BOOT_DISC := $(BUILD)/boot-disc
+RUN_ARGS ?= --data $(BOOT_DISC) --frames 600 --dump-frames out/frames
 
 .PHONY: help deps configure build run test ubsan clang fuzz-build fuzz-test fuzz bench clean
 .DEFAULT_GOAL := help
@@ -47,7 +48,9 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Until the demo volume exists the game boots from the boot disc: its modules and an empty volume.
 run: build
+	./$(BUILD)/tools/mkbootdisc $(BOOT_DISC)
 	./$(BUILD)/host/game $(RUN_ARGS)
 
 test: build

@@ -1,26 +1,29 @@
-// The game executable: parses the command line, brings up the console stand-in and the
-// libraries, and runs.
+// The game executable: parses the command line, sets up the console stand-in (disc, frame
+// dumps, audio, controllers, memory cards) and hands over to the game's own entry, which runs
+// inside the launcher stand-in until the game ends or the frame limit asks it to.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cri/audio_out.h"
 #include "cri/volume.h"
 #include "ee/memory.h"
-#include "demo.h"
 #include "frame_dump.h"
+#include "game/game_access.h"
+#include "game/game_main.h"
 #include "input_script.h"
+#include "launcher/launcher.h"
 #include "memcard_folder.h"
-#include "kaldo/kd_system.h"
-#include "quova/sy.h"
 
 namespace {
 
 struct Options {
-  long frames = 60;
+  long frames = 0;           // 0: until the game ends
+  std::vector<char*> game_args;  // what follows "--": the launcher's arguments
   std::string data_dir;
   std::string dump_dir;
   std::string input_file;   // --input: controller script
@@ -31,9 +34,9 @@ struct Options {
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
-               "            [--wav FILE]\n"
-               "  --data DIR          game data volume (a folder)\n"
-               "  --frames N          frames to run headless (default 60)\n"
+               "            [--wav FILE] [-- LAUNCHER-ARGS...]\n"
+               "  --data DIR          the disc: a folder with the program's modules and its volume\n"
+               "  --frames N          end the game after N frames (default: run until it ends)\n"
                "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
                "  --input FILE        controller script (frame-numbered pad states)\n"
                "  --memcard DIR       memory-card slots folder\n"
@@ -51,6 +54,10 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       }
       return argv[++i];
     };
+    if (a == "--") {
+      for (++i; i < argc; ++i) opt->game_args.push_back(argv[i]);
+      break;
+    }
     if (a == "--help" || a == "-h") {
       Usage(stdout);
       std::exit(0);
@@ -91,6 +98,20 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
   }
   return true;
 }
+
+long g_frame_limit = 0;
+bool g_dumping = false;
+std::string g_dump_error;
+int g_exit_status = 0;
+
+// After each frame of the game: the displayed picture to the dump folder, and the end of the
+// game asked for once the frame limit is reached or a dump failed.
+void AfterFrame(u32 frames_run) {
+  if (g_dumping && g_dump_error.empty() && !host::DumpFrame(frames_run - 1, &g_dump_error)) ExitMainLoopFlag();
+  if (g_frame_limit > 0 && frames_run >= static_cast<u32>(g_frame_limit)) ExitMainLoopFlag();
+}
+
+void LauncherExit(int status) { g_exit_status = status; }
 
 }  // namespace
 
@@ -134,25 +155,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!io_error.empty()) std::fprintf(stderr, "game: %s\n", io_error.c_str());
-  int rc = 0;
-  ee::RunOnEeStack([&] {
-    cwInitSystem();
-    if (!KdSystemInit()) {
-      std::fprintf(stderr, "game: system library start-up failed\n");
-      rc = 1;
-      return;
-    }
-    std::string error;
-    if (!host::RunDemo(opt.frames, &error)) {
-      std::fprintf(stderr, "game: %s\n", error.c_str());
-      rc = 1;
-    } else {
-      std::printf("game: ran %ld frames%s%s\n", opt.frames, opt.dump_dir.empty() ? "" : ", frames written to ",
-                  opt.dump_dir.c_str());
-    }
-    KdSystemFinish();
-    cwExitSystem();
-  });
+  g_frame_limit = opt.frames;
+  g_dumping = !opt.dump_dir.empty();
+  std::vector<char*> args{argv[0]};
+  args.insert(args.end(), opt.game_args.begin(), opt.game_args.end());
+  args.push_back(nullptr);
+  launcher::SetExitHook(LauncherExit);
+  SetGameFrameHook(AfterFrame);
+  ee::RunOnEeStack([&] { game::main(static_cast<int>(args.size()) - 1, args.data()); });
+  SetGameFrameHook(nullptr);
+  int rc = g_exit_status;
+  if (!g_dump_error.empty()) {
+    std::fprintf(stderr, "game: %s\n", g_dump_error.c_str());
+    rc = 1;
+  }
   cri::CloseAudioSink();  // completes the WAV header
   return rc;
 }

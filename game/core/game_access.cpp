@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "veldra/vd_camera.h"
+
 namespace {
 GameSystem* Gs() { return gameSystem; }
 
@@ -20,7 +22,27 @@ constexpr u16 kLocalMask = 0x3F;
 // Neutral answers of the system data that differ from 0.
 constexpr u8 kNeutralButton = 3;
 constexpr u8 kNeutralByte1 = 1;
+// The game's screen aspect.
+constexpr f32 kGameAspectX = 1.0f;
+constexpr f32 kGameAspectY = 0.95f;
 }  // namespace
+
+// --- start-up, shut-down and per-frame services ---
+int InitialTalsenLib() { return Gs() ? Gs()->InitTalsenLib() : 0; }
+int ExitTalsenLib() {
+  if (!Gs()) return 0;
+  Gs()->ExitTalsenLib();
+  return 1;
+}
+s32 GetGameSoundDriverID() { return Gs() ? Gs()->GetSoundDriverID() : -1; }
+void RefreshGameFont() { if (Gs()) Gs()->RefreshGameFont(); }
+// The sound controller and the vibration control come with their own services; without them
+// there is nothing to empty or start.
+void InitSESpoolReqCmd() {}
+void StartPadVibControl() {}
+void AdjustDisplayGameAspect(VdScreen* screen) {
+  if (screen) screen->SetAspect(kGameAspectX, kGameAspectY);
+}
 
 // --- core objects and frame state ---
 TlTaskSystem* GetGameTaskSys() { return Gs() ? Gs()->GetTaskSystem() : nullptr; }

@@ -234,4 +234,15 @@ void ADXPS2_ExecVint(int) {
   cri::OutputField(acc.data(), frames);
 }
 
-void mwPlySwitchToIdle() { sceGsSyncV(0); }
+namespace {
+u64 g_idle_waits = 0;
+}  // namespace
+
+void mwPlySwitchToIdle() {
+  g_idle_waits++;
+  sceGsSyncV(0);
+}
+
+namespace cri {
+u64 IdleWaitCount() { return g_idle_waits; }
+}  // namespace cri

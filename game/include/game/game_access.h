@@ -29,6 +29,20 @@ u8 GetTitleMode();
 u8 GetHardLanguage();
 void SetScreenColor(u32 r, u32 g, u32 b);
 
+// Start-up, shut-down and per-frame services.
+// GameSystem::InitTalsenLib; 0 without a GameSystem.
+int InitialTalsenLib();
+// GameSystem::ExitTalsenLib, answers 1; 0 without a GameSystem.
+int ExitTalsenLib();
+s32 GetGameSoundDriverID();
+void RefreshGameFont();
+// Empties the one-shot sound-effect spool (the sound controller's).
+void InitSESpoolReqCmd();
+// Creates the vibration control task once (the controller's).
+void StartPadVibControl();
+// The game's screen aspect, 1.0 x 0.95; needs no GameSystem.
+void AdjustDisplayGameAspect(VdScreen* screen);
+
 // System data.
 SystemData* GetPointerToGameSys();
 u8* GetPointerToLastBlockNo();

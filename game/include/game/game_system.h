@@ -76,6 +76,46 @@ class GameSystem {
   GameSystem(const GameSystem&) = delete;
   GameSystem& operator=(const GameSystem&) = delete;
 
+  // --- start-up and shut-down ---
+  // Platform, IOP modules, GS, graphics library, heaps, sound and movie players, v-blank
+  // handler. 1, or 0 at the first step that fails.
+  int Init();
+  // The rendering scene, task system and local services. 1 or 0.
+  int InitTalsenLib();
+  void ExitTalsenLib();
+  void Exit();
+  // Argument count and the copies of the first two arguments (at most 63 and 255 characters).
+  void SetArgC(int n) { _argc = n; }
+  void SetArgV(const char* text);
+  void SetArgVSub(const char* text);
+  int GetArgC() const { return _argc; }
+  char* GetArgV() { return _argv_main; }
+
+  // --- per frame ---
+  void StartDraw();
+  void SoundControlService();
+  void AdxTrackServer();
+  void FileService();
+  void DecodeServer();
+  void USBServer();
+  void Render();
+  void RefreshGameFont();
+  // The cost overlay that the game status bits switch on.
+  void DisplayCosts();
+
+  // --- pads ---
+  KdPad* GetMainPad() const { return _main_pad; }
+  KdPad* GetSubPad() const { return _sub_pad; }
+  GamePad* GetGamePad(int port) const { return port >= 0 && port < 2 ? _game_pad[port] : nullptr; }
+  RootTask* GetRootTask() const { return _root_task; }
+  VdEnv* GetRootEnv() const { return _root_env; }
+  KdHeap* GetTextureHeap() const { return _texture_heap; }
+  VdLight* GetAmbientLight() const { return _ambient_light; }
+  VdLight* GetParallelLight() const { return _parallel_light; }
+  void GetScreenColor(u16* r, u16* g, u16* b, u16* a) const {
+    *r = _clear_r; *g = _clear_g; *b = _clear_b; *a = _clear_a;
+  }
+
   // --- heaps ---
   // Makes the large and the small heap (start-up, before anything else allocates).
   void _InitHeap(u32 large_size = GAME_LARGE_HEAP_SIZE, u32 small_size = GAME_SMALL_HEAP_SIZE);
@@ -221,6 +261,24 @@ class GameSystem {
   EventActionCtrl* GetEventActionCtrl() const { return _event_ctrl; }
 
  private:
+  u8 _GetHardWareLanguage();
+  int _LoadInitModule();
+  void _GSInit();
+  void _ClearGSMem(int r, int g, int b, int width, int height);
+  void _DBInit();
+  int _SetQvSystemInfo();
+  int _InitSoundAndMovie();
+  void _ExitSoundAndMovie();
+  int _InitTalsenRootEnv();
+  void _ExitTalsenRootEnv();
+  int _InitLocalLib();
+  void _ExitLocalLib();
+  void _InitialGamePad();
+  void _ExitGamePad();
+  void _RenewTotalTime();
+  void _VSyncCode();
+  void _PrintCost();
+
   // graphics library vertex buffer description
   void* _vertex_buffer = nullptr;
   u32 _vertex_buffer_size = 0;
@@ -337,6 +395,10 @@ class GameSystem {
   // exit flags
   s32 _exit_flag1 = 0;
   s32 _exit_flag2 = 0;
+  // blocks under the environment and texture heaps; stream and movie players started
+  void* _env_heap_block = nullptr;
+  void* _texture_block = nullptr;
+  s32 _players_started = 0;
 };
 
 extern GameSystem* gameSystem;

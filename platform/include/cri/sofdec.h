@@ -100,3 +100,7 @@ void mwPlyGetPlyInf(MWPLY mwply, MwsfdPlyInf* info);
 void mwSfdGetTime(MWPLY mwply, s32* count, s32* unit);
 // Waits for the next v-blank (sceGsSyncV): the frame loop's wait while the player runs.
 void mwPlySwitchToIdle();
+namespace cri {
+// Frame waits made through mwPlySwitchToIdle since start-up (read by tests).
+u64 IdleWaitCount();
+}  // namespace cri

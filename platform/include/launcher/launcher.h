@@ -1,0 +1,33 @@
+// The demo-disc launcher's start and end functions. Models the launcher interface of a demo
+// disc: the start function hands the game the launcher's eight parameters (here `name=value`
+// words of the command line), the end function takes the game's result code and restarts the
+// launcher; here it prints the code and ends the process, with exit status 0 after a completed
+// run and 1 after a failed start-up.
+#pragma once
+#include "ee/types.h"
+
+// Order of the results: language, aspect, playmode, to_inactive, to_total, mediaType,
+// masterVolumeScale, dataDirectorySectorNumber.
+inline constexpr int kLauncherResults = 8;
+extern const char* const kLauncherResultNames[kLauncherResults];
+
+// Fills each non-null result from a `name=value` argument (decimal or 0x hexadecimal), 0 when
+// the argument is not given or its value is not a number.
+void LauncherStart(int argc, char** argv, u32* const results[kLauncherResults]);
+// Prints the result code and ends the process (through the exit hook when one is set).
+void LauncherEnd(int code);
+
+namespace launcher {
+
+// The game tells the launcher that its start-up failed: the end then exits with status 1.
+void ReportStartUpFailed();
+// Replaces the process exit: the hook gets the exit status and LauncherEnd returns after it.
+using ExitHook = void (*)(int status);
+void SetExitHook(ExitHook hook);
+// The last code given to LauncherEnd (-1 before any) and the exit status it chose.
+int LastEndCode();
+int LastExitStatus();
+// Back to the state before LauncherStart; the exit hook is kept.
+void Reset();
+
+}  // namespace launcher

@@ -1,0 +1,283 @@
+// The game from its entry over a boot disc: start-up, the top-level screens in order, the end
+// through the launcher, the module loading and its failures, the frame rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cri/sofdec.h"
+#include "ee/kernel.h"
+#include "game/frontend/top_screens.h"
+#include "game/game_access.h"
+#include "game/game_main.h"
+#include "game/logo_disp.h"
+#include "game/seam_task.h"
+#include "gs/gs.h"
+#include "iop/loadfile.h"
+#include "support/display_check.h"
+#include "support/game/boot_run.h"
+#include "tl/tl_task.h"
+#include "veldra/vd_env.h"
+
+namespace {
+
+using gametest::BootRun;
+
+struct Creation {
+  std::string name;
+  int form;  // DemoEnd's form, -1 for the others
+  u32 frame;
+};
+
+TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
+  BootRun run;
+  static std::vector<Creation> seen;
+  static u32 last_id;
+  seen.clear();
+  last_id = 0;
+  run.after_frame = [](u32 n) {
+    SeamTask* s = gametest::CurrentScreen();
+    if (!s || s->GetId() == last_id) return;
+    last_id = s->GetId();
+    const DemoEnd* d = dynamic_cast<const DemoEnd*>(s);
+    seen.push_back({s->GetName(), d ? d->GetForm() : -1, n});
+  };
+  const gametest::BootResult r = run.Run();
+  // A screen of N frames made in frame c kills itself in frame c + N - 1; the main task finds it
+  // gone in frame c + N and makes the next in frame c + N + 1. The set-up is made in frame 1.
+  const std::vector<Creation> want = {{"SetUp", -1, 1},
+                                      {"DemoEnd", 1, 1 + kSetUpFrames + 1},
+                                      {"LogoDisp", -1, 12 + kDemoEndFrames + 1},
+                                      {"MainTitle", -1, 23 + kLogoDispFrames + 1},
+                                      {"DemoEnd", 0, 34 + kMainTitleFrames + 1}};
+  ASSERT_EQ(seen.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(seen[i].name, want[i].name) << i;
+    EXPECT_EQ(seen[i].form, want[i].form) << i;
+    EXPECT_EQ(seen[i].frame, want[i].frame) << i;
+  }
+  // The end-of-demo screen goes in frame 74, is found gone in 75 (mode 8 next), and mode 8 runs
+  // in frame 76, the last.
+  EXPECT_EQ(r.frames, 76u);
+  EXPECT_EQ(r.end_code, 5);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(gameSystem, nullptr);
+  EXPECT_EQ(GetDisplayListBlock(), nullptr);
+  // Shut down: the root environment and the v-blank handler are gone with the game system.
+  EXPECT_EQ(VdEnvGet(), nullptr);
+  EXPECT_EQ(sceGsSyncVCallback(nullptr), nullptr);
+  const std::vector<std::string> modules = {
+      "cdrom0:\\CORVANE\\MODULE\\SIO2MAN.IRX;1", "cdrom0:\\CORVANE\\MODULE\\PADMAN.IRX;1",
+      "cdrom0:\\CORVANE\\MODULE\\MCMAN.IRX;1",   "cdrom0:\\CORVANE\\MODULE\\MCSERV.IRX;1",
+      "cdrom0:\\CORVANE\\MODULE\\LIBSD.IRX;1",   "cdrom0:\\CORVANE\\MODULE\\SDRDRV.IRX;1",
+      "cdrom0:\\CORVANE\\MODULE\\MODMIDI.IRX;1", "cdrom0:\\CORVANE\\MODULE\\MODMSIN.IRX;1",
+      "cdrom0:\\CORVANE\\MODULE\\MODHSYN.IRX;1", "cdrom0:\\CORVANE\\MODULE\\MODSESQ.IRX;1",
+      "cdrom0:\\CORVANE\\MODULE\\MODSEIN.IRX;1", "cdrom0:\\CORVANE\\DRIVER\\MRDRV.IRX;1",
+      "cdrom0:\\CORVANE\\DRIVER\\CRI_ADXI.IRX;1"};
+  EXPECT_EQ(r.modules, modules);
+  EXPECT_EQ(iop::IopRebootCount(), 1u);
+  EXPECT_EQ(iop::CdMediaMode(), 2);
+  EXPECT_NE(r.output.find("launcher: the game ended with code 5"), std::string::npos);
+}
+
+TEST(GameBoot, TheStreamPlayerOwnsTheFrameWaitAndTheScreenShowsItsClearColour) {
+  BootRun run;
+  run.frame_limit = 8;
+  static std::vector<u64> idle;
+  static gs::Image shown;
+  idle.clear();
+  shown = {};
+  run.after_frame = [](u32 n) {
+    idle.push_back(cri::IdleWaitCount());
+    if (n == 3) SetScreenColor(0x20, 0x80, 0xC0);
+    if (n == 8) gs::ReadDisplay(&shown);
+  };
+  const gametest::BootResult r = run.Run();
+  EXPECT_EQ(r.frames, 8u);
+  EXPECT_EQ(r.exit_status, 0);
+  ASSERT_EQ(idle.size(), 8u);
+  for (std::size_t i = 1; i < idle.size(); ++i) EXPECT_EQ(idle[i], idle[i - 1] + 1) << i;
+  ASSERT_GT(shown.width, 0u);
+  EXPECT_EQ(testsupport::PixelsNotOfColour(shown, 0x20, 0x80, 0xC0), 0u);
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> omit;
+  bool no_volume;
+  bool heap_fails;
+  bool reboot_refused;
+  const char* message;         // printed; "" for none checked
+  const char* never_tried;     // a module file that must not be tried; "" for none
+};
+
+TEST(GameBoot, StartUpFailuresEndTheRunWithoutAFrame) {
+  const FailureCase cases[] = {
+      {"memory card server missing", {"module/mcserv.irx"}, false, false, false, "Can't load mcserve.irx.\n",
+       "LIBSD.IRX"},
+      {"sound driver missing", {"driver/mrdrv.irx"}, false, false, false, "Can't load driver/mrdrv.irx.\n",
+       "CRI_ADXI.IRX"},
+      {"stream module missing", {"driver/cri_adxi.irx"}, false, false, false, "Can't load driver/cri_adxi.irx.\n", ""},
+      {"IOP heap refused", {}, false, true, false, "sceSifInitIopHeap Missed.\n", "SIO2MAN.IRX"},
+      {"IOP reboot never accepted", {}, false, false, true, "IOP reboot failed.\n", "SIO2MAN.IRX"},
+      {"update image missing", {"module/IOPRP254.IMG"}, false, false, false, "IOP reboot failed.\n", "SIO2MAN.IRX"},
+      {"no volume", {}, true, false, false, "disc volume mount fail.", ""},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bootfix::BootDisc disc;
+    disc.omit = c.omit;
+    disc.no_volume = c.no_volume;
+    BootRun run(disc);
+    if (c.heap_fails) iop::FailIopHeap();
+    if (c.reboot_refused) iop::RefuseIopReboot(iop::kRefuseForever);
+    const gametest::BootResult r = run.Run();
+    EXPECT_EQ(r.frames, 0u);
+    EXPECT_EQ(r.end_code, 5);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(gameSystem, nullptr);
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    if (*c.never_tried) {
+      for (const std::string& t : r.tried) EXPECT_EQ(t.find(c.never_tried), std::string::npos) << t;
+    }
+  }
+}
+
+TEST(GameBoot, ARebootRefusedAFewTimesStillStartsTheGame) {
+  BootRun run;
+  run.frame_limit = 2;
+  iop::RefuseIopReboot(99);
+  const gametest::BootResult r = run.Run();
+  EXPECT_EQ(r.frames, 2u);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(iop::IopRebootCount(), 1u);
+}
+
+// A task that counts its Main passes per frame.
+struct Probe : TlTask {
+  explicit Probe(TlTaskSystem* s) : TlTask(s) {}
+  void Main() override { ++passes; }
+  static inline u32 passes = 0;
+};
+
+// A task whose Main takes two whole fields in frame 3.
+struct Slow : TlTask {
+  explicit Slow(TlTaskSystem* s) : TlTask(s) {}
+  void Main() override {
+    if (!armed) return;
+    armed = false;
+    shown_before = GetGamePreFR();
+    gs::ReadDisplay(&before);
+    ee::WaitVBlank();
+    ee::WaitVBlank();
+    shown_during = GetGamePreFR();
+    gs::ReadDisplay(&during);
+  }
+  static inline bool armed = false;
+  static inline u32 shown_before = 0, shown_during = 0;
+  static inline gs::Image before, during;
+};
+TEST(GameBoot, LogicRunsTwiceOnEveryFifthFrameAt50Hz) {
+  BootRun run;
+  run.frame_limit = 12;
+  static std::vector<u32> per_frame;
+  per_frame.clear();
+  Probe::passes = 0;
+  run.after_frame = [](u32 n) {
+    if (n == 1) {
+      new Probe(GetGameTaskSys());
+      gameSystem->SetVideoMode(GAME_VIDEO_50HZ);
+      return;
+    }
+    per_frame.push_back(Probe::passes);
+    Probe::passes = 0;
+  };
+  run.Run();
+  // Frames 2 to 12: frame k starts with k - 1 frames rendered; 5 and 10 give a second pass.
+  const std::vector<u32> want = {1, 1, 1, 1, 2, 1, 1, 1, 1, 2, 1};
+  EXPECT_EQ(per_frame, want);
+}
+
+TEST(GameBoot, ExtraVBlanksInALongFrameKeepThePreviousPicture) {
+  BootRun run;
+  run.frame_limit = 6;
+  static u32 shown_after = 0;
+  run.after_frame = [](u32 n) {
+    if (n == 2) {
+      new Slow(GetGameTaskSys());
+      Slow::armed = true;
+      SetScreenColor(0x40, 0x40, 0x40);  // frame 3 then differs from frame 2
+    }
+    if (n == 3) shown_after = GetGamePreFR();
+  };
+  run.Run();
+  EXPECT_EQ(Slow::shown_before, 2u);
+  EXPECT_EQ(Slow::shown_during, 2u);
+  EXPECT_TRUE(Slow::before.rgba == Slow::during.rgba);
+  EXPECT_EQ(shown_after, 3u);
+}
+
+TEST(GameBoot, TwoHeadlessRunsShowTheSameFrames) {
+  std::vector<std::vector<u8>> runs[2];
+  for (auto& frames : runs) {
+    BootRun run;
+    run.frame_limit = 6;
+    static std::vector<std::vector<u8>>* out;
+    out = &frames;
+    run.after_frame = [](u32 n) {
+      if (n == 1) SetGameStatus(0x8000 | 0x10 | 0x80 | 0x40 | 0x20);
+      gs::Image img;
+      gs::ReadDisplay(&img);
+      out->push_back(img.rgba);
+    };
+    run.Run();
+  }
+  ASSERT_EQ(runs[0].size(), 6u);
+  EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+TEST(GameBoot, LocalFileNamesAreDiscPathsOfTheProgramFolder) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"module/padman.irx", "cdrom0:\\CORVANE\\MODULE\\PADMAN.IRX;1"},
+      {"\\driver\\mrdrv.irx", "cdrom0:\\CORVANE\\DRIVER\\MRDRV.IRX;1"},
+      {"/data/font.bda", "cdrom0:\\CORVANE\\DATA\\FONT.BDA;1"},
+      {"", "cdrom0:\\CORVANE\\;1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetLocalFileName(c.in.c_str()), c.out) << c.in;
+  // An over-long path is cut so that the whole name fits its 128-byte buffer.
+  const std::string longer(300, 'a');
+  const std::string name = GetLocalFileName(longer.c_str());
+  EXPECT_EQ(name.size(), 127u);
+  EXPECT_EQ(name.rfind("cdrom0:\\CORVANE\\AAAA", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameBoot, ArgumentCopiesAreBoundedAndTheLauncherReadsItsWords) {
+  BootRun run;
+  run.frame_limit = 1;
+  static std::string first, second;
+  static int count;
+  run.after_frame = [](u32) {
+    first = gameSystem->GetArgV();
+    second = gameSystem->GetArgVSub();
+    count = gameSystem->GetArgC();
+  };
+  const std::string long_first = "language=3" + std::string(100, 'x');
+  const std::string long_second(400, 'y');
+  const gametest::BootResult r = run.Run({long_first, long_second, "aspect=2"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(first, long_first.substr(0, 63));
+  EXPECT_EQ(second, long_second.substr(0, 255));
+  EXPECT_EQ(aspect, 2u);
+  EXPECT_EQ(language, 0u);  // "language=3xxx..." is no number
+}
+
+}  // namespace
