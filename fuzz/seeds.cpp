@@ -10,6 +10,7 @@
 #include "ee/memory.h"
 #include "quova/qv_texture.h"
 #include "support/formats/chunk_builder.h"
+#include "support/formats/font_builder.h"
 #include "support/formats/texture_builder.h"
 
 namespace {
@@ -190,6 +191,32 @@ void Cards() {
   Write("memcard", "one_save", v);
 }
 
+// The font harness's input: mode, the four block sizes, the double-byte codes to draw, the blocks.
+void Fonts() {
+  for (u32 gradation : {16u, 8u, 4u, 2u}) {
+    const u32 bits = fontfix::GradationBits(gradation);
+    std::vector<fontfix::Glyph> ascii;
+    for (u32 n = 0; n < 210; ++n) ascii.push_back(fontfix::Glyph::Pattern(4, 8, bits, n));
+    fontfix::SjisFont sjis{8, 8, gradation};
+    for (u32 n = 0; n < 4; ++n) {
+      sjis.first.push_back(fontfix::Glyph::Pattern(8, 8, bits, n));
+      sjis.from_88.push_back(fontfix::Glyph::Pattern(8, 8, bits, n + 4));
+      sjis.from_90.push_back(fontfix::Glyph::Pattern(8, 8, bits, n + 8));
+    }
+    fontfix::GaijiFont gaiji{gradation, {{0xF040, fontfix::Glyph::Pattern(8, 8, bits, 20)}}};
+    const ByteVec blocks[4] = {fontfix::AsciiFontBlock(4, 8, gradation, ascii), sjis.Build(), gaiji.Block(),
+                               gaiji.Table()};
+    fixture::Bytes head;
+    head.U8(0);
+    for (const ByteVec& b : blocks) head.U16(static_cast<u16>(b.size()));
+    const u16 codes[] = {0x8140, 0x8143, 0x8890, 0x8893, 0x9040, 0x9043, 0xF040, 0x82A0, 0x8148};
+    head.U8(static_cast<u8>(std::size(codes)));
+    for (u16 c : codes) head.U16(c);
+    Write("font", "gradation_" + std::to_string(gradation),
+          Cat({head.Data(), blocks[0], blocks[1], blocks[2], blocks[3]}));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +233,7 @@ int main(int argc, char** argv) {
     Trees();
     Scripts();
     Cards();
+    Fonts();
   });
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "kaldo/kd_timer.h"
 #include "quova/qvTexMem.h"
 #include "quova/qv_texture.h"
+#include "support/gif_recorder.h"
 #include "support/veldra/frame_runner.h"
 #include "veldra/vd_dprint.h"
 #include "veldra/vd_env.h"
@@ -24,17 +25,13 @@ using veldratest::FrameRunner;
 class DebugOverlay : public ::testing::Test {
  protected:
   void SetUp() override {
-    qvSetPaletteAddr(0x2F0000);
-    qvSetTexAddr(0x300000);
-    qvInitTextureEx(manage_.data(), 64, system_.data(), 64);
-    ASSERT_EQ(VdTextureSystemInit(nullptr), 1);
+    ASSERT_TRUE(textures_.Ok());
     ee::SetManualClock(true);
   }
   void TearDown() override {
     VdDCpuMeterSystemTerminate();
     VdDPrintSystemTerminate();
     ee::SetManualClock(false);
-    VdTextureSystemFinish();
   }
 
   static VdEnv* Debug() { return _vdSystemGetDebugEnv(); }
@@ -57,8 +54,8 @@ class DebugOverlay : public ::testing::Test {
   }
 
   FrameRunner runner_;
-  std::vector<QVS_TEXMANAGE> manage_ = std::vector<QVS_TEXMANAGE>(64);
-  std::vector<QVS_TEXSYSTEM> system_ = std::vector<QVS_TEXSYSTEM>(64);
+  veldratest::Screen2D screen_2d_;
+  veldratest::TextureSystemRun textures_;
 };
 
 // ---- the font resource ----
@@ -125,6 +122,58 @@ TEST_F(DebugOverlay, PrintRecordsTheStringWithPositionSizeAndColour) {
   EXPECT_EQ(recs[0]._vd_color.g, 0x20);
   EXPECT_EQ(recs[0]._vd_color.b, 0x10);
   runner_.End();
+}
+
+// The frame runner's screen is 640 x 448 drawn as 224-line frames: a screen position (x, y)
+// arrives at drawing-buffer pixel (x, y / 2).
+struct Corner {
+  f32 x, y;
+};
+void ExpectCorners(const veldratest::Strip2D& s, const Corner (&want)[4]) {
+  ASSERT_EQ(s.vertices.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(s.vertices[i].x, want[i].x, 1.0 / 16);
+    EXPECT_NEAR(s.vertices[i].y, want[i].y / 2, 1.0 / 16);
+  }
+}
+
+// The frame's strips as they reach the GS at the next frame's start.
+std::vector<veldratest::Strip2D> StripsOfNextFrame(FrameRunner* runner) {
+  runner->End();
+  testsupport::GifRecorder rec;
+  runner->Begin();
+  runner->End();
+  return veldratest::Strips2D(rec.Stream());
+}
+
+TEST_F(DebugOverlay, PrintedCharactersLandAtThePenWithTheirFontCells) {
+  ASSERT_EQ(VdDPrintSystemInitialize(32, 32), 1);
+  runner_.Begin();
+  VdDPrintSetSize(12);
+  ASSERT_EQ(VdDPrint(10, 20, "A\nB C"), 1);
+  const auto strips = StripsOfNextFrame(&runner_);
+  // 'A' at (10, 20); the line feed goes back to x 10 one size down: 'B' at (10, 32); the space
+  // advances without a quad: 'C' at (34, 32). Corners in the order (x, y), (x + s, y), (x, y + s),
+  // (x + s, y + s).
+  ASSERT_EQ(strips.size(), 3u);
+  ExpectCorners(strips[0], {{10, 20}, {22, 20}, {10, 32}, {22, 32}});
+  ExpectCorners(strips[1], {{10, 32}, {22, 32}, {10, 44}, {22, 44}});
+  ExpectCorners(strips[2], {{34, 32}, {46, 32}, {34, 44}, {46, 44}});
+  // Character c spans columns 8c..8c+7 of the 1024-texel font, inset by 1/80 of a cell.
+  const struct {
+    int strip;
+    char c;
+  } cells[] = {{0, 'A'}, {1, 'B'}, {2, 'C'}};
+  for (const auto& cell : cells) {
+    SCOPED_TRACE(cell.c);
+    const auto& v = strips[cell.strip].vertices;
+    EXPECT_TRUE(strips[cell.strip].textured);
+    EXPECT_NEAR(v[0].u, (cell.c + 1 / 80.0) / 128, 1e-6);
+    EXPECT_NEAR(v[3].u, (cell.c + 1 - 1 / 80.0) / 128, 1e-6);
+    EXPECT_NEAR(v[0].v, 1 / 80.0, 1e-6);
+    EXPECT_NEAR(v[3].v, 79 / 80.0, 1e-6);
+  }
 }
 
 TEST_F(DebugOverlay, TextWithoutVisibleCharactersRecordsNothing) {
@@ -249,6 +298,36 @@ TEST_F(DebugOverlay, EndOfFrameRecordsTheFrameAndClosingBars) {
   EXPECT_EQ(bars[1]._vd_sy, 24.0f + 42);
   EXPECT_NEAR(bars[1]._vd_ey, 24.0f + 113, 1.0f);  // 0.85 x 134 = 113.9
   runner_.End();
+}
+
+// The grey bar left of the meter against the GS time of the last closed frame: one frame period
+// (16666.667 us at one frame change) fills the meter's 0.85 x 448 = 380.8 lines; half of it half.
+TEST_F(DebugOverlay, GreyBarHeightFollowsTheGsTimeOfTheLastFrame) {
+  const struct {
+    u32 dma_us;
+    f32 bottom;
+  } cases[] = {
+      {16667, 24 + 380.8f},         // 16667 / 16666.667 x 380.8 = 380.808
+      {8333, 24 + 190.389f},        // 8333 / 16666.667 x 380.8 = 190.389
+      {0, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dma_us);
+    runner_.Begin();
+    ASSERT_EQ(VdDCpuMeterSystemInitialize(), 1);
+    ASSERT_EQ(VdDCpuMeterSystemBeginFrame(), 1);
+    ASSERT_EQ(VdDCpuMeterSystemEndFrame(), 1);
+    VdSystemGetStatus()->dma_count = c.dma_us;  // read when the frame entry draws
+    const auto strips = StripsOfNextFrame(&runner_);
+    VdDCpuMeterSystemTerminate();
+    std::vector<veldratest::Strip2D> grey;
+    for (const auto& s : strips) {
+      if (!s.textured && !s.vertices.empty() && (s.vertices[0].rgba & 0xFFFFFF) == 0x404040) grey.push_back(s);
+    }
+    ASSERT_EQ(grey.size(), 1u);
+    // Corners (sx, sy), (sx - 2w, sy), (sx, bottom), (sx - 2w, bottom) with sx 6, sy 24, w 6.
+    ExpectCorners(grey[0], {{6, 24}, {-6, 24}, {6, c.bottom}, {-6, c.bottom}});
+  }
 }
 
 }  // namespace

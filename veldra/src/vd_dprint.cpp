@@ -41,22 +41,6 @@ u32 _vd_hsyncmeter_vsync_max = 0;
 f32 _vd_hsyncmeter_tmp = 1.0f;
 u32 _vd_hsyncmeter_reset_hcount = 0;
 
-// A type-2 entry of the debug environment with its draw function and work.
-int DebugEntry(_vdEnvEntryFunc func, void* work) {
-  VdEnv* env = _vdSystemGetDebugEnv();
-  if (!env) return 0;
-  _vdEnvEntry* e = env->_getEntryEx(VD_ENTRY_TYPE_DRAW);
-  if (!e) return 0;
-  e->_vd_entry_work->_vd_func = func;
-  e->_vd_entry_work->_vd_data = work;
-  return 1;
-}
-
-void* DebugWork(unsigned size) {
-  VdEnv* env = _vdSystemGetDebugEnv();
-  return env ? env->_getEntryWork(size) : nullptr;
-}
-
 // One screen quad, drawn untextured: corners (sx, sy), (ex, sy), (sx, ey), (ex, ey).
 void DrawBar(f32 sx, f32 sy, f32 ex, f32 ey, u32 col) {
   QVS_POLYGON_VTX v[4] = {{sx, sy, VD_DEBUG_OVERLAY_DEPTH, col},
@@ -70,6 +54,24 @@ void DrawBar(f32 sx, f32 sy, f32 ex, f32 ey, u32 col) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entries of the debug environment.
+
+_vdEnvEntry* _vdDebugEnvEntry(_vdEnvEntryFunc func, void* work) {
+  VdEnv* env = _vdSystemGetDebugEnv();
+  if (!env) return nullptr;
+  _vdEnvEntry* e = env->_getEntryEx(VD_ENTRY_TYPE_DRAW);
+  if (!e) return nullptr;
+  e->_vd_entry_work->_vd_func = func;
+  e->_vd_entry_work->_vd_data = work;
+  return e;
+}
+
+void* _vdDebugEnvWork(unsigned size) {
+  VdEnv* env = _vdSystemGetDebugEnv();
+  return env ? env->_getEntryWork(size) : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Debug print.
@@ -151,13 +153,13 @@ int _vdDPrintDrawEntry(int x, int y, int sx, const char* text) {
     }
   }
   if (!visible) return 1;
-  auto* rec = static_cast<_vdEnvEntryDPrint*>(DebugWork(sizeof(_vdEnvEntryDPrint)));
+  auto* rec = static_cast<_vdEnvEntryDPrint*>(_vdDebugEnvWork(sizeof(_vdEnvEntryDPrint)));
   if (!rec) return 0;
   const std::size_t len = std::strlen(text);
-  auto* copy = static_cast<char*>(DebugWork(static_cast<unsigned>(len + 1)));
+  auto* copy = static_cast<char*>(_vdDebugEnvWork(static_cast<unsigned>(len + 1)));
   if (!copy) return 0;
   std::memcpy(copy, text, len + 1);
-  if (!DebugEntry(_vdDPrintRealDraw, rec)) return 0;
+  if (!_vdDebugEnvEntry(_vdDPrintRealDraw, rec)) return 0;
   rec->_vd_string = copy;
   rec->_vd_size = static_cast<s16>(_vd_dprint_size);
   rec->_vd_sx = static_cast<s16>(sx);
@@ -298,9 +300,9 @@ unsigned _vdDCpuMeterCheck(unsigned color, int bSystem) {
 }
 
 int _vdDCpuMeterEntry(f32 sx, f32 sy, f32 ex, f32 ey, unsigned color) {
-  auto* bar = static_cast<_vdEnvEntryDCpuMeter*>(DebugWork(sizeof(_vdEnvEntryDCpuMeter)));
+  auto* bar = static_cast<_vdEnvEntryDCpuMeter*>(_vdDebugEnvWork(sizeof(_vdEnvEntryDCpuMeter)));
   if (!bar) return 0;
-  if (!DebugEntry(_vdDCpuMeterRealDraw, bar)) return 0;
+  if (!_vdDebugEnvEntry(_vdDCpuMeterRealDraw, bar)) return 0;
   *bar = {color, sx, sy, ex, ey};
   return 1;
 }
@@ -311,7 +313,7 @@ int _vdDCpuMeterRealDraw(_vdEnvEntry* entry, VdEnv*) {
   return 1;
 }
 
-int _vdDCpuMeterEntryFrame() { return DebugEntry(_vdDCpuMeterRealDrawFrame, nullptr); }
+int _vdDCpuMeterEntryFrame() { return _vdDebugEnvEntry(_vdDCpuMeterRealDrawFrame, nullptr) ? 1 : 0; }
 
 int _vdDCpuMeterRealDrawFrame(_vdEnvEntry*, VdEnv*) {
   qvUnitMatrix(nullptr);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ee/memory.h"
 #include "gravenor/gv_system.h"
 #include "gravenor/gv_vucode.h"
@@ -10,6 +12,8 @@
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_timer.h"
 #include "quova/qvMatrix.h"
+#include "quova/qvTexMem.h"
+#include "veldra/vd_texture.h"
 #include "quova/zgPS2.h"
 #include "veldra/vd_env.h"
 #include "support/hardware.h"
@@ -123,6 +127,93 @@ std::vector<std::pair<u32, u64>> RegisterWrites(const std::vector<u128>& stream)
     } else {  // IMAGE
       i += nloop;
     }
+  }
+  return out;
+}
+
+TextureSystemRun::TextureSystemRun() {
+  qvSetPaletteAddr(0x2F0000);
+  qvSetTexAddr(0x300000);
+  qvInitTextureEx(manage_.data(), 64, system_.data(), 64);
+  ok_ = VdTextureSystemInit(nullptr) == 1;
+}
+
+TextureSystemRun::~TextureSystemRun() {
+  if (ok_) VdTextureSystemFinish();
+}
+
+Screen2D::Screen2D()
+    : aspect_(_qv_aspect_2d_),
+      screen_(_qv_screen_),
+      screen_ps2_(_qv_screen_ps2_),
+      adjx2_(_qv_ps2_adjx2_),
+      adjy2_(_qv_ps2_adjy2_) {
+  _qv_screen_.w = 640.0f;
+  _qv_screen_.h = 448.0f;
+  _qv_aspect_2d_ = {1.0f, 0.5f, 0.5f};
+  _qv_ps2_adjx2_ = 2048.0f;
+  _qv_ps2_adjy2_ = 2048.0f;
+  qvSetScreenPs2Auto();
+}
+
+Screen2D::~Screen2D() {
+  _qv_aspect_2d_ = aspect_;
+  _qv_screen_ = screen_;
+  _qv_screen_ps2_ = screen_ps2_;
+  _qv_ps2_adjx2_ = adjx2_;
+  _qv_ps2_adjy2_ = adjy2_;
+}
+
+std::vector<Strip2D> Strips2D(const std::vector<u128>& stream) {
+  std::vector<Strip2D> out;
+  u64 xyoffset = 0;
+  u64 tex0 = 0;
+  std::size_t i = 0;
+  while (i < stream.size()) {
+    const gs::GifTag tag{stream[i].lo, stream[i].hi};
+    ++i;
+    const u32 nloop = tag.NLOOP(), nreg = tag.NREG();
+    if (tag.FLG() != gs::kPacked) {
+      i += tag.FLG() == gs::kReglist ? (static_cast<std::size_t>(nloop) * nreg + 1) / 2 : nloop;
+      continue;
+    }
+    const auto xyz = [&](u32 r) { return tag.REG(r) == gs::XYZ2 || tag.REG(r) == gs::XYZF2; };
+    const bool textured = nreg == 3 && tag.REG(0) == gs::ST && tag.REG(1) == gs::RGBAQ && xyz(2);
+    const bool strip = textured || (nreg == 2 && tag.REG(0) == gs::RGBAQ && xyz(1));
+    Strip2D s;
+    s.textured = textured;
+    s.tex0 = textured ? tex0 : 0;
+    for (u32 l = 0; l < nloop && i < stream.size(); ++l) {
+      if (strip && i + nreg <= stream.size()) {
+        const u128 st = textured ? stream[i] : u128{0x3F8000003F800000ull, 0x3F800000ull};
+        const u128 rgbaq = stream[i + nreg - 2], xyz = stream[i + nreg - 1];
+        auto word = [](u64 d, int k) {
+          const u32 w = static_cast<u32>(d >> (32 * k));
+          f32 f;
+          std::memcpy(&f, &w, 4);
+          return f;
+        };
+        const f32 q = word(st.hi, 0);
+        const u32 ofx = static_cast<u32>(xyoffset & 0xFFFF), ofy = static_cast<u32>((xyoffset >> 32) & 0xFFFF);
+        Vertex2D v;
+        v.x = (static_cast<f32>(xyz.lo & 0xFFFF) - static_cast<f32>(ofx)) / 16.0f;
+        v.y = (static_cast<f32>((xyz.lo >> 32) & 0xFFFF) - static_cast<f32>(ofy)) / 16.0f;
+        v.u = word(st.lo, 0) / q;
+        v.v = word(st.lo, 1) / q;
+        v.rgba = static_cast<u32>(rgbaq.lo & 0xFF) | static_cast<u32>((rgbaq.lo >> 32) & 0xFF) << 8 |
+                 static_cast<u32>(rgbaq.hi & 0xFF) << 16 | static_cast<u32>((rgbaq.hi >> 32) & 0xFF) << 24;
+        s.vertices.push_back(v);
+        i += nreg;
+        continue;
+      }
+      for (u32 r = 0; r < nreg && i < stream.size(); ++r, ++i) {
+        if (tag.REG(r) != gs::kDescAD) continue;
+        const u32 reg = static_cast<u32>(stream[i].hi & 0xFF);
+        if (reg == gs::XYOFFSET_1) xyoffset = stream[i].lo;
+        if (reg == gs::TEX0_1) tex0 = stream[i].lo;
+      }
+    }
+    if (strip) out.push_back(s);
   }
   return out;
 }

@@ -10,6 +10,7 @@
 class VdEnv;
 class VdTextureSurface;
 struct _vdEnvEntry;
+using _vdEnvEntryFunc = int (*)(_vdEnvEntry* entry, VdEnv* env);
 
 // Attribute stack of the debug print: declared and checked, filled by no operation.
 struct _vdAttributeDPrint {
@@ -42,6 +43,11 @@ extern const u8 _vd_dprint_data[];
 inline constexpr int VD_DPRINT_MAX_CHARS = 126;
 // Depth of every overlay vertex.
 inline constexpr f32 VD_DEBUG_OVERLAY_DEPTH = -16777214.0f;
+
+// A type-2 entry of the debug environment drawn by `func` with `work`; null when none is left.
+_vdEnvEntry* _vdDebugEnvEntry(_vdEnvEntryFunc func, void* work);
+// Draw work of the debug environment, freed at the frame end; null when none is left.
+void* _vdDebugEnvWork(unsigned size);
 
 int VdDPrintSystemInitialize(int ConsoleX, int ConsoleY);
 int VdDPrintSystemTerminate();
