@@ -11,11 +11,14 @@
 #include "ee/memory.h"
 #include "quova/qvCnkWire.h"
 #include "quova/qvContext.h"
+#include "support/formats/chunk_builder.h"
+#include "support/formats/cnk_list_builder.h"
 #include "support/gif_recorder.h"
 #include "support/quova/chunk_scene.h"
 
 namespace {
 
+using fixture::PolygonList;
 using immtest::Packets;
 using immtest::Word;
 
@@ -38,7 +41,10 @@ class WirePacket : public ::testing::Test {
     _qv_wire_clipxy = 2000.0f;
     qvFogDisable();
   }
-  void TearDown() override { qvFogDisable(); }
+  void TearDown() override {
+    qvFogDisable();
+    qvCnkSetWireDrawMode(QV_WIRE_SIMPLE);
+  }
   // A point of view-space x, y at depth d, projected as the readers store it (xad 32, yad -32).
   static QVS_WIRE_POINT At(f32 x, f32 y, f32 d) { return {x * 32.0f / d, y * -32.0f / d, 1.0f / d, d}; }
   // Draws the strips (length word, indices) through `member`, recording the packets.
@@ -47,6 +53,23 @@ class WirePacket : public ::testing::Test {
     float* sq = reinterpret_cast<float*>(&sq_marker_);
     EXPECT_EQ(member(strips.data(), reinterpret_cast<float*>(vb_), count, sq, 0), sq);
     return Packets(rec);
+  }
+  // Walks a polygon list in modes 0 and 1 (or the normal display), recording the packets.
+  std::vector<immtest::Packet> Walk(const PolygonList& p, bool normals = false) {
+    fixture::EeImage img(p.Build());
+    testsupport::GifRecorder rec;
+    (normals ? qvCnkWirePlistEx : qvCnkWirePlist)(img.As<short>(), 0, reinterpret_cast<float*>(vb_));
+    return Packets(rec);
+  }
+  // First corner x and second corner x of every segment, packet by packet.
+  static std::vector<std::vector<std::pair<u32, u32>>> Ends(const std::vector<immtest::Packet>& packets) {
+    std::vector<std::vector<std::pair<u32, u32>>> out;
+    for (const immtest::Packet& k : packets) {
+      out.emplace_back();
+      for (size_t i = 1; i < k.prims.size(); ++i)
+        out.back().emplace_back(CornerOf(k.prims[i].data[0]).x, CornerOf(k.prims[i].data[1]).x);
+    }
+    return out;
   }
   chunktest::ChunkScene scene_;
   QVS_WIRE_POINT* vb_ = nullptr;
@@ -275,6 +298,51 @@ TEST_F(WirePacket, NormalDisplayJoinsTipToVertexWithTheWidthFactor) {
   ASSERT_EQ(clip.size(), 1u);
   EXPECT_EQ(CornerOf(clip[0].prims[1].data[0]).x, Fix(0));
   EXPECT_EQ(CornerOf(clip[0].prims[1].data[0]).y, Fix(-0.5f));
+}
+
+using EndList = std::vector<std::vector<std::pair<u32, u32>>>;
+
+TEST_F(WirePacket, RealModeSendsTheConsecutiveEdgesOfAllStripsThenTheirSecondNeighbours) {
+  for (s16 i = 0; i < 6; ++i) vb_[i] = {f32(10 * i), 0, 0.5f, 2};
+  qvCnkSetWireDrawMode(QV_WIRE_REAL);
+  const PolygonList p = PolygonList().Strip(64, 0, {{3, {0, 1, 2}}, {-3, {3, 4, 5}}});
+  const EndList want = {{{Fix(0), Fix(10)}, {Fix(10), Fix(20)}},
+                        {{Fix(30), Fix(40)}, {Fix(40), Fix(50)}},
+                        {{Fix(0), Fix(20)}},
+                        {{Fix(30), Fix(50)}}};
+  EXPECT_EQ(Ends(Walk(p)), want);
+  qvCnkSetWireDrawMode(static_cast<QVWIRETYPE>(3));
+  EXPECT_EQ(Ends(Walk(p)), EndList(want.begin(), want.begin() + 2));
+}
+
+TEST_F(WirePacket, StripCountWithUserWordsIsMaskedAndTheUserWordsSteppedOver) {
+  for (s16 i = 0; i < 8; ++i) vb_[i] = {f32(10 * i), 0, 0.5f, 2};
+  const EndList want = {{{Fix(0), Fix(10)}, {Fix(10), Fix(20)}, {Fix(20), Fix(30)}},
+                        {{Fix(40), Fix(50)}, {Fix(50), Fix(60)}}};
+  EXPECT_EQ(Ends(Walk(PolygonList().Strip(64, 0, {{4, {0, 1, 2, 3}}, {3, {4, 5, 6}}}, 2))), want);
+  // Texture words after each index (types 65 and 66) are stepped over the same way.
+  EXPECT_EQ(Ends(Walk(PolygonList().Strip(65, 0, {{4, {0, 9, 9, 1, 9, 9, 2, 9, 9, 3, 9, 9}},
+                                                  {3, {4, 9, 9, 5, 9, 9, 6, 9, 9}}}, 1))),
+            want);
+}
+
+TEST_F(WirePacket, StripRunningPastItsChunkIsNotRead) {
+  for (s16 i = 0; i < 6; ++i) vb_[i] = {f32(10 * i), 0, 0.5f, 2};
+  // The chunk's size covers the count word and the first strip only.
+  const auto packets = Walk(PolygonList().StripSized(64, 0, {{2, {0, 1}}, {3, {2, 3, 4}}}, 4));
+  EXPECT_EQ(Ends(packets), (EndList{{{Fix(0), Fix(10)}}}));
+}
+
+TEST_F(WirePacket, NormalDisplayDrawsAVertexNormalOncePerStripUsingIt) {
+  vb_[0] = {0, 0, 0.5f, 2};   // vertex 0 and its tip
+  vb_[1] = {8, 0, 0.5f, 2};
+  vb_[2] = {20, 0, 0.5f, 2};  // vertex 1 and its tip
+  vb_[3] = {28, 0, 0.5f, 2};
+  const PolygonList p = PolygonList().Material(0x11, 0, 0xFFFF0000).Strip(64, 0, {{2, {0, 1}}, {1, {0}}});
+  const EndList want = {{{Fix(8), Fix(0)}, {Fix(28), Fix(20)}}, {{Fix(8), Fix(0)}}};
+  _qv_basecolor_ = 0xFFC0C0C0;
+  EXPECT_EQ(Ends(Walk(p, true)), want);
+  EXPECT_EQ(_qv_basecolor_, 0xFFC0C0C0u);  // material chunks are skipped
 }
 
 }  // namespace
