@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -237,6 +238,61 @@ TEST_F(WireDraw, PointInTheEyePlaneIsStoredFinite) {
   EXPECT_TRUE(std::isfinite(vb[0].q));
   EXPECT_EQ(vb[0].w, 0.0f);
   EXPECT_EQ(_qv_cnk_clip_num_, 1);
+}
+
+TEST_F(WireDraw, ReadersStepTheirRecordsAndFillEntriesOfTheirMode) {
+  scene_->Translate(0, 0, -4);
+  _qv_wire_normal_ = 1.0f;
+  // Vertex 1 at (2, 0, 0): depth 4, screen x 16; its normal (1, 0, 0) puts the tip at x 24.
+  struct Case {
+    const char* name;
+    int mode;
+    u32 type;
+  };
+  const Case cases[] = {{"Position", 0, 34}, {"PositionColour", 0, 35}, {"PositionNormal", 0, 41},
+                        {"PositionNormalColour", 0, 42}, {"NormalDisplay", 2, 41}, {"NormalDisplayColour", 2, 42},
+                        {"NormalDisplayWeighted", 2, 44}};
+  for (const Case& c : cases) {
+    VertexList v;
+    v.Chunk(c.type, 0, 0);
+    for (f32 x : {0.0f, 2.0f}) {
+      const std::array<f32, 3> p{x, 0, 0}, n{1, 0, 0};
+      switch (c.type) {
+        case 34: v.V(p); break;
+        case 35: v.VD8(p, 0xFFFFFFFF); break;
+        case 41: v.VN(p, n); break;
+        case 42: v.VND8(p, n, 0xFFFFFFFF); break;
+        default: v.VNNF(p, n, u16(x / 2), 65535); break;
+      }
+    }
+    if (c.type == 44) v.Chunk(44, 2, 0, true).VNNF({0, 0, 0}, {0, 0, 0}, 1, 0);
+    fixture::EeImage img(v.Build());
+    auto* vb = static_cast<QVS_WIRE_POINT*>(scene_->Vbuf());
+    std::memset(vb, 0, 4 * sizeof *vb);
+    if (c.mode == 2) {
+      qvCnkWireVlistEx(img.As<short>(), reinterpret_cast<float*>(vb));
+      EXPECT_NEAR(vb[2].sx, 16.0f, 1e-3f) << c.name;
+      EXPECT_NEAR(vb[2].w, 4.0f, 1e-3f) << c.name;
+      EXPECT_NEAR(vb[3].sx, 24.0f, 1e-3f) << c.name;
+      EXPECT_NEAR(vb[3].q, 0.25f, 1e-5f) << c.name;
+    } else {
+      qvCnkWireVlist(img.As<short>(), reinterpret_cast<float*>(vb));
+      EXPECT_NEAR(vb[1].sx, 16.0f, 1e-3f) << c.name;
+      EXPECT_NEAR(vb[1].q, 0.25f, 1e-5f) << c.name;
+    }
+    EXPECT_EQ(_qv_cnk_clip_num_, 0) << c.name;
+  }
+}
+
+TEST_F(WireDraw, VertexChunkOfNoVerticesWritesNothing) {
+  VertexList v;
+  v.Chunk(34, 0, 0);
+  fixture::EeImage img(v.Build());
+  auto* vb = static_cast<QVS_WIRE_POINT*>(scene_->Vbuf());
+  vb[0] = {7, 7, 7, 7};
+  qvCnkWireVlist(img.As<short>(), reinterpret_cast<float*>(vb));
+  EXPECT_EQ(vb[0].sx, 7.0f);
+  EXPECT_EQ(_qv_cnk_clip_num_, 0);
 }
 
 }  // namespace
