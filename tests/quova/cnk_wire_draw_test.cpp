@@ -143,7 +143,7 @@ TEST_F(WireDraw, TriangleListDrawsTwoEdgesPerTriangleInModesZeroAndOne) {
     scene_ = std::make_unique<chunktest::ChunkScene>();
     scene_->Translate(0, 0, -5);
     qvCnkSetWireDrawMode(static_cast<QVWIRETYPE>(mode));
-    Run(Quad(34), WithTriangles(PolygonList(), {0, 1, 3}));
+    Run(Quad(34), WithTriangles(PolygonList().Null(), {0, 1, 3}));
     const u32 want = mode == 2 ? kNone : kGrey;
     EXPECT_EQ(Rgb(26, 16), want) << mode;   // 0-1
     EXPECT_EQ(Rgb(32, 22), want) << mode;   // 1-3
