@@ -285,6 +285,8 @@ class StripCursor {
   StripCursor(const s16* plist, const s16* end, u32 j, u32 entry_words, u32 entries_max)
       : p_(plist), end_(end), left_(j & 0x3FFF), uoff_((j >> 14) & 3), k_(entry_words), max_(entries_max) {}
   u32 uoff_bit() const { return uoff_ << 14; }
+  // Position of the next strip's length word.
+  const s16* Position() const { return p_; }
   u32 uoff() const { return uoff_; }
   // Next strip; false when the chunk has no more (or the next runs past the chunk).
   bool Next(Strip& s) {
