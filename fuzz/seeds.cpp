@@ -10,6 +10,7 @@
 #include "ee/memory.h"
 #include "quova/qv_texture.h"
 #include "support/formats/chunk_builder.h"
+#include "support/formats/gvmo_builder.h"
 #include "support/formats/texture_builder.h"
 
 namespace {
@@ -190,6 +191,17 @@ void Cards() {
   Write("memcard", "one_save", v);
 }
 
+// Renderer motions: constant channels, sampled curves, polynomial pieces and node flags.
+void Motions() {
+  fixture::GvmoMotion m{4, {}};
+  m.nodes.resize(3);
+  m.nodes[0].channel[0] = {1, fixture::GvmoCurve::Sampled({0, 1, 2, 3, 4})};
+  m.nodes[1].channel[4] = {0, fixture::GvmoCurve::Pieces(3, {2, 4}, {0, 1, 0.5f, 1, 0, -1})};
+  m.nodes[2].flag = 0x50;
+  Write("gvmo", "three_nodes", fixture::BuildVmot(m));
+  Write("gvmo", "empty", fixture::BuildVmot(fixture::GvmoMotion{}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +218,7 @@ int main(int argc, char** argv) {
     Trees();
     Scripts();
     Cards();
+    Motions();
   });
   return 0;
 }

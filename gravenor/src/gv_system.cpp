@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gravenor/gv_draw.h"
 #include "gravenor/gv_model.h"
 #include "gravenor/gv_vucode.h"
 #include "kaldo/kd_error.h"
@@ -99,6 +100,7 @@ void GvSystemInit(f32 width, f32 height, GvFrameBufferMode fbmode) {
   // residency, the model draw plug-ins, the motion callbacks.
   GvInitVuCode();
   GvmInitPlugin();
+  GvInitMotionCallback();
 }
 
 void GvSystemFinish() {
