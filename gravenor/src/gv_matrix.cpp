@@ -2,6 +2,7 @@
 // matrices and the EE-side view-volume test of a body's wrap points.
 #include <cmath>
 
+#include "gravenor/gv_collision.h"
 #include "gravenor/gv_draw.h"
 
 const GvMatrix _gvUnitMatrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -128,21 +129,51 @@ void ApplyPosture(GvMatrix* m, const GvPosture& p, u8 flag) {
   }
 }
 
-}  // namespace
-
-void GvTRS2Matrix(GvMatrix* mat, const GvPosture* trs, const GvTree* tree, unsigned num_tree, const u8* node_flag,
-                  const GvMatrix* cur_mat) {
+// Node matrices over display or collision trees (the same fields at the same places).
+template <class Tree>
+void NodeMatrices(GvMatrix* mat, const GvPosture* trs, const Tree* tree, unsigned num_tree, const u8* node_flag,
+                  const GvMatrix* cur_mat, bool callback) {
   if (num_tree == 0) return;
   mat[0] = *cur_mat;
   for (unsigned i = 0; i < num_tree; ++i) {
-    const GvTree& t = tree[i];
+    const Tree& t = tree[i];
     // Parents come before their children (the root names itself); any other parent index would
     // read a matrix not made yet, so such a node starts from the current matrix.
     mat[i] = t.parent_index <= i ? mat[t.parent_index] : *cur_mat;
     ApplyPosture(&mat[i], trs[i], node_flag[i]);
-    if ((t.system_flag & (GV_TREE_CALLBACK | GV_TREE_CALLBACK_DATA)) && _gvMotionCallbackFunc != nullptr)
+    if (callback && (t.system_flag & (GV_TREE_CALLBACK | GV_TREE_CALLBACK_DATA)) && _gvMotionCallbackFunc != nullptr)
       _gvMotionCallbackFunc(t.index, &mat[i], t.user_flag, t.user_param);
   }
+}
+
+template <class Tree>
+void Skeleton(GvMatrix* matrix_sub, const Tree* tree, u32 num_tree, u32 num_work, const GvMatrix* matrix) {
+  const u32 n = num_tree + num_work;
+  for (u32 i = 0; i < num_tree; ++i) {
+    const Tree& t = tree[i];
+    if ((t.system_flag & GV_TREE_STORE_INVERSE) && t.index < n) GvInvertMatrix(&matrix_sub[t.index], &matrix[i]);
+    if (!(t.system_flag & GV_TREE_BONE_STORE)) continue;
+    const GvBoneStore* b = t.bone_store.get();
+    for (u32 k = 0; k < t.num_bone_store && b != nullptr; ++k) {
+      // Entries naming a matrix outside the draw's arrays are skipped.
+      if (b[k].bone_index >= n || b[k].bone_parent_index >= n || b[k].initial_matrix.get() == nullptr) continue;
+      GvMatrix m;
+      GvMulMatrix(&m, &matrix[i], b[k].initial_matrix.get());
+      GvMulMatrix(&matrix_sub[b[k].bone_index], &m, &matrix_sub[b[k].bone_parent_index]);
+    }
+  }
+}
+
+}  // namespace
+
+void GvTRS2Matrix(GvMatrix* mat, const GvPosture* trs, const GvTree* tree, unsigned num_tree, const u8* node_flag,
+                  const GvMatrix* cur_mat) {
+  NodeMatrices(mat, trs, tree, num_tree, node_flag, cur_mat, true);
+}
+
+void GvcTRS2Matrix(GvMatrix* mat, const GvPosture* trs, const GvCollisionModel* model, const u8* node_flag,
+                   const GvMatrix* cur_mat) {
+  NodeMatrices(mat, trs, model->tree_top.get(), model->num_tree, node_flag, cur_mat, false);
 }
 
 void GvGetMatrixByPosture(GvMatrix* dst, const GvPosture* trs, u8 flag) {
@@ -151,21 +182,11 @@ void GvGetMatrixByPosture(GvMatrix* dst, const GvPosture* trs, u8 flag) {
 }
 
 void GvMakeSkeletonMatrix(GvMatrix* matrix_sub, const GvModel* model, const GvMatrix* matrix) {
-  const GvTree* tree = model->tree_top.get();
-  const u32 n = model->num_tree + model->num_matrix_work;
-  for (u32 i = 0; i < model->num_tree; ++i) {
-    const GvTree& t = tree[i];
-    if ((t.system_flag & GV_TREE_STORE_INVERSE) && t.index < n) GvInvertMatrix(&matrix_sub[t.index], &matrix[i]);
-    if (!(t.system_flag & GV_TREE_BONE_STORE)) continue;
-    const GvBoneStore* b = t.bone_store.get();
-    for (u32 k = 0; k < t.num_bone_store; ++k) {
-      // Entries naming a matrix outside the draw's arrays are skipped.
-      if (b[k].bone_index >= n || b[k].bone_parent_index >= n || b[k].initial_matrix.get() == nullptr) continue;
-      GvMatrix m;
-      GvMulMatrix(&m, &matrix[i], b[k].initial_matrix.get());
-      GvMulMatrix(&matrix_sub[b[k].bone_index], &m, &matrix_sub[b[k].bone_parent_index]);
-    }
-  }
+  Skeleton(matrix_sub, model->tree_top.get(), model->num_tree, model->num_matrix_work, matrix);
+}
+
+void GvcMakeSkeletonMatrix(GvMatrix* matrix_sub, const GvCollisionModel* model, const GvMatrix* matrix) {
+  Skeleton(matrix_sub, model->tree_top.get(), model->num_tree, model->num_matrix_work, matrix);
 }
 
 unsigned GvCheckViewVolume(KdPoint* work, const GvMatrix* matrix, const KdPoint* points, unsigned count,

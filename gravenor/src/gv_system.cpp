@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gravenor/gv_collision.h"
 #include "gravenor/gv_draw.h"
 #include "gravenor/gv_model.h"
 #include "gravenor/gv_vucode.h"
@@ -105,6 +106,7 @@ void GvSystemInit(f32 width, f32 height, GvFrameBufferMode fbmode) {
 
 void GvSystemFinish() {
   // Modules stop here: collision models first, then the VU1 program residency.
+  GvcFinishCollisionSystem();
   GvFinishVuCode();
 }
 

@@ -59,8 +59,8 @@ unsigned AddStores(GvVuMem* packet, unsigned size, const GvMatrixStore* stores, 
   return size;
 }
 
-unsigned ViewTest(const KdPoint* points, u32 count, const GvMatrix* matrix, u32 num_matrix, u32 node,
-                  const GvTree& tree) {
+unsigned ViewTestBones(const KdPoint* points, u32 count, const GvMatrix* matrix, u32 num_matrix, u32 node,
+                       u32 system_flag, const u32* bone_list, u32 num_bone_list) {
   if (points == nullptr) count = 0;
   KdPoint local[GV_BODY_WRAP_POINT_MAX];
   std::vector<KdPoint> large;
@@ -71,21 +71,39 @@ unsigned ViewTest(const KdPoint* points, u32 count, const GvMatrix* matrix, u32 
   }
   const GvSystemViewParam* view = &_gvSystemViewParam;
   const unsigned first = GvCheckViewVolume(work, &matrix[node], points, count, view);
-  if (!(tree.system_flag & GV_TREE_BONE_LIST) || tree.bone_list.get() == nullptr) return first;
+  if (!(system_flag & GV_TREE_BONE_LIST) || bone_list == nullptr) return first;
   unsigned r = first;
-  for (u32 k = 0; k < tree.num_bone_list; ++k) {
-    const u32 b = tree.bone_list.get()[k];
+  for (u32 k = 0; k < num_bone_list; ++k) {
+    const u32 b = bone_list[k];
     if (b >= num_matrix) continue;
     if (GvCheckViewVolume(work, &matrix[b], points, count, view) != first) r = GV_VIEW_CLIP;
   }
   return r;
 }
 
-void RecomputeBones(const GvTree& t, u32 i, GvMatrix* matrix, const GvMatrix* matrix_sub, u32 num_matrix) {
-  if (!(t.system_flag & GV_TREE_BONE_LIST) || t.bone_list.get() == nullptr) return;
-  for (u32 k = 0; k < t.num_bone_list; ++k) {
-    const u32 b = t.bone_list.get()[k];
+void RecomputeBonesOf(u32 system_flag, const u32* bone_list, u32 num_bone_list, u32 i, GvMatrix* matrix,
+                      const GvMatrix* matrix_sub, u32 num_matrix) {
+  if (!(system_flag & GV_TREE_BONE_LIST) || bone_list == nullptr) return;
+  for (u32 k = 0; k < num_bone_list; ++k) {
+    const u32 b = bone_list[k];
     if (b < num_matrix) GvMulMatrix(&matrix[b], &matrix_sub[b], &matrix[i]);
+  }
+}
+
+void ForEachVisibleBody(GvModel* model, GvMatrix* matrix, GvMatrix* matrix_sub, GvBufferMode mode,
+                        const GvBufferMode targets[2], const BodyVisitor& fn) {
+  const u32 n = model->num_tree + model->num_matrix_work;
+  const GvTree* tree = model->tree_top.get();
+  for (u32 i = 0; i < model->num_tree; ++i) {
+    const GvTree& t = tree[i];
+    RecomputeBones(t, i, matrix, matrix_sub, n);
+    const GvBody* bodies[2] = {t.body_opaque.get(), t.body_trans.get()};
+    for (int pass = 0; pass < 2; ++pass) {
+      const GvBody* body = bodies[pass];
+      if (!(mode & targets[pass]) || body == nullptr) continue;
+      const unsigned r = ViewTest(body->wrap_point.get(), body->num_wrap_point, matrix, n, i, t);
+      if (r != GV_VIEW_OUTSIDE) fn(body, t, targets[pass], r);
+    }
   }
 }
 
@@ -187,22 +205,12 @@ void GvmDrawModelTreeLoop(GvModel* model, GvMatrix* matrix, GvMatrix* matrix_sub
   _gvmDrawPlugin = GvmSelectModelPlugin(model);
 
   const u32 n = model->num_tree + model->num_matrix_work;
-  const GvTree* tree = model->tree_top.get();
-  for (u32 i = 0; i < model->num_tree; ++i) {
-    const GvTree& t = tree[i];
-    gvdraw::RecomputeBones(t, i, matrix, matrix_sub, n);
-    const GvBody* bodies[2] = {t.body_opaque.get(), t.body_trans.get()};
-    const GvBufferMode targets[2] = {opaque, trans};
-    for (int pass = 0; pass < 2; ++pass) {
-      const GvBody* body = bodies[pass];
-      if (!(mode & targets[pass]) || body == nullptr) continue;
-      const unsigned r = gvdraw::ViewTest(body->wrap_point.get(), body->num_wrap_point, matrix, n, i, t);
-      if (r == GV_VIEW_OUTSIDE) continue;
-      const void* program = GvmGetBodyProgram(_gvmDrawPlugin, t.system_flag, r == GV_VIEW_CLIP);
-      if (program == nullptr) continue;
-      _gvmDrawModelBody(body, matrix, n, program, targets[pass]);
-    }
-  }
+  const GvBufferMode targets[2] = {opaque, trans};
+  gvdraw::ForEachVisibleBody(model, matrix, matrix_sub, mode, targets,
+                             [&](const GvBody* body, const GvTree& t, GvBufferMode target, unsigned r) {
+                               const void* program = GvmGetBodyProgram(_gvmDrawPlugin, t.system_flag, r == GV_VIEW_CLIP);
+                               if (program != nullptr) _gvmDrawModelBody(body, matrix, n, program, target);
+                             });
 }
 
 namespace {

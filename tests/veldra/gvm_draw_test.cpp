@@ -9,10 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "gravenor/gv_collision.h"
 #include "gravenor/gv_draw.h"
 #include "gravenor/gv_motion.h"
 #include "gravenor/gv_vucode.h"
 #include "gs/gs.h"
+#include "gs/gs_regs.h"
 #include "support/formats/gvmd_builder.h"
 #include "support/formats/gvmo_builder.h"
 #include "support/veldra/frame_runner.h"
@@ -284,6 +286,7 @@ class ModelDraw : public ::testing::Test {
   void TearDown() override {
     runner_.reset();
     GvInitMotionCallback();
+    GvvSetVolumeParameter(GV_BUFFER_NONE, GVV_BUFFER_TYPE_32, 0);
   }
 
   // `draw` in one render of a frame, the camera 10 in front of the model; the frame as drawn.
@@ -490,6 +493,107 @@ TEST_F(ModelDraw, AModelWithoutNodesStillSendsTheGlobalParameters) {
     EXPECT_EQ(ch.unpacks[n], want);
     EXPECT_TRUE(ch.calls[n].empty());
   }
+}
+
+// --- Collision models and shadow volumes ---------------------------------------------------
+
+// A collision model: one node whose body is the quad (wrap points `wrap`) in the collision
+// program's packet form.
+fixture::GvmdModel CollisionQuad(std::vector<std::array<f32, 4>> wrap = {}) {
+  fixture::GvmdModel m;
+  m.flag = 0x30000001;
+  m.nodes.resize(1);
+  fixture::GvmdBody b = QuadBody(0, std::move(wrap));
+  b.clusters[0].direct = true;
+  b.clusters[0].units = {GvmdUnit().Vertices(3, false, {Vp(-2, -2), Vp(2, -2), Vp(-2, 2), Vp(2, 2)})};
+  m.nodes[0].opaque = b;
+  return m;
+}
+
+TEST_F(ModelDraw, ACollisionBodyOutsideTheViewAddsNothing) {
+  fixture::EeImage img(fixture::BuildVmdl(CollisionQuad({{20, 0, 0, 1}, {30, 0, 0, 1}})));
+  auto* model = reinterpret_cast<GvCollisionModel*>(GvmCreateModel(img.Data()));
+  ASSERT_NE(model, nullptr);
+  const Chains ch = Record([&] { GvcdDrawModel(model, GV_BUFFER_OPAQUE); });
+  EXPECT_TRUE(ch.calls[0].empty());
+  EXPECT_EQ(ch.unpacks[0], (std::vector<u32>{0x6C000000u | 24 << 16 | 32}));  // the parameter block only
+}
+
+TEST_F(ModelDraw, ACollisionBodyDrawsWithItsProgramAndTheFrameBuffersZ) {
+  fixture::EeImage img(fixture::BuildVmdl(CollisionQuad()));
+  auto* model = reinterpret_cast<GvCollisionModel*>(GvmCreateModel(img.Data()));
+  ASSERT_NE(model, nullptr);
+  GvFrameBufferInfo fb{};
+  std::vector<GvVuMem> setup;
+  const Chains ch = Record([&] {
+    GvGetFrameBufferInfo(&fb, 0);
+    const u32 before = Half(0).numStrips;
+    GvcdDrawModel(model, GV_BUFFER_OPAQUE);
+    // The set-up packet: after the parameter block's tag and the program's.
+    const QVS_DMATAG& t = Half(0).tagTop[3 + before + 2];
+    const GvVuMem* q = ee::Ptr<const GvVuMem>(t.addr);
+    setup.assign(q, q + 9);
+  });
+  const void* cluster = model->tree_top.get()[0].body.get()->cluster.get()[0].packet.get();
+  ASSERT_EQ(ch.calls[0].size(), 5u);  // program, set-up, matrices, cluster, terminate
+  EXPECT_EQ(ch.calls[0][0], ee::Addr(&_gvcDrawEnter));
+  EXPECT_EQ(ch.calls[0][3], ee::Addr(cluster));
+  EXPECT_EQ(ch.calls[0][4], ee::Addr(&_gvcDrawTerminate));
+  // CNT 6, FLUSHE, UNPACK 6 to 128; a register block of five; ITOP 128; RET with continue.
+  ASSERT_EQ(setup.size(), 9u);
+  EXPECT_EQ(setup[0].w[0], 0x10000006u);
+  EXPECT_EQ(setup[0].w[2], 0x10000000u);
+  EXPECT_EQ(setup[0].w[3], 0x6C060080u);
+  EXPECT_EQ(setup[1].w[0], 5u);
+  EXPECT_EQ(setup[1].w[3], 0x9801u);
+  EXPECT_EQ(setup[2].hi(), u64{gs::ZBUF_1});
+  EXPECT_EQ(setup[2].lo(), u64{fb.zbp} | u64{fb.zpsm} << 24);
+  EXPECT_NE(fb.zbp, 0u);
+  EXPECT_EQ(setup[7].w[2], 0x04000080u);
+  EXPECT_EQ(setup[8].w[2], 0x17000000u);
+  // In the frame, drawn in the vertex colour.
+  const std::vector<u32> im = Image([&] { GvcdDrawModel(model, GV_BUFFER_OPAQUE); });
+  EXPECT_EQ(At(im, 32, 32), kColour);
+  EXPECT_NE(At(im, 20, 32), kColour);
+}
+
+TEST_F(ModelDraw, AModelAfterACollisionModelUploadsItsProgramAgain) {
+  fixture::EeImage img(fixture::BuildVmdl(CollisionQuad()));
+  auto* coll = reinterpret_cast<GvCollisionModel*>(GvmCreateModel(img.Data()));
+  ASSERT_NE(coll, nullptr);
+  const Chains ch = Record([&] {
+    GvmDrawModel(model_, GV_BUFFER_OPAQUE);
+    GvmDrawModel(model_, GV_BUFFER_OPAQUE);
+    GvcdDrawModel(coll, GV_BUFFER_OPAQUE);
+    GvmDrawModel(model_, GV_BUFFER_OPAQUE);
+  });
+  EXPECT_EQ(Count(ch.calls[0], &_gvmDraw_VPCT_N_Enter), 2u);
+  EXPECT_EQ(Count(ch.calls[0], &_gvVuPacketReInit), 1u);
+  // Both programs in one frame: the collision quad at x -5, the model in the middle.
+  const std::vector<u32> im = Image([&] {
+    const GvMatrix left = Translate(-5, 0, -10);
+    GvMatrixSetCurrent(&left);
+    GvcdDrawModel(coll, GV_BUFFER_OPAQUE);
+    const GvMatrix camera = Translate(0, 0, -10);
+    GvMatrixSetCurrent(&camera);
+    GvmDrawModel(model_, GV_BUFFER_OPAQUE);
+  });
+  EXPECT_EQ(At(im, 32, 32), kColour);
+  EXPECT_EQ(At(im, 16, 32), kColour);
+  EXPECT_NE(At(im, 48, 32), kColour);
+}
+
+TEST_F(ModelDraw, VolumesDrawNothingUntilTheirBufferIsSet) {
+  const Chains none = Record([&] { GvvVolumeDrawModel(model_); });
+  for (int n = 0; n < 2; ++n) EXPECT_TRUE(none.calls[n].empty());
+  GvvSetVolumeParameter(GV_BUFFER_OPAQUE, GVV_BUFFER_TYPE_16, 0x10);
+  const Chains some = Record([&] { GvvVolumeDrawModel(model_); });
+  EXPECT_EQ(Count(some.calls[0], &_gvvVolumeVP_N_Enter), 1u);
+  EXPECT_EQ(Count(some.calls[0], &_gvVuPacketTerminate), 1u);
+  // The colour of the set-up packet's RGBAQ: depth 0x10 x 8 for a 16-bit buffer.
+  const std::vector<u32> im = Image([&] { GvvVolumeDrawModel(model_); });
+  EXPECT_EQ(At(im, 32, 32), 0x80u);
+  EXPECT_EQ(At(im, 20, 32), 0u);
 }
 
 }  // namespace
