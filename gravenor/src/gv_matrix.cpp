@@ -137,9 +137,9 @@ void NodeMatrices(GvMatrix* mat, const GvPosture* trs, const Tree* tree, unsigne
   mat[0] = *cur_mat;
   for (unsigned i = 0; i < num_tree; ++i) {
     const Tree& t = tree[i];
-    // Parents come before their children (the root names itself); any other parent index would
-    // read a matrix not made yet, so such a node starts from the current matrix.
-    mat[i] = t.parent_index <= i ? mat[t.parent_index] : *cur_mat;
+    // Parents come before their children and the root starts from the current matrix; any other
+    // parent index would read a matrix not made yet, so such a node starts from it too.
+    mat[i] = i != 0 && t.parent_index < i ? mat[t.parent_index] : *cur_mat;
     ApplyPosture(&mat[i], trs[i], node_flag[i]);
     if (callback && (t.system_flag & (GV_TREE_CALLBACK | GV_TREE_CALLBACK_DATA)) && _gvMotionCallbackFunc != nullptr)
       _gvMotionCallbackFunc(t.index, &mat[i], t.user_flag, t.user_param);
