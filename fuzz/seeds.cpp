@@ -11,6 +11,7 @@
 #include "quova/qv_texture.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/font_builder.h"
+#include "support/formats/gvmo_builder.h"
 #include "support/formats/texture_builder.h"
 
 namespace {
@@ -217,6 +218,17 @@ void Fonts() {
   }
 }
 
+// Renderer motions: constant channels, sampled curves, polynomial pieces and node flags.
+void Motions() {
+  fixture::GvmoMotion m{4, {}};
+  m.nodes.resize(3);
+  m.nodes[0].channel[0] = {1, fixture::GvmoCurve::Sampled({0, 1, 2, 3, 4})};
+  m.nodes[1].channel[4] = {0, fixture::GvmoCurve::Pieces(3, {2, 4}, {0, 1, 0.5f, 1, 0, -1})};
+  m.nodes[2].flag = 0x50;
+  Write("gvmo", "three_nodes", fixture::BuildVmot(m));
+  Write("gvmo", "empty", fixture::BuildVmot(fixture::GvmoMotion{}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +246,7 @@ int main(int argc, char** argv) {
     Scripts();
     Cards();
     Fonts();
+    Motions();
   });
   return 0;
 }

@@ -152,3 +152,23 @@ unsigned GvPacketClose(GvVuMem* packet) {
                                      vif::Code::Make(vif::kMscnt), vif::Code::Make(vif::kNop));
   return count + 2;
 }
+
+void GvcPacketOpen(GvVuMem* packet) { GvPacketOpen(packet); }
+unsigned GvcPacketAddMatrix(GvVuMem* packet, unsigned index, const GvMatrix* m) {
+  return GvPacketAddMatrix(packet, index, m);
+}
+unsigned GvcPacketAddRegister(GvVuMem* packet, const GvVuMem* ad) { return GvPacketAddRegister(packet, ad); }
+
+unsigned GvcPacketCloseDirect(GvVuMem* packet, unsigned vuadr) {
+  Builder b{packet};
+  const u32 count = b.Count();
+  if (count > GV_VU_INPUT_QWORDS) _kdErrorFatalStop(KD_TRAP_ASSERT, ee::Addr(packet));
+  if (GvVuMem* last = b.LastBlock()) last->w[3] |= GV_EVENT_LAST_BLOCK;
+  packet[0] = GvVuMem::Words(static_cast<u32>(dma::Tag::Make(dma::kCnt, count)), 0, vif::Code::Make(vif::kFlushe),
+                             vif::Code::Unpack(3, 0, count, vuadr, false, false));
+  packet[count + 1] = GvVuMem::Words(static_cast<u32>(dma::Tag::Make(dma::kCnt, 0)), 0,
+                                     vif::Code::Make(vif::kItop, 0, vuadr), vif::Code::Make(vif::kNop));
+  packet[count + 2] = GvVuMem::Words(static_cast<u32>(dma::Tag::Make(dma::kRet, 0)), 0, vif::Code::Make(vif::kMscnt),
+                                     vif::Code::Make(vif::kFlushe));
+  return count + 3;
+}

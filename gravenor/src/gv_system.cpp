@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gravenor/gv_collision.h"
+#include "gravenor/gv_draw.h"
 #include "gravenor/gv_model.h"
 #include "gravenor/gv_prim.h"
 #include "gravenor/gv_vucode.h"
@@ -101,10 +103,12 @@ void GvSystemInit(f32 width, f32 height, GvFrameBufferMode fbmode) {
   GvInitVuCode();
   _gvpInitVuPrograms();
   GvmInitPlugin();
+  GvInitMotionCallback();
 }
 
 void GvSystemFinish() {
   // Modules stop here: collision models first, then the VU1 program residency.
+  GvcFinishCollisionSystem();
   GvFinishVuCode();
 }
 

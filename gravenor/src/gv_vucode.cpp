@@ -34,11 +34,15 @@ constexpr GvVuMem GifTemplate(u64 prim) {
 
 constexpr u32 F32Bits(f32 f) { return __builtin_bit_cast(u32, f); }
 
+// `double_buffer`: the program reads its packets from the input buffers (BASE/OFFSET set); the
+// collision program reads them where ITOP points instead.
 template <u32 N>
-constexpr GvVuProgramBlock ProgramBlock(const char (&name)[N]) {
+constexpr GvVuProgramBlock ProgramBlock(const char (&name)[N], bool double_buffer = true) {
   static_assert(N <= GV_VU_IMAGE_QWORDS * 16);
   GvVuProgramBlock b{};
-  b.base = GvVuMem::Words(DmaTag(dma::kCnt, 0), 0, Vif(vif::kBase, 0, kInputBase), Vif(vif::kOffset, 0, kInputOffset));
+  b.base = double_buffer ? GvVuMem::Words(DmaTag(dma::kCnt, 0), 0, Vif(vif::kBase, 0, kInputBase),
+                                          Vif(vif::kOffset, 0, kInputOffset))
+                         : GvVuMem::Words(DmaTag(dma::kCnt, 0), 0, Vif(vif::kNop), Vif(vif::kNop));
   b.constants_tag = GvVuMem::Words(DmaTag(dma::kCnt, GV_VU_CONSTANT_QWORDS), 0, kStcycl11,
                                    UnpackV4_32(GV_VU_CONSTANT_QWORDS, 0, false));
   // Dispatch table: row n names the handler of context id n (x) and of block type n (y); rows 16
@@ -75,7 +79,21 @@ constexpr GvVuTerminateBlock TerminateBlock() {
           GvVuMem::Words(DmaTag(dma::kRet, 0), 0, Vif(vif::kMscnt), Vif(vif::kFlushe))};
 }
 
+// The collision program's terminate: the same blocks unpacked to the absolute address, ITOP there.
+constexpr GvVuDirectTerminateBlock DirectTerminateBlock() {
+  return {GvVuMem::Words(DmaTag(dma::kCnt, 3), 0, Vif(vif::kFlushe), UnpackV4_32(3, GV_VU1_DIRECT_INPUT, false)),
+          {GvVuMem::Words(1, 0, 0, GV_BLOCK_REGISTER | GV_EVENT_NEXT_BLOCK), GvVuMem::Pair(1, gs::PRMODECONT),
+           GvVuMem::Words(0, 0, 0, GV_BLOCK_END | GV_EVENT_LAST_BLOCK)},
+          GvVuMem::Words(DmaTag(dma::kCnt, 0), 0, Vif(vif::kItop, 0, GV_VU1_DIRECT_INPUT), Vif(vif::kNop)),
+          GvVuMem::Words(DmaTag(dma::kRet, 0), 0, Vif(vif::kMscnt), Vif(vif::kFlushe))};
+}
+
 }  // namespace
+
+const GvVuProgramBlock _gvcDrawEnter = ProgramBlock("gravenor collision", false);
+const GvVuDirectTerminateBlock _gvcDrawTerminate = DirectTerminateBlock();
+const GvVuProgramBlock _gvvVolumeVP_N_Enter = ProgramBlock("gravenor volume N");
+const GvVuProgramBlock _gvvVolumeVP_C_Enter = ProgramBlock("gravenor volume C");
 
 const GvVuReInitBlock _gvVuPacketReInit = ReInitBlock();
 const GvVuTerminateBlock _gvVuPacketTerminate = TerminateBlock();

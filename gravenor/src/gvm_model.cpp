@@ -5,67 +5,68 @@
 #include "gravenor/gv_model.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_error.h"
+#include "gv_container.h"
 
 namespace {
 
-constexpr u32 kGvmdOffset = 16;  // the GVMD header follows the VMDL header
+constexpr u32 kInnerOffset = 16;  // the payload chunk's header follows the container's header
 
-// The GVMD header of a container, or null (misaligned: with the message).
-KdChunk* FindGvmd(const void* chunk_data) {
+// The inner chunk header of a container, or null (misaligned: with the message).
+KdChunk* FindInner(const void* chunk_data, const GvContainerKind& kind) {
   if ((ee::Addr(chunk_data) & 15) != 0) {
-    KdErrorPrint("gravenor: data align error.");
+    KdErrorPrint(kind.align_message);
     return nullptr;
   }
-  auto* vmdl = static_cast<KdChunk*>(const_cast<void*>(chunk_data));
-  auto* gvmd = reinterpret_cast<KdChunk*>(reinterpret_cast<u8*>(vmdl) + kGvmdOffset);
-  if (vmdl->tag != KdTag("VMDL") || gvmd->tag != KdTag("GVMD")) return nullptr;
-  return gvmd;
-}
-
-// The parts of a container, each checked to lie inside the VMDL chunk's extent.
-struct Layout {
-  KdChunk* gvmd;
-  GvModel* model;
-  KdChunk* pof0;
-  u32* list;
-};
-
-bool Locate(void* chunk_data, Layout* out) {
-  KdChunk* gvmd = FindGvmd(chunk_data);
-  if (gvmd == nullptr) return false;
-  const u64 vmdl_extent = static_cast<KdChunk*>(chunk_data)->Extent();
-  const u64 gvmd_extent = gvmd->Extent();
-  // The model, then the POF0 chunk after the payload, and its list, all inside the container.
-  if (kGvmdOffset + KD_CHUNK_HEADER_SIZE > vmdl_extent) return false;
-  if (gvmd->headsize < KD_CHUNK_HEADER_SIZE || (gvmd->headsize & 3) != 0) return false;
-  if (gvmd->headsize + sizeof(GvModel) > gvmd_extent) return false;
-  const u64 pof0_at = kGvmdOffset + gvmd_extent;
-  if ((pof0_at & 3) != 0 || pof0_at + KD_CHUNK_HEADER_SIZE > vmdl_extent) return false;
-  auto* pof0 = reinterpret_cast<KdChunk*>(static_cast<u8*>(chunk_data) + pof0_at);
-  if (pof0->tag != KdTag("POF0") || (pof0->headsize & 3) != 0 || pof0->headsize < KD_CHUNK_HEADER_SIZE)
-    return false;
-  if (pof0_at + pof0->Extent() > vmdl_extent || pof0->size < 4) return false;
-  u32* list = reinterpret_cast<u32*>(pof0->Payload());
-  if (list[0] > pof0->size) return false;
-  *out = Layout{gvmd, reinterpret_cast<GvModel*>(gvmd->Payload()), pof0, list};
-  return true;
+  auto* outer = static_cast<KdChunk*>(const_cast<void*>(chunk_data));
+  auto* inner = reinterpret_cast<KdChunk*>(reinterpret_cast<u8*>(outer) + kInnerOffset);
+  if (outer->tag != KdTag(kind.outer) || inner->tag != KdTag(kind.inner)) return nullptr;
+  return inner;
 }
 
 }  // namespace
 
+bool _gvLocateContainer(void* chunk_data, const GvContainerKind& kind, GvContainer* out) {
+  KdChunk* inner = FindInner(chunk_data, kind);
+  if (inner == nullptr) return false;
+  const u64 outer_extent = static_cast<KdChunk*>(chunk_data)->Extent();
+  const u64 inner_extent = inner->Extent();
+  // The record, then the POF0 chunk after the payload, and its list, all inside the container.
+  if (kInnerOffset + KD_CHUNK_HEADER_SIZE > outer_extent) return false;
+  if (inner->headsize < KD_CHUNK_HEADER_SIZE || (inner->headsize & 3) != 0) return false;
+  if (inner->headsize + kind.record_size > inner_extent) return false;
+  const u64 pof0_at = kInnerOffset + inner_extent;
+  if ((pof0_at & 3) != 0 || pof0_at + KD_CHUNK_HEADER_SIZE > outer_extent) return false;
+  auto* pof0 = reinterpret_cast<KdChunk*>(static_cast<u8*>(chunk_data) + pof0_at);
+  if (pof0->tag != KdTag("POF0") || (pof0->headsize & 3) != 0 || pof0->headsize < KD_CHUNK_HEADER_SIZE)
+    return false;
+  if (pof0_at + pof0->Extent() > outer_extent || pof0->size < 4) return false;
+  u32* list = reinterpret_cast<u32*>(pof0->Payload());
+  if (list[0] > pof0->size) return false;
+  *out = GvContainer{inner, inner->Payload(), pof0, list};
+  return true;
+}
+
+void* _gvRelocateContainer(void* chunk_data, const GvContainerKind& kind, GvContainer* out) {
+  if (!_gvLocateContainer(chunk_data, kind, out)) return nullptr;
+  if (out->inner->systemflag & KD_CHUNK_SYSFLAG_RESOLVED) return out->record;
+  if (!KdPOF0_ManualInitialize(out->inner, out->list)) return nullptr;
+  out->inner->systemflag |= KD_CHUNK_SYSFLAG_RESOLVED;
+  return out->record;
+}
+
+namespace {
+constexpr GvContainerKind kModel = {"VMDL", "GVMD", "gravenor: data align error.", sizeof(GvModel)};
+}  // namespace
+
 unsigned GvmGetModelVersion(const void* chunk_data) {
-  const KdChunk* gvmd = FindGvmd(chunk_data);
+  const KdChunk* gvmd = FindInner(chunk_data, kModel);
   if (gvmd == nullptr) return 0;
   return reinterpret_cast<const GvModel*>(reinterpret_cast<const u8*>(gvmd) + gvmd->headsize)->flag & 0xFF;
 }
 
 GvModel* GvmCreateModel(void* chunk_data) {
-  Layout l;
-  if (!Locate(chunk_data, &l)) return nullptr;
-  if (l.gvmd->systemflag & KD_CHUNK_SYSFLAG_RESOLVED) return l.model;
-  if (!KdPOF0_ManualInitialize(l.gvmd, l.list)) return nullptr;
-  l.gvmd->systemflag |= KD_CHUNK_SYSFLAG_RESOLVED;
-  return l.model;
+  GvContainer c;
+  return static_cast<GvModel*>(_gvRelocateContainer(chunk_data, kModel, &c));
 }
 
 void GvmDestroyModel() {}

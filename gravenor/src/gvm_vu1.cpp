@@ -1,8 +1,11 @@
 // The model programs on VU1: one engine that reads the typed blocks of the model packets from the
 // input buffers, keeps the drawing state of the model context commands, transforms, skins and
 // lights the vertex records, culls, clips and sends ST/RGBAQ/XYZF2 GIF packets down PATH1. Each
-// of the twelve programs is a row of the table below: its vertex format, whether it clips, and
-// the plug-in whose colour and record rules it follows.
+// of the model programs is a row of the table below: its vertex format, whether it clips, and
+// the plug-in whose colour and record rules it follows. The collision program and the two
+// shadow-volume programs are rows too: they read format-3 records (position, colour, texture)
+// untextured and unlit, the collision program from the packet at ITOP (absolute unpacks, no
+// double buffer), the volume programs in the colour of the set-up packet's RGBAQ.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,7 +21,8 @@
 
 namespace {
 
-enum class Plugin : u8 { kDefault, k10, k11 };
+// kCollision and kVolume draw as plug-in 10 does, with the texture off.
+enum class Plugin : u8 { kDefault, k10, k11, kCollision, kVolume };
 
 struct ProgramRow {
   const GvVuProgramBlock* block;
@@ -41,14 +45,19 @@ constexpr ProgramRow kRows[] = {
     {&_gvmDrawEnter_VPCT_C_10, "gravenor model VPCT C 10", 3, true, Plugin::k10},
     {&_gvmDrawEnter_VPCT_N_11, "gravenor model VPCT N 11", 3, false, Plugin::k11},
     {&_gvmDrawEnter_VPCT_C_11, "gravenor model VPCT C 11", 3, true, Plugin::k11},
+    {&_gvcDrawEnter, "gravenor collision", 3, false, Plugin::kCollision},
+    {&_gvvVolumeVP_N_Enter, "gravenor volume N", 3, false, Plugin::kVolume},
+    {&_gvvVolumeVP_C_Enter, "gravenor volume C", 3, true, Plugin::kVolume},
 };
 constexpr u32 kRowCount = sizeof kRows / sizeof kRows[0];
 
 // Micro addresses: MSCAL 0 enters, every continue resumes at 1.
 enum : u32 { kEntry = 0, kResume = 1 };
 
-// The output area between the light block and the strip history, where GIF packets are built.
+// The output area between the light block and the strip history, where GIF packets are built;
+// the collision program, whose packets land at 128, builds them in the unused input buffers.
 constexpr u32 kOut = 128, kOutEnd = GV_VU1_STRIP;
+constexpr u32 kDirectOut = GV_VU1_INPUT, kDirectOutEnd = GV_VU1_MATRIX;
 
 // Model context command ids.
 enum : u32 {
@@ -82,6 +91,7 @@ struct alignas(16) DrawState {
   u32 filter;
   s32 k;                // TEX1 K in use; negative: as the texture block carries it
   u32 strip_count;      // vertices of the current strip so far
+  u32 volume_rgba;      // the volume programs' colour: the last RGBAQ register of the packets
 };
 static_assert(sizeof(DrawState) <= (GV_VU1_STATE_END - GV_VU1_STATE) * 16);
 
@@ -115,9 +125,9 @@ u32 Bits(f32 f) { return __builtin_bit_cast(u32, f); }
 class Output {
  public:
   enum Kind { kNone, kAd, kStrip, kTriangles };
-  explicit Output(vu::Vu& vu) : vu_(vu) {}
+  Output(vu::Vu& vu, u32 base, u32 end) : vu_(vu), base_(base), end_(end), at_(base), tag_(base) {}
   Kind kind() const { return kind_; }
-  bool Fits(u32 n) const { return at_ + n <= kOutEnd; }
+  bool Fits(u32 n) const { return at_ + n <= end_; }
 
   void Register(u64 value, u64 address) {
     if (kind_ != kAd || !Fits(1)) Open(kAd, 1);
@@ -156,12 +166,12 @@ class Output {
     Put(GvVuMem::Words(x, y, z << 4, Sat(fog, 255) << 4 | (adc ? 0x8000u : 0u)));
   }
   void Flush() {
-    if (at_ != kOut) {
+    if (at_ != base_) {
       u64& lo = *reinterpret_cast<u64*>(&vu_.Qw(tag_));
       lo |= u64{1} << 15;  // EOP
-      vu_.Xgkick(kOut);
+      vu_.Xgkick(base_);
     }
-    at_ = kOut;
+    at_ = base_;
     kind_ = kNone;
   }
 
@@ -174,8 +184,9 @@ class Output {
     lo = (lo & ~u64{0x7FFF}) | n;
   }
   vu::Vu& vu_;
-  u32 at_ = kOut;
-  u32 tag_ = kOut;
+  u32 base_, end_;
+  u32 at_;
+  u32 tag_;
   Kind kind_ = kNone;
 };
 
@@ -195,7 +206,8 @@ class Engine {
   Engine(const ProgramRow& row, vu::Vu& vu)
       : row_(row),
         vu_(vu),
-        out_(vu),
+        out_(vu, row.plugin == Plugin::kCollision ? kDirectOut : kOut,
+             row.plugin == Plugin::kCollision ? kDirectOutEnd : kOutEnd),
         p_(*reinterpret_cast<const GvSystemParameter*>(&vu.Qw(GV_VU1_PARAMETER))),
         lights_(*reinterpret_cast<const GvLightPack*>(&vu.Qw(GV_VU1_LIGHT))),
         s_(*reinterpret_cast<DrawState*>(&vu.Qw(GV_VU1_STATE))),
@@ -222,7 +234,7 @@ class Engine {
 
   // Continue: the packet unpacked into the current input buffer, block by block, until its end.
   void Packet() {
-    const u32 top = vu_.Top();
+    const u32 top = row_.plugin == Plugin::kCollision ? vu_.Itop() : vu_.Top();
     const u32 end = top + GV_VU_INPUT_QWORDS;
     u32 at = top;
     while (at < end) {
@@ -233,6 +245,7 @@ class Engine {
           if (n > end - at - 1) return Done();
           for (u32 i = 0; i < n; ++i) {
             const GvVuMem& q = Q(at + 1 + i);
+            if (row_.plugin == Plugin::kVolume && (q.hi() & 0xFF) == gs::RGBAQ) s_.volume_rgba = static_cast<u32>(q.lo());
             out_.Register(q.lo(), q.hi());
           }
           at += 1 + n;
@@ -286,6 +299,7 @@ class Engine {
   bool Forced(u32 bit) const { return (p_.control_flag & bit) != 0; }
   bool Textured() const { return s_.tex_mode != 0; }
   bool Plain() const { return row_.plugin != Plugin::kDefault; }
+  bool Untextured() const { return row_.plugin == Plugin::kCollision || row_.plugin == Plugin::kVolume; }
 
   void Done() { out_.Flush(); }
 
@@ -321,6 +335,7 @@ class Engine {
       case kCtxMatrix: s_.matrix = Slot(x); break;
       case kCtxTexture:
         s_.tex_mode = Forced(GV_CONTROL_TEXTURE) ? p_.control_texture : x;
+        if (Untextured()) s_.tex_mode = 0;
         SetPrmode(kPrmodeTme, s_.tex_mode != 0);
         break;
       case kCtxAlpha: out_.Register(Forced(GV_CONTROL_BLEND_ALPHA) ? p_.control_blend_alpha.lo() : arg.lo(), gs::ALPHA_1); break;
@@ -573,6 +588,7 @@ class Engine {
     const u32 rr = Sat(col[0] * scale, 255), gg = Sat(col[1] * scale, 255), bb = Sat(col[2] * scale, 255);
     const u32 aa = (!Plain() && s_.specular) ? Sat(sp.v[0] * 255.0f, 255) : Sat(col[3] * 128.0f, 255);
     v.rgba = rr | gg << 8 | bb << 16 | aa << 24;
+    if (row_.plugin == Plugin::kVolume) v.rgba = s_.volume_rgba;
     return v;
   }
 

@@ -51,3 +51,10 @@ unsigned GvPacketAddContext(GvVuMem* packet, unsigned id, const GvVuMem* ctx);
 unsigned GvPacketAddMatrix(GvVuMem* packet, unsigned index, const GvMatrix* m);
 unsigned GvPacketAddTexture(GvVuMem* packet, const GvTextureContext* ctx);
 unsigned GvPacketClose(GvVuMem* packet);
+
+// The collision program's packets: the same blocks, closed for an absolute VU1 address (UNPACK
+// there without the double buffer, then ITOP = vuadr); the size is count + 3 quadwords.
+void GvcPacketOpen(GvVuMem* packet);
+unsigned GvcPacketAddMatrix(GvVuMem* packet, unsigned index, const GvMatrix* m);
+unsigned GvcPacketAddRegister(GvVuMem* packet, const GvVuMem* ad);
+unsigned GvcPacketCloseDirect(GvVuMem* packet, unsigned vuadr);

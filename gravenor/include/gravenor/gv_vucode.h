@@ -73,6 +73,19 @@ extern const GvVuProgramBlock _gvmDraw_VNPCT_C_Enter, _gvmDraw_VNPT_C_Enter, _gv
 extern const GvVuProgramBlock _gvmDrawEnter_VPCT_N_10, _gvmDrawEnter_VPCT_C_10, _gvmDrawEnter_VPCT_N_11,
     _gvmDrawEnter_VPCT_C_11;
 
+// The collision program (packets unpacked to an absolute address, ITOP there) and its terminate,
+// and the shadow-volume programs without and with clipping.
+inline constexpr u32 GV_VU1_DIRECT_INPUT = 128;
+struct alignas(16) GvVuDirectTerminateBlock {
+  GvVuMem cnt;
+  GvVuMem packet[3];
+  GvVuMem itop;
+  GvVuMem ret;
+};
+extern const GvVuProgramBlock _gvcDrawEnter;
+extern const GvVuDirectTerminateBlock _gvcDrawTerminate;
+extern const GvVuProgramBlock _gvvVolumeVP_N_Enter, _gvvVolumeVP_C_Enter;
+
 // Registers the native model programs with the VU1 runtime under their blocks' code uploads
 // (again after the runtime's table was cleared); GvInitVuCode calls it.
 void _gvmRegisterVuPrograms();

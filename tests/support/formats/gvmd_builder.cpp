@@ -96,6 +96,20 @@ std::vector<Qword> GvmdPacket(const std::vector<GvmdUnit>& units) {
   return out;
 }
 
+std::vector<Qword> GvmdDirectPacket(const std::vector<GvmdUnit>& units) {
+  std::vector<Qword> out;
+  for (const GvmdUnit& u : units) {
+    const std::vector<Qword> d = u.Data();
+    const u32 n = static_cast<u32>(d.size());
+    out.push_back({0x10000000u | n, 0, 0x10000000u, 0x6C000000u | (n & 0xFF) << 16 | 128});
+    out.insert(out.end(), d.begin(), d.end());
+    out.push_back({0x10000000u, 0, 0x04000080u, 0});
+    out.push_back({0x10000000u, 0, 0x17000000u, 0x10000000u});
+  }
+  out.push_back({0x60000000u, 0, 0, 0});
+  return out;
+}
+
 namespace {
 
 constexpr u32 kTreeSize = 64;
@@ -140,7 +154,7 @@ u32 WriteBody(ChunkWriter& w, const GvmdBody& b) {
     }
     w.Align(16);
     w.PatchOffset(fields[i].second, w.Size());
-    Quads(w, GvmdPacket(c.units));
+    Quads(w, c.direct ? GvmdDirectPacket(c.units) : GvmdPacket(c.units));
   }
   return body;
 }

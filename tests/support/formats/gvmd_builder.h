@@ -62,6 +62,7 @@ struct GvmdCluster {
   std::vector<std::pair<u16, u16>> stores;  // (source matrix, destination slot)
   s16 texture_id = -1;
   std::vector<GvmdUnit> units;
+  bool direct = false;  // a collision cluster: the packet in the collision program's form
 };
 
 struct GvmdBody {
@@ -94,5 +95,9 @@ ByteVec BuildVmdl(const GvmdModel& model);
 // A cluster's packet as a DMA chain: per unit CNT with STCYCL 1,1 and UNPACK V4-32 (FLG) of the
 // unit to input address 0, the unit, then CNT 0 with the continue code; RET at the end.
 std::vector<Qword> GvmdPacket(const std::vector<GvmdUnit>& units);
+
+// A collision cluster's packet: per unit CNT with FLUSHE and UNPACK V4-32 to absolute address
+// 128, the unit, CNT 0 with ITOP 128, CNT 0 with the continue code and FLUSHE; RET at the end.
+std::vector<Qword> GvmdDirectPacket(const std::vector<GvmdUnit>& units);
 
 }  // namespace fixture
