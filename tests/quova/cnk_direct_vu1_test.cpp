@@ -14,6 +14,7 @@
 #include "quova/qvChunk.h"
 #include "quova/qvCnkDirect.h"
 #include "quova/qvCnkDirectPacket.h"
+#include "quova/qvCnkMultiLight.h"
 #include "quova/qvCnkRenderer.h"
 #include "quova/qvContext.h"
 #include "quova/qvMatrix.h"
@@ -152,6 +153,33 @@ class DirectVu1 : public ::testing::Test {
   std::vector<QVS_DIRECT_ENV> envs_ = std::vector<QVS_DIRECT_ENV>();
 };
 
+// Program packets: ret tag with the QWC of the rest, NOP, then MPG chunks of 256 instructions
+// at 0, 0x100, 0x200, 0x300 and the remainder at 0x400, each after a NOP so that its code
+// starts on a 64-bit boundary: chunk k's MPG is word 1 + 4 + 514·(k − 1) + 512 for k ≥ 1.
+TEST(DirectVu1Packets, RetTagAndMpgChunksSizedByTheInstructionCounts) {
+  const struct {
+    u32 which;
+    u32 qwc;
+    u32 last;  // instructions of the chunk at 0x400
+  } cases[] = {{kNoFogPlain, 556, 83}, {kFog, 614, 200}, {kXy, 528, 27}, {kFogXy, 547, 65}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "program " << c.which);
+    const u32* w = reinterpret_cast<const u32*>(Program(c.which));
+    EXPECT_EQ(w[0], 0x60000000u | c.qwc);
+    EXPECT_EQ(w[1], 0u);
+    EXPECT_EQ(w[2], 0u);
+    EXPECT_EQ(w[3], 0x4A000000u);
+    for (u32 k = 1; k < 5; ++k) {
+      const u32 at = 4 + 512 + 514 * (k - 1);
+      EXPECT_EQ(w[at], 0u) << "chunk " << k;
+      EXPECT_EQ(w[at + 1], 0x4A000000u | (k == 4 ? c.last << 16 : 0) | (0x100 * k)) << "chunk " << k;
+    }
+    const u32 end = 4 + 512 + 514 * 3 + 2 + 2 * c.last;  // words up to the last instruction
+    EXPECT_EQ((end + 3) / 4, 1 + c.qwc);
+  }
+  EXPECT_NE(std::memcmp(_qv_ps2_vu1_code_ + 1, _qv_ps2_vu1_code_fog_ + 1, 256), 0) << "the code identifies the program";
+}
+
 // The quad at depth 4 covers frame pixels 24..39 x 8..23 (screen centre at pixel (32, 16),
 // projection scale 32): s runs 0..1 left to right.
 TEST_F(DirectVu1, TexturedQuadIsTexelTimesVertexColourAndTheSwapSelectsTheTexture) {
@@ -240,6 +268,74 @@ TEST_F(DirectVu1, OneQuadwordSwapEntriesSelectTheTextureToo) {
     Draw(h, kNoFogPlain);
     Flush();
     ExpectNear(Pixel(26, 12), Modulate(c.left, 128), "left half");
+  }
+}
+
+// Multi-light: one light of the SimpleMulti store at the vertices (±1, ±1, −4) with normal +z,
+// ambient 0.25, light colour 0.5: 128 × (0.25 + 0.5·c) truncated.
+TEST_F(DirectVu1, MultiLightShadesByParallelAndPointLights) {
+  const struct {
+    const char* what;
+    u32 flag;      // switch word of light 1
+    f32 pos[3];    // direction or view position
+    f32 frange, nrange;
+    u32 colour;
+  } cases[] = {
+      {"parallel light against the normal", QV_CNK_LIGHT_ON | QV_CNK_LIGHT_LAST, {0, 0, -1}, 0, 0, 96},
+      {"parallel light from behind", QV_CNK_LIGHT_ON | QV_CNK_LIGHT_LAST, {0, 0, 1}, 0, 0, 32},
+      // d = (∓1, ∓1, 2): c = 2 / √6.
+      {"point light inside the near range", QV_CNK_LIGHT_ON | QV_CNK_LIGHT_POINT | QV_CNK_LIGHT_LAST,
+       {0, 0, -2}, 100, 100, 84},
+      {"point light beyond the near range", QV_CNK_LIGHT_ON | QV_CNK_LIGHT_POINT | QV_CNK_LIGHT_LAST,
+       {0, 0, -2}, 100, 3, 58},
+      {"point light beyond the far range", QV_CNK_LIGHT_ON | QV_CNK_LIGHT_POINT | QV_CNK_LIGHT_LAST,
+       {0, 0, -2}, 5, 3, 32},
+  };
+  envs_.reserve(8);
+  Quad q;
+  QVS_DIRECT_HEAD* h = Compile(q.root(), 0x50);
+  const QVS_CNK_MULTILIGHT saved = _qv_cnk_simple_multilight_buffer_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QVS_CNK_MULTILIGHT& b = _qv_cnk_simple_multilight_buffer_;
+    b = QVS_CNK_MULTILIGHT{};
+    b.flag = c.flag;
+    b.ambi[0] = b.ambi[1] = b.ambi[2] = 0.25f;
+    b.work[0] = {c.pos[0], c.pos[1], c.pos[2], 1, c.frange, c.nrange, {0, 0}, {0.5f, 0.5f, 0.5f, 0}};
+    OpenStoreBuffers();
+    ClearFrame();
+    scene_.Translate(0, 0, -4);
+    qvSetDirectLightMode(QV_DIRECT_LIGHT_MULTI);
+    Draw(h, kNoFogPlain);
+    Flush();
+    ExpectNear(Pixel(26, 12), Modulate(kTexelLeft, c.colour), "lit");
+  }
+  _qv_cnk_simple_multilight_buffer_ = saved;
+}
+
+// Strips without texture coordinates are environment-mapped: S = 0.5 + 0.5·n'.x, so normal +z
+// samples the texture's middle column (right half) and a normal turned to −x the left half.
+TEST_F(DirectVu1, EnvironmentMappedStripsSampleFromTheNormal) {
+  const struct {
+    std::array<f32, 3> n;
+    u32 texel;
+  } cases[] = {{{0, 0, 1}, kTexelRight}, {{-0.6f, 0, 0.8f}, kTexelLeft}};
+  envs_.reserve(4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "normal x " << c.n[0]);
+    VertexList v;
+    v.Chunk(41, 0, 0);
+    v.VN({-1, 1, 0}, c.n).VN({-1, -1, 0}, c.n).VN({1, 1, 0}, c.n).VN({1, -1, 0}, c.n);
+    PolygonList p;
+    p.Material(0x11, 0, 0xFFFFFFFF).Texture(8, 0, 1).Strip(64, 0x00, {{4, {0, 1, 2, 3}}});
+    TreeImage tree({{.flags = 0x07, .model = 0}}, {{v.Build(), p.Build(), {0, 0, 0}, 1}});
+    QVS_DIRECT_HEAD* h = Compile(tree.Root<cnkobj>(), 0x50);
+    OpenStoreBuffers();
+    ClearFrame();
+    scene_.Translate(0, 0, -4);
+    Draw(h, kNoFogPlain);
+    Flush();
+    for (const u32 x : {26u, 37u}) ExpectNear(Pixel(x, 16), Modulate(c.texel, 128), "sampled");
   }
 }
 
