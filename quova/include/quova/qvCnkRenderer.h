@@ -66,6 +66,9 @@ extern u128 _qv_ps2_vu1_code_[];
 extern u128 _qv_ps2_vu1_code_fog_[];
 extern u128 _qv_ps2_vu1_code_xy_[];
 extern u128 _qv_ps2_vu1_code_fog_xy_[];
+// Registers the four programs with the VU1 runtime (at start-up, and again after the runtime's
+// programs were cleared).
+void qvDirectRegisterVuPrograms();
 
 // Simple and SimpleMulti.
 int qvCnkSimpleDrawModel(QVS_CNK_MODEL* model);
