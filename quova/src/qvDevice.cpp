@@ -10,6 +10,7 @@
 #include "gs/libgraph.h"
 #include "quova/qvChunk.h"
 #include "quova/qvCnkMultiLight.h"
+#include "quova/qvCnkRenderer.h"
 #include "quova/qvContext.h"
 #include "quova/qvTexMem.h"
 #include "quova/qvView.h"
@@ -93,6 +94,8 @@ void InitMultiLight(QVS_CNK_MULTILIGHT& buf) {
 void qvInitDevice() {
   xkInitDevice();
   qvInitGlobal();
+  // The Direct models' VU1 programs run whenever their uploads are called from the store buffers.
+  qvDirectRegisterVuPrograms();
 }
 
 void qvInitGlobal() {
