@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ee/memory.h"
+#include "quova/qv_shape.h"
 #include "quova/qv_texture.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/font_builder.h"
@@ -156,6 +157,63 @@ void Trees() {
   }
 }
 
+// Shape motions and links over two nodes whose models hold three vertex chunks (2, 1 and 1
+// vertices); each block is its words and the words its relocation list names.
+void Shapes() {
+  auto u16le = [](ByteVec& v, u32 x) { v.insert(v.end(), {static_cast<u8>(x), static_cast<u8>(x >> 8)}); };
+  auto u32le = [&](ByteVec& v, u32 x) {
+    u16le(v, x);
+    u16le(v, x >> 16);
+  };
+  auto f = [](f32 x) {
+    u32 w;
+    std::memcpy(&w, &x, 4);
+    return w;
+  };
+  auto block = [&](ByteVec& v, const std::vector<u32>& words, const std::vector<u16>& relocs) {
+    u16le(v, static_cast<u32>(words.size()));
+    for (u32 w : words) u32le(v, w);
+    v.push_back(static_cast<u8>(relocs.size()));
+    for (u16 r : relocs) u16le(v, r);
+  };
+  // Model 0 at word 0: two type-42 vertices; model 1 at word 17: one type-34 and one type-35 vertex.
+  std::vector<u32> vertices{42 | 15u << 16, 0};
+  for (int i = 0; i < 2; ++i) vertices.insert(vertices.end(), {f(1), f(2), f(3), f(0), f(1), f(0), 0x80808080});
+  vertices.push_back(255);
+  vertices.insert(vertices.end(), {34 | 4u << 16, 0, f(4), f(5), f(6)});
+  vertices.insert(vertices.end(), {35 | 5u << 16, 0, f(7), f(8), f(9), 0x40404040});
+  vertices.push_back(255);
+  // Node 0 has one track (entry 0), node 1 two (entries 1 and 2); keys at frames 0 and 10.
+  const std::vector<u32> motion{4 * 4, 1, 4 * 6, 2,
+                                4 * 10, 2 | 0u << 16, 4 * 14, 2 | 1u << 16, 4 * 10, 2 | 2u << 16,
+                                0, 0, 10, 1, 0, 1, 10, 0};
+  // The list head, two key groups, two cv lists of three, then each shape's three blocks.
+  std::vector<u32> list{4 * 2, 2, 4 * 6, 0, 4 * 9, 1, 4 * 12, 4 * 19, 4 * 23, 4 * 28, 4 * 35, 4 * 39};
+  for (f32 s : {0.0f, 10.0f}) {
+    list.insert(list.end(), {QV_SHAPE_POS | 6u << 16, f(s), f(s), f(s), f(s + 1), f(s + 1), f(s + 1)});
+    list.insert(list.end(), {QV_SHAPE_POS | 3u << 16, f(s), f(-s), f(s)});
+    list.insert(list.end(), {QV_SHAPE_POS_COL | 4u << 16, f(s), f(s), f(s), 0xFF00FF00});
+  }
+  auto shape = [&](ByteVec& v, bool count) {
+    v.push_back(10);
+    block(v, motion, {0, 2, 4, 6, 8});
+    block(v, list, {0, 2, 4, 6, 7, 8, 9, 10, 11});
+    if (count) v.push_back(2);
+  };
+  for (u8 mode : {0, 1, 2, 3}) {
+    ByteVec v{mode, 1};
+    u32le(v, f(5.0f));   // frame
+    u32le(v, f(0.25f));  // rate
+    v.insert(v.end(), {0, 0, 1, 0xFF, 0});     // node 0: child 1, model 0
+    v.insert(v.end(), {0, 0, 0xFF, 0xFF, 1});  // node 1: model 1
+    block(v, vertices, {});
+    for (u32 at : {0, 17, 0, 17}) u16le(v, at);
+    shape(v, mode & 2);
+    if (mode & 1) shape(v, mode & 2);
+    Write("shape", "two_nodes_mode" + std::to_string(mode), v);
+  }
+}
+
 void Scripts() {
   auto text = [](const char* s) { return ByteVec(s, s + std::strlen(s)); };
   Write("input_script", "buttons", text("# a start press\n0 start\n10 cross circle=200 lx=0 ly=255\n20\n"));
@@ -243,6 +301,7 @@ int main(int argc, char** argv) {
     Textures();
     SoundBanks();
     Trees();
+    Shapes();
     Scripts();
     Cards();
     Fonts();

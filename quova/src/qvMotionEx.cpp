@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "qvExtent.h"
 #include "quova/qv_motion.h"
 
 QVS_MOTION_INFO _qv_motion_info_[2];
@@ -72,9 +73,7 @@ constexpr KeyForm kKeyForms[] = {
 
 // True when [p, p + bytes) lies inside the slot's known extent (or no extent is known).
 bool Inside(const QVS_MOTION_INFO* mi, const void* p, u64 bytes) {
-  if (!mi->extent_lo) return true;
-  const u8* b = static_cast<const u8*>(p);
-  return b >= mi->extent_lo && b <= mi->extent_hi && bytes <= static_cast<u64>(mi->extent_hi - b);
+  return QvExtent{mi->extent_lo, mi->extent_hi}.Holds(p, bytes);
 }
 
 bool KeysInside(const QVS_MOTION_INFO* mi, QvMotionIntFunc fn, const void* key, u32 n) {
@@ -103,11 +102,7 @@ int ReadElement(QvMotionIntFunc fn, void* dst) {
 
 const QVS_MOTION kEmptyMotion = {};
 u32 g_entry_count[2] = {QV_MOTION_NODES_UNKNOWN, QV_MOTION_NODES_UNKNOWN};
-struct Extent {
-  const u8* lo;
-  const u8* hi;
-};
-Extent g_extent[2] = {};
+QvExtent g_extent[2] = {};
 
 }  // namespace
 
@@ -116,8 +111,7 @@ void qvSetCurMotionInfoSlot(int Slot) { _qv_motinfo_ptr_ = &_qv_motion_info_[Slo
 void qvSetMotionEntryCount(int Slot, unsigned int count) { g_entry_count[Slot & 1] = count; }
 
 void qvSetMotionDataExtent(int Slot, const void* base, unsigned int size) {
-  const u8* lo = static_cast<const u8*>(base);
-  g_extent[Slot & 1] = {lo, lo ? lo + size : nullptr};
+  g_extent[Slot & 1] = QvExtent::Of(base, size);
 }
 
 void _qvSetMDataCnt(int MDataCnt) {

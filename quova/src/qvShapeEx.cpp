@@ -3,6 +3,7 @@
 // chunks in place, and walks the object tree drawing the morphed models.
 #include <cstring>
 
+#include "qvExtent.h"
 #include "quova/qvChunk.h"
 #include "quova/qvTreeWalk.h"
 #include "quova/qv_shape.h"
@@ -20,6 +21,16 @@ namespace {
 // The motion (or motion link) of each drawer's current draw; null: nodes posed by their values.
 QVS_MOTION* g_shape_motion_flag = nullptr;
 QVS_MOTION_LINK* g_shape_link_motion_flag = nullptr;
+
+// Extents given by the containers: pending ones are taken by the next start or draw.
+u32 g_entry_count[2] = {QV_MOTION_NODES_UNKNOWN, QV_MOTION_NODES_UNKNOWN};
+QvExtent g_data_extent[2] = {};
+QvExtent g_list_extent = {};
+QvExtent g_link_list_extent = {};
+QvExtent g_pending_vertex_extent = {};
+QvExtent g_vertex_extent = {};  // of the draw in progress
+
+QvExtent DataExtent(const QVS_SHAPE_INFO* si) { return {si->extent_lo, si->extent_hi}; }
 
 constexpr u8 kChunkEnd = 255;  // type of the chunk that ends a vertex list
 
@@ -133,22 +144,40 @@ void BlendLoop(u8* v, u8** s, const Blend& b, u32 flag) {
 
 // The shape data block of track entry `entry` in shape `shape` of a list; null when an ID lies
 // outside the list or the block is missing.
-const u32* ShapeBlock(const QVS_CSHAPELIST* list, u32 shape, u32 entry) {
+// The key group of shape `shape` of a list; null when the ID lies outside the list or its extent.
+const QVS_CSHAPE_KEYGROUP* KeyGroup(const QVS_CSHAPELIST* list, const QvExtent& ext, u32 shape) {
   if (!list || !list->shapes || shape >= list->nbShape) return nullptr;
-  const QVS_CSHAPECV* cvl = list->shapes.get()[shape].cvlist.get();
+  const QVS_CSHAPE_KEYGROUP* g = list->shapes.get() + shape;
+  return ext.HoldsWords(g, sizeof(*g)) ? g : nullptr;
+}
+
+// The shape data block of track entry `entry` in shape `shape` of a list; null when an ID lies
+// outside the list, the block is missing, or the cv or the whole block lies outside the list's
+// extent.
+const u32* ShapeBlock(const QVS_CSHAPELIST* list, const QvExtent& ext, u32 shape, u32 entry) {
+  const QVS_CSHAPE_KEYGROUP* g = KeyGroup(list, ext, shape);
+  if (!g) return nullptr;
+  const QVS_CSHAPECV* cvl = g->cvlist.get();
   if (!cvl) return nullptr;
-  return cvl[entry].cv.get();
+  const QVS_CSHAPECV* cv = cvl + entry;
+  if (!ext.HoldsWords(cv, sizeof(*cv))) return nullptr;
+  const u32* block = cv->cv.get();
+  if (!block || !ext.HoldsWords(block, 4)) return nullptr;
+  const ShapeBlockHeader h{*block};
+  return ext.HoldsWords(block, 4 + 4 * u64{h.Size()}) ? block : nullptr;
 }
 
 // Resolves the current track of the current slot into its cache entry (list and cache given).
-void ResolveTrack(const QVS_CSHAPELIST* list, QVS_SHAPE_BUF* cache) {
+void ResolveTrack(const QVS_CSHAPELIST* list, const QvExtent& ext, QVS_SHAPE_BUF* cache) {
   QVS_SHAPE_INFO* si = _qv_shpinfo_ptr_;
   si->KeyGroupID = QV_SHAPE_NO_GROUP;
   const QVS_SHAPE_TRACK* t = si->group;
   if (!t || !t->keys || t->nbKey == 0 || !list || !list->shapes) return;
-  const u32 shape = t->keys.get()[0].shapeId;
-  if (shape >= list->nbShape) return;
-  const u32 g = list->shapes.get()[shape].groupId;
+  // A key array reaching outside the shape motion's data is absent.
+  if (!DataExtent(si).HoldsWords(t->keys.get(), u64{t->nbKey} * sizeof(QVS_SHAPE_KEY))) return;
+  const QVS_CSHAPE_KEYGROUP* kg = KeyGroup(list, ext, t->keys.get()[0].shapeId);
+  if (!kg) return;
+  const u32 g = kg->groupId;
   if (g >= kQvShapeGroupMax) return;
   si->KeyGroupID = g;
   QVS_SHAPE_BUF& e = cache[g];
@@ -163,13 +192,14 @@ void ResolveTrack(const QVS_CSHAPELIST* list, QVS_SHAPE_BUF* cache) {
 }
 
 // The two shape blocks of the current track of `slot`, with its rate; false when unresolved.
-bool TrackBlocks(int slot, const QVS_CSHAPELIST* list, const QVS_SHAPE_BUF* cache, u8** b1, u8** b2, f32* rate) {
+bool TrackBlocks(int slot, const QVS_CSHAPELIST* list, const QvExtent& ext, const QVS_SHAPE_BUF* cache, u8** b1,
+                 u8** b2, f32* rate) {
   const QVS_SHAPE_INFO& si = _qv_shape_info_[slot];
   if (si.KeyGroupID == QV_SHAPE_NO_GROUP || !si.group) return false;
   const QVS_SHAPE_BUF& e = cache[si.KeyGroupID];
   const u32 entry = si.group->entryId;
-  *b1 = reinterpret_cast<u8*>(const_cast<u32*>(ShapeBlock(list, e.ShapeID1, entry)));
-  *b2 = reinterpret_cast<u8*>(const_cast<u32*>(ShapeBlock(list, e.ShapeID2, entry)));
+  *b1 = reinterpret_cast<u8*>(const_cast<u32*>(ShapeBlock(list, ext, e.ShapeID1, entry)));
+  *b2 = reinterpret_cast<u8*>(const_cast<u32*>(ShapeBlock(list, ext, e.ShapeID2, entry)));
   *rate = e.rate;
   return *b1 && *b2;
 }
@@ -198,26 +228,33 @@ void MorphChunk(u32* vlist, u32 vtype, u8** blocks, int nsrc, const Blend& b) {
 }
 
 // Walks a model's vertex chunks with the current node's tracks, stopping at the list's end.
+// Within a draw the walk also stops at a chunk not wholly inside the draw's vertex extent.
 template <typename PerChunk>
 void WalkChunks(QVS_CNK_MODEL* model, u32 tracks, PerChunk per_chunk) {
   u8* chunk = reinterpret_cast<u8*>(model->vlist.get());
   if (!chunk) return;
   for (u32 i = 0; i < tracks; ++i) {
+    if (!g_vertex_extent.HoldsWords(chunk, 4)) return;
     const ChunkHeader ch{*reinterpret_cast<const u32*>(chunk)};
     if (ch.Type() == kChunkEnd) return;
+    if (!g_vertex_extent.HoldsWords(chunk, 4 + 4 * u64{ch.Size()})) return;
     per_chunk(reinterpret_cast<u32*>(chunk + 8), ch.Type());
     chunk += 4 + 4 * ch.Size();
   }
 }
 
+// Loads the current node entry: none past the entry count or outside the data's extent, and no
+// tracks when the track array reaches outside it.
 void LoadNode(QVS_SHAPE_INFO* si) {
-  if (!si->mdata) {
-    si->cnt = 0;
-    si->group = nullptr;
-    return;
-  }
-  si->cnt = si->mdata->nbTrack;
-  si->group = si->mdata->tracks.get();
+  si->cnt = 0;
+  si->group = nullptr;
+  const QvExtent ext = DataExtent(si);
+  if (!si->mdata || si->nbnodes == 0 || !ext.HoldsWords(si->mdata, sizeof(QVS_SHAPE_NODE))) return;
+  QVS_SHAPE_TRACK* tracks = si->mdata->tracks.get();
+  const u32 n = si->mdata->nbTrack;
+  if (!tracks || !ext.HoldsWords(tracks, u64{n} * sizeof(QVS_SHAPE_TRACK))) return;
+  si->cnt = n;
+  si->group = tracks;
 }
 
 void StaticPose(const cnkobj* node) {
@@ -258,7 +295,7 @@ class ShapeWalk final : public QvTreeWalk {
 
  private:
   // The current node's shape entry has tracks.
-  static bool HasTracks() { return _qv_shape_info_[0].mdata && _qv_shape_info_[0].mdata->tracks; }
+  static bool HasTracks() { return _qv_shape_info_[0].group != nullptr; }
 
   bool Enter(cnkobj*) override { return true; }
   bool Visit(cnkobj* node, int*) override {
@@ -298,8 +335,25 @@ class ShapeWalk final : public QvTreeWalk {
 
 }  // namespace
 
-void qvSetShapeList(QVS_CSHAPELIST* shape_list) { _qv_shape_list_ = shape_list; }
-void qvSetShapeLinkList(QVS_CSHAPELIST* shape_list) { _qv_shape_link_list_ = shape_list; }
+void qvSetShapeList(QVS_CSHAPELIST* shape_list) {
+  _qv_shape_list_ = shape_list;
+  g_list_extent = {};
+}
+void qvSetShapeLinkList(QVS_CSHAPELIST* shape_list) {
+  _qv_shape_link_list_ = shape_list;
+  g_link_list_extent = {};
+}
+void qvSetShapeEntryCount(int Slot, unsigned int count) { g_entry_count[Slot & 1] = count; }
+void qvSetShapeDataExtent(int Slot, const void* base, unsigned int size) {
+  g_data_extent[Slot & 1] = QvExtent::Of(base, size);
+}
+void qvSetShapeListExtent(const void* base, unsigned int size) { g_list_extent = QvExtent::Of(base, size); }
+void qvSetShapeLinkListExtent(const void* base, unsigned int size) {
+  g_link_list_extent = QvExtent::Of(base, size);
+}
+void qvSetShapeVertexExtent(const void* base, unsigned int size) {
+  g_pending_vertex_extent = QvExtent::Of(base, size);
+}
 void qvSetCurShapeInfoSlot(int Slot) { _qv_shpinfo_ptr_ = &_qv_shape_info_[Slot]; }
 
 void qvStartShapeEx(QVS_MOTION* shape, float frame) {
@@ -310,17 +364,27 @@ void qvStartShapeEx(QVS_MOTION* shape, float frame) {
   si->frame = frame;
   si->checkID++;
   si->KeyGroupID = QV_SHAPE_NO_GROUP;
+  // A count or extent given for this slot holds for this start only.
+  const int slot = si == &_qv_shape_info_[1] ? 1 : 0;
+  si->nbnodes = g_entry_count[slot];
+  g_entry_count[slot] = QV_MOTION_NODES_UNKNOWN;
+  si->extent_lo = g_data_extent[slot].lo;
+  si->extent_hi = g_data_extent[slot].hi;
+  g_data_extent[slot] = {};
   LoadNode(si);
 }
 
 void qvSetNextShapeNodeEx() {
   QVS_SHAPE_INFO* si = _qv_shpinfo_ptr_;
-  if (si->mdata) si->mdata++;
+  if (si->mdata && si->nbnodes != 0) {
+    si->mdata++;
+    if (si->nbnodes != QV_MOTION_NODES_UNKNOWN) --si->nbnodes;
+  }
   LoadNode(si);
 }
 
-void qvGetShapeGroupID() { ResolveTrack(_qv_shape_list_, _qv_shape_buf_); }
-void qvGetShapeLinkGroupID() { ResolveTrack(_qv_shape_link_list_, _qv_shape_link_buf_); }
+void qvGetShapeGroupID() { ResolveTrack(_qv_shape_list_, g_list_extent, _qv_shape_buf_); }
+void qvGetShapeLinkGroupID() { ResolveTrack(_qv_shape_link_list_, g_link_list_extent, _qv_shape_link_buf_); }
 
 void _qvSetShapeVlistSub(float* vlist, float* vlist1, float* vlist2, int flag, float cmp1) {
   u8* src[2] = {reinterpret_cast<u8*>(vlist1), reinterpret_cast<u8*>(vlist2)};
@@ -339,15 +403,15 @@ void qvSetShapeVlist(unsigned int* vlist, unsigned int vtype) {
   const int slot = _qv_shpinfo_ptr_ == &_qv_shape_info_[1] ? 1 : 0;
   u8* blocks[2];
   f32 r;
-  if (!TrackBlocks(slot, _qv_shape_list_, _qv_shape_buf_, &blocks[0], &blocks[1], &r)) return;
+  if (!TrackBlocks(slot, _qv_shape_list_, g_list_extent, _qv_shape_buf_, &blocks[0], &blocks[1], &r)) return;
   MorphChunk(vlist, vtype, blocks, 2, Blend{2, r, 0.0f, 0.0f});
 }
 
 void qvSetShapeLinkVlist(unsigned int* vlist, unsigned int vtype) {
   u8* blocks[4];
   f32 r0, r1;
-  if (!TrackBlocks(0, _qv_shape_list_, _qv_shape_buf_, &blocks[0], &blocks[1], &r0)) return;
-  if (!TrackBlocks(1, _qv_shape_link_list_, _qv_shape_link_buf_, &blocks[2], &blocks[3], &r1)) return;
+  if (!TrackBlocks(0, _qv_shape_list_, g_list_extent, _qv_shape_buf_, &blocks[0], &blocks[1], &r0)) return;
+  if (!TrackBlocks(1, _qv_shape_link_list_, g_link_list_extent, _qv_shape_link_buf_, &blocks[2], &blocks[3], &r1)) return;
   MorphChunk(vlist, vtype, blocks, 4, Blend{4, r0, r1, _qv_shapelink_info_.rate});
 }
 
@@ -383,8 +447,25 @@ void qvCalcShapeLinkVlist(QVS_CNK_MODEL* cnkmodel) {
   s1.group = first1;
 }
 
+namespace {
+
+// The vertex extent given for the next draw, taken by this one and dropped when it ends.
+class VertexExtentOfDraw {
+ public:
+  VertexExtentOfDraw() {
+    g_vertex_extent = g_pending_vertex_extent;
+    g_pending_vertex_extent = {};
+  }
+  ~VertexExtentOfDraw() { g_vertex_extent = {}; }
+  VertexExtentOfDraw(const VertexExtentOfDraw&) = delete;
+  VertexExtentOfDraw& operator=(const VertexExtentOfDraw&) = delete;
+};
+
+}  // namespace
+
 void qvCnkDrawShapeMotion(cnkobj* object, QVS_MOTION* motion, QVS_MOTION* shape, float frame, float sframe,
                           QvDrawModelFunc pDrawFunc) {
+  const VertexExtentOfDraw vertex_extent;
   g_shape_motion_flag = motion;
   // Without a motion the slot is started empty, so a draw without a shape motion poses every
   // node from its own values.
@@ -426,6 +507,7 @@ void qvSetNextShapeLinkNode() {
 
 void qvCnkDrawShapeLink(cnkobj* object, QVS_MOTION_LINK* motion_link, QVS_MOTION_LINK* shape_link, float rate,
                         QvDrawModelFunc pDrawFunc) {
+  const VertexExtentOfDraw vertex_extent;
   g_shape_link_motion_flag = motion_link;
   if (motion_link) {
     qvStartMotionLink(motion_link, rate);

@@ -330,3 +330,190 @@ TEST_F(ShapeMotion, FullStackSkipsTheSubtreeWhoseNodesStillTakeTheirEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Containers that know the sizes of shape data give them; the shape code then reads nothing
+// outside them. Each fixture is one block of words laid out as its container holds it.
+class ShapeExtents : public ShapeMotion {
+ protected:
+  // A one-vertex position chunk (position 7, 7, 7) on a node of its own.
+  struct OneVertex {
+    std::vector<u32> words = VertexList(34, {F(7), F(7), F(7)});
+    QVS_CNK_MODEL model{};
+    cnkobj node{};
+    OneVertex() {
+      model.vlist = words.data();
+      node = Node(&model);
+    }
+    f32 X() const { return AsF(words[2]); }
+  };
+
+  // Shape motion data for one node: entry (tracks, 1) @0, track (keys, 1 key, entry ID) @8,
+  // key (frame 0, shape 0) @16; 24 bytes.
+  static void OneTrackData(std::vector<u32>& w, u16 entry = 0) {
+    w.assign(6, 0);
+    w[0] = ee::Addr(&w[2]);
+    w[1] = 1;
+    w[2] = ee::Addr(&w[4]);
+    w[3] = 1u | static_cast<u32>(entry) << 16;
+  }
+  QVS_MOTION Motion(std::vector<u32>& data) {
+    QVS_MOTION m{};
+    m.mdata = data.data();
+    m.nbFrame = 10;
+    return m;
+  }
+  void SetUp() override {
+    ShapeMotion::SetUp();
+    // A shape list of one shape (group 0) whose entry 0 moves the position to (1, 0, 0).
+    block_ = st_.Words(ShapeBlock(QV_SHAPE_POS, {F(1), F(0), F(0)}));
+    list_ = st_.List({{0, {block_}}});
+    qvSetShapeList(&list_);
+  }
+  u32* block_ = nullptr;
+  QVS_CSHAPELIST list_{};
+};
+
+TEST_F(ShapeExtents, EntryCountLeavesNodesPastItUnmorphedForOneStart) {
+  OneVertex a, b;
+  a.node.sibling = &b.node;
+  QVS_MOTION* shape = st_.Motion({{st_.Track({{0, 0}}, 0)}, {st_.Track({{0, 0}}, 0)}});
+  qvSetShapeEntryCount(0, 1);
+  qvCnkDrawShapeMotion(&a.node, nullptr, shape, 0.0f, 0.0f, Draw);
+  EXPECT_FLOAT_EQ(a.X(), 1.0f);
+  EXPECT_FLOAT_EQ(b.X(), 7.0f);  // past the count
+  EXPECT_EQ(g_drawn.size(), 2u);  // still drawn
+  qvSetShapeEntryCount(0, 0);
+  OneVertex c;
+  qvCnkDrawShapeMotion(&c.node, nullptr, shape, 0.0f, 0.0f, Draw);
+  EXPECT_FLOAT_EQ(c.X(), 7.0f);
+  // The count held for its start only.
+  qvCnkDrawShapeMotion(&a.node, nullptr, shape, 0.0f, 0.0f, Draw);
+  EXPECT_FLOAT_EQ(b.X(), 1.0f);
+}
+
+TEST_F(ShapeExtents, DataExtentRefusesEntriesTracksAndKeysNotWhollyInside) {
+  struct Case {
+    const char* what;
+    u32 from, size;  // the extent, in bytes from the data's start
+    bool morphed;
+  };
+  const Case cases[] = {
+      {"all 24 bytes", 0, 24, true},
+      {"the key's last byte outside", 0, 23, false},
+      {"the key outside", 0, 16, false},
+      {"the track's last byte outside", 0, 15, false},
+      {"the entry alone inside", 0, 8, false},
+      {"the entry's last byte outside", 0, 7, false},
+      {"the entry before the extent", 8, 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<u32> data;
+    OneTrackData(data);
+    QVS_MOTION m = Motion(data);
+    OneVertex v;
+    qvSetShapeDataExtent(0, reinterpret_cast<u8*>(data.data()) + c.from, c.size);
+    qvCnkDrawShapeMotion(&v.node, nullptr, &m, 0.0f, 0.0f, Draw);
+    EXPECT_FLOAT_EQ(v.X(), c.morphed ? 1.0f : 7.0f);
+    // The extent held for that start only.
+    OneVertex again;
+    qvCnkDrawShapeMotion(&again.node, nullptr, &m, 0.0f, 0.0f, Draw);
+    EXPECT_FLOAT_EQ(again.X(), 1.0f);
+  }
+}
+
+// The list as its container holds it: shape data block (header, 3 floats) @0, key group (cv list,
+// group 0) @16, cv list (one cv: the block) @24; 28 bytes.
+TEST_F(ShapeExtents, ListExtentRefusesGroupsCvsAndBlocksNotWhollyInside) {
+  struct Case {
+    const char* what;
+    u16 entry;        // the track's entry ID
+    u32 block_words;  // size the block's header claims
+    u32 from, size;   // the extent
+    bool morphed;
+    u32 cvlist_at = 24;  // where the key group says the cv list lies
+  };
+  const Case cases[] = {
+      {"all 28 bytes", 0, 3, 0, 28, true},
+      {"entry ID past the cv list", 1, 3, 0, 28, false},
+      {"the cv's last byte outside", 0, 3, 0, 27, false},
+      {"the key group outside", 0, 3, 0, 23, false},
+      {"the block's header before the extent", 0, 3, 4, 24, false},
+      {"the block claims more words than lie inside", 0, 7, 0, 28, false},
+      {"the cv list off a word", 0, 3, 0, 28, false, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<u32> w(7, 0);
+    w[0] = QV_SHAPE_POS | c.block_words << 16;
+    w[1] = F(1);
+    w[4] = ee::Addr(w.data()) + c.cvlist_at;
+    w[6] = ee::Addr(&w[0]);
+    QVS_CSHAPELIST list{};
+    list.shapes = reinterpret_cast<QVS_CSHAPE_KEYGROUP*>(&w[4]);
+    list.nbShape = 1;
+    qvSetShapeList(&list);
+    qvSetShapeListExtent(reinterpret_cast<u8*>(w.data()) + c.from, c.size);
+    std::vector<u32> data;
+    OneTrackData(data, c.entry);
+    QVS_MOTION m = Motion(data);
+    OneVertex v;
+    qvCnkDrawShapeMotion(&v.node, nullptr, &m, 0.0f, 0.0f, Draw);
+    EXPECT_FLOAT_EQ(v.X(), c.morphed ? 1.0f : 7.0f);
+  }
+  // Setting a list forgets the extent of the one before.
+  std::vector<u32> data;
+  OneTrackData(data);
+  QVS_MOTION m = Motion(data);
+  qvSetShapeListExtent(block_, 4);  // would refuse the block
+  qvSetShapeList(&list_);
+  OneVertex v;
+  qvCnkDrawShapeMotion(&v.node, nullptr, &m, 0.0f, 0.0f, Draw);
+  EXPECT_FLOAT_EQ(v.X(), 1.0f);
+}
+
+TEST_F(ShapeExtents, LinkListExtentBoundsTheSecondMotionsShapes) {
+  QVS_CSHAPELIST link_list = st_.List({{0, {st_.Words(ShapeBlock(QV_SHAPE_POS, {F(3), F(0), F(0)}))}}});
+  for (u32 size : {28u, 4u}) {
+    SCOPED_TRACE(size);
+    qvSetShapeLinkList(&link_list);
+    // No extent, or one holding the block's header alone.
+    if (size == 4) qvSetShapeLinkListExtent(link_list.shapes.get()->cvlist.get()->cv.get(), size);
+    std::vector<u32> d0, d1;
+    OneTrackData(d0);
+    OneTrackData(d1);
+    QVS_MOTION m0 = Motion(d0), m1 = Motion(d1);
+    QVS_MOTION_LINK link{{&m0, &m1}, {0.0f, 0.0f}};
+    OneVertex v;
+    qvCnkDrawShapeLink(&v.node, nullptr, &link, 0.5f, Draw);
+    // Half of shape 1 (x 1) and half of link shape 1 (x 3).
+    EXPECT_FLOAT_EQ(v.X(), size == 4 ? 7.0f : 2.0f);
+  }
+}
+
+TEST_F(ShapeExtents, VertexExtentStopsTheWalkAtAChunkNotWhollyInside) {
+  // The chunk is its header word and four more: 20 bytes.
+  struct Case {
+    u32 size;
+    bool morphed;
+  };
+  for (const Case c : {Case{20, true}, Case{19, false}, Case{3, false}}) {
+    SCOPED_TRACE(c.size);
+    std::vector<u32> data;
+    OneTrackData(data);
+    QVS_MOTION m = Motion(data);
+    OneVertex v;
+    qvSetShapeVertexExtent(v.words.data(), c.size);
+    qvCnkDrawShapeMotion(&v.node, nullptr, &m, 0.0f, 0.0f, Draw);
+    EXPECT_FLOAT_EQ(v.X(), c.morphed ? 1.0f : 7.0f);
+    EXPECT_EQ(g_drawn.back(), &v.model);  // drawn either way
+    // The extent held for that draw only.
+    OneVertex again;
+    qvCnkDrawShapeMotion(&again.node, nullptr, &m, 0.0f, 0.0f, Draw);
+    EXPECT_FLOAT_EQ(again.X(), 1.0f);
+  }
+}
+
+}  // namespace

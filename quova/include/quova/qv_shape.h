@@ -65,6 +65,9 @@ struct QVS_SHAPE_INFO {
   QVS_SHAPE_TRACK* group;  // current track
   u32 checkID;             // starts of this slot
   u32 KeyGroupID;          // cache entry of the current track; QV_SHAPE_NO_GROUP when unresolved
+  u32 nbnodes;             // node entries left to read; QV_MOTION_NODES_UNKNOWN when no count was given
+  const u8* extent_lo;     // the bytes the shape motion's data lies in, as its container gave them;
+  const u8* extent_hi;     // null: unknown
 };
 inline constexpr u32 QV_SHAPE_NO_GROUP = ~0u;
 
@@ -92,6 +95,25 @@ extern QVS_SHAPELINK_INFO _qv_shapelink_info_;
 
 void qvSetShapeList(QVS_CSHAPELIST* shape_list);
 void qvSetShapeLinkList(QVS_CSHAPELIST* shape_list);
+// Shape data stores no lengths: node entries follow one another, a track's entry ID indexes every
+// shape's cv list, vertex chunks follow one another by their own sizes. A container that knows
+// the sizes gives them with the calls below; without them the data is trusted as it is. Inside a
+// given extent, data must also start on a word (4 bytes) to be read.
+//
+// Number of node entries of the shape motion started next in slot Slot: nodes past them are not
+// morphed. Holds for that start only.
+void qvSetShapeEntryCount(int Slot, unsigned int count);
+// The bytes the shape motion started next in slot Slot lies in (its node entries, track arrays and
+// key arrays): an entry, track array or key array not wholly inside is absent. Holds for that start.
+void qvSetShapeDataExtent(int Slot, const void* base, unsigned int size);
+// The bytes the shape list (link list) set last lies in (its key groups, cv lists and shape data
+// blocks): a track whose shape, cv or block is not wholly inside morphs nothing. Setting a list
+// forgets its extent.
+void qvSetShapeListExtent(const void* base, unsigned int size);
+void qvSetShapeLinkListExtent(const void* base, unsigned int size);
+// The bytes the models' vertex lists lie in for the next shape draw (qvCnkDrawShapeMotion or
+// qvCnkDrawShapeLink): a model's walk stops at a vertex chunk not wholly inside.
+void qvSetShapeVertexExtent(const void* base, unsigned int size);
 void qvSetCurShapeInfoSlot(int Slot);
 void qvStartShapeEx(QVS_MOTION* shape, float frame);
 void qvSetNextShapeNodeEx();
