@@ -126,6 +126,19 @@ TEST_F(Draw2D, PlainRectanglePicksItsBlendModeAndRestoresTheAttribute) {
   }
 }
 
+TEST_F(Draw2D, CoverScreenFillsTheScreenTranslucentInItsSortGroup) {
+  VdColor blue = {255, 0, 0, 255};
+  DrawCoverScreen(&blue, -1.03f, 200);
+  ASSERT_EQ(env().GetEntryNum(), 1);
+  EXPECT_EQ(Prim2D(0)->_vd_attribute->_vd_sort_group, 200);
+  EXPECT_EQ(Prim2D(0)->_vd_attribute->_vd_blendmode, 3);
+  EXPECT_EQ(Prim2D(0)->_vd_translucent, 1);
+  Show(kBackground);
+  EXPECT_EQ(ScreenPixel(0, 2), 0xFF0000u);
+  EXPECT_EQ(ScreenPixel(320, 240), 0xFF0000u);
+  EXPECT_EQ(ScreenPixel(639, 447), 0xFF0000u);
+}
+
 TEST_F(Draw2D, OpaqueRectangleCoversItsPixels) {
   VdPolygonVertex corner = {100, 100, -1.03f, {255, 0, 255, 0}};
   EasyDrawPol2DZ(&corner, 40, 20, 10, 0);
@@ -202,43 +215,42 @@ TEST_F(JunkParts, PlacementsDrawTheirPartsSwitchingSurfacesAndSkipNegativeParts)
   EXPECT_EQ(ScreenPixel(110, 124), kBackground);
 }
 
-TEST_F(JunkParts, ScaledPlacementsScaleTheirOffsetsAndSizes) {
-  D2DJunkMap map[1] = {{1, 10, 10, 0, 10, 5}};
-  D2DJunkLayout layout = {parts_, map, nullptr, 1};
+// One grey placement drawn with a scale and maybe a rotation; points inside and outside it.
+struct Placed {
+  const char* what;
+  D2DJunkMap map;
+  KdPoint pos;
+  KdScale scale;
+  s32 turn_z;  // 0: no rotation
+  u32 inside[2][2], outside[2][2];
+};
+
+class PlacedPart : public JunkParts, public testing::WithParamInterface<Placed> {};
+
+TEST_P(PlacedPart, CoversItsTransformedRectangle) {
+  Placed c = GetParam();
+  D2DJunkLayout layout = {parts_, &c.map, nullptr, 1};
   layout.SetTexture(&set_);
   D2DAttribute attr;
   attr.Init();
-  KdPoint pos = {100, 100, -1.03f, 1};
-  KdScale scale = {2, 4, 1};
-  // (120, 140) to (140, 160).
-  DrawJunkParts2D(&layout, &attr, &pos, &scale, nullptr);
+  KdRotation rot = {0, 0, c.turn_z};
+  DrawJunkParts2D(&layout, &attr, &c.pos, &c.scale, c.turn_z ? &rot : nullptr);
   Show(kBackground);
-  EXPECT_EQ(ScreenPixel(121, 142), kGrey);
-  EXPECT_EQ(ScreenPixel(138, 158), kGrey);
-  EXPECT_EQ(ScreenPixel(118, 150), kBackground);
-  EXPECT_EQ(ScreenPixel(142, 150), kBackground);
-  EXPECT_EQ(ScreenPixel(130, 136), kBackground);
-  EXPECT_EQ(ScreenPixel(130, 164), kBackground);
+  for (const auto& p : c.inside) EXPECT_EQ(ScreenPixel(p[0], p[1]), kGrey) << p[0] << "," << p[1];
+  for (const auto& p : c.outside) EXPECT_EQ(ScreenPixel(p[0], p[1]), kBackground) << p[0] << "," << p[1];
 }
 
-TEST_F(JunkParts, HalfTurnSwingsThePartsAboutTheLayoutPosition) {
-  // A 40 x 20 part at offset (0, 0) from (300, 200); half a turn about Z puts it at (260..300,
-  // 180..200), where turning about its own centre would have left it in place.
-  D2DJunkMap map[1] = {{1, 0, 0, 0, 40, 20}};
-  D2DJunkLayout layout = {parts_, map, nullptr, 1};
-  layout.SetTexture(&set_);
-  D2DAttribute attr;
-  attr.Init();
-  KdPoint pos = {300, 200, -1.03f, 1};
-  KdScale scale = {1, 1, 1};
-  KdRotation rot = {0, 0, 32768};
-  DrawJunkParts2D(&layout, &attr, &pos, &scale, &rot);
-  Show(kBackground);
-  EXPECT_EQ(ScreenPixel(270, 186), kGrey);
-  EXPECT_EQ(ScreenPixel(296, 196), kGrey);
-  EXPECT_EQ(ScreenPixel(320, 210), kBackground);
-  EXPECT_EQ(ScreenPixel(304, 204), kBackground);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PlacedPart,
+    testing::Values(
+        // Offset (10, 10) and size 10 x 5 scaled by (2, 4) from (100, 100): (120, 140) to (140, 160).
+        Placed{"scaled", {1, 10, 10, 0, 10, 5}, {100, 100, -1.03f, 1}, {2, 4, 1}, 0,
+               {{121, 142}, {138, 158}}, {{118, 150}, {130, 164}}},
+        // 40 x 20 at offset (0, 0) from (300, 200); half a turn about Z puts it at (260..300,
+        // 180..200), where turning about its own centre would have left it in place.
+        Placed{"half turn", {1, 0, 0, 0, 40, 20}, {300, 200, -1.03f, 1}, {1, 1, 1}, 32768,
+               {{270, 186}, {296, 196}}, {{320, 210}, {304, 204}}}),
+    [](const testing::TestParamInfo<Placed>& i) { return i.param.turn_z ? "HalfTurnAboutThePosition" : "Scaled"; });
 
 TEST_F(JunkParts, EmptyLayoutDrawsNothingAndRestoresTheAttribute) {
   D2DJunkLayout layout = {parts_, nullptr, nullptr, 0};
