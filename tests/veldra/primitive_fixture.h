@@ -42,9 +42,9 @@ class PrimitiveScene : public EnvTest {
     }
   }
   // Renders the environment, ends the frame, fills the frame with `background` and starts the
-  // next frame, which draws the lists.
-  void DrawFrame(u32 background) {
-    ASSERT_EQ(env().Render(0), 1);
+  // next frame, which draws the lists. Scenes drawn frame after frame clear the Z buffer first.
+  void DrawFrame(u32 background, int clear_z = 0) {
+    ASSERT_EQ(env().Render(clear_z), 1);
     drawn_frame_ = runner().FrameCount();
     runner().End();
     Fill(background);
