@@ -80,6 +80,33 @@ struct ClipFrame {
   f32 poly_alpha;      // alpha of cut-polygon vertices (ClipRules::poly_alpha)
 };
 
+// A frame from a family's state vectors (members proj, cliplim, scale, offset, uva, uvd as both
+// Simple families name them), its fog line and colour clamp; `textured` takes the UV unit.
+template <class Vu0>
+inline ClipFrame FrameOf(const Vu0& e, f32 fa, f32 fb, f32 colour_max, bool textured) {
+  ClipFrame f{};
+  f.guard = e.cliplim.w;
+  f.half = e.uvd.w;
+  f.near = e.proj.z;
+  f.flip = e.cliplim.z;
+  f.sx = e.scale.x;
+  f.sy = e.scale.y;
+  f.sz = e.scale.z;
+  f.ox = e.offset.x;
+  f.oy = e.offset.y;
+  f.oz = e.offset.z;
+  f.fa = fa;
+  f.fb = fb;
+  f.dist = e.uva.z * e.proj.z;
+  f.st_scale = textured ? e.uvd.z : 1.0f;
+  f.colour_max = colour_max;
+  f.cx = e.proj.x;
+  f.cy = e.proj.y;
+  f.xad = e.cliplim.x;
+  f.yad = e.cliplim.y;
+  return f;
+}
+
 // 6-bit outside code of a record against W: x > W, x < -W, y > W, y < -W, ooz > W, ooz < -W.
 inline u32 OutsideCode(const ClipRecord& r, f32 w) {
   const f32 x = r.pos.x, y = r.pos.y, z = r.pos.z;

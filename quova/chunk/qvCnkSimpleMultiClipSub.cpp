@@ -42,26 +42,7 @@ ClipRules Rules(const ClipRow& row) {
 
 cnk::clip::ClipFrame Frame(const ClipRow& row) {
   const QVS_CNK_SIMPLEMULTI_VU0& e = _qv_simplemulti_vu0_;
-  cnk::clip::ClipFrame f{};
-  f.guard = e.cliplim.w;
-  f.half = e.uvd.w;
-  f.near = e.proj.z;
-  f.flip = 1.0f;
-  f.sx = e.scale.x;
-  f.sy = e.scale.y;
-  f.sz = e.scale.z;
-  f.ox = e.offset.x;
-  f.oy = e.offset.y;
-  f.oz = e.offset.z;
-  f.fa = e.fog.z;
-  f.fb = e.fog.w;
-  f.dist = e.uva.z * e.proj.z;
-  f.st_scale = row.data == ClipData::kTexture ? e.uvd.z : 1.0f;
-  f.colour_max = e.fog.y;
-  f.cx = e.proj.x;
-  f.cy = e.proj.y;
-  f.xad = e.cliplim.x;
-  f.yad = e.cliplim.y;
+  cnk::clip::ClipFrame f = cnk::clip::FrameOf(e, e.fog.z, e.fog.w, e.fog.y, row.data == ClipData::kTexture);
   f.poly_alpha = e.scale.w * e.diffuse.w;
   return f;
 }

@@ -13,11 +13,10 @@
 #include "quova/qvCnkSimpleMulti.h"
 #include "quova/qvContext.h"
 #include "quova/qvView.h"
-#include "quova/xpsContext.h"
 #include "support/formats/cnk_list_builder.h"
-#include "support/formats/tree_builder.h"
 #include "support/gif_recorder.h"
 #include "support/quova/chunk_scene.h"
+#include "support/quova/near_floor.h"
 
 namespace {
 
@@ -25,7 +24,6 @@ using fixture::PolygonList;
 using immtest::FloatOf;
 using immtest::Word;
 using fixture::TreeImage;
-using fixture::VertexList;
 
 constexpr u32 kWhite = 0xFFFFFFFF;
 constexpr u32 kX0 = 2048 * 16;  // XYZF2 X (or Y) word of screen coordinate 0
@@ -176,6 +174,60 @@ TEST_F(SimpleMultiClip, StripsChainTheScratchpadHalves) {
   EXPECT_EQ(DmaQwc(1), 9u);
 }
 
+TEST_F(SimpleMultiClip, FlushThresholdFollowsTheTriangleCountAndTheHalfComesBack) {
+  // Vertices 0-49 in front, the rest behind: the run of 50 vertices closes at 101 qwords. Under
+  // 50 triangles (51 vertices) the threshold is 256: one packet. With 50 triangles it is 64: the
+  // run's packet is sent from half 0, the cut polygons go to half 1 (quadrilateral and triangle:
+  // 1 + 8 + 1 + 6 qwords), and the call returns half 0, where the next strip's packet lies.
+  struct Case {
+    s16 n;
+    size_t packets;
+  };
+  for (const Case& c : {Case{51, 2}, Case{52, 3}}) {
+    SCOPED_TRACE(c.n);
+    std::vector<s16> idx;
+    for (int i = 0; i < c.n; ++i) {
+      const bool behind = i >= 50;
+      Vertex(i, f32(i % 2 * 10), f32(i), behind ? 2.0f : 0.5f, 0, 0, behind ? 0.5f : 2.0f);
+      idx.push_back(s16(i));
+    }
+    for (int i = 0; i < 3; ++i) Vertex(100 + i, f32(i % 2 * 10), f32(i), 0.5f);
+    PolygonList p;
+    p.Material(0x11, 0, kWhite).Strip(64, 0x00, {{c.n, idx}, {3, {100, 101, 102}}});
+    size_t packets = 0;
+    Draw(p, 1, false, &packets);
+    EXPECT_EQ(packets, c.packets);
+    if (c.n == 52) {
+      EXPECT_EQ(DmaQwc(1), 16u);
+      EXPECT_EQ(DmaQwc(0), 7u);
+    }
+  }
+}
+
+TEST_F(SimpleMultiClip, AlphaOfTheSpecularAndIgnoreSpecularRoutines) {
+  // Specular form (flags 0): walk alpha from spec (0 here), cut vertices from S.w (0). Ignore
+  // specular (0x02) or use alpha (0x08, translucent): the vertex alpha a x D.w, interpolated;
+  // D.w = 128 for a material alpha of 255. Vertex 3 (a = 0.5) lies behind.
+  struct Case {
+    u8 flags;
+    u32 walk, cut;
+  };
+  for (const Case& c : {Case{0x00, 0, 0}, Case{0x02, 128, 96}, Case{0x08, 128, 96}}) {
+    SCOPED_TRACE(c.flags);
+    Vertex(0, 0, 0, 0.5f);
+    Vertex(1, 5, 0, 0.5f, 0, 0, 2);
+    Vertex(2, 0, 5, 0.5f, 2, 0, 2);
+    Vertex(3, 9, 9, 5.0f, 2, 2, 0);
+    vb_[3].a = 0.5f;
+    PolygonList p;
+    p.Material(0x11, 0, kWhite).Strip(65, c.flags, {{4, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}}});
+    const auto pr = Draw(p, 1);
+    ASSERT_EQ(pr.size(), 2u);
+    EXPECT_EQ(Word(pr[0].data[1], 3), c.walk);
+    EXPECT_EQ(Word(pr[1].data[1], 3), c.cut);  // o0 half-way from vertex 3 to vertex 1
+  }
+}
+
 TEST_F(SimpleMultiClip, GuardCutTurnsAVertexBeyondTheSideIntoTwoCrossings) {
   // (0, 0), (0, 100), (4000, 0): side +x keeps v0, v1 and adds (2000, 50) and (2000, 0).
   Vertex(0, 0, 0, 0.5f);
@@ -229,6 +281,29 @@ TEST_F(SimpleMultiClip, GuardCutFansAndTheJudgementOfTheNextTriangle) {
   }
 }
 
+TEST_F(SimpleMultiClip, GuardCutDrawsOnlyTheInScissorPartWithoutWrap) {
+  // Two triangles reaching x = -9000 and +9000 around the frame's centre column: the frame
+  // (screen x -32..31, y -16..15) lies inside them except within 0.06 px of its top and bottom.
+  Vertex(0, -9000, 0, 0.5f);
+  Vertex(1, 0, 16, 0.5f);
+  Vertex(2, 0, -16, 0.5f);
+  Vertex(3, 9000, 0, 0.5f);
+  for (int near : {0, 1}) {
+    SCOPED_TRACE(near ? "XYZClip" : "XYClip");
+    for (u32 y = 0; y < immtest::kH; ++y)
+      for (u32 x = 0; x < immtest::kW; ++x) gs::WritePixel(gs::PSMCT32, 0, 1, x, y, 0);
+    PolygonList p;
+    p.Material(0x11, 0, kWhite).Strip(64, 0x00, {{4, {0, 1, 2, 3}}});
+    const auto pr = Draw(p, near, true);
+    ASSERT_EQ(pr.size(), 2u);
+    EXPECT_EQ(pr[0].tag.NLOOP(), 4u);
+    EXPECT_EQ(pr[1].tag.NLOOP(), 4u);
+    for (u32 y = 1; y + 1 < immtest::kH; ++y)
+      for (u32 x = 0; x < immtest::kW; ++x)
+        ASSERT_EQ(chunktest::ChunkScene::Pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+  }
+}
+
 TEST_F(SimpleMultiClip, NearThenGuardCutPlacesTheCrossingAtOozOne) {
   // Vertex 2 nearer than depth 1 (ooz 2, depth 0.5) and beyond the guard square: the near pass
   // cuts edges 1 -> 2 and 2 -> 0 at ooz 1 (t = 1/3 from ooz 0.5 to 2), then +x cuts nothing more.
@@ -257,34 +332,14 @@ TEST_F(SimpleMultiClip, EveryClipSlotIsFilledAndModesThreeAndFourShareTheirMembe
   EXPECT_EQ(qvCnkSimpleMultiFunctionTbl[24 + 3], qvCnkSimpleMultiTextureEnvXYZClip);
 }
 
-// A floor at y = -0.25 from depth 50 to depth 0.2, x = +-0.5, drawn through the Clip2 slot: its
-// depth-1 edge lies on frame row 24 (screen y 8), everything nearer below it.
+// The near floor drawn through the Clip2 slot.
 class SimpleMultiClip2Floor : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SimpleMultiClip2Floor, NothingNearerThanDepthOneIsDrawn) {
-  const bool textured = GetParam();
   chunktest::ChunkScene scene;
-  if (textured) {
-    gs::WritePixel(gs::PSMCT32, 4 * 32, 1, 0, 0, 0xFFFFFFFF);
-    const u64 tex0 = (4 * 32) | u64{1} << 14 | u64{1} << 34;
-    xps_current_ctx_main->reg[XPS_REG_TEX0] = {tex0, XPS_GS_TEX0_1};
-    xps_current_ctx_main->reg[XPS_REG_TEX1] = {0, XPS_GS_TEX1_1};
-  }
+  const TreeImage t = chunktest::NearFloor(GetParam());
   qvCnkSetSimpleMultiLight(0);
-  qvCnkSetSimpleMultiAmbient(1, 1, 1);
-  VertexList v;
-  v.Chunk(41, 0, 0);
-  const f32 depth[6] = {50, 50, 2, 2, 0.2f, 0.2f};
-  for (int i = 0; i < 6; ++i) v.VN({i % 2 ? -0.5f : 0.5f, -0.25f, -depth[i]}, {0, 1, 0});
-  PolygonList p;
-  if (textured) {
-    std::vector<s16> e;
-    for (s16 i = 0; i < 6; ++i) e.insert(e.end(), {i, 0, 0});
-    p.Material(0x13, 0, kWhite, kWhite).Strip(66, 0x02, {{6, e}});
-  } else {
-    p.Material(0x13, 0, kWhite, kWhite).Strip(64, 0x00, {{6, {0, 1, 2, 3, 4, 5}}});
-  }
-  TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = p.Build()}});
+  qvCnkSetSimpleMultiAmbient(1, 1, 1);  // the material's white ambient colour alone
   testsupport::GifRecorder rec;
   qvCnkSimpleMultiDrawObject(t.Root<cnkobj>());
   EXPECT_EQ(_qv_cnk_clip_num_, 2);
@@ -292,12 +347,7 @@ TEST_P(SimpleMultiClip2Floor, NothingNearerThanDepthOneIsDrawn) {
   for (const immtest::Packet& k : immtest::Packets(rec))
     for (const immtest::Prim& s : k.prims) cut += s.tag.NLOOP() == 4 && (s.tag.PRIM() & 7) == 4 ? 1 : 0;
   EXPECT_GE(cut, 1u);  // the cut quadrilateral as a strip
-  // Depth 1 at screen y 8 (frame row 24), x +-16 (columns 16..48); at depth 2 screen y 4.
-  EXPECT_NE(chunktest::ChunkScene::Pixel(32, 23) & 0xFFFFFF, 0u);
-  EXPECT_NE(chunktest::ChunkScene::Pixel(20, 23) & 0xFFFFFF, 0u);
-  EXPECT_NE(chunktest::ChunkScene::Pixel(32, 21) & 0xFFFFFF, 0u);
-  for (u32 y = 25; y < immtest::kH; ++y)
-    for (u32 x = 0; x < immtest::kW; ++x) EXPECT_EQ(chunktest::ChunkScene::Pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+  chunktest::ExpectFloorEndsAtDepthOne();
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, SimpleMultiClip2Floor, ::testing::Bool(),
