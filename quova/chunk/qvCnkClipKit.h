@@ -10,6 +10,11 @@
 // strip entry into a ClipRecord (position, colour, second quadword, texture coordinates times
 // ooz); the engine does the rest. The Simple routines are rows of this; SimpleMulti, Easy and
 // EasyMulti add their own record makers and rows.
+//
+// A near cut may also be made in view space (NearCut::kView): the crossing point is found by view
+// depth in the record's second quadword (x, y, depth, w), projected onto the near plane, and the
+// cut polygon is drawn as a strip of its own; such routines may drop triangles wholly behind the
+// plane and suppress triangles touching the guard square by the GS ADC bit instead of cutting.
 #pragma once
 #include "qvCnkKit.h"
 
@@ -19,8 +24,9 @@ namespace cnk::clip {
 struct ClipRecord {
   V4 pos;     // screen x, y, ooz, intensity (carried, never output)
   V4 col;     // colour as floats before the conversion to integers
-  V4 second;  // normal x, y, depth, specular of the vertex buffer (the near pass reads depth)
-  V4 tex;     // texture coordinates times ooz
+  V4 second;  // normal x, y, depth, specular of the vertex buffer (the near pass reads depth),
+              // or the view position (x, y, depth, w) for the view-space cut
+  V4 tex;     // texture coordinates times ooz (or as they are, with ClipRules::tex_raw)
 };
 
 // A polygon work buffer: a triangle cut by five planes has at most 8 vertices.
@@ -34,6 +40,9 @@ struct ClipPoly {
 enum class Path : u8 { kIgnore, kDrop, kClip };
 // The guard-square stage of the clip path: cut to each plane, or drop a polygon touching any.
 enum class XyPass : u8 { kCut, kReject };
+// Where the near pass cuts: in screen space by ooz (polygon drawn as a fan) or in view space by
+// depth (polygon drawn as a strip o0, o1, o3, o2).
+enum class NearCut : u8 { kScreen, kView };
 
 struct ClipRules {
   Path on_near;   // kIgnore: the near bit is not judged
@@ -44,6 +53,14 @@ struct ClipRules {
   u8 entry_words;    // halfwords of a strip entry: 1 (index) or 3 (index, u, v)
   u128* (*strip_tag)(u128* p, int n, int fge);
   u128* (*fan_tag)(u128* p, int n, int fge);
+  NearCut near_cut = NearCut::kScreen;
+  bool near_direct = false;  // near bit: ooz > near or ooz < 0 (else ooz - half against +-half)
+  bool drop_behind = false;  // a triangle with all three near bits is dropped
+  bool adc = false;          // guard-square triangles suppressed by ADC from a 3-vertex history
+  bool clamp_runs = false;   // run colours clamped as fan colours are
+  bool poly_alpha = false;   // every vertex of a cut polygon takes ClipFrame::poly_alpha
+  bool tex_raw = false;      // texture coordinates multiplied by ooz at emission
+  bool no_context = false;   // the first packet carries no context block
 };
 
 // The state vectors the engine reads.
@@ -58,7 +75,37 @@ struct ClipFrame {
   f32 dist;            // screen distance (Q = ooz x dist)
   f32 st_scale;        // texture coordinate scale after dist (UV unit, or 1)
   f32 colour_max;      // upper clamp of fan colours (255)
+  f32 cx, cy;          // screen centre and
+  f32 xad, yad;        // projection scale of points cut in view space
+  f32 poly_alpha;      // alpha of cut-polygon vertices (ClipRules::poly_alpha)
 };
+
+// A frame from a family's state vectors (members proj, cliplim, scale, offset, uva, uvd as both
+// Simple families name them), its fog line and colour clamp; `textured` takes the UV unit.
+template <class Vu0>
+inline ClipFrame FrameOf(const Vu0& e, f32 fa, f32 fb, f32 colour_max, bool textured) {
+  ClipFrame f{};
+  f.guard = e.cliplim.w;
+  f.half = e.uvd.w;
+  f.near = e.proj.z;
+  f.flip = e.cliplim.z;
+  f.sx = e.scale.x;
+  f.sy = e.scale.y;
+  f.sz = e.scale.z;
+  f.ox = e.offset.x;
+  f.oy = e.offset.y;
+  f.oz = e.offset.z;
+  f.fa = fa;
+  f.fb = fb;
+  f.dist = e.uva.z * e.proj.z;
+  f.st_scale = textured ? e.uvd.z : 1.0f;
+  f.colour_max = colour_max;
+  f.cx = e.proj.x;
+  f.cy = e.proj.y;
+  f.xad = e.cliplim.x;
+  f.yad = e.cliplim.y;
+  return f;
+}
 
 // 6-bit outside code of a record against W: x > W, x < -W, y > W, y < -W, ooz > W, ooz < -W.
 inline u32 OutsideCode(const ClipRecord& r, f32 w) {
@@ -92,6 +139,28 @@ inline void NearPass(const ClipPoly& in, ClipPoly& out, const ClipFrame& f) {
       m.pos.z = 1.0f;
       out.r[out.n++] = m;
     }
+  }
+}
+
+// View-space near pass: inside when depth >= near. Each edge (previous -> current), from
+// (last -> first) on, adds its crossing point (all quadwords interpolated by depth, the point
+// projected at the near plane, so its ooz is exactly 1), then the current vertex when inside.
+inline void ViewNearPass(const ClipPoly& in, ClipPoly& out, const ClipFrame& f) {
+  out.n = 0;
+  for (int i = 0; i < in.n; ++i) {
+    const ClipRecord& a = in.r[(i + in.n - 1) % in.n];
+    const ClipRecord& b = in.r[i];
+    const bool ain = a.second.z >= f.near, bin = b.second.z >= f.near;
+    if (ain != bin) {
+      const f32 t = Vu0Div(f.near - a.second.z, b.second.z - a.second.z);
+      ClipRecord m;
+      m.second = Lerp(a.second, b.second, t);
+      m.col = Lerp(a.col, b.col, t);
+      m.tex = Lerp(a.tex, b.tex, t);
+      m.pos = {m.second.x * f.xad + f.cx, m.second.y * f.yad + f.cy, f.near, m.second.w};
+      out.r[out.n++] = m;
+    }
+    if (bin) out.r[out.n++] = b;
   }
 }
 
@@ -132,9 +201,9 @@ class ClipPacket {
  public:
   static constexpr u32 kHalfQwords = kHalfBytes / 16;
 
-  ClipPacket(int bidx, u32 trans) : bidx_(bidx & 1), trans_(trans) {
+  ClipPacket(int bidx, u32 trans, bool context = true) : bidx_(bidx & 1), trans_(trans) {
     base_ = Half(bidx_);
-    c_ = u32(xpsSetCtxGIFtag(base_));
+    c_ = context ? u32(xpsSetCtxGIFtag(base_)) : 1u;
     cursor_ = c_;
   }
   // True when `nq` more quadwords fit in the half.
@@ -183,8 +252,9 @@ class ClipPacket {
 inline void EmitVertex(u128* q, const ClipRecord& r, const ClipRules& rules, const ClipFrame& f, bool clamp) {
   u32* w = reinterpret_cast<u32*>(q);
   if (rules.vertex_qwords == 3) {
-    w[0] = Bits(r.tex.x * f.dist * f.st_scale);
-    w[1] = Bits(r.tex.y * f.dist * f.st_scale);
+    const f32 m = rules.tex_raw ? r.pos.z : 1.0f;
+    w[0] = Bits(r.tex.x * m * f.dist * f.st_scale);
+    w[1] = Bits(r.tex.y * m * f.dist * f.st_scale);
     w[2] = Bits(r.pos.z * f.dist);
     w[3] = 0;
     w += 4;
@@ -212,7 +282,7 @@ int RunClipRoutine(const ClipRules& rules, const ClipFrame& f, int bidx, const R
   const int fge = int(flags & 2);
   const u32 qw = rules.vertex_qwords;
   const u32 k = rules.entry_words;
-  ClipPacket pk(bidx, trans);
+  ClipPacket pk(bidx, trans, !rules.no_context);
   if (nv < 3) return pk.Close();
   const u32 threshold = FlushThreshold(nv);
   auto entry = [&](u32 i) { return i < 2 ? p + i * k : p + 2 * k + (i - 2) * (k + uoff); };
@@ -223,7 +293,11 @@ int RunClipRoutine(const ClipRules& rules, const ClipFrame& f, int bidx, const R
   auto judge = [&](const ClipRecord& r) {
     u32 m = 0;
     if (r.pos.x > f.guard || r.pos.x < -f.guard || r.pos.y > f.guard || r.pos.y < -f.guard) m |= 1;
-    if (rules.on_near != Path::kIgnore && (r.pos.z - f.half > f.half || r.pos.z - f.half < -f.half)) m |= 2;
+    if (rules.on_near != Path::kIgnore) {
+      const bool out = rules.near_direct ? (r.pos.z > f.near || r.pos.z < 0.0f)
+                                         : (r.pos.z - f.half > f.half || r.pos.z - f.half < -f.half);
+      if (out) m |= 2;
+    }
     return m;
   };
   auto flush_check = [&] {
@@ -235,7 +309,25 @@ int RunClipRoutine(const ClipRules& rules, const ClipFrame& f, int bidx, const R
   u32 window = (judge(v[0]) << 2) | judge(v[1]);
   u32 n = 0;
   u128* run_tag = nullptr;
-  auto emit = [&](const ClipRecord& r, bool fan) { EmitVertex(pk.Take(qw), r, rules, f, fan); };
+  // Guard judgements of the last three emitted vertices, across runs and cut polygons: a vertex
+  // completing a triangle that touches the guard square carries ADC (and the flags) in its f word.
+  u32 guard_history = 0;
+  const u32 adc_word = (flags | 0x8000) & 0xFFFF;
+  auto emit = [&](const ClipRecord& r, bool fan) {
+    u128* q = pk.Take(qw);
+    if (fan && rules.poly_alpha) {
+      ClipRecord a = r;
+      a.col.w = f.poly_alpha;
+      EmitVertex(q, a, rules, f, true);
+    } else {
+      EmitVertex(q, r, rules, f, fan || rules.clamp_runs);
+    }
+    if (rules.adc) {
+      const bool out = r.pos.x > f.guard || r.pos.x < -f.guard || r.pos.y > f.guard || r.pos.y < -f.guard;
+      guard_history = ((guard_history << 1) | (out ? 1u : 0u)) & 7;
+      if (guard_history != 0) reinterpret_cast<u32*>(q + qw - 1)[3] |= adc_word;
+    }
+  };
   auto close_run = [&](const ClipRecord& b) {
     emit(b, false);
     rules.strip_tag(run_tag, int(n + 1), fge);
@@ -252,7 +344,7 @@ int RunClipRoutine(const ClipRules& rules, const ClipFrame& f, int bidx, const R
     if (window == 0) {
       path = Path::kIgnore;  // inside
     } else if (window & 0x2A) {
-      path = rules.on_near;
+      path = (rules.drop_behind && (window & 0x2A) == 0x2A) ? Path::kDrop : rules.on_near;
     } else {
       path = rules.on_guard;
     }
@@ -280,7 +372,24 @@ int RunClipRoutine(const ClipRules& rules, const ClipFrame& f, int bidx, const R
         close_run(b);
         flush_check();
       }
-      if (path == Path::kClip) {
+      if (path == Path::kClip && rules.near_cut == NearCut::kView) {
+        // Cut in view space and drawn as a strip; a cut keeping under 3 vertices draws nothing.
+        ClipPoly in, out;
+        in.n = 3;
+        in.r[0] = a;
+        in.r[1] = b;
+        in.r[2] = c;
+        ViewNearPass(in, out, f);
+        if (out.n >= 3) {
+          static constexpr int kOrder[2][4] = {{0, 1, 2, 0}, {0, 1, 3, 2}};
+          if (!pk.Fits(1 + 4 * qw)) pk.Flush();
+          u128* tag = pk.Reserve();
+          for (int i = 0; i < out.n; ++i) emit(out.r[kOrder[out.n == 4][i]], true);
+          rules.strip_tag(tag, out.n, fge);
+          pk.Tagged(tag);
+          flush_check();
+        }
+      } else if (path == Path::kClip) {
         if (!pk.Fits(1 + (kPolyMax - 2) * qw)) pk.Flush();
         u128* fan_tag = pk.Reserve();
         ClipPoly buf[2];

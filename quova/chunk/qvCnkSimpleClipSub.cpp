@@ -31,23 +31,7 @@ ClipRules Rules(const ClipRow& row) {
 
 cnk::clip::ClipFrame Frame(const ClipRow& row) {
   const QVS_CNK_SIMPLE_VU0& e = _qv_simple_vu0_;
-  cnk::clip::ClipFrame f{};
-  f.guard = e.cliplim.w;
-  f.half = e.uvd.w;
-  f.near = e.proj.z;
-  f.flip = e.cliplim.z;
-  f.sx = e.scale.x;
-  f.sy = e.scale.y;
-  f.sz = e.scale.z;
-  f.ox = e.offset.x;
-  f.oy = e.offset.y;
-  f.oz = e.offset.z;
-  f.fa = e.spec.z;
-  f.fb = e.spec.w;
-  f.dist = e.uva.z * e.proj.z;
-  f.st_scale = row.data == ClipData::kTexture ? e.uvd.z : 1.0f;
-  f.colour_max = e.spec.y;
-  return f;
+  return cnk::clip::FrameOf(e, e.spec.z, e.spec.w, e.spec.y, row.data == ClipData::kTexture);
 }
 
 // Clip record of one strip vertex: position, second quadword, colour and texture coordinates

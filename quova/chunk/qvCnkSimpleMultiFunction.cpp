@@ -1,8 +1,6 @@
 // SimpleMulti strip function selection: the mode from the near count, the near-clip and
 // guard-band switches and fog, and the 32-slot table (texture x 16 + environment x 8 + mode).
-// Modes 3 and 4 share one function. Slots of the guard-band and near-cut modes (1, 3, 4, 5) are
-// empty until those strips are built; the polygon interpreter skips a strip chunk whose slot is
-// empty.
+// Modes 3 and 4 share one function.
 #include "quova/qvCnkSimpleMulti.h"
 #include "qvCnkKit.h"
 
@@ -16,13 +14,17 @@ f32* EnterDiv(s16* p, QVS_CNK_MULTI_VBUF* v, u32 j) { return F(p, v, j, 0.0f); }
 
 // Per group: plain, XYClip, Clip, XYZClip, XYZClip, Clip2, Fog, FogClip.
 const QV_CNK_SIMPLEMULTI_FUNC qvCnkSimpleMultiFunctionTbl[32] = {
-    qvCnkSimpleMultiPolygon, nullptr, qvCnkSimpleMultiPolygonClip, nullptr, nullptr, nullptr,
+    qvCnkSimpleMultiPolygon, qvCnkSimpleMultiPolygonXYClip, qvCnkSimpleMultiPolygonClip,
+    qvCnkSimpleMultiPolygonXYZClip, qvCnkSimpleMultiPolygonXYZClip, qvCnkSimpleMultiPolygonClip2,
     qvCnkSimpleMultiPolygonFog, qvCnkSimpleMultiPolygonFogClip,
-    qvCnkSimpleMultiPolygonEnv, nullptr, qvCnkSimpleMultiPolygonEnvClip, nullptr, nullptr, nullptr,
+    qvCnkSimpleMultiPolygonEnv, qvCnkSimpleMultiPolygonEnvXYClip, qvCnkSimpleMultiPolygonEnvClip,
+    qvCnkSimpleMultiPolygonEnvXYZClip, qvCnkSimpleMultiPolygonEnvXYZClip, qvCnkSimpleMultiPolygonEnvClip2,
     qvCnkSimpleMultiPolygonEnvFog, qvCnkSimpleMultiPolygonEnvFogClip,
-    EnterDiv<qvCnkSimpleMultiTexture>, nullptr, EnterDiv<qvCnkSimpleMultiTextureClip>, nullptr, nullptr, nullptr,
+    EnterDiv<qvCnkSimpleMultiTexture>, qvCnkSimpleMultiTextureXYClip, EnterDiv<qvCnkSimpleMultiTextureClip>,
+    qvCnkSimpleMultiTextureXYZClip, qvCnkSimpleMultiTextureXYZClip, qvCnkSimpleMultiTextureClip2,
     qvCnkSimpleMultiTextureFog, qvCnkSimpleMultiTextureFogClip,
-    qvCnkSimpleMultiTextureEnv, nullptr, qvCnkSimpleMultiTextureEnvClip, nullptr, nullptr, nullptr,
+    qvCnkSimpleMultiTextureEnv, qvCnkSimpleMultiTextureEnvXYClip, qvCnkSimpleMultiTextureEnvClip,
+    qvCnkSimpleMultiTextureEnvXYZClip, qvCnkSimpleMultiTextureEnvXYZClip, qvCnkSimpleMultiTextureEnvClip2,
     qvCnkSimpleMultiTextureEnvFog, qvCnkSimpleMultiTextureEnvFogClip,
 };
 

@@ -20,6 +20,7 @@
 #include "support/formats/tree_builder.h"
 #include "support/gif_recorder.h"
 #include "support/quova/chunk_scene.h"
+#include "support/quova/near_floor.h"
 
 namespace {
 
@@ -468,28 +469,9 @@ TEST_F(SimpleBumpStrips, NearTrianglesAreCutAtDepthOne) {
 class SimpleClip2Floor : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SimpleClip2Floor, NothingNearerThanDepthOneIsDrawn) {
-  const bool textured = GetParam();
   chunktest::ChunkScene scene;
-  if (textured) {
-    gs::WritePixel(gs::PSMCT32, 4 * 32, 1, 0, 0, 0xFFFFFFFF);
-    const u64 tex0 = (4 * 32) | u64{1} << 14 | u64{1} << 34;
-    xps_current_ctx_main->reg[XPS_REG_TEX0] = {tex0, XPS_GS_TEX0_1};
-    xps_current_ctx_main->reg[XPS_REG_TEX1] = {0, XPS_GS_TEX1_1};
-  }
+  const TreeImage t = chunktest::NearFloor(GetParam());
   qvCnkSetSimpleLight(0, -1, 0);  // from above: N.L = 1 for the floor
-  VertexList v;
-  v.Chunk(41, 0, 0);
-  const f32 depth[6] = {50, 50, 2, 2, 0.2f, 0.2f};
-  for (int i = 0; i < 6; ++i) v.VN({i % 2 ? -0.5f : 0.5f, -0.25f, -depth[i]}, {0, 1, 0});
-  PolygonList p;
-  if (textured) {
-    std::vector<s16> e;
-    for (s16 i = 0; i < 6; ++i) e.insert(e.end(), {i, 0, 0});
-    p.Material(0x11, 0, kWhite).Strip(66, 0x02, {{6, e}});
-  } else {
-    p.Material(0x11, 0, kWhite).Strip(64, 0x00, {{6, {0, 1, 2, 3, 4, 5}}});
-  }
-  TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = p.Build()}});
   testsupport::GifRecorder rec;
   qvCnkSimpleDrawObject(t.Root<cnkobj>());
   EXPECT_EQ(_qv_cnk_clip_num_, 2);
@@ -497,12 +479,7 @@ TEST_P(SimpleClip2Floor, NothingNearerThanDepthOneIsDrawn) {
   for (const immtest::Packet& k : Packets(rec))
     for (const immtest::Prim& s : k.prims) fan = fan || ((s.tag.PRIM() & 7) == kFanPrim && s.tag.NLOOP() > 0);
   EXPECT_TRUE(fan);
-  // Depth 1 at screen y 8 (frame row 24), x +-16 (columns 16..48); at depth 2 screen y 4.
-  EXPECT_NE(chunktest::ChunkScene::Pixel(32, 23) & 0xFFFFFF, 0u);
-  EXPECT_NE(chunktest::ChunkScene::Pixel(20, 23) & 0xFFFFFF, 0u);
-  EXPECT_NE(chunktest::ChunkScene::Pixel(32, 21) & 0xFFFFFF, 0u);
-  for (u32 y = 25; y < immtest::kH; ++y)
-    for (u32 x = 0; x < immtest::kW; ++x) EXPECT_EQ(chunktest::ChunkScene::Pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+  chunktest::ExpectFloorEndsAtDepthOne();
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, SimpleClip2Floor, ::testing::Bool(),

@@ -114,3 +114,49 @@ f32* qvCnkSimpleMultiTextureEnv(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
 f32* qvCnkSimpleMultiTextureEnvFog(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
 f32* qvCnkSimpleMultiTextureEnvClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
 f32* qvCnkSimpleMultiTextureEnvFogClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+
+// Clipping strip members: Clip2 (near cut), XYClip (guard-square cut) and XYZClip (near then
+// guard-square cut) of each group; every strip goes to one clip routine, the half threaded.
+f32* qvCnkSimpleMultiPolygonClip2(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiPolygonXYClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiPolygonXYZClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiPolygonEnvClip2(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiPolygonEnvXYClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiPolygonEnvXYZClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiTextureClip2(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiTextureXYClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiTextureXYZClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiTextureEnvClip2(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiTextureEnvXYClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+f32* qvCnkSimpleMultiTextureEnvXYZClip(s16* plist, QVS_CNK_MULTI_VBUF* vbuf, u32 j);
+
+// Clip routines: (half, vertex buffer, first entry, count word n | uoff << 14, flags: bit 0
+// translucent list, bit 1 fog) -> the half the next call fills. The near-cut routines (Clip2)
+// take no plane table; the XY and XYZ routines take _qv_cnk_clip_plane_.
+using QV_CNK_SIMPLEMULTI_CLIP_STRIP = int (*)(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags);
+using QV_CNK_SIMPLEMULTI_CLIP_SUB = int (*)(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags,
+                                            const QVS_CNK_CLIP_PLANE* plane);
+int qvCnkSimpleMultiTextureClipStrip(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags);
+int qvCnkSimpleMultiTextureClipStripIS(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags);
+int qvCnkSimpleMultiTextureEnvClipStrip(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags);
+int qvCnkSimpleMultiTextureEnvClipStripIS(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags);
+int qvCnkSimpleMultiPolygonEnvClipStrip(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags);
+int qvCnkSimpleMultiPolygonEnvClipStripIS(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags);
+int qvCnkSimpleMultiPolygonClipStrip(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags);
+#define QV_SM_CLIP_SUB_DECL(name) \
+  int name(int bidx, QVS_CNK_MULTI_VBUF* vbuf, s16* p, int count, int flags, const QVS_CNK_CLIP_PLANE* plane)
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiTextureXYClipSub);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiTextureXYClipSubIS);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiTextureEnvXYClipSub);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiTextureEnvXYClipSubIS);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiPolygonEnvXYClipSub);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiPolygonEnvXYClipSubIS);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiPolygonXYClipSub);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiTextureXYZClipSub);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiTextureXYZClipSubIS);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiTextureEnvXYZClipSub);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiTextureEnvXYZClipSubIS);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiPolygonEnvXYZClipSub);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiPolygonEnvXYZClipSubIS);
+QV_SM_CLIP_SUB_DECL(qvCnkSimpleMultiPolygonXYZClipSub);
+#undef QV_SM_CLIP_SUB_DECL
