@@ -132,9 +132,10 @@ class ClipPacket {
  public:
   static constexpr u32 kHalfQwords = kHalfBytes / 16;
 
-  ClipPacket(int bidx, u32 trans) : bidx_(bidx & 1), trans_(trans) {
+  // `context`: the pending GS context registers head the first packet.
+  ClipPacket(int bidx, u32 trans, bool context = true) : bidx_(bidx & 1), trans_(trans) {
     base_ = Half(bidx_);
-    c_ = u32(xpsSetCtxGIFtag(base_));
+    c_ = context ? u32(xpsSetCtxGIFtag(base_)) : 1u;
     cursor_ = c_;
   }
   // True when `nq` more quadwords fit in the half.
