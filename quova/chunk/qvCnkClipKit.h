@@ -201,6 +201,7 @@ class ClipPacket {
  public:
   static constexpr u32 kHalfQwords = kHalfBytes / 16;
 
+  // `context`: the pending GS context registers head the first packet.
   ClipPacket(int bidx, u32 trans, bool context = true) : bidx_(bidx & 1), trans_(trans) {
     base_ = Half(bidx_);
     c_ = context ? u32(xpsSetCtxGIFtag(base_)) : 1u;

@@ -1,7 +1,7 @@
 // Easy strip function selection: the mode from the near count, the near-clip and guard-band
-// switches and fog, and the 16-slot table (texture x 8 + mode). Slots of the near-plane cutting
-// and guard-band clipping modes are empty until those strips are built; the polygon walk skips a
-// strip chunk whose slot is empty.
+// switches and fog, and the 16-slot table (texture x 8 + mode). Slots of the guard-band clipping
+// modes are empty until those strips are built; the polygon walk skips a strip chunk whose slot
+// is empty.
 #include "quova/qvCnkEasy.h"
 #include "qvCnkKit.h"
 
@@ -15,9 +15,9 @@ f32* Untextured(s16* p, QVS_EASY_VERTEX* v, u32 j, f32) { return F(p, v, j); }
 
 // Per texture: plain, XYClip, Clip, XYZClip (near and XY), XYZClip, Clip2, Fog, FogClip.
 const QV_CNK_EASY_FUNC qvCnkEasyFunctionTbl[16] = {
-    Untextured<qvCnkEasyPolygon>, nullptr, Untextured<qvCnkEasyPolygonClip>, nullptr, nullptr, nullptr,
-    Untextured<qvCnkEasyPolygonFog>, Untextured<qvCnkEasyPolygonFogClip>,
-    qvCnkEasyTexture, nullptr, qvCnkEasyTextureClip, nullptr, nullptr, nullptr,
+    Untextured<qvCnkEasyPolygon>, nullptr, Untextured<qvCnkEasyPolygonClip>, nullptr, nullptr,
+    Untextured<qvCnkEasyPolygonClip2>, Untextured<qvCnkEasyPolygonFog>, Untextured<qvCnkEasyPolygonFogClip>,
+    qvCnkEasyTexture, nullptr, qvCnkEasyTextureClip, nullptr, nullptr, qvCnkEasyTextureClip2,
     qvCnkEasyTextureFog, qvCnkEasyTextureFogClip,
 };
 

@@ -10,8 +10,6 @@
 #include "quova/sy.h"
 #include "qvCnkKit.h"
 
-f32* (*_qv_easy_polygon_clip2_)(s16*, QVS_EASY_VERTEX*, u32) = nullptr;
-f32* (*_qv_easy_texture_clip2_)(s16*, QVS_EASY_VERTEX*, u32, f32) = nullptr;
 namespace easy {
 u32 _ptex_time[4096] = {}, _ptex_called = 0;
 u32 _ptexclip_time[1024] = {}, _ptexclip_called = 0;
@@ -142,8 +140,7 @@ f32* qvCnkEasyPolygonFog(s16* p, QVS_EASY_VERTEX* v, u32 j) { return Draw(kPolyg
 f32* qvCnkEasyPolygonFogClip(s16* p, QVS_EASY_VERTEX* v, u32 j) { return Draw(kPolygonFogClip, p, v, j, 0); }
 f32* qvCnkEasyPolygonClip(s16* p, QVS_EASY_VERTEX* v, u32 j) {
   if (!(_qv_control_3d_flag_ & QV_CTL_OWN_NEAR_CLIP)) {
-    if (_qv_easy_polygon_clip2_ != nullptr) _qv_easy_polygon_clip2_(p, v, j);
-    return nullptr;
+    return qvCnkEasyPolygonClip2(p, v, j);
   }
   return Draw(kPolygonClip, p, v, j, 0);
 }
@@ -166,8 +163,8 @@ f32* qvCnkEasyTextureClip(s16* p, QVS_EASY_VERTEX* v, u32 j, f32 div) {
   if (_qv_control_3d_flag_ & QV_CTL_OWN_NEAR_CLIP) {
     if (qvIsFogEnable()) return qvCnkEasyTextureFogClip(p, v, j, div);
     Draw(kTextureClip, p, v, j, div);
-  } else if (_qv_easy_texture_clip2_ != nullptr) {
-    _qv_easy_texture_clip2_(p, v, j, div);
+  } else {
+    qvCnkEasyTextureClip2(p, v, j, div);
   }
   Stamp(t0, easy::_ptexclip_time, easy::_ptexclip_called, 1024);
   return nullptr;

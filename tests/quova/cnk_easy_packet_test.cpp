@@ -36,10 +36,6 @@ class EasyPacket : public ::testing::Test {
     _qv_cnk_clip_num_ = 0;
     qvCnkSetEasyEnvVu0(&_qv_vertex_easy);  // the state a vertex reader leaves
   }
-  void TearDown() override {
-    _qv_easy_polygon_clip2_ = nullptr;
-    _qv_easy_texture_clip2_ = nullptr;
-  }
   // Draws a polygon list with vertex type `vtype` and near count `clip`, recording the strips.
   std::vector<immtest::Prim> Draw(const PolygonList& p, int vtype = kLitType, int clip = 0) {
     fixture::EeImage img(p.Build());
@@ -212,25 +208,34 @@ TEST_F(EasyPacket, ClipMembersCullNearAndBehindVertices) {
   }
 }
 
-int g_clip2_calls = 0;
-f32* RecordPolygonClip2(s16*, QVS_EASY_VERTEX*, u32) { return ++g_clip2_calls, nullptr; }
-f32* RecordTextureClip2(s16*, QVS_EASY_VERTEX*, u32, f32) { return ++g_clip2_calls, nullptr; }
-
 TEST_F(EasyPacket, ClipMembersHandOverWhileNearClippingIsOn) {
   Zigzag();
+  vb_[2].ooz = 2.0f;  // nearer than depth 1: the cut draws triangle (0, 1, 2) as a strip of 4
   PolygonList p;
-  p.Strip(64, 0x00, {{3, {0, 1, 2}}});
+  p.Strip(64, 0x10, {{3, {0, 1, 2}}});
   fixture::EeImage img(p.Build());
   s16* strips = img.As<s16>() + 3;
-  g_clip2_calls = 0;
-  _qv_easy_polygon_clip2_ = RecordPolygonClip2;
-  _qv_easy_texture_clip2_ = RecordTextureClip2;
+  qvCnkEasyVu0StartVertex(0x10);
   const u32 ring = easy::_ptexclip_called, fog_ring = easy::fog::_ptexclip_called;
-  testsupport::GifRecorder rec;
-  qvCnkEasyPolygonClip(strips, vb_, 1);
-  qvCnkEasyTextureClip(strips, vb_, 1, 1.0f / 256);
-  EXPECT_EQ(g_clip2_calls, 2);
-  EXPECT_TRUE(Prims(rec).empty());
+  {
+    testsupport::GifRecorder rec;
+    qvCnkEasyPolygonClip(strips, vb_, 1);
+    const auto s = Prims(rec);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].tag.NLOOP(), 4u);
+    EXPECT_EQ(s[0].tag.REG(1), 4u);  // XYZF2: the cutting strips' register list
+  }
+  EXPECT_EQ(easy::_ptexclip_called, ring);
+  {
+    PolygonList t;
+    t.Strip(65, 0x10, {{3, {0, 0, 0, 1, 0, 0, 2, 0, 0}}});
+    fixture::EeImage timg(t.Build());
+    testsupport::GifRecorder rec;
+    qvCnkEasyTextureClip(timg.As<s16>() + 3, vb_, 1, 1.0f / 256);
+    const auto s = Prims(rec);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].tag.NLOOP(), 4u);
+  }
   EXPECT_EQ(easy::_ptexclip_called, (ring + 1) & 0x3FF);
   // Near clipping off and fog on: the textured member hands over to FogClip, which keeps the time.
   qvControl3D(QV_CTL_OWN_NEAR_CLIP);
@@ -238,7 +243,6 @@ TEST_F(EasyPacket, ClipMembersHandOverWhileNearClippingIsOn) {
   qvCnkEasyTextureClip(strips, vb_, 1, 1.0f / 256);
   EXPECT_EQ(easy::_ptexclip_called, (ring + 1) & 0x3FF);
   EXPECT_EQ(easy::fog::_ptexclip_called, (fog_ring + 1) & 0x3FF);
-  EXPECT_EQ(g_clip2_calls, 2);
 }
 
 TEST_F(EasyPacket, FogClipSlotAndTextureClipDrawTheSameUnderFog) {

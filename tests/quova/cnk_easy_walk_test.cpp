@@ -46,7 +46,7 @@ TEST(EasySelection, SlotForEachSwitchCombination) {
   }
   for (int slot = 0; slot < 16; ++slot) {
     const int mode = slot & 7;
-    const bool filled = mode == 0 || mode == 2 || mode == 6 || mode == 7;
+    const bool filled = mode == 0 || mode == 2 || mode == 5 || mode == 6 || mode == 7;
     EXPECT_EQ(qvCnkEasyFunctionTbl[slot] != nullptr, filled) << slot;
   }
 }

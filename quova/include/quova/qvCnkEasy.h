@@ -96,14 +96,22 @@ extern u32 _qv_easy_vertexv_time_;
 extern u32 _qv_easy_vertexvn_time_;
 extern u32 _qv_easy_vertexvnnf_time_;
 
-// Strip function selection: slot = in_tex x 8 + mode.
+// Strip function selection: slot = in_tex x 8 + mode. The guard-band slots are empty until those
+// strips are built; the polygon walk skips a chunk whose slot is empty.
 extern const QV_CNK_EASY_FUNC qvCnkEasyFunctionTbl[16];
 int qvCnkEasyFunctionSlot(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_tex);
 QV_CNK_EASY_FUNC qvCnkEasyFunctions(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_tex);
-// Near-plane cutting strips that the Clip members hand a chunk to while near clipping is on;
-// null until they are built in (the chunk is then not drawn).
-extern f32* (*_qv_easy_polygon_clip2_)(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j);
-extern f32* (*_qv_easy_texture_clip2_)(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j, f32 div);
+// Near-plane cutting entries (table slots 5 and 13; the Clip members hand their chunk to them
+// while near clipping is on) and their per-strip routines; a routine takes (scratchpad half,
+// vertex buffer, first entry, count word, mode word: 1 translucent, 2 fog) and returns the half
+// the next call fills.
+f32* qvCnkEasyPolygonClip2(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j);
+f32* qvCnkEasyTextureClip2(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j, f32 div);
+int qvCnkEasyPolygonClipStrip(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode);
+int qvCnkEasyPolygonClipStripD8(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode);
+int qvCnkEasyTextureClipStrip(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode);
+int qvCnkEasyTextureClipStripIS(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode);
+int qvCnkEasyTextureClipStripD8(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode);
 
 // Strip members: plain, Clip (culling near triangles), Fog and FogClip.
 f32* qvCnkEasyPolygon(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j);

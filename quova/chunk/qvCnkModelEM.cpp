@@ -1,0 +1,153 @@
+// EasyMulti renderer driver: the object and model entry points (model test, depth-fade decision),
+// the vertex-list interpreter (the multi-light readers, clip counters) and the polygon-list
+// interpreter (blend, texture, material, cache and strip chunks; per strip chunk the fog, colour
+// and texture-coordinate state vectors, then the strip function qvCnkEasyMultiFunctions picks).
+#include "quova/qvCnkEasyMulti.h"
+#include "quova/qvCnkMultiLight.h"
+#include "quova/qvCnkRenderer.h"
+#include "quova/qvContext.h"
+#include "quova/qvDevice.h"
+#include "quova/qvMatrix.h"
+#include "quova/qvStoreBuffer.h"
+#include "quova/qvView.h"
+#include "quova/sy.h"
+#include "quova/xpsContext.h"
+#include "qvCnkKit.h"
+
+QVS_VU0_VEC _qv_easymulti_diffuse128 = {};
+QVS_VU0_VEC _qv_easymulti_ambi128 = {};
+QVS_VU0_VEC _qv_easymulti_fog = {};
+QVS_VU0_VEC _qv_easymulti_uva_vec = {};
+QVS_VU0_VEC _qv_easymulti_uvd_vec = {};
+const QVS_VU0_VEC _qv_easymulti_uvd_vec_default = {0.5f, 0.5f, 0.0f, 0.5f};
+
+namespace {
+
+// The current material, diffuse then ambient (a, r, g, b each); kept from one model to the next.
+QVS_ARGB material[2] = {};
+
+const QVS_VU0_VEC ambi_zero = {0, 0, 0, 0};
+const QVS_VU0_VEC vu0d255 = {255, 255, 255, 128};
+const QVS_VU0_VEC vu0a128 = {128, 128, 128, 0};
+const QVS_VU0_VEC vu0a255 = {255, 255, 255, 0};
+
+struct Plist {
+  int clip;
+  QVS_EASYMULTI_VERTEX* vbuf;
+
+  void Bits(u16 h) {
+    if ((h & 0xFF) == 1) qvSetxkCnkBlendMode(h);
+  }
+  const u16* Texture(const u16* p) {
+    qvSetxkCnkTextureNum(p[0], p[1]);
+    return p + 2;
+  }
+  void Material(u16 h, const u16* data) { qvCnkSetMaterial(h, data, &material[0], &material[1], nullptr); }
+
+  void Strip(u16 h, const u16* body, const u16* end) {
+    if (body >= end || !(clip < _qv_cnk_clip_vtx_)) return;
+    if (_qv_control_3d_flag_ & QV_CTL_CONST_ATTR) {
+      h = static_cast<u16>((h & _qv_constant_attr_and_) | (_qv_constant_attr_or_ & 0xFFFF));
+    }
+    const u32 t = h & 0xFF;
+    if (t > 66) return;
+    u32 flags = h >> 8;
+    if (_qv_depth_enable_) flags |= 0x08;
+    const int near_sw = (_qv_control_3d_flag_ & QV_CTL_OWN_NEAR_CLIP) ? 0 : 1;
+    const int xy_sw = (_qv_clip_xy_ != 0 && _qv_cnk_clip_num_xy_ != 0) ? 1 : 0;
+    const int fog_sw = qvIsFogEnable() ? 1 : 0;
+    const u32 j = static_cast<u32>(static_cast<s32>(static_cast<s16>(body[0])));
+    const f32* diffuse = &material[0].a;
+    const f32* ambient = &material[1].a;
+    const f32* light_ambient = _qv_cnk_easy_multilight_buffer_.ambi;
+    const bool tex = t != 64;
+    const f32 div = t == 65 ? 1.0f / 256.0f : 1.0f / 1024.0f;
+    _qv_easymulti_fog = {0.0f, 255.0f, _qv_fog_fa_, _qv_fog_fb_};
+    if (tex) {
+      _qv_easymulti_uva_vec = {0.0f, 0.0f, _qv_screen_.dist, 0.0f};
+      _qv_easymulti_uvd_vec = _qv_easymulti_uvd_vec_default;
+      _qv_easymulti_uvd_vec.z = div;
+      _qv_easymulti_diffuse128 = {128.0f, 128.0f, 128.0f, 128.0f * material[0].a};
+      vmul_xyzw3(&_qv_easymulti_ambi128, ambient, light_ambient, &vu0a128);
+    } else {
+      vmul_xyzw2(&_qv_easymulti_diffuse128, diffuse, &vu0d255);
+      vmul_xyzw3(&_qv_easymulti_ambi128, ambient, light_ambient, &vu0a255);
+    }
+    qvCnkEasyMultiVu0StartVertexIntensity(flags, diffuse, ambient);
+    qvCnkSetEasyMultiVu0FogParam(&_qv_easymulti_fog);
+    qvCnkSetEasyMultiVu0Color(&_qv_easymulti_diffuse128, (flags & 0x04) ? &ambi_zero : &_qv_easymulti_ambi128);
+    if (tex) {
+      qvCnkSetEasyMultiVu0UVAmbient(&_qv_easymulti_uva_vec, &_qv_easymulti_uvd_vec);
+    } else {
+      qvCnkSetEasyMultiVu0UVAmbient(&_qv_easymulti_uva_vec, &_qv_easymulti_uvd_vec_default);
+      const u64 alpha = _qv_blend_mode_table_ps2_[(_qv_current_ctx_->_TSP >> 26) & 0x3F];
+      qvSetStoreBufferContextEx(gs::ALPHA_1, alpha, (flags & 0x08) ? 4 : 2);
+    }
+    const QV_CNK_EASYMULTI_FUNC fn = qvCnkEasyMultiFunctions(clip, near_sw, xy_sw, fog_sw, tex ? 1 : 0);
+    if (fn == nullptr) return;
+    _qv_cnk_strip_end_ = reinterpret_cast<const s16*>(end);
+    fn(reinterpret_cast<s16*>(const_cast<u16*>(body + 1)), vbuf, j, div);
+    _qv_cnk_strip_end_ = nullptr;
+  }
+};
+
+using Reader = int (*)(QVS_CNK_VERTEX_JOB*, f32*);
+using WeightedReader = int (*)(QVS_CNK_VERTEX_JOB*, u32, f32*);
+
+}  // namespace
+
+void qvCnkEasyMultiDrawObject(cnkobj* obj) { qvCnkTransformObject(obj, qvCnkEasyMultiDrawModel); }
+
+int qvCnkEasyMultiDrawModel(QVS_CNK_MODEL* model) {
+  if (model == nullptr) return 0;
+  if ((_qv_control_3d_flag_ & QV_CTL_MODEL_CLIP) && model->r > 0.0f && qvCnkModelClip(model) != 0) return -1;
+  _qv_depth_enable_ = 0;
+  if (_qv_control_3d_flag_ & QV_CTL_DEPTH_CUE) {
+    QVS_POINT3 c{};
+    qvCalcPoint(nullptr, &model->center, &c);
+    if (-c.z + model->r > _qv_depth_near_) _qv_depth_enable_ = 1;
+  }
+  auto* vbuf = static_cast<QVS_EASYMULTI_VERTEX*>(_qv_vertex_buf_);
+  if (model->vlist) qvCnkEasyMultiVlist(reinterpret_cast<s16*>(model->vlist.get()), vbuf);
+  if (!model->plist) return 0;
+  const int clip = _qv_cnk_clip_num_;
+  cnk::RunModelPolygons([&] { qvCnkEasyMultiPlist(reinterpret_cast<s16*>(model->plist.get()), clip, vbuf); });
+  return 0;
+}
+
+int qvCnkEasyMultiVlist(s16* vlist, QVS_EASYMULTI_VERTEX* vbuf) {
+  cnk::WalkVertexChunks(vlist, [vbuf](const cnk::VertexChunk& c) {
+    if (!(c.header & 0x8000)) _qv_cnk_clip_num_ = _qv_cnk_clip_vtx_ = _qv_cnk_clip_num_xy_ = 0;
+    const u32 vtype = c.header & 0x7FFF;
+    const u32 type = vtype & 0xFF;
+    QVS_CNK_VERTEX_JOB job{};
+    job.n = c.count;
+    job.vertex = c.records;
+    job.vbuf = c.first >= 0 ? vbuf + c.first : vbuf;
+    job.sq = sySqStart(job.vbuf);
+    const bool dq = _qv_depth_enable_ != 0;
+    Reader read = nullptr;
+    WeightedReader weighted = nullptr;
+    if (type == 41) read = dq ? qvCnkEasyMultiVertexVNDepthQueue : qvCnkEasyMultiVertexVN;
+    if (type == 42) read = dq ? qvCnkEasyMultiVertexVND8DepthQueue : qvCnkEasyMultiVertexVND8;
+    if (type == 44) weighted = dq ? qvCnkEasyMultiVertexVNNFDepthQueue : qvCnkEasyMultiVertexVNNF;
+    // Types without a reader and chunks outside the work buffer write nothing and count every
+    // vertex as near; their guard status is 0.
+    int result = c.count;
+    _qv_cnk_vu0_vi13_ = 0;
+    if ((read || weighted) &&
+        cnk::ChunkFits(c, type == 41 ? 24 : 28, sizeof(QVS_EASYMULTI_VERTEX), type == 44)) {
+      f32* screen = &_qv_screen_.xad;
+      result = read ? read(&job, screen) : weighted(&job, vtype, screen);
+    }
+    _qv_cnk_clip_num_ += result;
+    _qv_cnk_clip_num_xy_ += qvCnkPs2GetXYClipStat();
+    if (type != 44 || ((vtype >> 8) & 0xFF) == 2) _qv_cnk_clip_vtx_ += c.count;
+  });
+  return 0;
+}
+
+void qvCnkEasyMultiPlist(s16* plist, int clip, QVS_EASYMULTI_VERTEX* vbuf) {
+  Plist h{clip, vbuf};
+  cnk::WalkPolygonList(reinterpret_cast<const u16*>(plist), h);
+}
