@@ -36,9 +36,7 @@ int ExitTalsenLib() {
 }
 s32 GetGameSoundDriverID() { return Gs() ? Gs()->GetSoundDriverID() : -1; }
 void RefreshGameFont() { if (Gs()) Gs()->RefreshGameFont(); }
-// The sound controller and the vibration control come with their own services; without them
-// there is nothing to empty or start.
-void InitSESpoolReqCmd() {}
+// The vibration control comes with its own service; without it there is nothing to start.
 void StartPadVibControl() {}
 void AdjustDisplayGameAspect(VdScreen* screen) {
   if (screen) screen->SetAspect(kGameAspectX, kGameAspectY);

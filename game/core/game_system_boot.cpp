@@ -18,6 +18,7 @@
 #include "game/game_pad.h"
 #include "game/game_system.h"
 #include "game/iop_module.h"
+#include "game/sound_cont.h"
 #include "gravenor/gv_model.h"
 #include "gs/gs_regs.h"
 #include "iop/loadfile.h"
@@ -294,7 +295,11 @@ int GameSystem::_SetQvSystemInfo() {
 int GameSystem::_InitSoundAndMovie() {
   const bool sound = KdSoundInitialize(kSoundPacketBuffer, kSoundBgmIn, kSoundBgmOut, kSoundSeIn, kSoundSeOut,
                                        kSoundBgmPoly, kSoundSePoly) == 0;
-  // The sound controller comes with the sound services; until then the sound answers neutrally.
+  // The effect controller works over the started sound client; it may be used at once.
+  if (sound) {
+    _sound_cont = new SoundCont;
+    _sound_cont->SetActive(1);
+  }
   KdSetMediaTypeSPDIF(1);
   const bool adx = LoadADXDriver() != 0;
   if (!sound || !adx) return 0;
@@ -312,6 +317,8 @@ void GameSystem::_ExitSoundAndMovie() {
     VdAdxPlayerExitSystem();
     _players_started = 0;
   }
+  delete _sound_cont;
+  _sound_cont = nullptr;
   KdSoundUnloadDriver();
 }
 
@@ -477,8 +484,13 @@ void GameSystem::StartDraw() {
   VdDCpuMeterCheck(kMeterFrameStart);
 }
 
-// The sound controller, track controller, file service and decoder come with their services.
-void GameSystem::SoundControlService() {}
+// The track controller, file service and decoder come with their services.
+void GameSystem::SoundControlService() {
+  if (!_sound_cont) return;
+  _sound_cont->DecWaitMode();
+  _sound_cont->VolumeFade();
+  _sound_cont->FlushSeReqSpool();
+}
 void GameSystem::AdxTrackServer() {}
 void GameSystem::FileService() {}
 void GameSystem::DecodeServer() {}

@@ -36,12 +36,48 @@ int InitialTalsenLib();
 int ExitTalsenLib();
 s32 GetGameSoundDriverID();
 void RefreshGameFont();
-// Empties the one-shot sound-effect spool (the sound controller's).
-void InitSESpoolReqCmd();
 // Creates the vibration control task once (the controller's).
 void StartPadVibControl();
 // The game's screen aspect, 1.0 x 0.95; needs no GameSystem.
 void AdjustDisplayGameAspect(VdScreen* screen);
+
+// Sound effects (the sound controller's). Without a GameSystem or its controller each answers
+// its neutral value.
+struct KdChunk;
+struct TltInfo;
+// A looping SE (by the call or by the SE map) starts at once and answers its voice handle, -1
+// when it did not play; a one-shot goes to the spool and answers -1.
+s32 SoundRequest(s16 se, s8 volume, int loop);
+// Starts a one-shot SE at once, bypassing the spool, unless the flag is set or the SE loops.
+// Always -1.
+s32 SoundRequestNoLoop(s16 se, s8 volume, int flag);
+// Empties the one-shot spool.
+void InitSESpoolReqCmd();
+int SoundPlayStop(u32 bank_id, u32 voice);
+int SetOneShotSETimeVol(u32 bank_id, u32 voice, u32 time, u8 volume);
+// Master-volume fade over the frames (0 frames count as 1); 1 when it started.
+int SoundFadeOut(s16 frames);
+int CheckSoundFadeEnd();
+int CheckSoundTransferEnd();
+int IsSoundStarted();
+int SoundStart();
+int SoundEnd();
+// Every SE port off; 1.
+int SoundAllStop();
+void TurnOffSE();
+void TurnOnSE();
+void SetSoundMasterVolume(s16 v);
+void ResetSoundDebugCounter();
+void DebugPrintSERequest(s16 x, s16 y);
+int EntrySoundTlt(KdChunk* chunk, TltInfo* info, int kind);
+// Installs an SE map held in a heap block (its size is the block's); 1.
+int InstallSEMapData(void* map, s16* n_file, s16* n_status, s16* n_request);
+s16 SEGetTltID(s16 se);
+s16 SEGetProgramNo(s16 se);
+u16 SEGetNoteNo(s16 se);
+u32 SECheckSEStatus(s16 se, u32 mask);
+// Stereo bit of the system data: streams mono when it is clear, and the driver's output mode.
+void SetSoundOutStereoMonoral();
 
 // System data.
 SystemData* GetPointerToGameSys();

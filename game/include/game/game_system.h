@@ -108,6 +108,10 @@ class GameSystem {
   KdPad* GetSubPad() const { return _sub_pad; }
   GamePad* GetGamePad(int port) const { return port >= 0 && port < 2 ? _game_pad[port] : nullptr; }
   RootTask* GetRootTask() const { return _root_task; }
+  // The sound-effect controller; null until the sound client has started.
+  SoundCont* GetSoundCont() const { return _sound_cont; }
+  // Hands over a controller made outside start-up (tests run it without booting).
+  void _SetSoundCont(SoundCont* cont) { _sound_cont = cont; }
   VdEnv* GetRootEnv() const { return _root_env; }
   KdHeap* GetTextureHeap() const { return _texture_heap; }
   VdLight* GetAmbientLight() const { return _ambient_light; }

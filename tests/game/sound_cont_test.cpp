@@ -1,0 +1,380 @@
+// The sound-effect controller over the real sound client and the sound-driver stand-in: the SE
+// map's answers, bank registration and port binding, the one-shot spool, the master fade and the
+// start of the sound system.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "../kaldo/kd_sound_fixture.h"
+#include "game/game_access.h"
+#include "game/game_system.h"
+#include "game/sound_cont.h"
+#include "support/formats/chunk_builder.h"
+
+namespace {
+
+using fixture::ByteVec;
+using kdsound_test::CommandsSince;
+using kdsound_test::Drv;
+using kdsound_test::Params;
+using kdsound_test::RunUntilTransferred;
+
+constexpr u32 kHeap = 0x10000;
+
+// --- SE map ---
+
+void Put16(ByteVec& b, size_t at, s16 v) { std::memcpy(&b[at], &v, 2); }
+void Put32(ByteVec& b, size_t at, u32 v) { std::memcpy(&b[at], &v, 4); }
+void PutTag(ByteVec& b, size_t at, const char* tag) { std::memcpy(&b[at], tag, 4); }
+
+struct ReqRow {
+  const char* name;
+  s16 program, first, last, bank;
+};
+struct StatRow {
+  s16 se, common;
+  u32 status;
+};
+
+// A "semap.bin" with one file-list row (two ids) and the given request and status rows.
+ByteVec MakeSeMap(const std::vector<ReqRow>& req, const std::vector<StatRow>& stat) {
+  ByteVec b(16);
+  PutTag(b, 0, "SEMP");
+  const size_t pk = b.size();
+  b.resize(pk + 16 + 36 + 8);
+  PutTag(b, pk, "SEPK");
+  Put32(b, pk + 4, 1);
+  std::memcpy(&b[pk + 16], "common_se.tlt", 13);
+  Put16(b, pk + 16 + 34, 2);
+  Put32(b, pk + 16 + 36, 11);
+  Put32(b, pk + 16 + 40, 12);
+  const size_t bd = b.size();
+  b.resize(bd + 16 + 42 * req.size());
+  PutTag(b, bd, "SEBD");
+  Put32(b, bd + 4, static_cast<u32>(req.size()));
+  for (size_t i = 0; i < req.size(); ++i) {
+    const size_t at = bd + 16 + 42 * i;
+    std::memcpy(&b[at], req[i].name, std::strlen(req[i].name));
+    Put16(b, at + 32, req[i].program);
+    Put16(b, at + 34, req[i].first);
+    Put16(b, at + 36, req[i].last);
+    Put16(b, at + 38, req[i].bank);
+  }
+  const size_t rq = b.size();
+  b.resize(rq + 16 + 8 * stat.size());
+  PutTag(b, rq, "SERQ");
+  Put32(b, rq + 4, static_cast<u32>(stat.size()));
+  for (size_t i = 0; i < stat.size(); ++i) {
+    Put16(b, rq + 16 + 8 * i, stat[i].se);
+    Put16(b, rq + 16 + 8 * i + 2, stat[i].common);
+    Put32(b, rq + 16 + 8 * i + 4, stat[i].status);
+  }
+  Put32(b, 4, static_cast<u32>(pk));
+  Put32(b, 8, static_cast<u32>(bd));
+  Put32(b, 12, static_cast<u32>(rq));
+  return b;
+}
+
+ByteVec TwoRangeMap() {
+  return MakeSeMap({{"bank_a.tlt", 3, 100, 110, 5}, {"bank_b.tlt", 4, 200, 210, 6}},
+                   {{105, 201, 0x40000000u}, {106, 202, 0}, {201, -1, 0x80000000u}});
+}
+
+struct Lookup {
+  s16 se;
+  s16 bank;
+  s16 program;
+  u16 note;
+  bool loops;
+};
+
+void ExpectLookups(const SoundCont& sc, const std::vector<Lookup>& cases) {
+  for (const Lookup& c : cases) {
+    SCOPED_TRACE(c.se);
+    EXPECT_EQ(sc.SEGetMltID(c.se), c.bank);
+    EXPECT_EQ(sc.SEGetProgramNo(c.se), c.program);
+    EXPECT_EQ(sc.SEGetNoteNo(c.se), c.note);
+    EXPECT_EQ(sc.SECheckSEStatus(c.se, SE_STATUS_LOOP) != 0, c.loops);
+  }
+}
+
+// Built-in answers: SE 20 uses common 12 (note 24), SE 6 loops, SE 50 falls to row 0.
+const std::vector<Lookup> kBuiltIn = {
+    {20, 0, 0, 24, false}, {6, 0, 0, 18, true}, {50, 0, 0, 62, false}, {0, 0, 0, 12, false}, {48, 0, 0, 28, false}};
+
+class SeMap : public testing::Test {
+ protected:
+  void SetUp() override {
+    gameSystem = new GameSystem;
+    gameSystem->_InitHeap(kHeap, kHeap / 4);
+  }
+  void TearDown() override {
+    delete sc_;
+    sc_ = nullptr;
+    gameSystem->_ExitHeap();
+    delete gameSystem;
+    gameSystem = nullptr;
+  }
+  SoundCont* sc_ = new SoundCont;
+};
+
+TEST_F(SeMap, BuiltInTablesAnswerBeforeAMapIsInstalled) {
+  EXPECT_EQ(sc_->IsInstalledSEMapData(), 0);
+  ExpectLookups(*sc_, kBuiltIn);
+  EXPECT_EQ(sc_->SEGetCommonNo(20), -1);
+}
+
+TEST_F(SeMap, InstalledMapReplacesTheBuiltInAnswers) {
+  const ByteVec map = TwoRangeMap();
+  s16 nf = -1, ns = -1, nr = -1;
+  sc_->InstallSEMapData(map.data(), static_cast<u32>(map.size()), &nf, &ns, &nr);
+  EXPECT_EQ(nf, 1);
+  EXPECT_EQ(ns, 3);
+  EXPECT_EQ(nr, 2);
+  ASSERT_EQ(sc_->IsInstalledSEMapData(), 1);
+  // 105 sounds as 201 (second range, looping); 106's bit 30 is clear, so it keeps its number;
+  // 300 lies outside every range and uses row 0.
+  ExpectLookups(*sc_, {{105, 6, 4, 13, true}, {106, 5, 3, 18, false}, {300, 5, 3, 212, false}});
+  EXPECT_EQ(sc_->SEGetCommonNo(105), 201);
+  EXPECT_EQ(sc_->SEGetCommonNo(106), -1);
+  const SEFILELIST* files = sc_->GetSEFileList();
+  ASSERT_NE(files, nullptr);
+  EXPECT_STREQ(files[0].name, "common_se");
+  ASSERT_EQ(files[0].id_count, 2);
+  EXPECT_EQ(files[0].ids[0], 11u);
+  EXPECT_EQ(files[0].ids[1], 12u);
+}
+
+TEST_F(SeMap, FaultyMapsInstallNothing) {
+  const ByteVec good = TwoRangeMap();
+  struct Case {
+    const char* what;
+    std::function<void(ByteVec&)> damage;
+    size_t keep;
+  };
+  const std::vector<Case> cases = {
+      {"truncated", [](ByteVec&) {}, good.size() - 1},
+      {"bad tag", [](ByteVec& b) { b[0] = 'X'; }, good.size()},
+      {"block offset past the end", [](ByteVec& b) { Put32(b, 12, 0xFFFFFFF0u); }, good.size()},
+      {"request rows past the end", [](ByteVec& b) { Put32(b, 4 + (b[8] | b[9] << 8), 200); }, good.size()},
+      {"id count past the end", [](ByteVec& b) { Put16(b, 16 + 16 + 34, 0x7FFF); }, good.size()},
+      {"negative id count", [](ByteVec& b) { Put16(b, 16 + 16 + 34, -1); }, good.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sc_->InstallSEMapData(good.data(), static_cast<u32>(good.size()), nullptr, nullptr, nullptr);
+    ASSERT_EQ(sc_->IsInstalledSEMapData(), 1);
+    ByteVec bad = good;
+    c.damage(bad);
+    s16 nr = -1;
+    sc_->InstallSEMapData(bad.data(), static_cast<u32>(c.keep), nullptr, nullptr, &nr);
+    EXPECT_EQ(nr, 0);
+    EXPECT_EQ(sc_->IsInstalledSEMapData(), 0);
+    ExpectLookups(*sc_, kBuiltIn);
+  }
+}
+
+TEST_F(SeMap, UnterminatedNamesAreCutToTheirField) {
+  ByteVec map = TwoRangeMap();
+  std::memset(&map[16 + 16], 'A', 32);
+  sc_->InstallSEMapData(map.data(), static_cast<u32>(map.size()), nullptr, nullptr, nullptr);
+  ASSERT_EQ(sc_->IsInstalledSEMapData(), 1);
+  EXPECT_EQ(std::strlen(sc_->GetSEFileList()[0].name), 31u);
+}
+
+// --- controller over the sound client ---
+
+ByteVec Pattern(u32 n, u32 seed) {
+  ByteVec v(n);
+  for (u32 i = 0; i < n; ++i) v[i] = static_cast<u8>(i * 5 + seed);
+  return v;
+}
+
+// An effect bank file: program header and wave body.
+fixture::EeImage* MakeSeBank(u32 seed) {
+  fixture::KdcaBuilder b;
+  b.AddList({fixture::Chunk("KSHD", Pattern(64, seed)), fixture::Chunk("KSBD", Pattern(256, seed + 1))});
+  return new fixture::EeImage(b.Build(), 64);
+}
+
+class SoundController : public kdsound_test::SoundTest {
+ protected:
+  void SetUp() override {
+    kdsound_test::SoundTest::SetUp();
+    gameSystem = new GameSystem;
+    gameSystem->_InitHeap(kHeap, kHeap / 4);
+    sc_ = new SoundCont;
+    gameSystem->_SetSoundCont(sc_);
+  }
+  void TearDown() override {
+    for (fixture::EeImage* f : files_) delete f;
+    files_.clear();
+    gameSystem->_SetSoundCont(nullptr);
+    delete sc_;
+    gameSystem->_ExitHeap();
+    delete gameSystem;
+    gameSystem = nullptr;
+    kdsound_test::SoundTest::TearDown();
+  }
+  // Registers an effect bank under the id and binds it once its transfer finished.
+  void Register(u32 id) {
+    files_.push_back(MakeSeBank(id * 3 + 1));
+    TltInfo info{TLT_KIND_SE, id, {}};
+    ASSERT_EQ(EntrySoundTlt(reinterpret_cast<KdChunk*>(files_.back()->Data()), &info, 0), 1);
+  }
+  void BindAll() {
+    RunUntilTransferred();
+    ASSERT_EQ(CheckSoundTransferEnd(), 1);
+  }
+  // One frame as the loop runs it: spool emptied, tasks, server, then the controller's service.
+  void Frame(const std::function<void()>& tasks = {}) {
+    InitSESpoolReqCmd();
+    if (tasks) tasks();
+    KdSoundSysServer();
+    gameSystem->SoundControlService();
+  }
+  std::vector<iop::SoundCommandRecord> Starts(size_t from) {
+    std::vector<iop::SoundCommandRecord> v;
+    for (const auto& r : CommandsSince(from))
+      if (r.code == KD_SOUND_CMD_SE_START) v.push_back(r);
+    return v;
+  }
+  SoundCont* sc_ = nullptr;
+  std::vector<fixture::EeImage*> files_;
+};
+
+TEST_F(SoundController, BanksBindToTheirPortsOnlyAfterTheTransfer) {
+  Register(0);
+  Register(1);
+  EXPECT_EQ(sc_->GetMode(), static_cast<u32>(SOUND_MODE_TRANSFER));
+  EXPECT_EQ(CheckSoundTransferEnd(), 0);
+  EXPECT_EQ(sc_->FindBank(0)->bound, 0u);
+  BindAll();
+  EXPECT_EQ(sc_->GetMode(), static_cast<u32>(SOUND_MODE_IDLE));
+  for (u32 id : {0u, 1u}) {
+    const SoundCont::BankRecord* r = sc_->FindBank(id);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->bound, 1u);
+    EXPECT_EQ(r->port, id);
+  }
+  TltInfo again{TLT_KIND_SE, 1, {}};
+  EXPECT_EQ(EntrySoundTlt(reinterpret_cast<KdChunk*>(files_[0]->Data()), &again, 0), 0);
+}
+
+TEST_F(SoundController, OneShotRequestsOfAFrameReachTheDriverOnceAtTheLowestVolumeNextFrame) {
+  Register(0);
+  BindAll();
+  size_t base = Drv().commands.size();
+  Frame([] {
+    for (s8 v : {100, 80, 120}) EXPECT_EQ(SoundRequest(0, v, 0), -1);
+  });
+  EXPECT_EQ(sc_->GetSpoolSlot(0).count, 3);
+  EXPECT_EQ(sc_->GetSpoolSlot(0).volume, 80);
+  EXPECT_TRUE(Starts(base).empty());  // frame N sends nothing yet
+  base = Drv().commands.size();
+  Frame();
+  const auto starts = Starts(base);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(Params(starts[0])[2], 12);  // SE 0: note 0 + 12
+  EXPECT_EQ(Params(starts[0])[3], 80);
+  EXPECT_EQ(sc_->GetDebugCounter(SOUND_COUNT_REQ), 1u);
+}
+
+TEST_F(SoundController, LoopingEffectsPlayAtOnceAndSkipTheNoLoopPath) {
+  Register(0);
+  BindAll();
+  size_t base = Drv().commands.size();
+  const s32 voice = SoundRequest(6, 90, 0);
+  EXPECT_NE(voice, -1);
+  EXPECT_EQ(SoundRequestNoLoop(6, 90, 0), -1);
+  KdSoundSysServer();
+  EXPECT_EQ(Starts(base).size(), 1u);
+  EXPECT_EQ(sc_->GetDebugCounter(SOUND_COUNT_REQ_LOOP), 1u);
+  EXPECT_EQ(sc_->GetSpoolSlot(0).volume, 0);  // looping effects never spool
+  EXPECT_EQ(SoundPlayStop(0, static_cast<u32>(voice)), 1);
+  EXPECT_EQ(SoundPlayStop(0, 0xFFFFFFFFu), 0);
+  EXPECT_EQ(SoundPlayStop(9, static_cast<u32>(voice)), 0);
+}
+
+TEST_F(SoundController, UnknownOrUnboundBanksPlayNothing) {
+  u32 voice = 0;
+  EXPECT_EQ(sc_->Request(0, 100, 0, 12, &voice, 0), 0);
+  Register(0);
+  EXPECT_EQ(sc_->Request(0, 100, 0, 12, &voice, 0), 0);  // not bound yet
+  EXPECT_EQ(SetOneShotSETimeVol(0, 1, 100, 0), 0);
+  EXPECT_EQ(SoundRequest(6, 100, 0), -1);
+}
+
+TEST_F(SoundController, SpoolDropsTheFortyNinthDistinctEffect) {
+  for (s16 se = 0; se < SOUND_SPOOL_SLOTS + 1; ++se) sc_->SpoolReqCmd(se, 50, 0);
+  for (int i = 0; i < SOUND_SPOOL_SLOTS; ++i) EXPECT_EQ(sc_->GetSpoolSlot(i).se, i);
+  for (int i = 0; i < SOUND_SPOOL_SLOTS; ++i) EXPECT_NE(sc_->GetSpoolSlot(i).se, SOUND_SPOOL_SLOTS);
+  sc_->InitSpoolReqCmd();
+  for (int i = 0; i < SOUND_SPOOL_SLOTS; ++i) EXPECT_EQ(sc_->GetSpoolSlot(i).volume, 0);
+}
+
+TEST_F(SoundController, MasterFadeStepsDownAndEnds) {
+  SetSoundMasterVolume(16383);
+  ASSERT_EQ(SoundFadeOut(60), 1);
+  EXPECT_EQ(SoundFadeOut(60), 0);  // not idle
+  for (int i = 0; i < 60; ++i) sc_->VolumeFade();
+  EXPECT_EQ(sc_->GetMasterVolume(), 3);  // 16,383 - 60 x 273
+  EXPECT_EQ(CheckSoundFadeEnd(), 0);
+  sc_->VolumeFade();
+  EXPECT_EQ(sc_->GetMasterVolume(), 0);
+  EXPECT_EQ(CheckSoundFadeEnd(), 1);
+}
+
+TEST_F(SoundController, FadeOverNoFramesEndsOnTheNextFrame) {
+  SetSoundMasterVolume(1000);
+  ASSERT_EQ(SoundFadeOut(0), 1);
+  sc_->VolumeFade();
+  EXPECT_EQ(sc_->GetMasterVolume(), 0);
+  EXPECT_EQ(CheckSoundFadeEnd(), 1);
+}
+
+TEST_F(SoundController, StartOnAnIdleInactiveControllerAnswersZeroZeroOne) {
+  sc_->SetActive(0);
+  std::vector<int> answers;
+  for (int i = 0; i < 3; ++i) {
+    answers.push_back(SoundStart());
+    sc_->DecWaitMode();
+  }
+  EXPECT_EQ(answers, (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(IsSoundStarted(), 1);
+}
+
+TEST_F(SoundController, EndEmptiesTheBankList) {
+  Register(0);
+  BindAll();
+  EXPECT_EQ(SoundEnd(), 1);
+  EXPECT_EQ(IsSoundStarted(), 0);
+  EXPECT_EQ(sc_->FindBank(0), nullptr);
+  EXPECT_EQ(SoundEnd(), 0);
+}
+
+TEST_F(SoundController, PauseLeavesTheFirstPortAudible) {
+  Register(0);
+  Register(1);
+  BindAll();
+  const u16 first = KdSoundSePortVolumeGet(0);
+  TurnOffSE();
+  EXPECT_EQ(KdSoundSePortVolumeGet(0), first);
+  EXPECT_EQ(KdSoundSePortVolumeGet(1), 0);
+  TurnOnSE();
+  EXPECT_EQ(KdSoundSePortVolumeGet(1), SOUND_BANK_VOLUME);
+}
+
+TEST(SoundAccessors, AnswerNeutrallyWithoutAController) {
+  ASSERT_EQ(gameSystem, nullptr);
+  EXPECT_EQ(SoundRequest(0, 100, 0), -1);
+  EXPECT_EQ(SoundRequestNoLoop(0, 100, 0), -1);
+  EXPECT_EQ(SoundFadeOut(10), 0);
+  EXPECT_EQ(SoundAllStop(), 0);
+  EXPECT_EQ(SEGetNoteNo(20), 0);
+  EXPECT_EQ(InstallSEMapData(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+}  // namespace
