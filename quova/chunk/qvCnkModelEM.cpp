@@ -13,6 +13,7 @@
 #include "quova/sy.h"
 #include "quova/xpsContext.h"
 #include "qvCnkKit.h"
+#include "qvCnkMultiDriver.h"
 
 QVS_VU0_VEC _qv_easymulti_diffuse128 = {};
 QVS_VU0_VEC _qv_easymulti_ambi128 = {};
@@ -91,59 +92,25 @@ struct Plist {
   }
 };
 
-using Reader = int (*)(QVS_CNK_VERTEX_JOB*, f32*);
-using WeightedReader = int (*)(QVS_CNK_VERTEX_JOB*, u32, f32*);
-
 }  // namespace
 
 void qvCnkEasyMultiDrawObject(cnkobj* obj) { qvCnkTransformObject(obj, qvCnkEasyMultiDrawModel); }
 
 int qvCnkEasyMultiDrawModel(QVS_CNK_MODEL* model) {
-  if (model == nullptr) return 0;
-  if ((_qv_control_3d_flag_ & QV_CTL_MODEL_CLIP) && model->r > 0.0f && qvCnkModelClip(model) != 0) return -1;
-  _qv_depth_enable_ = 0;
-  if (_qv_control_3d_flag_ & QV_CTL_DEPTH_CUE) {
-    QVS_POINT3 c{};
-    qvCalcPoint(nullptr, &model->center, &c);
-    if (-c.z + model->r > _qv_depth_near_) _qv_depth_enable_ = 1;
-  }
-  auto* vbuf = static_cast<QVS_EASYMULTI_VERTEX*>(_qv_vertex_buf_);
-  if (model->vlist) qvCnkEasyMultiVlist(reinterpret_cast<s16*>(model->vlist.get()), vbuf);
-  if (!model->plist) return 0;
-  const int clip = _qv_cnk_clip_num_;
-  cnk::RunModelPolygons([&] { qvCnkEasyMultiPlist(reinterpret_cast<s16*>(model->plist.get()), clip, vbuf); });
-  return 0;
+  return cnk::DrawMultiModel<QVS_EASYMULTI_VERTEX>(
+      model,
+      [](void* vlist, QVS_EASYMULTI_VERTEX* vbuf) { qvCnkEasyMultiVlist(static_cast<s16*>(vlist), vbuf); },
+      [](void* plist, int clip, QVS_EASYMULTI_VERTEX* vbuf) {
+        qvCnkEasyMultiPlist(static_cast<s16*>(plist), clip, vbuf);
+      });
 }
 
 int qvCnkEasyMultiVlist(s16* vlist, QVS_EASYMULTI_VERTEX* vbuf) {
-  cnk::WalkVertexChunks(vlist, [vbuf](const cnk::VertexChunk& c) {
-    if (!(c.header & 0x8000)) _qv_cnk_clip_num_ = _qv_cnk_clip_vtx_ = _qv_cnk_clip_num_xy_ = 0;
-    const u32 vtype = c.header & 0x7FFF;
-    const u32 type = vtype & 0xFF;
-    QVS_CNK_VERTEX_JOB job{};
-    job.n = c.count;
-    job.vertex = c.records;
-    job.vbuf = c.first >= 0 ? vbuf + c.first : vbuf;
-    job.sq = sySqStart(job.vbuf);
-    const bool dq = _qv_depth_enable_ != 0;
-    Reader read = nullptr;
-    WeightedReader weighted = nullptr;
-    if (type == 41) read = dq ? qvCnkEasyMultiVertexVNDepthQueue : qvCnkEasyMultiVertexVN;
-    if (type == 42) read = dq ? qvCnkEasyMultiVertexVND8DepthQueue : qvCnkEasyMultiVertexVND8;
-    if (type == 44) weighted = dq ? qvCnkEasyMultiVertexVNNFDepthQueue : qvCnkEasyMultiVertexVNNF;
-    // Types without a reader and chunks outside the work buffer write nothing and count every
-    // vertex as near; their guard status is 0.
-    int result = c.count;
-    _qv_cnk_vu0_vi13_ = 0;
-    if ((read || weighted) &&
-        cnk::ChunkFits(c, type == 41 ? 24 : 28, sizeof(QVS_EASYMULTI_VERTEX), type == 44)) {
-      f32* screen = &_qv_screen_.xad;
-      result = read ? read(&job, screen) : weighted(&job, vtype, screen);
-    }
-    _qv_cnk_clip_num_ += result;
-    _qv_cnk_clip_num_xy_ += qvCnkPs2GetXYClipStat();
-    if (type != 44 || ((vtype >> 8) & 0xFF) == 2) _qv_cnk_clip_vtx_ += c.count;
-  });
+  static const cnk::MultiReaders kReaders{qvCnkEasyMultiVertexVN,   qvCnkEasyMultiVertexVNDepthQueue,
+                                          qvCnkEasyMultiVertexVND8, qvCnkEasyMultiVertexVND8DepthQueue,
+                                          qvCnkEasyMultiVertexVNNF, qvCnkEasyMultiVertexVNNFDepthQueue,
+                                          false};
+  cnk::WalkMultiVertexChunks(vlist, vbuf, kReaders);
   return 0;
 }
 

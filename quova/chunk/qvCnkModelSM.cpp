@@ -16,6 +16,7 @@
 #include "quova/sy.h"
 #include "quova/xpsContext.h"
 #include "qvCnkKit.h"
+#include "qvCnkMultiDriver.h"
 
 QVS_VU0_VEC _qv_simplemulti_diffuse128 = {};
 QVS_VU0_VEC _qv_simplemulti_ambi128 = {};
@@ -35,7 +36,6 @@ const QVS_VU0_VEC vu0d255 = {255, 255, 255, 128};
 const QVS_VU0_VEC vu0a128 = {128, 128, 128, 0};
 const QVS_VU0_VEC vu0a255 = {255, 255, 255, 0};
 
-constexpr u32 kRecordBytes = 28;  // types 42 and 44; type 41 is 24
 constexpr f32 kUv256 = 1.0f / 256.0f;
 constexpr f32 kUv1024 = 1.0f / 1024.0f;
 
@@ -122,9 +122,6 @@ struct MultiPlist {
   }
 };
 
-using Reader = int (*)(QVS_CNK_VERTEX_JOB*, f32*);
-using WeightedReader = int (*)(QVS_CNK_VERTEX_JOB*, u32, f32*);
-
 }  // namespace
 
 void vmul_xyzw2(void* dst, const void* src, const void* f) {
@@ -147,52 +144,19 @@ void vmul_xyzw3(void* dst, const void* src1, const void* src2, const void* f) {
 void qvCnkSimpleMultiDrawObject(cnkobj* obj) { qvCnkTransformObject(obj, qvCnkSimpleMultiDrawModel); }
 
 int qvCnkSimpleMultiDrawModel(QVS_CNK_MODEL* model) {
-  if (model == nullptr) return 0;
-  if ((_qv_control_3d_flag_ & QV_CTL_MODEL_CLIP) && model->r > 0.0f && qvCnkModelClip(model) != 0) return -1;
-  _qv_depth_enable_ = 0;
-  if (_qv_control_3d_flag_ & QV_CTL_DEPTH_CUE) {
-    QVS_POINT3 c{};
-    qvCalcPoint(nullptr, &model->center, &c);
-    if (-c.z + model->r > _qv_depth_near_) _qv_depth_enable_ = 1;
-  }
-  auto* vbuf = static_cast<QVS_CNK_MULTI_VBUF*>(_qv_vertex_buf_);
-  if (model->vlist) qvCnkSimpleMultiVlist(model->vlist.get(), vbuf);
-  if (!model->plist) return 0;
-  const int clip = _qv_cnk_clip_num_;
-  cnk::RunModelPolygons([&] { qvCnkSimpleMultiPlist(reinterpret_cast<const s16*>(model->plist.get()), clip, vbuf); });
-  return 0;
+  return cnk::DrawMultiModel<QVS_CNK_MULTI_VBUF>(
+      model, [](const void* vlist, QVS_CNK_MULTI_VBUF* vbuf) { qvCnkSimpleMultiVlist(vlist, vbuf); },
+      [](const void* plist, int clip, QVS_CNK_MULTI_VBUF* vbuf) {
+        qvCnkSimpleMultiPlist(static_cast<const s16*>(plist), clip, vbuf);
+      });
 }
 
 void qvCnkSimpleMultiVlist(const void* vlist, QVS_CNK_MULTI_VBUF* vbuf) {
-  cnk::WalkVertexChunks(vlist, [vbuf](const cnk::VertexChunk& c) {
-    if (!(c.header & 0x8000)) _qv_cnk_clip_num_ = _qv_cnk_clip_vtx_ = _qv_cnk_clip_num_xy_ = 0;
-    const u32 vtype = c.header & 0x7FFF;
-    const u32 type = vtype & 0xFF;
-    QVS_CNK_VERTEX_JOB job{};
-    job.n = c.count;
-    job.vertex = c.records;
-    job.vbuf = c.first >= 0 ? vbuf + c.first : vbuf;
-    job.sq = sySqStart(job.vbuf);
-    _qv_calc_vertex_ += c.count;
-    const bool dq = _qv_depth_enable_ != 0;
-    Reader read = nullptr;
-    WeightedReader weighted = nullptr;
-    if (type == 41) read = dq ? qvCnkSimpleMultiVertexVNDepthQueue : qvCnkSimpleMultiVertexVN;
-    if (type == 42) read = dq ? qvCnkSimpleMultiVertexVND8DepthQueue : qvCnkSimpleMultiVertexVND8;
-    if (type == 44) weighted = dq ? qvCnkSimpleMultiVertexVNNFDepthQueue : qvCnkSimpleMultiVertexVNNF;
-    // Types without a reader and chunks outside the work buffer write nothing and count every
-    // vertex as near; their guard status is 0.
-    int result = c.count;
-    _qv_cnk_vu0_vi13_ = 0;
-    const u32 bytes = type == 41 ? 24 : kRecordBytes;
-    if ((read || weighted) && cnk::ChunkFits(c, bytes, sizeof(QVS_CNK_MULTI_VBUF), type == 44)) {
-      f32* screen = &_qv_screen_.xad;
-      result = read ? read(&job, screen) : weighted(&job, vtype, screen);
-    }
-    _qv_cnk_clip_num_ += result;
-    _qv_cnk_clip_num_xy_ += qvCnkPs2GetXYClipStat();
-    if (type != 44 || ((vtype >> 8) & 0xFF) == 2) _qv_cnk_clip_vtx_ += c.count;
-  });
+  static const cnk::MultiReaders kReaders{qvCnkSimpleMultiVertexVN,   qvCnkSimpleMultiVertexVNDepthQueue,
+                                          qvCnkSimpleMultiVertexVND8, qvCnkSimpleMultiVertexVND8DepthQueue,
+                                          qvCnkSimpleMultiVertexVNNF, qvCnkSimpleMultiVertexVNNFDepthQueue,
+                                          true};
+  cnk::WalkMultiVertexChunks(vlist, vbuf, kReaders);
 }
 
 void qvCnkSimpleMultiPlist(const s16* plist, int clip, QVS_CNK_MULTI_VBUF* vbuf) {
