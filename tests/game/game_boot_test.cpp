@@ -13,6 +13,7 @@
 #include "game/game_main.h"
 #include "game/logo_disp.h"
 #include "game/seam_task.h"
+#include "gravenor/gv_model.h"
 #include "gs/gs.h"
 #include "iop/loadfile.h"
 #include "support/display_check.h"
@@ -100,6 +101,22 @@ TEST(GameBoot, TheStreamPlayerOwnsTheFrameWaitAndTheScreenShowsItsClearColour) {
   for (std::size_t i = 1; i < idle.size(); ++i) EXPECT_EQ(idle[i], idle[i - 1] + 1) << i;
   ASSERT_GT(shown.width, 0u);
   EXPECT_EQ(testsupport::PixelsNotOfColour(shown, 0x20, 0x80, 0xC0), 0u);
+}
+
+// Models of draw types 10 and 11 draw with the game's two extra plug-ins once it has started.
+TEST(GameBoot, StartUpRegistersTheTwoExtraModelPlugins) {
+  BootRun run;
+  run.frame_limit = 1;
+  static const GvmPluginEntry* selected[2];
+  run.after_frame = [](u32) {
+    selected[0] = GvmSelectPlugin(10);
+    selected[1] = GvmSelectPlugin(11);
+    GvmSelectPlugin(0);  // back to the default plug-in
+  };
+  const gametest::BootResult r = run.Run();
+  ASSERT_EQ(r.frames, 1u);
+  EXPECT_EQ(selected[0], &GvmPlugin_10);
+  EXPECT_EQ(selected[1], &GvmPlugin_11);
 }
 
 struct FailureCase {
