@@ -6,6 +6,7 @@
 
 #include "fuzz.h"
 #include "gravenor/gv_motion.h"
+#include "kaldo/kd_chunk.h"
 
 void FuzzSetUp() {}
 
@@ -13,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EeCopy img(data, size);
   const std::vector<u8> loaded(img.Data(), img.Data() + img.Size());
   if (img.Size() < 48) return 0;  // both chunk headers
+  // The container layer hands over a whole container: the file it loaded holds the extent the
+  // outer chunk claims.
+  if (reinterpret_cast<const KdChunk*>(img.Data())->Extent() > img.Size()) return 0;
   GvMotion* m = GvMotionCreate(img.Data());
   if (m == nullptr) {
     // Refused: nothing changed, unless the file claimed to be resolved already.

@@ -49,7 +49,12 @@ bool _gvLocateContainer(void* chunk_data, const GvContainerKind& kind, GvContain
 void* _gvRelocateContainer(void* chunk_data, const GvContainerKind& kind, GvContainer* out) {
   if (!_gvLocateContainer(chunk_data, kind, out)) return nullptr;
   if (out->inner->systemflag & KD_CHUNK_SYSFLAG_RESOLVED) return out->record;
-  if (!KdPOF0_ManualInitialize(out->inner, out->list)) return nullptr;
+  // Pointers live in the payload: a list naming a word of the chunk's own header (its sizes) would
+  // corrupt the container, so it is refused like any other bad list.
+  if (out->list[0] < 4 ||
+      !KdPOF0_Relocate(out->inner, out->inner->Extent(), reinterpret_cast<const u8*>(out->list) + 4,
+                       out->list[0] - 4, KD_POF0_ZERO_ENDS, 1, out->inner->headsize))
+    return nullptr;
   out->inner->systemflag |= KD_CHUNK_SYSFLAG_RESOLVED;
   return out->record;
 }

@@ -38,14 +38,14 @@ bool _pof0Walk(const u8* first, u32 length, KdPof0Zero zero, Visit visit) {
 
 }  // namespace
 
-int KdPOF0_Relocate(void* base, u64 extent, const u8* list, u32 length, KdPof0Zero zero, int flag) {
+int KdPOF0_Relocate(void* base, u64 extent, const u8* list, u32 length, KdPof0Zero zero, int flag, u64 begin) {
   if (base == nullptr || list == nullptr || (ee::Addr(base) & 3) != 0) return 0;
   const u32 address = ee::Addr(base);
   u8* bytes = static_cast<u8*>(base);
   // Every listed word must lie inside the extent and hold an offset into it (or a pointer into it
   // when turning pointers back); the whole list is checked before any word changes.
   const bool ok = _pof0Walk(list, length, zero, [&](u64 off) {
-    if (off + 4 > extent) return false;
+    if (off < begin || off + 4 > extent) return false;
     const u32 word = *reinterpret_cast<u32*>(bytes + off);
     if (word == 0) return true;
     const u32 target = flag ? word : word - address;

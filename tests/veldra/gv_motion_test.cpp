@@ -133,6 +133,23 @@ TEST(RendererMotionLoad, ACurvePastThePayloadIsRefusedAndTheBytesRestored) {
   EXPECT_EQ(img.Bytes(), bytes);
 }
 
+// A relocation list naming a word of the motion chunk's own header (here its size field) would
+// corrupt the container on the first load; it is refused and the bytes stay as they were.
+TEST(RendererMotionLoad, AListNamingTheChunkHeaderIsRefused) {
+  const fixture::ByteVec bytes = {
+      'V', 'M', 'O', 'T', 0x48, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,           // container
+      'G', 'V', 'M', 'O', 0x20, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,           // motion chunk
+      0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0,             // record
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                         //
+      'P', 'O', 'F', '0', 8, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 4,              // list
+      8, 0, 0, 0, 'A', 'G', 0, 0};
+  fixture::EeImage img(bytes);
+  PrintCapture print;
+  EXPECT_EQ(GvMotionCreate(img.Data()), nullptr);
+  EXPECT_EQ(img.Bytes(), bytes);
+  EXPECT_EQ(GvMotionCreate(img.Data()), nullptr);  // the same answer the second time
+}
+
 GvPosture Pose(f32 t, f32 qx, f32 qy, f32 qz, f32 qw, f32 s) { return {t, t, t, 0, qx, qy, qz, qw, s, s, s, 0}; }
 
 TEST(RendererMotionLink, RatesClampAndOppositeQuaternionsBlendTheShortWay) {
