@@ -154,6 +154,20 @@ TEST_F(SimpleFont, DoubleByteCodesFindTheirGlyphsInTheirBlocks) {
   EXPECT_EQ(CellMismatches(font->sjis_tex_addr, 512, 32, 128, f.gaiji_font.glyphs[1].second, d), 0);
 }
 
+// A font of 0 x 0 double-byte glyphs: an extra glyph placed at the very end of its block has no
+// address, since there is no byte of the block for it to point at.
+TEST_F(SimpleFont, AnEmptyGlyphAtTheEndOfItsBlockHasNoAddress) {
+  FontBlocks f = MakeFonts(16);
+  f.sjis_font = {0, 0, 16};
+  f.sjis = f.sjis_font.Build();
+  f.gaiji_font.glyphs = {{0xF040, Glyph::Pattern(0, 0, 4, 1)}};
+  f.gaiji = f.gaiji_font.Block();
+  f.table = f.gaiji_font.Table();
+  Vd_SimpleFont* font = f.Start();
+  ASSERT_EQ(VdGetSimpleFontService(), font);
+  EXPECT_EQ(font->GetFntAddr(0xF040), nullptr);
+}
+
 TEST_F(SimpleFont, BrokenFontDataLeavesTheServiceUnpublished) {
   struct Case {
     const char* name;

@@ -436,7 +436,9 @@ bool Vd_SimpleFont::GlyphInside(const char* block, u32 size, const u8* glyph) co
   const Gradation* g = FindGradation(font_gradation);
   if (!block || !g) return false;
   const auto* base = reinterpret_cast<const u8*>(block);
-  if (glyph < base) return false;
+  // A glyph starts inside its block, even one of no bytes (a 0 x 0 font), so that the address
+  // handed out always points into the font.
+  if (glyph < base || static_cast<u64>(glyph - base) >= size) return false;
   const u64 end = static_cast<u64>(glyph - base) + GlyphReadBytes(sjis_size_x, sjis_size_y, g->bits);
   return end <= size;
 }
