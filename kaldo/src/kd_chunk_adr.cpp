@@ -38,9 +38,10 @@ bool _pof0Walk(const u8* first, u32 length, KdPof0Zero zero, Visit visit) {
 
 }  // namespace
 
-int KdPOF0_Relocate(void* base, u64 extent, const u8* list, u32 length, KdPof0Zero zero, int flag, u64 begin) {
+int KdPOF0_Relocate(void* base, u64 extent, const u8* list, u32 length, KdPof0Zero zero, int flag, u64 begin,
+                    s32 bias) {
   if (base == nullptr || list == nullptr || (ee::Addr(base) & 3) != 0) return 0;
-  const u32 address = ee::Addr(base);
+  const u32 address = ee::Addr(base) + static_cast<u32>(bias);
   u8* bytes = static_cast<u8*>(base);
   // Every listed word must lie inside the extent and hold an offset into it (or a pointer into it
   // when turning pointers back); the whole list is checked before any word changes.
@@ -48,8 +49,9 @@ int KdPOF0_Relocate(void* base, u64 extent, const u8* list, u32 length, KdPof0Ze
     if (off < begin || off + 4 > extent) return false;
     const u32 word = *reinterpret_cast<u32*>(bytes + off);
     if (word == 0) return true;
-    const u32 target = flag ? word : word - address;
-    return target <= extent;
+    // The place the word names, counted from base: an offset from base + bias (or a pointer).
+    const s64 target = flag ? s64{word} + bias : s64{word} - s64{address} + bias;
+    return target >= 0 && static_cast<u64>(target) <= extent;
   });
   if (!ok) return 0;
   _pof0Walk(list, length, zero, [&](u64 off) {

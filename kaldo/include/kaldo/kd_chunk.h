@@ -86,6 +86,7 @@ enum KdPof0Zero : u8 { KD_POF0_ZERO_ENDS, KD_POF0_ZERO_FILLER };
 // inside it (flag non-zero: base is added) or a pointer into it (flag 0: base is subtracted).
 // Nothing changes unless the whole list is valid (no word named twice, no truncated entry).
 // `begin`: words before this offset (a chunk's own header) may not be named either.
+// `bias`: the stored offsets count from base + bias (that address is what is added).
 int KdPOF0_Relocate(void* base, u64 extent, const u8* list, u32 length, KdPof0Zero zero, int flag,
-                    u64 begin = 0);
+                    u64 begin = 0, s32 bias = 0);
 int KdPOF0_ManualInitialize(KdChunk* chunk, u32* pof0);

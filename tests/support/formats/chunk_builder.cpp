@@ -133,7 +133,9 @@ ByteVec Pof0PayloadRaw(std::span<const u8> entries, bool terminate) {
   return out;
 }
 
-ByteVec Pof0Payload(const std::vector<u32>& offsets) {
+ByteVec Pof0Payload(const std::vector<u32>& offsets) { return Pof0PayloadRaw(Pof0Entries(offsets)); }
+
+ByteVec Pof0Entries(const std::vector<u32>& offsets) {
   ByteVec entries;
   u32 at = 0;
   bool first = true;
@@ -145,7 +147,7 @@ ByteVec Pof0Payload(const std::vector<u32>& offsets) {
     entries.insert(entries.end(), e.begin(), e.end());
     at = off;
   }
-  return Pof0PayloadRaw(entries);
+  return entries;
 }
 
 ByteVec Pof0ChunkFor(const Bytes& w) {

@@ -82,6 +82,8 @@ ByteVec Pof0PayloadRaw(std::span<const u8> entries, bool terminate = true);
 // POF0 payload naming the words at `offsets` (ascending multiples of 4 from the chunk's first
 // byte), each distance in the narrowest entry that holds it.
 ByteVec Pof0Payload(const std::vector<u32>& offsets);
+// Just the entries of such a list, each distance in the narrowest entry that holds it.
+ByteVec Pof0Entries(const std::vector<u32>& offsets);
 // The POF0 chunk that follows a chunk built with `w`, naming all its recorded pointer fields.
 ByteVec Pof0ChunkFor(const Bytes& w);
 

@@ -22,4 +22,45 @@ void* MotionBuilder::Build(u32 frames, bool spline) {
   return record_;
 }
 
+Bytes MotionBuilder::Image(u32 frames, bool spline) const {
+  Bytes b;
+  b.Offset(rows_.empty() ? 0 : 12);
+  b.U32(frames);
+  b.U16(type_);
+  b.U16(static_cast<u16>(n_ | (spline ? 0x40 : 0)));
+  // Key arrays follow the entries; each stored block is written once, where first named.
+  std::vector<std::pair<const u8*, u32>> placed;
+  std::vector<u32> fields;
+  for (const Row& r : rows_) {
+    for (u32 e = 0; e < n_; ++e) {
+      if (e < r.keys.size() && r.keys[e]) fields.push_back(b.Offset(0));
+      else b.U32(0);
+    }
+    for (u32 e = 0; e < n_; ++e) b.U32(e < r.counts.size() ? r.counts[e] : 0);
+  }
+  size_t field = 0;
+  for (const Row& r : rows_) {
+    for (u32 e = 0; e < n_ && e < r.keys.size(); ++e) {
+      if (!r.keys[e]) continue;
+      const u8* key = static_cast<const u8*>(r.keys[e]);
+      u32 at = 0;
+      bool found = false;
+      for (const auto& [p, pos] : placed) {
+        if (p == key) at = pos, found = true;
+      }
+      if (!found) {
+        for (const std::vector<u8>& block : store_) {
+          if (block.data() != key) continue;
+          b.Align(4);
+          at = b.Raw(block);
+          placed.push_back({key, at});
+          found = true;
+        }
+      }
+      b.PatchOffset(fields[field++], found ? at : 0);
+    }
+  }
+  return b;
+}
+
 }  // namespace fixture

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ee/types.h"
+#include "support/formats/chunk_builder.h"
 
 namespace fixture {
 
@@ -28,6 +29,9 @@ class MotionBuilder {
   // Lays out the node entries and returns the 12-byte motion record; `spline` selects the
   // spline interpolation bits of the interpolation word.
   void* Build(u32 frames = 10, bool spline = false);
+  // The motion as a container stores it before relocation: the record at 0, the node entries
+  // after it, then each key array (4-aligned); pointer fields hold offsets and are recorded.
+  Bytes Image(u32 frames = 10, bool spline = false) const;
   // First node entry.
   const u8* Data() const { return reinterpret_cast<const u8*>(data_.data()); }
 

@@ -12,11 +12,11 @@ TreeImage::TreeImage(const std::vector<Node>& nodes, int models)
 
 TreeImage::TreeImage(const std::vector<Node>& nodes, const std::vector<ModelSpec>& models) { Build(nodes, models); }
 
-void TreeImage::Build(const std::vector<Node>& nodes, const std::vector<ModelSpec>& models) {
+Bytes TreeBytes(const std::vector<TreeImage::Node>& nodes, const std::vector<TreeImage::ModelSpec>& models) {
   Bytes b;
-  model_base_ = static_cast<u32>(nodes.size()) * kCnkObjSize;
+  const u32 model_base_ = static_cast<u32>(nodes.size()) * kCnkObjSize;
   auto node_at = [](int i) { return static_cast<u32>(i) * kCnkObjSize; };
-  for (const Node& n : nodes) {
+  for (const TreeImage::Node& n : nodes) {
     b.U32(n.flags);
     if (n.model >= 0) b.Offset(model_base_ + static_cast<u32>(n.model) * kCnkModelSize);
     else b.U32(0);
@@ -30,14 +30,14 @@ void TreeImage::Build(const std::vector<Node>& nodes, const std::vector<ModelSpe
     b.F32(n.re_quat);
   }
   std::vector<u32> list_fields;
-  for (const ModelSpec& m : models) {
+  for (const TreeImage::ModelSpec& m : models) {
     list_fields.push_back(b.U32(0));
     b.U32(0);
     for (f32 v : m.center) b.F32(v);
     b.F32(m.r);
   }
   for (size_t i = 0; i < models.size(); ++i) {
-    const ModelSpec& m = models[i];
+    const TreeImage::ModelSpec& m = models[i];
     if (!m.vlist.empty()) {
       b.Align(4);
       const u32 at = b.Raw(m.vlist);
@@ -49,6 +49,12 @@ void TreeImage::Build(const std::vector<Node>& nodes, const std::vector<ModelSpe
       b.PatchOffset(list_fields[i] + 4, at);
     }
   }
+  return b;
+}
+
+void TreeImage::Build(const std::vector<Node>& nodes, const std::vector<ModelSpec>& models) {
+  model_base_ = static_cast<u32>(nodes.size()) * kCnkObjSize;
+  const Bytes b = TreeBytes(nodes, models);
   image_ = std::make_unique<EeImage>(b.Data());
   u8* base = image_->Data();
   for (u32 pos : b.PointerFields()) {

@@ -56,4 +56,8 @@ class TreeImage {
   u32 model_base_ = 0;
 };
 
+// The tree's image unrelocated: pointer fields hold offsets from its first byte and are recorded
+// (PointerFields), as a model container stores the tree before its POF0 list is applied.
+Bytes TreeBytes(const std::vector<TreeImage::Node>& nodes, const std::vector<TreeImage::ModelSpec>& models);
+
 }  // namespace fixture

@@ -68,6 +68,28 @@ class VdScreen : public KdBase {
   KdPointXY _vd_aspect2d;
 };
 
+class VdMotion;
+
+// A camera posed by the camera motion of a motion container at a frame; its view angle goes to
+// its screen, or to the current environment's screen when it has none.
+class VdCameraMotion : public VdCamera {
+ public:
+  explicit VdCameraMotion(const VdMotion* motion = nullptr);
+
+  void SetMotion(const VdMotion* motion) { _vd_motion = motion; }
+  const VdMotion* GetMotion() const { return _vd_motion; }
+  VdScreen* GetScreen() const { return _vd_screen; }
+  void SetFrame(f32 frame) { _vd_frame = frame; }
+  f32 GetFrameMotionMax() const;
+  int GetCurrentParam(KdPoint* position, KdPoint* target, int* roll, int* angle) const;
+  void Draw();
+
+ protected:
+  const VdMotion* _vd_motion = nullptr;
+  VdScreen* _vd_screen = nullptr;
+  f32 _vd_frame = 0;
+};
+
 int _VdCameraSystemInitialize();
 int _VdCameraSystemTerminate();
 int _VdScreenSystemInitialize();
