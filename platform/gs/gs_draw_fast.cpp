@@ -170,6 +170,18 @@ template <int kFrame>
       default: z_write = false; rgb_only = true; break;
     }
   }
+  // The depth test goes first: a pixel it rejects never touches the frame, so the frame load
+  // (a cache miss more often than not) is skipped. Nothing is written before both buffers have
+  // been read, so the order gives the same result as the reference's where they overlap.
+  u32 zbyte = 0;
+  if (p.zkind != kNoZ) {
+    u32 ze = zrow.At(x);
+    zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
+    if (p.ztst != kZAlways) {
+      u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
+      if (p.ztst == kZGequal ? sh.z < zd : sh.z <= zd) return;
+    }
+  }
   u32 fe = frow.At(x);
   u32 fbyte = kFrame == kFrame16 ? fe * 2 : fe * 4;
   u32 old = 0;
@@ -182,19 +194,11 @@ template <int kFrame>
     u32 bit = kFrame == kFrame16 ? (old >> 15) & 1 : (old >> 31) & 1;
     if (bit != p.datm) return;
   }
-  if (p.zkind != kNoZ) {
+  if (p.zkind != kNoZ && z_write) {
     u32 z = sh.z;
-    u32 ze = zrow.At(x);
-    u32 zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
-    if (p.ztst != kZAlways) {
-      u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
-      if (p.ztst == kZGequal ? z < zd : z <= zd) return;
-    }
-    if (z_write) {
-      if (p.zkind == kZ16) Store16(zbyte, z);
-      else if (p.zkind == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
-      else Store32(zbyte, z);
-    }
+    if (p.zkind == kZ16) Store16(zbyte, z);
+    else if (p.zkind == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
+    else Store32(zbyte, z);
   }
   if (!fb_write) return;
   s32 out_a = col.a;
