@@ -197,19 +197,19 @@ void DrawSprite(const Ctx& c, const Vertex& v0, const Vertex& v1) {
 void DrawTriangle(const Ctx& c, const Vertex* in) {
   TriSetup t;
   if (!SetUpTriangle(c, in, &t)) return;
-  f64 a[kAttrs] = {};
+  f64 a[kAttrs] = {}, rb[kAttrs];
   for (s32 py = t.py0; py <= t.py1; ++py) {
     // Edge values at the row's first pixel, then stepped by one pixel (16 units) along x.
     s64 ev[3];
     t.EdgesAt(t.px0, py, ev);
-    t.RowStart(py, a);
+    t.RowBase(py, rb);
     for (s32 px = t.px0; px <= t.px1; ++px) {
       if ((ev[0] | ev[1] | ev[2]) >= 0) {
+        t.AttrsAt(rb, px, a);
         FlatColour(c, *t.last, a);
         Pixel(c, px, py, MakeFrag(a));
       }
       for (u32 i = 0; i < 3; ++i) ev[i] -= t.e[i].dy * 16;
-      for (u32 i = 0; i < t.nattr; ++i) a[i] += t.gx[i] * 16;
     }
   }
 }

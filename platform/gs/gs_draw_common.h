@@ -285,10 +285,40 @@ struct TriSetup {
     s64 sy = s64(py) * 16, sx = s64(px) * 16;
     for (u32 i = 0; i < 3; ++i) ev[i] = e[i].dx * (sy - e[i].y0) - e[i].dy * (sx - e[i].x0) + e[i].bias;
   }
-  // Attributes at the first pixel of row py.
-  void RowStart(s32 py, f64* a) const {
-    f64 ox = f64(s64(px0) * 16 - vx0), oy = f64(s64(py) * 16 - vy0);
-    for (u32 i = 0; i < nattr; ++i) a[i] = at0[i] + gx[i] * ox + gy[i] * oy;
+  // A pixel's attributes are a function of its position alone: the row's part
+  // at0 + gy * (py * 16 - vy0), then gx * (px * 16 - vx0) added, each rounded once. Nothing is
+  // accumulated along a row, so any traversal order, span start, scissor or number of pixels
+  // shaded at once gives the same bits.
+  void RowBase(s32 py, f64* rb) const {
+    f64 oy = f64(s64(py) * 16 - vy0);
+    for (u32 i = 0; i < kAttrs; ++i) rb[i] = at0[i] + gy[i] * oy;
+  }
+  void AttrsAt(const f64* rb, s32 px, f64* a) const {
+    f64 ox = f64(s64(px) * 16 - vx0);
+    for (u32 i = 0; i < nattr; ++i) a[i] = rb[i] + gx[i] * ox;
+  }
+  // Pixels [*x0, *x1] of row py inside all three edges (empty when *x0 > *x1), within the
+  // box, worked out in integers from the edge functions EdgesAt tests pixel by pixel.
+  void RowSpan(s32 py, s32* x0, s32* x1) const {
+    s64 lo = px0, hi = px1;
+    s64 sy = s64(py) * 16;
+    for (u32 i = 0; i < 3; ++i) {
+      // Edge value at px is k - d * px, with d = dy * 16.
+      s64 k = e[i].dx * (sy - e[i].y0) + e[i].dy * e[i].x0 + e[i].bias, d = e[i].dy * 16;
+      if (d == 0) {
+        if (k < 0) hi = lo - 1;
+      } else if (d > 0) {
+        hi = std::min(hi, FloorDiv(k, d));
+      } else {
+        lo = std::max(lo, -FloorDiv(k, -d));
+      }
+    }
+    *x0 = s32(lo);
+    *x1 = s32(std::max(hi, lo - 1));
+  }
+  static s64 FloorDiv(s64 a, s64 m) {  // m > 0
+    s64 q = a / m;
+    return (a % m != 0 && a < 0) ? q - 1 : q;
   }
 };
 

@@ -170,6 +170,18 @@ template <int kFrame>
       default: z_write = false; rgb_only = true; break;
     }
   }
+  // The depth test goes first: a pixel it rejects never touches the frame, so the frame load
+  // (a cache miss more often than not) is skipped. Nothing is written before both buffers have
+  // been read, so the order gives the same result as the reference's where they overlap.
+  u32 zbyte = 0;
+  if (p.zkind != kNoZ) {
+    u32 ze = zrow.At(x);
+    zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
+    if (p.ztst != kZAlways) {
+      u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
+      if (p.ztst == kZGequal ? sh.z < zd : sh.z <= zd) return;
+    }
+  }
   u32 fe = frow.At(x);
   u32 fbyte = kFrame == kFrame16 ? fe * 2 : fe * 4;
   u32 old = 0;
@@ -182,19 +194,11 @@ template <int kFrame>
     u32 bit = kFrame == kFrame16 ? (old >> 15) & 1 : (old >> 31) & 1;
     if (bit != p.datm) return;
   }
-  if (p.zkind != kNoZ) {
+  if (p.zkind != kNoZ && z_write) {
     u32 z = sh.z;
-    u32 ze = zrow.At(x);
-    u32 zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
-    if (p.ztst != kZAlways) {
-      u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
-      if (p.ztst == kZGequal ? z < zd : z <= zd) return;
-    }
-    if (z_write) {
-      if (p.zkind == kZ16) Store16(zbyte, z);
-      else if (p.zkind == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
-      else Store32(zbyte, z);
-    }
+    if (p.zkind == kZ16) Store16(zbyte, z);
+    else if (p.zkind == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
+    else Store32(zbyte, z);
   }
   if (!fb_write) return;
   s32 out_a = col.a;
@@ -233,37 +237,27 @@ void WriteRow(Pipe& p, s32 y, const Shaded* row, u32 n, const RowAddress& frow, 
 
 template <int kTex, int kFrame>
 void Triangle(Pipe& p, const TriSetup& t) {
-  constexpr u32 kN = kTex == kNoTex ? 6 : kAttrs;
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
-  f64 step[kAttrs];
-  for (u32 i = 0; i < kAttrs; ++i) step[i] = t.gx[i] * 16;
-  const s64 estep[3] = {t.e[0].dy * 16, t.e[1].dy * 16, t.e[2].dy * 16};
-  f64 a[kAttrs] = {};
+  f64 a[kAttrs] = {}, rb[kAttrs];
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
-    if (!(py & 1) && t.px1 - t.px0 >= 32) PrefetchAhead(p, py, t.px0, t.px1);
+    s32 x0, x1;
+    t.RowSpan(py, &x0, &x1);  // the row's run of covered pixels, no edge test per pixel
+    if (x0 > x1) continue;
+    if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
-    s64 ev[3];
-    t.EdgesAt(t.px0, py, ev);
-    t.RowStart(py, a);
-    bool entered = false;
+    t.RowBase(py, rb);
     Shaded row[kRowBatch];
     u32 n = 0;
-    for (s32 px = t.px0; px <= t.px1; ++px) {
-      if ((ev[0] | ev[1] | ev[2]) >= 0) {
-        entered = true;
-        if (flat) FlatColour(c, *t.last, a);
-        row[n++] = Colour<kTex>(p, px, MakeFrag(a));
-        if (n == kRowBatch) {
-          WriteRow<kFrame>(p, py, row, n, frow, zrow);
-          n = 0;
-        }
-      } else if (entered) {
-        break;  // a row of a triangle is one run of pixels
+    for (s32 px = x0; px <= x1; ++px) {
+      t.AttrsAt(rb, px, a);
+      if (flat) FlatColour(c, *t.last, a);
+      row[n++] = Colour<kTex>(p, px, MakeFrag(a));
+      if (n == kRowBatch) {
+        WriteRow<kFrame>(p, py, row, n, frow, zrow);
+        n = 0;
       }
-      for (u32 i = 0; i < 3; ++i) ev[i] -= estep[i];
-      for (u32 i = 0; i < kN; ++i) a[i] += step[i];
     }
     WriteRow<kFrame>(p, py, row, n, frow, zrow);
   }
