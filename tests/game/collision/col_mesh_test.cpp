@@ -240,6 +240,20 @@ TEST_F(CollisionImageTest, DamagedImagesBuildNothingAndStayUnrelocated) {
   }
 }
 
+TEST_F(CollisionImageTest, CopyTooLargeForTheHeapLeavesTheImageAsItWas) {
+  ColObjectSpec floor = FloorObject();
+  floor.model->normals = 0xFFFF;  // a megabyte of run-time normals
+  const ByteVec bytes = fixture::ColImage({}, {fixture::ColMeshChunk("CGFL", {floor})});
+  fixture::EeImage& img = Image(bytes);
+  const u32 used = HeapUsed();
+  ColLinkData* link = nullptr;
+  ColData* data = nullptr;
+  EXPECT_EQ(scolCreate(&link, &data, img.Data(), COL_KIND_FLOOR, 0, 0), 0);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(HeapUsed(), used);
+  EXPECT_TRUE(img.Bytes() == bytes);
+}
+
 TEST_F(CollisionImageTest, CyclicTreesAreRefused) {
   // Object 1 (the root's child) names itself as its sibling: a walk would never end.
   ColObjectSpec root = FloorObject();
