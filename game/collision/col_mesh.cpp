@@ -98,7 +98,8 @@ struct MeshCheck {
 
   bool Tree(const ColDataObject* o, int depth) {
     for (; o; o = o->sibling) {
-      if (++visits > maxVisits || o->type != COL_TYPE_OBJECT) return false;
+      // An object is a whole chain of its own: a record of type 6 with nothing after it.
+      if (++visits > maxVisits || o->type != COL_TYPE_OBJECT || o->countdown != 0) return false;
       ++cnt.objects;
       const ColDataModel* m = nullptr;
       if (o->model) {

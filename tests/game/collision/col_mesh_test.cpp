@@ -207,6 +207,7 @@ TEST_F(CollisionImageTest, DamagedImagesBuildNothingAndStayUnrelocated) {
       {"model record running past the body", 12, 328, 4, false},
       {"child offset the POF0 does not list", 56, 80, 4, false},
       {"object type not a mesh", 0, 5, 2, false},
+      {"object claiming records after it", 4, 1, 2, false},
       {"vertex count past the vertices", 80 + 20, 40, 2, false},
       {"strip vertex index past the vertices", 272 + 12, 9, 2, false},
       {"strip normal slot past the normals", 272 + 2, 3, 2, false},
