@@ -11,6 +11,7 @@
 #include "quova/qv_shape.h"
 #include "quova/qv_texture.h"
 #include "support/formats/chunk_builder.h"
+#include "support/formats/collision_builder.h"
 #include "support/formats/font_builder.h"
 #include "support/formats/gvmo_builder.h"
 #include "support/formats/texture_builder.h"
@@ -289,6 +290,36 @@ void Motions() {
 
 }  // namespace
 
+// Collision images: shape blocks of every shape, meshes with object trees, two strips and a cell
+// grid. The first byte is the harness's mode (kind order, matrices, model nodes).
+void Collisions() {
+  using fixture::Vec3;
+  const std::vector<std::vector<Vec3>> floors = {{{0, 0, 0}, {0, 0, 2}, {2, 0, 0}, {2, 0, 2}},
+                                                 {{0, -1, 0}, {0, -1, 2}, {2, -1, 0}, {2, -1, 2}}};
+  fixture::ColObjectSpec floor;
+  floor.model = fixture::ColStripModel(floors, 0x10);
+  fixture::ColGridSpec grid;
+  grid.nx = 1;
+  grid.nz = 2;
+  grid.cells = {{{{0, 0}, {1, 0}}}, {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}}};
+  fixture::ColObjectSpec gridded = floor;
+  gridded.grid = grid;
+  gridded.node = 1;
+  gridded.maxnode = 1;
+  fixture::ColObjectSpec root;
+  root.position = {0, 1, 0};
+  root.children = {gridded, floor};
+  const ByteVec colf = fixture::ColfChunk(
+      {{"KBOD", {fixture::ColCapsule({0, 0, 0}, {0, 2, 0}, 0.5f, 0, 1)}},
+       {"KATT", {fixture::ColSphere({0, 0, 0}, 3), fixture::ColSphere({1, 0, 0}, 1, 1), fixture::ColLine({0, 0, 0}, {0, 1, 0})}},
+       {"KHIT", {fixture::ColBox({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1})}},
+       {"KARE", {fixture::ColSphere({0, 0, 0}, 5)}}});
+  const ByteVec image = fixture::ColImage(colf, {fixture::ColMeshChunk("CGFL", {root}), fixture::ColMeshChunk("CGWA", {floor})});
+  for (u8 mode : {0x00, 0x01, 0xC2, 0x47}) Write("collision", "image_mode" + std::to_string(mode), Cat({{mode}, image}));
+  Write("collision", "meshes_only", Cat({{0x80}, fixture::ColImage({}, {fixture::ColMeshChunk("CGRD", {gridded})})}));
+  Write("collision", "blocks_only", Cat({{0x07}, fixture::ColImage(colf, {})}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -306,6 +337,7 @@ int main(int argc, char** argv) {
     Cards();
     Fonts();
     Motions();
+    Collisions();
   });
   return 0;
 }
