@@ -229,4 +229,39 @@ TEST_F(Object3D, DrawMultitudeRecordsOneEntry) {
   EXPECT_EQ(q->_vd_draw_type, VD3D_OBJECT3D_DRAW_TYPE_TOON);
 }
 
+TEST_F(Object3D, NodeMemoryGoesBackWhereItCameFrom) {
+  alignas(64) static u8 area[64 * 1024];
+  KdHeap heap(area, sizeof area, 16);
+  KdHeapStatus before{}, used{}, after{};
+  heap.GetStatus(&before, 0);
+  {
+    VdEnv heap_env(&heap, 4);
+    VdEnvSet(&heap_env);
+    VdObject3D o(Chunk(3), ChunkMotion(3), nullptr);
+    alignas(16) f32 n[16];
+    ASSERT_EQ(o.GetNodeInfomation(n, 2), 1);
+    ASSERT_NE(o.GetNodeCalculateMatrix(1, 1, VD3D_OBJECT3D_NODE_CALCULATE_TYPE_SET), nullptr);
+    heap.GetStatus(&used, 0);
+    // The object goes while another environment (the system allocator's) is current.
+    VdEnvSet(&env());
+  }
+  heap.GetStatus(&after, 0);
+  EXPECT_GT(used.use_count, before.use_count);
+  EXPECT_EQ(after.use_count, before.use_count);
+  EXPECT_EQ(after.use, before.use);
+}
+
+TEST_F(Object3D, UnknownModelTypeIsReportedAndNotDrawn) {
+  VdModel* model = Renderer(2);
+  VdObject3D o(model, nullptr);
+  ASSERT_EQ(o.Draw(), 1);
+  _vdEnvEntry* entry = env().GetEntry(0);
+  model->_vd_type = 7;
+  veldratest::PrintCapture print;
+  EXPECT_EQ(_VdRealDrawModel(entry, &env()), 0);
+  EXPECT_NE(print.Text().find("_VdRealDrawModelGetFunctionId() Error : unknown model type 7"), std::string::npos);
+  model->_vd_type = VD_MODEL_TYPE_GRAVENOR;
+  EXPECT_EQ(_VdRealDrawModelDummy(entry, &env()), 1);
+}
+
 }  // namespace

@@ -66,7 +66,9 @@ enum : unsigned { kMulti = 1, kShape = 2, kLink = 4 };
 // its container holds.
 void BoundStarts(unsigned bits) {
   const DrawState& s = g_state;
-  if (s.vd_model) qvSetShapeVertexExtent(s.vd_model->_vd_model_extent.base, s.vd_model->_vd_model_extent.size);
+  if ((bits & kShape) && s.vd_model) {
+    qvSetShapeVertexExtent(s.vd_model->_vd_model_extent.base, s.vd_model->_vd_model_extent.size);
+  }
   if (bits & kLink) {
     if (s.vd_motion2) s.vd_motion2->_boundMotion(0);
     if (s.vd_motion) s.vd_motion->_boundMotion(1);
