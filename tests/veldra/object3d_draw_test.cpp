@@ -12,6 +12,7 @@
 #include "support/formats/gvmo_builder.h"
 #include "support/formats/motion_builder.h"
 #include "support/formats/parcel_builder.h"
+#include "support/formats/tree_builder.h"
 #include "veldra/vd_camera.h"
 #include "veldra/vd_object3d.h"
 #include "veldra/vd_parcel.h"
@@ -134,6 +135,93 @@ TEST_F(Object3DDraw, CameraMotionGivesTheLookAtView) {
   NextFrame();
   env().SetCamera(nullptr);
   EXPECT_TRUE(QuadAt(320));
+}
+
+}  // namespace
+
+namespace {
+
+// A chunk model of three nodes without geometry, posed by a motion: every draw form of the graphics
+// library's drawers runs through a render (object, motion, link; single and multi-light; Wire and
+// Toon) without a fault.
+TEST_F(Object3DDraw, ChunkModelEntriesRenderInEveryForm) {
+  std::vector<fixture::TreeImage::Node> nodes(3);
+  nodes[0].child = 1;
+  nodes[1].sibling = 2;
+  EeImage model_img(fixture::BuildParcel("VMDL", {{"QVCM", fixture::TreeBytes(nodes, {})}}));
+  fixture::MotionBuilder mb(QV_MOTION_POS, 1);
+  auto* key = mb.Keys<QVS_KEY_F3>({{0, {1, 0, 0}}, {10, {2, 0, 0}}});
+  for (int i = 0; i < 3; ++i) mb.Node({key}, {2});
+  EeImage motion_img(fixture::BuildParcel("VMOT", {{"QMDM", mb.Image(10)}}));
+  VdModel model;
+  VdMotion motion;
+  ASSERT_EQ(model.Create(model_img.Data()), 1);
+  ASSERT_EQ(motion.Create(motion_img.Data()), 1);
+  const VdObject3DDrawType types[] = {VD3D_OBJECT3D_DRAW_TYPE_SIMPLE, VD3D_OBJECT3D_DRAW_TYPE_FORCE_EASY_MULTI,
+                                      VD3D_OBJECT3D_DRAW_TYPE_WIRE, VD3D_OBJECT3D_DRAW_TYPE_TOON};
+  const KdPoint at = {0, 0, -100, 1};
+  for (VdObject3DDrawType type : types) {
+    SCOPED_TRACE(static_cast<int>(type));
+    VdObject3D still(&model, nullptr);
+    VdObject3D moving(&model, &motion, nullptr);
+    still.SetDrawType(type);
+    moving.SetDrawType(type);
+    moving.SetFrameMotion(5);
+    ASSERT_EQ(still.Draw(&at, nullptr, nullptr), 1);
+    ASSERT_EQ(moving.Draw(&at, nullptr, nullptr), 1);
+    moving.SetLink(&motion, 2, 0, 0.5f);
+    ASSERT_EQ(moving.Draw(&at, nullptr, nullptr), 1);
+    NextFrame();
+    alignas(16) f32 node[16];
+    ASSERT_EQ(moving.GetNodeInfomation(node, 2), 1);
+    EXPECT_FLOAT_EQ(node[12], 1.5f + 1.5f);  // the root's and its own x at frame 5
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A one-node model whose quad carries texture coordinates, drawn with a texture set whose left
+// half is red and right half green.
+TEST_F(Object3DDraw, TexturedModelShowsItsTextureSet) {
+  std::vector<u32> pixels(256);
+  for (u32 y = 0; y < 16; ++y)
+    for (u32 x = 0; x < 16; ++x) pixels[y * 16 + x] = 0x80000000u | (x < 8 ? 0x0000FFu : 0x00FF00u);
+  VdTextureSurface surface;
+  ASSERT_EQ(surface.Create(16, 16, 2, pixels.data(), nullptr, 0), 1);
+  const VdTextureSurface* list[1] = {&surface};
+  VdTexture set;
+  ASSERT_EQ(set.Create(list, 1), 1);
+
+  fixture::GvmdModel m;
+  m.texture_opaque = {0};
+  m.nodes.resize(1);
+  m.nodes[0].system_flag = 3u << 24;
+  auto vertex = [](f32 x, f32 y, f32 u, f32 v) {
+    fixture::GvmdVertex p;
+    p.pos[0] = x, p.pos[1] = y;
+    p.uv[0] = u, p.uv[1] = v;
+    return p;
+  };
+  fixture::GvmdCluster c;
+  c.stores = {{0, 0}};
+  c.texture_id = 0;
+  c.units.push_back(fixture::GvmdUnit()
+                        .Contexts({{2, {1, 0, 0, 0}}, {10, {1, 0, 0, 0}}})
+                        .Vertices(3, false, {vertex(-4, -4, 0, 1), vertex(4, -4, 1, 1), vertex(-4, 4, 0, 0), vertex(4, 4, 1, 0)}));
+  m.nodes[0].opaque = fixture::GvmdBody{{{-4, -4, 0, 1}, {4, -4, 0, 1}, {-4, 4, 0, 1}, {4, 4, 0, 1}}, {c}};
+  EeImage img(fixture::BuildVmdl(m));
+  VdModel model;
+  ASSERT_EQ(model.Create(img.Data()), 1);
+  VdObject3D object(&model, &set);
+  const KdPoint at = {0, 0, -100, 1};
+  ASSERT_EQ(object.Draw(&at, nullptr, nullptr), 1);
+  NextFrame();
+  // x from -4 to 4: pixels 300 to 340.
+  EXPECT_EQ(Pixel(310, 112), 0x0000FFu);
+  EXPECT_EQ(Pixel(330, 112), 0x00FF00u);
+  EXPECT_EQ(Pixel(290, 112), kBackground);
 }
 
 }  // namespace
