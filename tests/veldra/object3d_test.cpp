@@ -143,6 +143,25 @@ TEST_F(Object3D, RendererShotIsKeptUntilTheFrameChanges) {
   EXPECT_EQ(n[0], 1.0f);
 }
 
+TEST_F(Object3D, ConvertedNodeMatricesPlaceTheNodeFirst) {
+  VdObject3D o(Renderer(2), RendererMotion(2), nullptr);
+  o.SetFrameMotion(4);
+  const KdPoint p = {1, 2, 3, 1};
+  alignas(16) f32 out[16];
+  ASSERT_EQ(o.GetNodeConverted(out, &p, nullptr, nullptr, 1), 1);
+  EXPECT_FLOAT_EQ(out[12], 5.0f);
+  EXPECT_FLOAT_EQ(out[13], 2.0f);
+  EXPECT_FLOAT_EQ(out[14], 3.0f);
+  alignas(16) const f32 m[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 10, 1};
+  ASSERT_EQ(o.GetNodeConverted(out, m, 1), 1);
+  EXPECT_FLOAT_EQ(out[12], 8.0f);  // the node at x 4, then scaled by 2
+  EXPECT_FLOAT_EQ(out[14], 10.0f);
+  // A node outside the model: nothing written.
+  out[12] = 99;
+  EXPECT_EQ(o.GetNodeConverted(out, m, 5), 0);
+  EXPECT_EQ(out[12], 99.0f);
+}
+
 TEST_F(Object3D, OverridesActOnTheNodeAndItsChildren) {
   VdObject3D o(Renderer(3), RendererMotion(3), nullptr);
   o.SetFrameMotion(2);
