@@ -92,6 +92,9 @@ TEST(ModelContainer, RefusedContainersLeaveTheModelEmpty) {
   // A looping tree: node 1 (node 0's child) is its own sibling.
   fixture::Bytes loop = fixture::TreeBytes({{.model = -1, .child = 1}, {.model = -1}}, {});
   loop.PatchOffset(56 + 48, 56);
+  // A node whose model record would start at the chunk's end.
+  fixture::Bytes past = fixture::TreeBytes({{.model = -1}}, {});
+  past.PatchOffset(4, 56);
   struct Case {
     const char* what;
     ByteVec bytes;
@@ -102,14 +105,15 @@ TEST(ModelContainer, RefusedContainersLeaveTheModelEmpty) {
       {"no chunk model", fixture::BuildParcel("VMDL", {{"QVCA", fixture::CameraBytes({})}}), "no model chunk."},
       {"empty chunk model", fixture::BuildParcel("VMDL", {{"QVCM", fixture::Bytes()}}), "no model chunk."},
       {"a tree that loops", fixture::BuildParcel("VMDL", {{"QVCM", loop}}), "bad model chunk."},
+      {"a model record past the chunk", fixture::BuildParcel("VMDL", {{"QVCM", past}}), "bad model chunk."},
       // A version-1 renderer model whose model record lies past its chunk cannot be created.
       {"renderer model refused", fixture::BuildVmdl(PlainGvmd(1, 2)), "no model chunk."},
       {"unknown renderer version", fixture::BuildVmdl(PlainGvmd(7, 2)), "Unknown model version."},
   };
   // The refused renderer model: its model record offset moved beyond the GVMD payload.
   {
-    u32 past = 32;
-    std::memcpy(cases[4].bytes.data() + 20, &past, 4);
+    const u32 small = 32;
+    std::memcpy(cases[5].bytes.data() + 20, &small, 4);
   }
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -32,6 +32,8 @@ u32 Unified(u32 tag) { return KdMemUnifyValue32(tag); }
 // A chunk of the payload stream: its data once relocated, with the payload it lies in; null
 // (and an empty extent) when there is none or it is smaller than the record read from it.
 void* FindChunk(u8* payload, u32 size, u32 tag, u32 record_bytes, VdChunkExtent* extent) {
+  // A size of 0 would make the search unbounded: no chunk head fits in it anyway.
+  if (size < 8) return nullptr;
   auto* cnk = static_cast<u8*>(_vdQvSearchChunkSize(payload, tag, size));
   if (cnk == nullptr) return nullptr;
   const u32 room = size - static_cast<u32>(cnk - payload);

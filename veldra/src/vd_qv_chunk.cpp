@@ -95,6 +95,9 @@ bool CountChecked(const cnkobj* o, u32 lo, u32 hi, u32& budget, int& n) {
   for (; o != nullptr; o = o->sibling) {
     const u32 at = ee::Addr(o);
     if ((at & 3) != 0 || at < lo || at > hi || hi - at < sizeof(cnkobj) || budget == 0) return false;
+    // The node's model record must lie in the bytes as well.
+    const u32 model = ee::Addr(o->model.get());
+    if (model != 0 && ((model & 3) != 0 || model < lo || model > hi || hi - model < sizeof(QVS_CNK_MODEL))) return false;
     --budget;
     ++n;
     if (!CountChecked(o->child, lo, hi, budget, n)) return false;

@@ -5,6 +5,7 @@
 #include "veldra/vd_camera.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_light.h"
+#include "veldra/vd_object3d.h"
 #include "veldra/vd_primitive.h"
 
 namespace {
@@ -13,12 +14,12 @@ struct Module {
   int (*initialize)();
   int (*terminate)();
 };
-// 3D objects and 3D primitives follow the lights.
 constexpr Module kModules[] = {
     {_VdEntrySystemInitialize, _VdEntrySystemTerminate},
     {_VdCameraSystemInitialize, _VdCameraSystemTerminate},
     {_VdScreenSystemInitialize, _VdScreenSystemTerminate},
     {_VdLightSystemInitialize, _VdLightSystemTerminate},
+    {_VdObject3dSystemInitialize, _VdObject3dSystemTerminate},
     {_VdPrim3dSystemInitialize, _VdPrim3dSystemTerminate},
 };
 

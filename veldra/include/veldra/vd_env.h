@@ -66,6 +66,8 @@ class VdEnv : public KdBase {
   void SetScreen(VdScreen* screen) { _vd_screen = screen; }
   VdCamera* GetCamera() const { return _vd_camera; }
   VdScreen* GetScreen() const { return _vd_screen; }
+  // Where the environment's own memory comes from (null: the system allocator).
+  KdHeap* GetHeap() const { return _vd_heap; }
 
   f32* PushMatrix();
   f32* PopMatrix();
