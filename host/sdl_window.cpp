@@ -44,8 +44,7 @@ constexpr u32 kRumbleMs = 100;
 struct Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  u32 tex_w = 0, tex_h = 0;
+  PictureStage stage;
   int vblank = 0;
   bool live = false;
   bool subsystems = false;
@@ -62,25 +61,7 @@ u64 NowNanos() {
 
 void Present(Window& w) {
   const bool shown = gs::ReadDisplay(&w.picture) && w.picture.width > 0 && w.picture.height > 0;
-  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(w.renderer);
-  if (shown) {
-    if (!w.texture || w.tex_w != w.picture.width || w.tex_h != w.picture.height) {
-      if (w.texture) SDL_DestroyTexture(w.texture);
-      w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
-                                    static_cast<int>(w.picture.width), static_cast<int>(w.picture.height));
-      w.tex_w = w.picture.width;
-      w.tex_h = w.picture.height;
-    }
-    if (w.texture) {
-      SDL_UpdateTexture(w.texture, nullptr, w.picture.rgba.data(), static_cast<int>(w.picture.width * 4));
-      int ww = 0, wh = 0;
-      SDL_GetRendererOutputSize(w.renderer, &ww, &wh);
-      const SDL_Rect dst = FitPicture(w.picture.width, w.picture.height, ww, wh);
-      SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
-    }
-  }
-  SDL_RenderPresent(w.renderer);
+  PresentPicture(w.renderer, &w.stage, shown ? &w.picture : nullptr);
 }
 
 void Rumble(Window& w) {
@@ -214,6 +195,32 @@ bool LiveInputEvents::Handle(const SDL_Event& e) {
   }
 }
 
+void PresentPicture(SDL_Renderer* renderer, PictureStage* stage, const gs::Image* picture) {
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (picture && picture->width > 0 && picture->height > 0 &&
+      picture->rgba.size() >= static_cast<size_t>(picture->width) * picture->height * 4) {
+    if (!stage->texture || stage->width != picture->width || stage->height != picture->height) {
+      if (stage->texture) SDL_DestroyTexture(stage->texture);
+      // RGBA bytes in memory order.
+      stage->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                         static_cast<int>(picture->width), static_cast<int>(picture->height));
+      // The display's alpha is not coverage: the picture replaces what is there.
+      if (stage->texture) SDL_SetTextureBlendMode(stage->texture, SDL_BLENDMODE_NONE);
+      stage->width = stage->texture ? picture->width : 0;
+      stage->height = stage->texture ? picture->height : 0;
+    }
+    if (stage->texture) {
+      SDL_UpdateTexture(stage->texture, nullptr, picture->rgba.data(), static_cast<int>(picture->width * 4));
+      int ww = 0, wh = 0;
+      SDL_GetRendererOutputSize(renderer, &ww, &wh);
+      const SDL_Rect dst = FitPicture(picture->width, picture->height, ww, wh);
+      SDL_RenderCopy(renderer, stage->texture, nullptr, &dst);
+    }
+  }
+  SDL_RenderPresent(renderer);
+}
+
 void HandleHostEvent(LiveInputEvents& events, const SDL_Event& e) {
   if (events.Handle(e)) ExitMainLoopFlag();
 }
@@ -255,7 +262,7 @@ void CloseGameWindow() {
       SDL_GameControllerClose(pad);
     }
   }
-  if (w->texture) SDL_DestroyTexture(w->texture);
+  if (w->stage.texture) SDL_DestroyTexture(w->stage.texture);
   SDL_DestroyRenderer(w->renderer);
   SDL_DestroyWindow(w->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | (w->live ? SDL_INIT_GAMECONTROLLER : 0));

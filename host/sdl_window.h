@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ee/kernel.h"
+#include "gs/gs.h"
 #include "live_input.h"
 
 namespace host {
@@ -18,6 +19,15 @@ u32 KeyForScancode(SDL_Scancode code);
 // Where a picture of pic_w x pic_h goes in a window of win_w x win_h: as large as fits with its
 // aspect kept, centred.
 SDL_Rect FitPicture(u32 pic_w, u32 pic_h, int win_w, int win_h);
+
+// The streaming texture a picture goes through, remade when the picture's size changes.
+struct PictureStage {
+  SDL_Texture* texture = nullptr;
+  u32 width = 0, height = 0;
+};
+// Clears the renderer's target to black, draws the picture (null: none) placed by FitPicture
+// and presents it.
+void PresentPicture(SDL_Renderer* renderer, PictureStage* stage, const gs::Image* picture);
 
 // Host nanoseconds of one field: 59.94 Hz, or 50 Hz in the 50 Hz mode.
 u64 FieldNanos(ee::VideoMode mode);

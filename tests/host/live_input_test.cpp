@@ -261,6 +261,64 @@ TEST(WindowPresentation, PictureKeepsItsAspectCentred) {
   }
 }
 
+// The picture drawn into a software renderer over a surface of win_w x win_h, read back as RGB.
+std::vector<u8> PresentToSurface(const gs::Image& picture, int win_w, int win_h) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, win_w, win_h, 32, SDL_PIXELFORMAT_RGBA32);
+  EXPECT_NE(surface, nullptr) << SDL_GetError();
+  std::vector<u8> rgb;
+  if (!surface) return rgb;
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  EXPECT_NE(renderer, nullptr) << SDL_GetError();
+  if (renderer) {
+    host::PictureStage stage;
+    host::PresentPicture(renderer, &stage, &picture);
+    for (int y = 0; y < win_h; ++y) {
+      const u8* row = static_cast<const u8*>(surface->pixels) + y * surface->pitch;
+      for (int x = 0; x < win_w; ++x) rgb.insert(rgb.end(), row + x * 4, row + x * 4 + 3);
+    }
+    if (stage.texture) SDL_DestroyTexture(stage.texture);
+    SDL_DestroyRenderer(renderer);
+  }
+  SDL_FreeSurface(surface);
+  return rgb;
+}
+
+gs::Image Pattern() {
+  gs::Image img;
+  img.width = 4;
+  img.height = 2;
+  // Distinct colours; the alpha of the display read-out varies and must not darken them.
+  for (u32 i = 0; i < 8; ++i) img.rgba.insert(img.rgba.end(), {u8(10 + i), u8(100 + i), u8(200 + i), u8(i * 32)});
+  return img;
+}
+
+TEST(WindowPresentation, PresentedPictureEqualsTheDisplayReadOut) {
+  const gs::Image img = Pattern();
+  std::vector<u8> want;
+  for (u32 i = 0; i < 8; ++i) want.insert(want.end(), img.rgba.begin() + i * 4, img.rgba.begin() + i * 4 + 3);
+  EXPECT_EQ(PresentToSurface(img, 4, 2), want);
+  // In a wider window the picture keeps its size, centred between black bars.
+  std::vector<u8> wide;
+  for (int y = 0; y < 2; ++y) {
+    wide.insert(wide.end(), 6, 0);
+    wide.insert(wide.end(), want.begin() + y * 12, want.begin() + y * 12 + 12);
+    wide.insert(wide.end(), 6, 0);
+  }
+  EXPECT_EQ(PresentToSurface(img, 8, 2), wide);
+  // No picture: black.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(surface, nullptr);
+  SDL_FillRect(surface, nullptr, 0xFFFFFFFFu);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  host::PictureStage stage;
+  host::PresentPicture(renderer, &stage, nullptr);
+  EXPECT_EQ(static_cast<const u8*>(surface->pixels)[0], 0);
+  EXPECT_EQ(stage.texture, nullptr);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+
 TEST(WindowPresentation, FieldsLastOneFieldOfTheVideoMode) {
   EXPECT_EQ(host::FieldNanos(ee::VideoMode::kNtsc), 16683350u);  // 1 / 59.94 Hz
   EXPECT_EQ(host::FieldNanos(ee::VideoMode::kPal), 20000000u);   // 1 / 50 Hz
