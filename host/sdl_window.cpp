@@ -78,9 +78,10 @@ void Pace(Window& w) {
   const u64 period = FieldNanos(ee::GetVideoMode());
   const u64 now = NowNanos();
   if (w.next_field == 0 || now > w.next_field + kMaxLagFields * period) w.next_field = now;
-  while (NowNanos() < w.next_field) {
-    const u64 left = w.next_field - NowNanos();
-    if (left > 2000000) SDL_Delay(static_cast<u32>(left / 1000000) - 1);
+  for (u64 t = NowNanos(); t < w.next_field; t = NowNanos()) {
+    const u64 left = w.next_field - t;
+    // Sleep to within a millisecond, then spin out the rest.
+    if (left > 2000000) SDL_Delay(static_cast<u32>(left / 1000000 - 1));
   }
   w.next_field += period;
 }
