@@ -18,6 +18,7 @@
 #include "input_script.h"
 #include "launcher/launcher.h"
 #include "memcard_folder.h"
+#include "sdl_window.h"
 
 namespace {
 
@@ -29,18 +30,21 @@ struct Options {
   std::string input_file;   // --input: controller script
   std::string memcard_dir;  // --memcard: memory-card slots (default: the user's data folder)
   std::string wav_file;     // --wav: the mixed audio as a WAV file (headless)
+  bool window = false;      // --window: SDL2 window, audio device and live controllers
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
-               "            [--wav FILE] [-- LAUNCHER-ARGS...]\n"
+               "            [--wav FILE] [--window] [-- LAUNCHER-ARGS...]\n"
                "  --data DIR          the disc: a folder with the program's modules and its volume\n"
                "  --frames N          end the game after N frames (default: run until it ends)\n"
                "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
                "  --input FILE        controller script (frame-numbered pad states)\n"
                "  --memcard DIR       memory-card slots folder\n"
-               "  --wav FILE          write the mixed audio to FILE (48 kHz stereo 16-bit WAV)\n");
+               "  --wav FILE          write the mixed audio to FILE (48 kHz stereo 16-bit WAV)\n"
+               "  --window            show the game in a window at the field rate, play its audio and take\n"
+               "                      the keyboard and game controllers as its controllers\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -86,6 +90,8 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       const char* v = value("--wav");
       if (!v) return false;
       opt->wav_file = v;
+    } else if (a == "--window") {
+      opt->window = true;
     } else if (a == "--memcard") {
       const char* v = value("--memcard");
       if (!v) return false;
@@ -135,13 +141,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // Audio output: a WAV file when asked, otherwise none (headless).
+  // Audio output: a WAV file when asked, the audio device in the window, otherwise none.
   if (!opt.wav_file.empty()) {
     std::string error;
     if (!cri::UseWavSink(opt.wav_file, &error)) {
       std::fprintf(stderr, "game: %s\n", error.c_str());
       return 2;
     }
+  } else if (opt.window) {
+    std::string error;
+    if (!cri::UseSdlSink(&error)) std::fprintf(stderr, "game: %s; going on without sound\n", error.c_str());
   }
   // Controller script and memory-card slots.
   std::string io_error;
@@ -155,6 +164,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!io_error.empty()) std::fprintf(stderr, "game: %s\n", io_error.c_str());
+  // The window takes the live controllers unless a script drives them.
+  if (opt.window) {
+    std::string error;
+    if (!host::OpenGameWindow(opt.input_file.empty(), &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      cri::CloseAudioSink();
+      return 2;
+    }
+  }
   g_frame_limit = opt.frames;
   g_dumping = !opt.dump_dir.empty();
   std::vector<char*> args{argv[0]};
@@ -164,6 +182,7 @@ int main(int argc, char** argv) {
   SetGameFrameHook(AfterFrame);
   ee::RunOnEeStack([&] { game::main(static_cast<int>(args.size()) - 1, args.data()); });
   SetGameFrameHook(nullptr);
+  host::CloseGameWindow();
   int rc = g_exit_status;
   if (!g_dump_error.empty()) {
     std::fprintf(stderr, "game: %s\n", g_dump_error.c_str());

@@ -6,6 +6,7 @@
 
 #include "game/game_access.h"
 #include "game/game_pad.h"
+#include "game/vib_control.h"
 #include "iop/input_source.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_pad.h"
@@ -38,6 +39,15 @@ constexpr const char* kScript =
 // The game ends by itself after 76 frames; the script fits before.
 constexpr u32 kFrames = 75;
 
+// The preset file of the vibration control never arrives: its actuator alignment, which makes
+// the pad server find the controller again, stays out of the script's frames.
+s32 NeverLoaded(const char*, const char*, void** out) {
+  *out = nullptr;
+  return 0;
+}
+s32 StillPending() { return 1; }
+const VibFileLoader kPendingPresetFile = {NeverLoaded, StillPending};
+
 std::vector<FrameInput> RunScript() {
   static std::vector<FrameInput> frames;
   frames.clear();
@@ -46,6 +56,7 @@ std::vector<FrameInput> RunScript() {
   std::string error;
   EXPECT_TRUE(source.Parse(std::string(kScript), &error)) << error;
   iop::SetInputSource(&source);
+  VibSetFileLoader(&kPendingPresetFile);
   run.frame_limit = kFrames;
   run.after_frame = [](u32 n) {
     if (n == 1) PadSystemInit();
@@ -74,6 +85,8 @@ std::vector<FrameInput> RunScript() {
     if (n == kFrames) PadSystemTerm();
   };
   run.Run();
+  VibSetFileLoader(nullptr);
+  iop::SetInputSource(nullptr);
   return frames;
 }
 

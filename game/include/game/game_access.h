@@ -36,10 +36,26 @@ int InitialTalsenLib();
 int ExitTalsenLib();
 s32 GetGameSoundDriverID();
 void RefreshGameFont();
-// Creates the vibration control task once (the controller's).
+// Creates the vibration control task once, under the main task.
 void StartPadVibControl();
 // The game's screen aspect, 1.0 x 0.95; needs no GameSystem.
 void AdjustDisplayGameAspect(VdScreen* screen);
+
+// Vibration (the vibration control task's). Without it, or while vibration is off in the system
+// data, each does nothing and answers 0.
+struct VibParam;
+int PadVibRequestKey(u32 motor, u8 level, u16 frames, u32 flag);
+int PadVibRequestTable(u32 motor, u16 count, const VibParam* keys);
+int PadVibRequestPresetID(u32 id);
+int PadVibRequestOneShot(u8 level, u16 frames, u32 flag);
+void PausePadVib();
+void ResumePadVib();
+void PadVibStop(u32 motor);
+void PadVibStopAll();
+
+// Files (the file service's). Without it: a load request answers -1 and nothing is pending.
+s32 FileLoadRequest(const char* dir, const char* name, void** out);
+s32 RemainFileLoadCheck();
 
 // Sound effects (the sound controller's). Without a GameSystem or its controller each answers
 // its neutral value.

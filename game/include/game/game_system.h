@@ -108,6 +108,10 @@ class GameSystem {
   KdPad* GetSubPad() const { return _sub_pad; }
   GamePad* GetGamePad(int port) const { return port >= 0 && port < 2 ? _game_pad[port] : nullptr; }
   RootTask* GetRootTask() const { return _root_task; }
+  // The vibration control task: made once under the main task when that is known.
+  void StartPadVib();
+  VibControl* GetVibControl() const { return _vib_control; }
+  void _SetVibControl(VibControl* vib) { _vib_control = vib; }
   // The sound-effect controller; null until the sound client has started.
   SoundCont* GetSoundCont() const { return _sound_cont; }
   // Hands over a controller made outside start-up (tests run it without booting).

@@ -92,7 +92,10 @@ SeamTask* CurrentScreen() {
   if (!ts || !ts->GetRoot()) return nullptr;
   TlTask* main_task = ts->GetRoot()->GetChild();
   if (!main_task) return nullptr;
-  return dynamic_cast<SeamTask*>(main_task->GetChild());
+  // The main task's other children (the vibration control) are not screens.
+  for (TlTask* t = main_task->GetChild(); t; t = t->GetNext())
+    if (SeamTask* s = dynamic_cast<SeamTask*>(t)) return s;
+  return nullptr;
 }
 
 }  // namespace gametest

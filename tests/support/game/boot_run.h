@@ -42,7 +42,7 @@ class BootRun {
   testsupport::TempDisc disc_;
 };
 
-// The main task's current screen (the first child of the main task), or null.
+// The main task's current screen (its first child that is a screen), or null.
 SeamTask* CurrentScreen();
 
 }  // namespace gametest
