@@ -1,6 +1,7 @@
 // The service accessor functions: the game's one way to reach the GameSystem. Each forwards to
 // the global gameSystem and, while there is none, does nothing and answers a fixed neutral value.
 #pragma once
+#include "game/file_access.h"
 #include "game/game_system.h"
 
 // Core objects and frame state.
