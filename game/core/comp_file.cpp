@@ -35,6 +35,7 @@ constexpr char kArchiveTag[] = "B Data";
 constexpr u32 kLongReach = 8192;
 constexpr u32 kShortReach = 256;
 constexpr const char* kRootDir = "\\";
+constexpr std::size_t kSearchNameSize = 64;
 // The frame timer the decoder reads.
 constexpr const char* kFrameTimer = "EE ";
 // Debug screen place of the table check.
@@ -141,15 +142,16 @@ int CompFile::CheckPressedFile(u32 i) const {
 
 int CompFile::SearchIndex(const char* name, u8 mode) {
   if (!name) return -1;
-  // Names longer than an entry's never match; the buffers hold a name and an extension text.
-  char want[COMP_NAME_SIZE * 2];
-  if (std::strlen(name) >= COMP_NAME_SIZE) return -1;
+  // A stored name with its extension replaced by a header text may be longer than the name
+  // field; longer names than these buffers hold match nothing.
+  char want[kSearchNameSize];
+  if (std::strlen(name) >= sizeof want) return -1;
   std::strcpy(want, name);
   if (mode == 1) EtcDelFileExt(want);
   for (u32 i = 0; i < _count; ++i) {
     const Entry* e = _GetEntry(i);
     if (!e || e->name[0] == '\0') continue;
-    char have[COMP_NAME_SIZE * 2] = {};
+    char have[kSearchNameSize] = {};
     std::strcpy(have, e->name);
     if (mode == 1) {
       EtcDelFileExt(have);

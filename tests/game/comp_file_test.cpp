@@ -158,6 +158,7 @@ TEST_F(ArchiveTest, SearchIndexByFullNameOrWithoutExtension) {
   a.Packed("title.cmp", ByteVec(40, 2), ".tm2");
   a.Stored("", ByteVec(4, 3));
   a.Stored("logo.bin", ByteVec(4, 4));
+  a.Packed("abcdefghijk.cmp", ByteVec(8, 6), ".longext");
   void* image = InHeap(a.Build());
   CompFile f(image);
   struct Case {
@@ -167,16 +168,18 @@ TEST_F(ArchiveTest, SearchIndexByFullNameOrWithoutExtension) {
   } cases[] = {
       {"ansi.fon", 0, 0},  {"title.tm2", 0, 1}, {"title.cmp", 0, -1}, {"title", 1, 1},   {"title.xyz", 1, 1},
       {"ANSI.FON", 0, -1}, {"ansi", 0, -1},     {"", 0, -1},          {"logo.bin", 0, 3}, {"logo", 1, 3},
+      // The full name of a packed entry may be longer than the name field.
+      {"abcdefghijk.longext", 0, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(f.SearchIndex(c.name, c.mode), c.want) << c.name << " mode " << int(c.mode);
   EXPECT_EQ(f.CheckPressedFile(1), 1);
   EXPECT_EQ(f.CheckPressedFile(0), 0);
   EXPECT_STREQ(f.GetFileName(1), "title.cmp");
   // An index equal to the count is out of range everywhere.
-  EXPECT_EQ(f.GetFileName(4), nullptr);
-  EXPECT_EQ(f.GetFileAddress(4), nullptr);
-  EXPECT_EQ(f.GetOriginalSize(4), 0u);
-  EXPECT_EQ(f.CheckPressedFile(4), 0);
+  EXPECT_EQ(f.GetFileName(5), nullptr);
+  EXPECT_EQ(f.GetFileAddress(5), nullptr);
+  EXPECT_EQ(f.GetOriginalSize(5), 0u);
+  EXPECT_EQ(f.CheckPressedFile(5), 0);
   FreeHeap(&image);
 }
 
