@@ -10,6 +10,7 @@
 #include "cri/volume.h"
 #include "ee/kernel.h"
 #include "game/file_access.h"
+#include "game/game_access.h"
 #include "game/zd_fs.h"
 #include "game/zdfs_service.h"
 #include "game_fixture.h"
@@ -259,6 +260,19 @@ TEST_F(FileServiceTest, FilesOfOtherDirectoriesOpenThroughTheDirectoryCache) {
   FreeHeap(&p);
   EXPECT_EQ(service_->ChangeDir("\\"), 0);
   EXPECT_NE(service_->ChangeDir("nothere"), 0);
+}
+
+TEST_F(FileServiceTest, DebugLinesShowTheRequestAndItsErrors) {
+  ScreenRecorder::Install();
+  SetGameStatus(ZDFS_STATUS_REQUEST_LINES | ZDFS_STATUS_READING_NAME);
+  void* p = nullptr;
+  FileLoadRequest("/data", "none.bin", &p);
+  Frame();  // its turn comes: only the name of the file being read
+  EXPECT_EQ(ScreenRecorder::Text(), "16,32:NO FILE;");
+  ScreenRecorder::Text().clear();
+  Frame();  // the open fails: the request, its state and the error
+  EXPECT_EQ(ScreenRecorder::Text(), "16,16:NONE.BIN;320,16::1;16,32:Open Error;16,32:NO FILE;");
+  ScreenRecorder::Remove();
 }
 
 TEST(ZdfsDirName, MakesTheVolumeName) {
