@@ -48,7 +48,7 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Until the demo volume exists the game boots from the boot disc: its modules and an empty volume.
+# Until the demo volume exists the game boots from the boot disc: its modules and a volume with the start-up resources.
 run: build
 	./$(BUILD)/tools/mkbootdisc $(BOOT_DISC)
 	./$(BUILD)/host/game $(RUN_ARGS)

@@ -10,6 +10,8 @@
 #include "ee/memory.h"
 #include "quova/qv_shape.h"
 #include "quova/qv_texture.h"
+#include "support/formats/archive_builder.h"
+#include "support/formats/boot_disc_builder.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/collision_builder.h"
 #include "support/formats/font_builder.h"
@@ -277,6 +279,21 @@ void Fonts() {
   }
 }
 
+// Packed archives: the boot font archive, the worked streams and a packed pattern; string tables.
+void Archives() {
+  Write("bda", "font", bootfix::ResourceFile("font.bda"));
+  bdafix::Archive a;
+  a.PackedStream("abc.cmp", {0xEA, 0x61, 0x62, 0x63, 0xEC, 0xFF, 0x00, 0x00}, 9, ".txt");
+  a.PackedStream("abab.cmp", {0xC1, 0x61, 0x62, 0xFE, 0x00, 0x00}, 4, ".bin");
+  a.Stored("plain.bin", Pattern(40, 3));
+  ByteVec runs;
+  for (u32 i = 0; i < 3000; ++i) runs.push_back(static_cast<u8>((i / 7) % 5 + (i % 300 == 0 ? 9 : 0)));
+  a.Packed("runs.cmp", runs, ".dat");
+  Write("bda", "mixed", a.Build());
+  Write("sot", "sysmes_e", bootfix::ResourceFile("sysmes_e.sot"));
+  Write("sot", "three", sotfix::Table({{'E', 1, "One"}, {'J', 1, "Ichi"}, {'E', 0xFFFFFF, ""}}));
+}
+
 // Renderer motions: constant channels, sampled curves, polynomial pieces and node flags.
 void Motions() {
   fixture::GvmoMotion m{4, {}};
@@ -338,6 +355,7 @@ int main(int argc, char** argv) {
     Fonts();
     Motions();
     Collisions();
+    Archives();
   });
   return 0;
 }

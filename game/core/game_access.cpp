@@ -36,12 +36,6 @@ int ExitTalsenLib() {
 }
 s32 GetGameSoundDriverID() { return Gs() ? Gs()->GetSoundDriverID() : -1; }
 void RefreshGameFont() { if (Gs()) Gs()->RefreshGameFont(); }
-// The file service is not started by this program yet: no load can be queued.
-s32 FileLoadRequest(const char*, const char*, void** out) {
-  if (out) *out = nullptr;
-  return -1;
-}
-s32 RemainFileLoadCheck() { return 0; }
 void AdjustDisplayGameAspect(VdScreen* screen) {
   if (screen) screen->SetAspect(kGameAspectX, kGameAspectY);
 }

@@ -17,6 +17,7 @@
 #include "game/game_main.h"
 #include "game/game_pad.h"
 #include "game/game_system.h"
+#include "game/comp_file.h"
 #include "game/iop_module.h"
 #include "game/sound_cont.h"
 #include "gravenor/gv_model.h"
@@ -392,8 +393,12 @@ int GameSystem::_InitTalsenRootEnv() {
 int GameSystem::_InitLocalLib() {
   _root_task = new RootTask(_task_system);
   _InitialGamePad();
-  // The file service, the cache list, fonts, strings, track controller and background decoder
-  // come with their own services; until then they stay null and answer neutrally.
+  // The cache list and track controller come with their own services; until then they stay
+  // null and answer neutrally.
+  _InitFileService();
+  if (!_InitFontSys()) return 0;
+  _InitMultiStrings();
+  _decode_server = new CompDecodeServer;
   void* config = nullptr;
   if (Take(&config, kPlayerConfigSize)) {
     std::memset(config, 0, kPlayerConfigSize);
@@ -441,6 +446,7 @@ void GameSystem::ExitTalsenLib() {
 
 void GameSystem::_ExitLocalLib() {
   Release(&_player_config);
+  _ExitFileService();
   if (_game_pad[0] || _game_pad[1]) _ExitGamePad();
 }
 
@@ -484,7 +490,7 @@ void GameSystem::StartDraw() {
   VdDCpuMeterCheck(kMeterFrameStart);
 }
 
-// The track controller, file service and decoder come with their services.
+// The track controller comes with its service.
 void GameSystem::SoundControlService() {
   if (!_sound_cont) return;
   _sound_cont->DecWaitMode();
@@ -492,9 +498,6 @@ void GameSystem::SoundControlService() {
   _sound_cont->FlushSeReqSpool();
 }
 void GameSystem::AdxTrackServer() {}
-void GameSystem::FileService() {}
-void GameSystem::DecodeServer() {}
-void GameSystem::RefreshGameFont() {}
 
 void GameSystem::USBServer() {
   if (_usb_server) KdDebugServer();

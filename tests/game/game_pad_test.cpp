@@ -23,18 +23,18 @@ struct FrameInput {
 };
 
 // Fields of the script (v-blanks of the pad driver); the tests find the frames by what the pad
-// holds.
+// holds. The first press comes after the blocking loads of start-up, each of which waits fields.
 constexpr const char* kScript =
     "0\n"
-    "8 down\n50\n"
-    "52 cross\n53\n"
-    "54 circle\n55\n"
-    "56 triangle\n57\n"
-    "58 square\n59\n"
-    "60 start\n61\n"
-    "62 start select\n64\n"
-    "66 r1\n67\n"
-    "68 port=1 cross\n70 port=1\n";
+    "12 down\n54\n"
+    "56 cross\n57\n"
+    "58 circle\n59\n"
+    "60 triangle\n61\n"
+    "62 square\n63\n"
+    "64 start\n65\n"
+    "66 start select\n68\n"
+    "70 r1\n71\n"
+    "72 port=1 cross\n74 port=1\n";
 
 // The game ends by itself after 76 frames; the script fits before.
 constexpr u32 kFrames = 75;

@@ -1,5 +1,5 @@
-// mkbootdisc DIR: writes the boot disc (the program's IOP modules and an empty data volume)
-// under DIR, for running the game until the demo volume exists.
+// mkbootdisc DIR: writes the boot disc (the program's IOP modules and a data volume with the
+// start-up resources) under DIR, for running the game until the demo volume exists.
 #include <cstdio>
 #include <string>
 

@@ -1,6 +1,7 @@
 // The service accessor functions: the game's one way to reach the GameSystem. Each forwards to
 // the global gameSystem and, while there is none, does nothing and answers a fixed neutral value.
 #pragma once
+#include "game/file_access.h"
 #include "game/game_system.h"
 
 // Core objects and frame state.
@@ -52,10 +53,6 @@ void PausePadVib();
 void ResumePadVib();
 void PadVibStop(u32 motor);
 void PadVibStopAll();
-
-// Files (the file service's). Without it: a load request answers -1 and nothing is pending.
-s32 FileLoadRequest(const char* dir, const char* name, void** out);
-s32 RemainFileLoadCheck();
 
 // Sound effects (the sound controller's). Without a GameSystem or its controller each answers
 // its neutral value.

@@ -23,6 +23,7 @@ class AdxControll;
 class ZdfsFileServiceCntl;
 class CompDecodeServer;
 class StringsDat;
+class CompFile;
 class RootTask;
 class StageCntl;
 class EcGenerate;
@@ -100,6 +101,31 @@ class GameSystem {
   void USBServer();
   void Render();
   void RefreshGameFont();
+
+  // --- files, archives, strings and fonts ---
+  ZdfsFileServiceCntl* GetFileService() const { return _file_service; }
+  CompDecodeServer* GetDecodeServer() const { return _decode_server; }
+  StringsDat* GetStringsDat() const { return _strings; }
+  // Queues a background decode of an archive entry; its id, or -1 without the decoder.
+  u32 EntryDecodeCompFileTS(CompFile* f, u32 index, char** dest, int keep);
+  // The text of the id in the letter's language ('X': the system data's text language); 0
+  // without string tables.
+  const char* GetString(u32 id, u8 letter) const;
+  u32 EntrySot(void* image);
+  void DeleteSot(u32 handle);
+  u32 GetSotHandleJ() const { return _sot_japanese; }
+  u32 GetSotHandleE() const { return _sot_english; }
+  int IsFontServiceStarted() const { return _font_service; }
+  // One line of text with the simple font, colour 7; 0.
+  int SetTextLine(const char* text, f32 x, f32 y, u32 attr);
+  // Hands over a file service, decoder and string tables made outside start-up (tests run them
+  // without booting); _ExitFileService deletes them with the fonts.
+  void _SetFileServices(ZdfsFileServiceCntl* files, CompDecodeServer* decoder, StringsDat* strings) {
+    _file_service = files;
+    _decode_server = decoder;
+    _strings = strings;
+  }
+  void _ExitFileService();
   // The cost overlay that the game status bits switch on.
   void DisplayCosts();
 
@@ -281,6 +307,12 @@ class GameSystem {
   void _ExitTalsenRootEnv();
   int _InitLocalLib();
   void _ExitLocalLib();
+  // "font.bda" into the simple font service; 0 (reported) when the archive or an entry is missing.
+  int _InitFontSys();
+  void _ExitFontSys();
+  // The two resident string tables; a table that cannot be loaded is reported and left out.
+  void _InitMultiStrings();
+  void _InitFileService();
   void _InitialGamePad();
   void _ExitGamePad();
   void _RenewTotalTime();

@@ -6,11 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/formats/archive_builder.h"
+#include "support/formats/font_builder.h"
+#include "support/formats/vib_preset_builder.h"
+
 namespace bootfix {
 namespace {
 // Folder of the program on the disc.
 constexpr const char* kProgramDir = "CORVANE";
 // The volume (a folder) with its data folder.
+constexpr const char* kVolumeDir = "CORVANE/ROFSSMP.CVM";
 constexpr const char* kDataDir = "CORVANE/ROFSSMP.CVM/DATA";
 // Module bytes are never read by the stand-in; each file holds its own name.
 std::string Upper(std::string s) {
@@ -28,6 +33,54 @@ const std::vector<std::string>& ModuleFiles() {
   return files;
 }
 
+const std::vector<std::string>& ResourceFiles() {
+  static const std::vector<std::string> files = {"font.bda", "sysmes_e.sot", "sysmes_j.sot", "preset.vib"};
+  return files;
+}
+
+fixture::ByteVec FontEntry(const std::string& name) {
+  constexpr u32 kGradation = 16;
+  const u32 bits = fontfix::GradationBits(kGradation);
+  if (name == "ansi.fon") {
+    std::vector<fontfix::Glyph> ascii;
+    for (u32 n = 0; n < 210; ++n) ascii.push_back(fontfix::Glyph::Pattern(12, 24, bits, n));
+    return fontfix::AsciiFontBlock(12, 24, kGradation, ascii);
+  }
+  if (name == "sjis.fon") {
+    fontfix::SjisFont sjis{24, 24, kGradation};
+    for (u32 n = 0; n < 4; ++n) {
+      sjis.first.push_back(fontfix::Glyph::Pattern(24, 24, bits, n));
+      sjis.from_88.push_back(fontfix::Glyph::Pattern(24, 24, bits, n + 4));
+      sjis.from_90.push_back(fontfix::Glyph::Pattern(24, 24, bits, n + 8));
+    }
+    return sjis.Build();
+  }
+  const fontfix::GaijiFont gaiji{kGradation, {{0xF040, fontfix::Glyph::Pattern(24, 24, bits, 20)}}};
+  if (name == "gaiji.fon") return gaiji.Block();
+  if (name == "gaiji_t.tbl") return gaiji.Table();
+  return {};
+}
+
+fixture::ByteVec ResourceFile(const std::string& name) {
+  if (name == "font.bda") {
+    bdafix::Archive a;
+    a.Packed("sjis.cmp", FontEntry("sjis.fon"), ".fon");
+    a.Stored("ansi.fon", FontEntry("ansi.fon"));
+    a.Stored("gaiji.fon", FontEntry("gaiji.fon"));
+    a.Stored("gaiji_t.tbl", FontEntry("gaiji_t.tbl"));
+    return a.Build();
+  }
+  if (name == "sysmes_e.sot") return sotfix::Table({{'E', 1, "Now loading."}});
+  if (name == "sysmes_j.sot") return sotfix::Table({{'J', 1, "Yomikomichuu."}});
+  if (name == "preset.vib") {
+    // One short preset: a light pulse of the large motor over a tap of the small one.
+    fixture::VibPresetFile presets;
+    presets.Add({1, {{4, 1, 0}}, {{0, 96, 0}, {8, 0, 0}}});
+    return presets.Build();
+  }
+  return {};
+}
+
 bool BootDisc::Write(const std::string& root, std::string* error) const {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -36,6 +89,17 @@ bool BootDisc::Write(const std::string& root, std::string* error) const {
   if (ec) {
     *error = "cannot make " + root + ": " + ec.message();
     return false;
+  }
+  for (const std::string& file : no_volume ? std::vector<std::string>{} : ResourceFiles()) {
+    if (std::find(omit_resources.begin(), omit_resources.end(), file) != omit_resources.end()) continue;
+    const fs::path path = fs::path(root) / kVolumeDir / file;
+    const fixture::ByteVec bytes = ResourceFile(file);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      *error = "cannot write " + path.string();
+      return false;
+    }
   }
   for (const std::string& file : ModuleFiles()) {
     if (std::find(omit.begin(), omit.end(), file) != omit.end()) continue;

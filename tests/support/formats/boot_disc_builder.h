@@ -1,22 +1,35 @@
 // The boot disc: a disc root holding the program's IOP modules (the update image, the pad,
 // memory-card and sound modules, the sound driver and the streamed-audio module under
 // "CORVANE/MODULE" and "CORVANE/DRIVER") and its data volume as a folder
-// ("CORVANE/ROFSSMP.CVM"). Written for the boot tests and for `make run` until the demo volume
-// exists.
+// ("CORVANE/ROFSSMP.CVM") with the start-up resources in its root: the font archive "font.bda",
+// the system message tables "sysmes_e.sot" and "sysmes_j.sot" and the vibration presets
+// "preset.vib". Written for the boot tests and for `make run` until the demo volume exists.
 #pragma once
 #include <string>
 #include <vector>
+
+#include "support/formats/chunk_builder.h"
 
 namespace bootfix {
 
 // The module files as the game names them, in its load order (update image first).
 const std::vector<std::string>& ModuleFiles();
 
+// The start-up resources of the volume root, by file name: "font.bda" (a small font, the
+// double-byte font packed), "sysmes_e.sot" and "sysmes_j.sot" (id 1 in English and Japanese),
+// "preset.vib" (preset 1).
+const std::vector<std::string>& ResourceFiles();
+fixture::ByteVec ResourceFile(const std::string& name);
+// The font archive's four entries by name ("sjis.fon", "ansi.fon", "gaiji.fon", "gaiji_t.tbl").
+fixture::ByteVec FontEntry(const std::string& name);
+
 struct BootDisc {
   // Module files (as in ModuleFiles) left out of the disc.
   std::vector<std::string> omit;
   // Leave out the data volume.
   bool no_volume = false;
+  // Resource files of the volume root (as in ResourceFiles) left out.
+  std::vector<std::string> omit_resources;
 
   // Writes the disc under `root` (made when missing); false (and `error`) on failure.
   bool Write(const std::string& root, std::string* error) const;

@@ -1,0 +1,37 @@
+// Service accessor functions of the file service, the background decoder, the string tables and
+// the simple font. Without a GameSystem (or the service behind it) each answers its neutral value.
+#pragma once
+#include "ee/types.h"
+
+class CompFile;
+
+// Queues a load of `name` in the root directory ("dir" is not used): the request id, -2 when the
+// file is kept already (the variable is then set), -1 on failure.
+s32 FileLoadRequest(const char* dir, const char* name, void** out);
+// The same, and the loaded image stays registered under its name.
+s32 FileLoadRequestKeepInfo(const char* dir, const char* name, void** out);
+// Unfinished requests.
+int RemainFileLoadCheck();
+// 1 once the request has ended (loaded, or failed with a null image); 1 without a file service.
+int CheckFileLoadEnd(u32 id);
+// Blocking load of "\" followed by `name`: 1 with the image in *out, 0 (and *out null) otherwise.
+int ZdfsFileLoad(const char* dir, const char* name, void** out);
+// Registers an image in memory as a kept file under `name`; 1 or 0.
+int AddFileInfo(const char* dir, const char* name, void** out, u32 size);
+// Frees a kept file's image; 1 when one was found.
+int DeleteCasheFile(const char* dir, const char* name);
+// Aborts the pending kept requests of the file; 1 when one was aborted.
+int AbortCasheFile(const char* dir, const char* name);
+void CleanCasheFileInfo();
+// Queues a background decode of an archive entry into a new block: its id, -1 on failure.
+u32 EntryBGDecode(CompFile* f, u32 entry, void** out);
+// 1 once the decoder no longer holds the entry (done, or failed with a null block); 1 without a
+// decoder.
+int CheckBackGroundDecodeComplete(u32 id);
+
+// Registers a string table (the list takes the image): its handle; 0 for a null image.
+u32 AddSot(void* table);
+void DeleteSot(u32 handle);
+const char* GetSotString(u32 id, u8 letter);
+// One line of text with the simple font; 0.
+int PrintSimpleTextLine(const char* text, f32 x, f32 y, int attr);
