@@ -11,6 +11,7 @@
 #include "ee/kernel.h"
 #include "ee/memory.h"
 #include "ee/print.h"
+#include "game/adx_control.h"
 #include "game/etc_util.h"
 #include "game/frontend/vd_player.h"
 #include "game/game_access.h"
@@ -392,8 +393,9 @@ int GameSystem::_InitTalsenRootEnv() {
 int GameSystem::_InitLocalLib() {
   _root_task = new RootTask(_task_system);
   _InitialGamePad();
-  // The file service, the cache list, fonts, strings, track controller and background decoder
-  // come with their own services; until then they stay null and answer neutrally.
+  // The file service, the cache list, fonts, strings and background decoder come with their own
+  // services; until then they stay null and answer neutrally.
+  _adx_control = new AdxControll;
   void* config = nullptr;
   if (Take(&config, kPlayerConfigSize)) {
     std::memset(config, 0, kPlayerConfigSize);
@@ -441,6 +443,8 @@ void GameSystem::ExitTalsenLib() {
 
 void GameSystem::_ExitLocalLib() {
   Release(&_player_config);
+  delete _adx_control;
+  _adx_control = nullptr;
   if (_game_pad[0] || _game_pad[1]) _ExitGamePad();
 }
 
@@ -484,14 +488,16 @@ void GameSystem::StartDraw() {
   VdDCpuMeterCheck(kMeterFrameStart);
 }
 
-// The track controller, file service and decoder come with their services.
+// The file service and decoder come with their services.
 void GameSystem::SoundControlService() {
   if (!_sound_cont) return;
   _sound_cont->DecWaitMode();
   _sound_cont->VolumeFade();
   _sound_cont->FlushSeReqSpool();
 }
-void GameSystem::AdxTrackServer() {}
+void GameSystem::AdxTrackServer() {
+  if (_adx_control) _adx_control->Exec();
+}
 void GameSystem::FileService() {}
 void GameSystem::DecodeServer() {}
 void GameSystem::RefreshGameFont() {}
