@@ -11,6 +11,7 @@ namespace {
 // Folder of the program on the disc.
 constexpr const char* kProgramDir = "CORVANE";
 // The volume (a folder) with its data folder.
+constexpr const char* kVolumeDir = "CORVANE/ROFSSMP.CVM";
 constexpr const char* kDataDir = "CORVANE/ROFSSMP.CVM/DATA";
 // Module bytes are never read by the stand-in; each file holds its own name.
 std::string Upper(std::string s) {
@@ -44,6 +45,15 @@ bool BootDisc::Write(const std::string& root, std::string* error) const {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << file << '\n';
     if (ec || !out) {
+      *error = "cannot write " + path.string();
+      return false;
+    }
+  }
+  for (const auto& [name, bytes] : volume_files) {
+    const fs::path path = fs::path(root) / kVolumeDir / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (no_volume || !out) {
       *error = "cannot write " + path.string();
       return false;
     }

@@ -5,6 +5,7 @@
 // exists.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bootfix {
@@ -17,6 +18,8 @@ struct BootDisc {
   std::vector<std::string> omit;
   // Leave out the data volume.
   bool no_volume = false;
+  // Files written at the root of the data volume (name, bytes).
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> volume_files;
 
   // Writes the disc under `root` (made when missing); false (and `error`) on failure.
   bool Write(const std::string& root, std::string* error) const;
