@@ -2,13 +2,9 @@
 // SE pack whose banks are registered one by one, downloaded to the sound driver stand-in and
 // bound to their ports.
 #include "fuzz.h"
+#include "fuzz_sound.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
-#include "iop/libsdr.h"
-#include "iop/sif.h"
-#include "iop/sound_driver.h"
-#include "kaldo/kd_sound.h"
-#include "kaldo/kd_sound_utility.h"
 
 namespace {
 constexpr u32 kLargeHeap = 0x100000, kSmallHeap = 0x10000;
@@ -37,12 +33,7 @@ void Map(const fuzz::EeCopy& file) {
 }
 
 void Pack(const fuzz::EeCopy& file, u8 banks) {
-  iop::SifReset();
-  iop::SpuReset();
-  iop::SetSoundDriverConfig({});
-  iop::RegisterServiceModule(iop::SoundDriverModule());
-  if (iop::StartServiceModule(iop::kSoundDriverModuleName, 0, nullptr, nullptr) <= 0) fuzz::Fail("driver start");
-  if (KdSoundInitialize(128, 1, 1, 8, 8, 1, 48) != KD_SOUND_SUCCESS) fuzz::Fail("sound start");
+  fuzz::StartSound();
   SoundCont* sc = new SoundCont;
   gameSystem->_SetSoundCont(sc);
   // The stage loads a pack whole into a heap block.
@@ -60,9 +51,7 @@ void Pack(const fuzz::EeCopy& file, u8 banks) {
   gameSystem->_SetSoundCont(nullptr);
   delete sc;
   if (block) FreeHeap(&block);
-  KdSoundUtilityReset();
-  KdSoundFinish();
-  iop::SifReset();
+  fuzz::StopSound();
 }
 }  // namespace
 
