@@ -16,6 +16,7 @@
 #include "support/formats/collision_builder.h"
 #include "support/formats/font_builder.h"
 #include "support/formats/gvmo_builder.h"
+#include "support/formats/sound_builder.h"
 #include "support/formats/texture_builder.h"
 
 namespace {
@@ -305,6 +306,22 @@ void Motions() {
   Write("gvmo", "empty", fixture::BuildVmot(fixture::GvmoMotion{}));
 }
 
+void SoundMaps() {
+  fixture::SeMap m;
+  m.files = {{"common_se.tlt", 0, {11, 12}}, {"stage_se.tlt", 1, {}}};
+  m.requests = {{"bank_a.tlt", 3, 100, 110, 5}, {"bank_b.tlt", 4, 200, 210, 6}};
+  m.status = {{105, 201, 0x40000000u}, {106, 202, 0}, {201, -1, 0x80000000u}};
+  Write("semap", "two_ranges", Cat({{0}, fixture::BuildSeMap(m)}));
+  m.files[0].name = std::string(40, 'A');
+  Write("semap", "long_name", Cat({{0}, fixture::BuildSeMap(m)}));
+  std::vector<ByteVec> banks;
+  for (u32 id : {7u, 8u})
+    banks.push_back(fixture::TltFile({Pattern(64, id), Pattern(512, id + 1), {}}, fixture::TltInfoBytes(1, id), 64));
+  const ByteVec pack = fixture::SePack(banks, 64);
+  Write("semap", "pack_two_banks", Cat({{0x05}, pack}));
+  Write("semap", "pack_three_indices", Cat({{0x07}, pack}));
+}
+
 }  // namespace
 
 // Collision images: shape blocks of every shape, meshes with object trees, two strips and a cell
@@ -356,6 +373,7 @@ int main(int argc, char** argv) {
     Motions();
     Collisions();
     Archives();
+    SoundMaps();
   });
   return 0;
 }

@@ -1,13 +1,9 @@
 // Harness: a ".tlt" sound bank file loaded as music or as effects, with its data copied or used in
 // place, downloaded to the sound driver stand-in, bound to a port, played and released.
 #include "fuzz.h"
-#include "iop/libsdr.h"
-#include "iop/sif.h"
-#include "iop/sound_driver.h"
+#include "fuzz_sound.h"
 #include "kaldo/kd_chunk.h"
-#include "kaldo/kd_sound.h"
 #include "kaldo/kd_sound_port.h"
-#include "kaldo/kd_sound_utility.h"
 
 void FuzzSetUp() {}
 
@@ -21,12 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EeCopy file(in.Rest(), in.Left(), (mode & 0x20) ? 4 : 0);
 
   // A fresh driver and sound system per input, as the game starts them.
-  iop::SifReset();
-  iop::SpuReset();
-  iop::SetSoundDriverConfig({});
-  iop::RegisterServiceModule(iop::SoundDriverModule());
-  if (iop::StartServiceModule(iop::kSoundDriverModuleName, 0, nullptr, nullptr) <= 0) fuzz::Fail("driver start");
-  if (KdSoundInitialize(128, 1, 1, 8, 8, 1, 48) != KD_SOUND_SUCCESS) fuzz::Fail("sound start");
+  fuzz::StartSound();
 
   if (file.Size() >= KD_CHUNK_HEADER_SIZE && file.As<KdChunk>()->Extent() <= file.Size()) {
     const s32 h = KdSoundSetSoundUtilityData(type, file.Data(), stable);
@@ -45,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       KdSoundSysServer();
     }
   }
-  KdSoundUtilityReset();
-  KdSoundFinish();
-  iop::SifReset();
+  fuzz::StopSound();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "ee/kernel.h"
 #include "ee/memory.h"
 #include "ee/print.h"
+#include "game/adx_control.h"
 #include "game/etc_util.h"
 #include "game/frontend/vd_player.h"
 #include "game/game_access.h"
@@ -393,12 +394,12 @@ int GameSystem::_InitTalsenRootEnv() {
 int GameSystem::_InitLocalLib() {
   _root_task = new RootTask(_task_system);
   _InitialGamePad();
-  // The cache list and track controller come with their own services; until then they stay
-  // null and answer neutrally.
+  // The cache list comes with its own service; until then it stays null and answers neutrally.
   _InitFileService();
   if (!_InitFontSys()) return 0;
   _InitMultiStrings();
   _decode_server = new CompDecodeServer;
+  _adx_control = new AdxControll;
   void* config = nullptr;
   if (Take(&config, kPlayerConfigSize)) {
     std::memset(config, 0, kPlayerConfigSize);
@@ -446,6 +447,8 @@ void GameSystem::ExitTalsenLib() {
 
 void GameSystem::_ExitLocalLib() {
   Release(&_player_config);
+  delete _adx_control;
+  _adx_control = nullptr;
   _ExitFileService();
   if (_game_pad[0] || _game_pad[1]) _ExitGamePad();
 }
@@ -490,14 +493,15 @@ void GameSystem::StartDraw() {
   VdDCpuMeterCheck(kMeterFrameStart);
 }
 
-// The track controller comes with its service.
 void GameSystem::SoundControlService() {
   if (!_sound_cont) return;
   _sound_cont->DecWaitMode();
   _sound_cont->VolumeFade();
   _sound_cont->FlushSeReqSpool();
 }
-void GameSystem::AdxTrackServer() {}
+void GameSystem::AdxTrackServer() {
+  if (_adx_control) _adx_control->Exec();
+}
 
 void GameSystem::USBServer() {
   if (_usb_server) KdDebugServer();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/etc_util.h"
+#include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
 
@@ -213,4 +214,101 @@ u16 SoundCont::SEGetNoteNo(s16 se) const {
   const bool map = IsInstalledSEMapData();
   const s16 eff = map ? EffectiveNo(_status, _n_status, se) : EffectiveNo(_SeStat, kBuiltInStatus, se);
   return static_cast<u16>(eff - _SearchRow(se)->first + kNoteBase);
+}
+
+// --- enemy SE packs ---
+
+namespace {
+constexpr u32 kPackTableAt = offsetof(ECSEPACKINFO, offset);
+constexpr int kPackErrorColumn = 3, kPackErrorRow = 3;
+
+// The bank chunk at `offset` when it lies whole inside the pack's `size` bytes.
+KdChunk* PackBank(ECSEPACKINFO* pack, u32 size, u32 offset) {
+  if (offset % alignof(KdChunk) != 0 || offset > size || size - offset < sizeof(KdChunk)) return nullptr;
+  KdChunk* chunk = reinterpret_cast<KdChunk*>(reinterpret_cast<u8*>(pack) + offset);
+  return chunk->Extent() <= size - offset ? chunk : nullptr;
+}
+}  // namespace
+
+int EntryStagePackedTlt(ECSEPACKINFO* pack, s16 i) {
+  const u32 size = pack ? GetHeapBlockSize(pack) : 0;
+  if (size < kPackTableAt || i < 0 || i >= pack->bank_count) return 0;
+  KdChunk* chunk = nullptr;
+  if (static_cast<u64>(kPackTableAt) + 4ull * (static_cast<u32>(i) + 1) <= size) chunk = PackBank(pack, size, pack->offset[i]);
+  if (!chunk || !EntrySoundTlt(chunk, nullptr, 1)) {
+    DebugPrintColumnEx(DEBUG_COLUMN_SCREEN_SERVER, kPackErrorColumn, kPackErrorRow, "Entry Packed Tlt Error[%d]", i);
+    return 0;
+  }
+  return 1;
+}
+
+// --- automatic stage music ---
+
+namespace {
+constexpr AutoSoundRow Music(s16 stage, s16 area, const char* file) {
+  return {stage, area, 0, file, AUTO_SOUND_MUSIC, 0, 0, 0, 0, 0};
+}
+constexpr AutoSoundRow Ambience(s16 stage, s16 area, const char* file) {
+  return {stage, area, 0, file, AUTO_SOUND_AMBIENCE, 1, 0, 0, 0, 0};
+}
+}  // namespace
+
+const AutoSoundRow _AutoSoundMap[] = {
+    Music(1, 0, "bgm01_00_00t.adx"), Ambience(1, 0, "bgm01_00_00e.adx"),
+    Music(1, 1, "bgm00_00_03t.adx"), Ambience(1, 1, "bgm01_00_00e.adx"),
+    Music(1, 2, "bgm01_00_00t.adx"), Ambience(1, 2, "bgm01_00_00e.adx"),
+    Music(1, 3, "bgm01_03_00t.adx"), Ambience(1, 3, "bgm01_00_00e.adx"),
+    Music(2, 0, "bgm02_00_00t.adx"), Ambience(2, 0, "bgm02_00_01e.adx"),
+    Music(2, 1, "bgm00_00_01t.adx"), Ambience(2, 1, "bgm02_00_01e.adx"),
+    Music(2, 2, "bgm02_00_00t.adx"), Ambience(2, 2, "bgm02_00_01e.adx"),
+    Music(2, 3, "bgm00_00_03t.adx"), Ambience(2, 3, "bgm02_00_01e.adx"),
+    Music(3, 0, "bgm03_00_00t.adx"), Ambience(3, 0, "bgm03_00_00e.adx"),
+    Music(3, 1, "bgm00_00_01t.adx"), Ambience(3, 1, "bgm03_00_00e.adx"),
+    Music(3, 2, "bgm03_00_00t.adx"), Ambience(3, 2, "bgm03_00_00e.adx"),
+    Music(3, 3, "bgm00_00_03t.adx"), Ambience(3, 3, "bgm03_00_00e.adx"),
+    Music(4, 0, "bgm04_00_00t.adx"), Ambience(4, 0, "bgm04_00_00e.adx"),
+    Music(4, 1, "bgm00_00_01t.adx"), Ambience(4, 1, "bgm04_00_00e.adx"),
+    Music(4, 2, "bgm04_00_00t.adx"), Ambience(4, 2, "bgm04_00_00e.adx"),
+    Music(4, 3, "bgm00_00_03t.adx"), Ambience(4, 3, "bgm04_00_00e.adx"),
+    Music(5, 0, "bgm05_00_00t.adx"), Ambience(5, 0, "bgm05_00_00e.adx"),
+    Music(5, 1, "bgm00_00_01t.adx"), Ambience(5, 1, "bgm05_00_00e.adx"),
+                                     Ambience(5, 2, "bgm05_00_00e.adx"),
+    Music(5, 3, "bgm00_00_03t.adx"), Ambience(5, 3, "bgm05_00_00e.adx"),
+    Music(6, 0, "bgm06_00_00t.adx"), Ambience(6, 0, "bgm06_00_00e.adx"),
+    Music(6, 1, "bgm00_00_01t.adx"), Ambience(6, 1, "bgm06_00_00e.adx"),
+                                     Ambience(6, 2, "bgm06_00_00e.adx"),
+    Music(6, 3, "bgm06_03_00t.adx"), Ambience(6, 3, "bgm06_00_00e.adx"),
+    Music(7, 0, "bgm07_00_00t.adx"), Ambience(7, 0, "bgm07_00_00e.adx"),
+    Music(7, 1, "bgm07_01_00t.adx"), Ambience(7, 1, "bgm07_00_00e.adx"),
+                                     Ambience(7, 2, "bgm07_00_00e.adx"),
+    Music(7, 3, "bgm07_03_00t.adx"), Ambience(7, 3, "bgm07_00_00e.adx"),
+    Music(8, 0, "bgm08_00_00t.adx"), Ambience(8, 0, "bgm08_00_00e.adx"),
+                                     Ambience(8, 1, "bgm08_00_00e.adx"),
+    Music(8, 2, "bgm08_00_00t.adx"), Ambience(8, 2, "bgm08_00_00e.adx"),
+    Music(8, 3, "bgm08_03_00t.adx"), Ambience(8, 3, "bgm08_00_00e.adx"),
+    Music(99, 0, "bgm01_00_00t.adx"), Ambience(99, 0, "bgm01_00_00e.adx"),
+    {-1, 0, 0, nullptr, 0, 0, 0, 0, 0, 0},
+};
+
+namespace {
+// Starts every row of the stage area of the kind; the number found.
+int StartAutoRows(s16 stage, s16 area, s16 kind) {
+  int found = 0;
+  for (const AutoSoundRow* r = _AutoSoundMap; r->stage != -1; ++r) {
+    if (r->stage != stage || r->area != area) continue;
+    const bool wanted = kind == AUTO_SOUND_ANY ? (r->kind == AUTO_SOUND_MUSIC || r->kind == AUTO_SOUND_AMBIENCE)
+                                               : r->kind == kind;
+    if (!wanted) continue;
+    AdxRequest(r->file, 1, 1, r->track);
+    AdxSetVolume(r->track, r->volume);
+    ++found;
+  }
+  return found;
+}
+}  // namespace
+
+int RequestAutoMapADX(s16 stage, s16 area, s16, s16 kind) {
+  if (StartAutoRows(stage, area, kind) > 0) return 1;
+  StartAutoRows(AUTO_SOUND_FALLBACK_STAGE, 0, kind);
+  return 0;
 }

@@ -274,3 +274,36 @@ void SoundCont::ResetDebugCounter() {
 void SoundCont::DebugCounterPrint(s16 x, s16 y) const {
   for (int i = 0; i < SOUND_COUNTS; ++i) DebugPrintColumn(x, y + i, "%s:%d", kCounterLabel[i], static_cast<int>(_counter[i]));
 }
+
+// --- fade-out task of one voice ---
+
+SoundUtilSEFadeOut::SoundUtilSEFadeOut(TlTask* parent, u32 bank_id, u32 voice, u32 time_ms)
+    : TlTask(parent),
+      _remaining(static_cast<f32>(time_ms)),
+      _bank_id(bank_id),
+      _voice(voice),
+      _time_ms(time_ms) {}
+
+SoundUtilSEFadeOut::~SoundUtilSEFadeOut() {
+  if (!_stopped) SoundPlayStop(_bank_id, _voice);
+}
+
+void SoundUtilSEFadeOut::Main() {
+  if (_phase == 0) {
+    // The driver ramps the voice down to silence over the time.
+    SetOneShotSETimeVol(_bank_id, _voice, _time_ms, 0);
+    _phase = 1;
+    return;
+  }
+  _remaining -= SOUND_FRAME_MS;
+  if (_remaining < 0.0f) {
+    SoundPlayStop(_bank_id, _voice);
+    _stopped = 1;
+    Kill();
+  }
+}
+
+SoundUtilSEFadeOut* SetOneShotSEFadeOut(TlTask* parent, u32 bank_id, u32 voice, u32 time_ms) {
+  if (!parent) return nullptr;
+  return new SoundUtilSEFadeOut(parent, bank_id, voice, time_ms);
+}

@@ -2,10 +2,12 @@
 // through the launcher, the module loading and its failures, the frame rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cri/adxt.h"
 #include "cri/sofdec.h"
 #include "ee/kernel.h"
 #include "game/frontend/top_screens.h"
@@ -17,6 +19,8 @@
 #include "gs/gs.h"
 #include "iop/loadfile.h"
 #include "support/display_check.h"
+#include "support/formats/boot_disc_builder.h"
+#include "support/formats/media_builder.h"
 #include "support/game/boot_run.h"
 #include "tl/tl_task.h"
 #include "veldra/vd_env.h"
@@ -101,6 +105,31 @@ TEST(GameBoot, TheStreamPlayerOwnsTheFrameWaitAndTheScreenShowsItsClearColour) {
   for (std::size_t i = 1; i < idle.size(); ++i) EXPECT_EQ(idle[i], idle[i - 1] + 1) << i;
   ASSERT_GT(shown.width, 0u);
   EXPECT_EQ(testsupport::PixelsNotOfColour(shown, 0x20, 0x80, 0xC0), 0u);
+}
+
+// The track controller lives from start-up to shut-down, and the frame loop serves it: a stream
+// requested after the second frame plays from the data volume.
+TEST(GameBoot, TheFrameLoopServesTheStreamedAudioTracks) {
+  bootfix::BootDisc disc;
+  disc.volume_files = {
+      {"bgm01_00_00t.adx", mediafix::BuildAdx(mediafix::Tone(48000, 2, 48000, 440.0, 8000), 2, 48000)}};
+  BootRun run(disc);
+  run.frame_limit = 40;
+  static std::vector<int> status;
+  status.clear();
+  run.after_frame = [](u32 n) {
+    if (n == 2) {
+      EXPECT_EQ(AdxIsFreeTrack(0), 1);
+      EXPECT_EQ(AdxRequest("/data/bgm01_00_00t.adx", 0, 1, 0), 0);
+    }
+    if (n >= 2) status.push_back(GetAdxTrackStatus(0));
+  };
+  const gametest::BootResult r = run.Run();
+  EXPECT_EQ(r.exit_status, 0);
+  ASSERT_FALSE(status.empty());
+  EXPECT_NE(std::find(status.begin(), status.end(), ADXT_STAT_PLAYING), status.end());
+  EXPECT_EQ(std::count(status.begin(), status.end(), ADXT_STAT_ERROR), 0);
+  EXPECT_EQ(AdxIsFreeTrack(0), 0);  // no game system any more
 }
 
 // Models of draw types 10 and 11 draw with the game's two extra plug-ins once it has started.

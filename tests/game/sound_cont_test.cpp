@@ -5,13 +5,17 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "../kaldo/kd_sound_fixture.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
+#include "game_fixture.h"
+#include "tl/tl_task.h"
 #include "support/formats/chunk_builder.h"
+#include "support/formats/sound_builder.h"
 
 namespace {
 
@@ -27,60 +31,16 @@ constexpr u32 kHeap = 0x10000;
 
 void Put16(ByteVec& b, size_t at, s16 v) { std::memcpy(&b[at], &v, 2); }
 void Put32(ByteVec& b, size_t at, u32 v) { std::memcpy(&b[at], &v, 4); }
-void PutTag(ByteVec& b, size_t at, const char* tag) { std::memcpy(&b[at], tag, 4); }
 
-struct ReqRow {
-  const char* name;
-  s16 program, first, last, bank;
-};
-struct StatRow {
-  s16 se, common;
-  u32 status;
-};
-
-// A "semap.bin" with one file-list row (two ids) and the given request and status rows.
-ByteVec MakeSeMap(const std::vector<ReqRow>& req, const std::vector<StatRow>& stat) {
-  ByteVec b(16);
-  PutTag(b, 0, "SEMP");
-  const size_t pk = b.size();
-  b.resize(pk + 16 + 36 + 8);
-  PutTag(b, pk, "SEPK");
-  Put32(b, pk + 4, 1);
-  std::memcpy(&b[pk + 16], "common_se.tlt", 13);
-  Put16(b, pk + 16 + 34, 2);
-  Put32(b, pk + 16 + 36, 11);
-  Put32(b, pk + 16 + 40, 12);
-  const size_t bd = b.size();
-  b.resize(bd + 16 + 42 * req.size());
-  PutTag(b, bd, "SEBD");
-  Put32(b, bd + 4, static_cast<u32>(req.size()));
-  for (size_t i = 0; i < req.size(); ++i) {
-    const size_t at = bd + 16 + 42 * i;
-    std::memcpy(&b[at], req[i].name, std::strlen(req[i].name));
-    Put16(b, at + 32, req[i].program);
-    Put16(b, at + 34, req[i].first);
-    Put16(b, at + 36, req[i].last);
-    Put16(b, at + 38, req[i].bank);
-  }
-  const size_t rq = b.size();
-  b.resize(rq + 16 + 8 * stat.size());
-  PutTag(b, rq, "SERQ");
-  Put32(b, rq + 4, static_cast<u32>(stat.size()));
-  for (size_t i = 0; i < stat.size(); ++i) {
-    Put16(b, rq + 16 + 8 * i, stat[i].se);
-    Put16(b, rq + 16 + 8 * i + 2, stat[i].common);
-    Put32(b, rq + 16 + 8 * i + 4, stat[i].status);
-  }
-  Put32(b, 4, static_cast<u32>(pk));
-  Put32(b, 8, static_cast<u32>(bd));
-  Put32(b, 12, static_cast<u32>(rq));
-  return b;
+// Two request ranges; 105 sounds as 201 (bit 30), 106 names 202 with bit 30 clear, 201 loops.
+fixture::SeMap TwoRangeSpec() {
+  fixture::SeMap m;
+  m.files = {{"common_se.tlt", 0, {11, 12}}};
+  m.requests = {{"bank_a.tlt", 3, 100, 110, 5}, {"bank_b.tlt", 4, 200, 210, 6}};
+  m.status = {{105, 201, 0x40000000u}, {106, 202, 0}, {201, -1, 0x80000000u}};
+  return m;
 }
-
-ByteVec TwoRangeMap() {
-  return MakeSeMap({{"bank_a.tlt", 3, 100, 110, 5}, {"bank_b.tlt", 4, 200, 210, 6}},
-                   {{105, 201, 0x40000000u}, {106, 202, 0}, {201, -1, 0x80000000u}});
-}
+ByteVec TwoRangeMap(fixture::SeMapLayout* layout = nullptr) { return fixture::BuildSeMap(TwoRangeSpec(), layout); }
 
 struct Lookup {
   s16 se;
@@ -148,19 +108,25 @@ TEST_F(SeMap, InstalledMapReplacesTheBuiltInAnswers) {
 }
 
 TEST_F(SeMap, FaultyMapsInstallNothing) {
-  const ByteVec good = TwoRangeMap();
+  fixture::SeMapLayout at;
+  const ByteVec good = TwoRangeMap(&at);
+  using L = fixture::SeMapLayout;
   struct Case {
     const char* what;
     std::function<void(ByteVec&)> damage;
     size_t keep;
   };
+  const size_t id_count = at.file_rows[0] + L::kIdCountInFileRow;
   const std::vector<Case> cases = {
       {"truncated", [](ByteVec&) {}, good.size() - 1},
       {"bad tag", [](ByteVec& b) { b[0] = 'X'; }, good.size()},
-      {"block offset past the end", [](ByteVec& b) { Put32(b, 12, 0xFFFFFFF0u); }, good.size()},
-      {"request rows past the end", [](ByteVec& b) { Put32(b, 4 + (b[8] | b[9] << 8), 200); }, good.size()},
-      {"id count past the end", [](ByteVec& b) { Put16(b, 16 + 16 + 34, 0x7FFF); }, good.size()},
-      {"negative id count", [](ByteVec& b) { Put16(b, 16 + 16 + 34, -1); }, good.size()},
+      {"bad block tag", [&](ByteVec& b) { b[at.status_block] = 'X'; }, good.size()},
+      {"block offset past the end", [](ByteVec& b) { Put32(b, L::kStatusBlockField, 0xFFFFFFF0u); }, good.size()},
+      {"request rows past the end", [&](ByteVec& b) { Put32(b, at.request_block + L::kCountInBlock, 200); }, good.size()},
+      {"status rows past the end", [&](ByteVec& b) { Put32(b, at.status_block + L::kCountInBlock, 4); }, good.size()},
+      {"file rows past the end", [&](ByteVec& b) { Put32(b, at.file_block + L::kCountInBlock, 1000); }, good.size()},
+      {"id count past the end", [&](ByteVec& b) { Put16(b, id_count, 0x7FFF); }, good.size()},
+      {"negative id count", [&](ByteVec& b) { Put16(b, id_count, -1); }, good.size()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,8 +143,9 @@ TEST_F(SeMap, FaultyMapsInstallNothing) {
 }
 
 TEST_F(SeMap, UnterminatedNamesAreCutToTheirField) {
-  ByteVec map = TwoRangeMap();
-  std::memset(&map[16 + 16], 'A', 32);
+  fixture::SeMap spec = TwoRangeSpec();
+  spec.files[0].name = std::string(40, 'A');
+  const ByteVec map = fixture::BuildSeMap(spec);
   sc_->InstallSEMapData(map.data(), static_cast<u32>(map.size()), nullptr, nullptr, nullptr);
   ASSERT_EQ(sc_->IsInstalledSEMapData(), 1);
   EXPECT_EQ(std::strlen(sc_->GetSEFileList()[0].name), 31u);
@@ -194,9 +161,7 @@ ByteVec Pattern(u32 n, u32 seed) {
 
 // An effect bank file: program header and wave body.
 fixture::EeImage* MakeSeBank(u32 seed) {
-  fixture::KdcaBuilder b;
-  b.AddList({fixture::Chunk("KSHD", Pattern(64, seed)), fixture::Chunk("KSBD", Pattern(256, seed + 1))});
-  return new fixture::EeImage(b.Build(), 64);
+  return new fixture::EeImage(fixture::TltFile({Pattern(64, seed), Pattern(256, seed + 1), {}}), 64);
 }
 
 class SoundController : public kdsound_test::SoundTest {
@@ -365,6 +330,133 @@ TEST_F(SoundController, PauseLeavesTheFirstPortAudible) {
   EXPECT_EQ(KdSoundSePortVolumeGet(1), 0);
   TurnOnSE();
   EXPECT_EQ(KdSoundSePortVolumeGet(1), SOUND_BANK_VOLUME);
+}
+
+// --- enemy SE packs ---
+
+class SePack : public SoundController {
+ protected:
+  void SetUp() override {
+    SoundController::SetUp();
+    ScreenRecorder::Install();
+    std::vector<fixture::ByteVec> banks;
+    for (u32 id : {7u, 8u})
+      banks.push_back(fixture::TltFile({Pattern(64, id), Pattern(512, id + 1), {}},
+                                       fixture::TltInfoBytes(TLT_KIND_SE, id), 64));
+    bytes_ = fixture::SePack(banks, 64, &offsets_);
+  }
+  void TearDown() override {
+    if (block_) FreeHeap(&block_);
+    ScreenRecorder::Remove();
+    SoundController::TearDown();
+  }
+  // The pack in a heap block, as the stage loads it.
+  ECSEPACKINFO* Load(const fixture::ByteVec& bytes) {
+    EXPECT_EQ(GetHeap(&block_, static_cast<u32>(bytes.size()), 0), 1);
+    std::memcpy(block_, bytes.data(), bytes.size());
+    return static_cast<ECSEPACKINFO*>(block_);
+  }
+  fixture::ByteVec bytes_;
+  std::vector<u32> offsets_;
+  void* block_ = nullptr;
+};
+
+TEST_F(SePack, BanksOfAPackRegisterOneByOne) {
+  ECSEPACKINFO* pack = Load(bytes_);
+  EXPECT_EQ(EntryStagePackedTlt(pack, 0), 1);
+  EXPECT_EQ(EntryStagePackedTlt(pack, 1), 1);
+  ASSERT_NE(sc_->FindBank(7), nullptr);
+  ASSERT_NE(sc_->FindBank(8), nullptr);
+  EXPECT_EQ(sc_->FindBank(8)->port, 1);
+  BindAll();
+  EXPECT_EQ(sc_->FindBank(7)->bound, 1u);
+  // An index at the count, or below 0, answers 0 without a message.
+  EXPECT_EQ(EntryStagePackedTlt(pack, 2), 0);
+  EXPECT_EQ(EntryStagePackedTlt(pack, -1), 0);
+  EXPECT_EQ(ScreenRecorder::Text(), "");
+  // A bank registered twice fails and says so.
+  EXPECT_EQ(EntryStagePackedTlt(pack, 0), 0);
+  EXPECT_EQ(ScreenRecorder::Text(), "48,48:Entry Packed Tlt Error[0];");
+}
+
+TEST_F(SePack, DamagedPacksRegisterNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(fixture::ByteVec&)> damage;
+    s16 index;
+  };
+  const u32 table = 28;
+  const std::vector<Case> cases = {
+      {"offset past the end", [](fixture::ByteVec& b) { Put32(b, table + 4, 0x01000000u); }, 1},
+      {"bank running past the end", [&](fixture::ByteVec& b) { Put32(b, offsets_[1] + 4, 0x00100000u); }, 1},
+      {"misaligned offset", [&](fixture::ByteVec& b) { Put32(b, table + 4, offsets_[1] + 2); }, 1},
+      {"count past the table", [](fixture::ByteVec& b) { Put16(b, 10, 30000); }, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenRecorder::Text().clear();
+    fixture::ByteVec bad = bytes_;
+    c.damage(bad);
+    ECSEPACKINFO* pack = Load(bad);
+    EXPECT_EQ(EntryStagePackedTlt(pack, c.index), 0);
+    EXPECT_EQ(ScreenRecorder::Text(), "48,48:Entry Packed Tlt Error[" + std::to_string(c.index) + "];");
+    EXPECT_EQ(sc_->FindBank(8), nullptr);
+    FreeHeap(&block_);
+  }
+}
+
+// --- fade-out of one voice ---
+
+class VoiceFadeOut : public SoundController {
+ protected:
+  void SetUp() override {
+    SoundController::SetUp();
+    system_ = new TlTaskSystem;
+    root_ = new TlTask(system_);
+    Register(0);
+    BindAll();
+    voice_ = SoundRequest(6, 90, 0);
+    ASSERT_NE(voice_, -1);
+  }
+  void TearDown() override {
+    delete system_;
+    SoundController::TearDown();
+  }
+  void Frame() {
+    system_->ExecMain();
+    system_->ExecCleanUp();
+    KdSoundSysServer();
+  }
+  TlTaskSystem* system_ = nullptr;
+  TlTask* root_ = nullptr;
+  s32 voice_ = -1;
+};
+
+TEST_F(VoiceFadeOut, RampsTheVoiceDownThenStopsItAndEnds) {
+  SoundUtilSEFadeOut* t = SetOneShotSEFadeOut(root_, 0, static_cast<u32>(voice_), 40);
+  ASSERT_NE(t, nullptr);
+  const u32 id = t->GetId();
+  Frame();  // asks the driver for the ramp
+  EXPECT_EQ(sc_->GetDebugCounter(SOUND_COUNT_VOLUME), 1u);
+  EXPECT_EQ(t->GetPhase(), 1u);
+  // 40 ms: 23.3 and 6.7 left after two frames, below 0 on the third.
+  for (int i = 0; i < 2; ++i) {
+    Frame();
+    EXPECT_EQ(sc_->GetDebugCounter(SOUND_COUNT_STOP), 0u);
+  }
+  Frame();
+  EXPECT_EQ(sc_->GetDebugCounter(SOUND_COUNT_STOP), 1u);
+  EXPECT_EQ(root_->CheckExist(id, nullptr), nullptr);
+}
+
+TEST_F(VoiceFadeOut, DeletingTheTaskEarlyCutsTheVoice) {
+  SoundUtilSEFadeOut* t = SetOneShotSEFadeOut(root_, 0, static_cast<u32>(voice_), 1000);
+  Frame();
+  EXPECT_EQ(sc_->GetDebugCounter(SOUND_COUNT_STOP), 0u);
+  t->Kill();
+  Frame();
+  EXPECT_EQ(sc_->GetDebugCounter(SOUND_COUNT_STOP), 1u);
+  EXPECT_EQ(SetOneShotSEFadeOut(nullptr, 0, 1, 10), nullptr);
 }
 
 TEST(SoundAccessors, AnswerNeutrallyWithoutAController) {

@@ -8,33 +8,19 @@
 #include "kaldo/kd_chunk.h"
 #include "kd_sound_fixture.h"
 #include "support/formats/chunk_builder.h"
+#include "support/formats/sound_builder.h"
 
 namespace kdsound_test {
 namespace {
 
 using fixture::ByteVec;
+using fixture::MakeTlt;
+using fixture::Tlt;
 
 ByteVec Pattern(u32 n, u32 seed) {
   ByteVec v(n);
   for (u32 i = 0; i < n; ++i) v[i] = static_cast<u8>(i * 7 + seed);
   return v;
-}
-
-struct Tlt {
-  ByteVec header, body, sequence;
-};
-
-// A bank file: list 0 with the given chunks (empty payload vectors leave a chunk out), plus a
-// list 1 chunk that must be ignored.
-fixture::EeImage MakeTlt(const Tlt& t, u32 align = 64) {
-  std::vector<ByteVec> list0;
-  if (!t.header.empty()) list0.push_back(fixture::Chunk("KSHD", t.header));
-  if (!t.body.empty()) list0.push_back(fixture::Chunk("KSBD", t.body));
-  if (!t.sequence.empty()) list0.push_back(fixture::Chunk("KSSQ", t.sequence));
-  fixture::KdcaBuilder b;
-  b.AddList(list0);
-  b.AddList({fixture::Chunk("KSBD", Pattern(16, 99))});
-  return fixture::EeImage(b.Build(), align);
 }
 
 using SoundUtility = SoundTest;

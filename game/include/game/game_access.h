@@ -91,6 +91,28 @@ u16 SEGetNoteNo(s16 se);
 u32 SECheckSEStatus(s16 se, u32 mask);
 // Stereo bit of the system data: streams mono when it is clear, and the driver's output mode.
 void SetSoundOutStereoMonoral();
+// A task under `parent` that fades the effect voice out over the milliseconds and stops it; null
+// when it cannot be made. Needs no GameSystem.
+class SoundUtilSEFadeOut;
+SoundUtilSEFadeOut* SetOneShotSEFadeOut(TlTask* parent, u32 bank_id, u32 voice, u32 time_ms);
+
+// Streamed audio (the track controller's). Without a GameSystem or its controller each answers
+// its neutral value.
+// Starts the stream on the track (0 to 2; negative: the first free one), replacing what plays
+// there; the track, or -1.
+s8 AdxRequest(const char* file, int loop, int volume_path, s8 track);
+// 0 stop, 1 header, 2 preparing, 3 playing, 4 decode end, 5 play end, 6 error; -1 no player.
+int GetAdxTrackStatus(s8 track);
+int AdxSetVolume(s8 track, int volume);
+int AdxSetFadeOut(s8 track, int frames);
+int AdxIsFreeTrack(s8 track);
+int AdxTrackDelete(s8 track);
+int AdxTrackAllDelete();
+void AllAdxPauseVolume();
+void AllAdxResumeVolume();
+// The voice stream of the id on track 2 ("e%06d.adx", or "j%06d.adx" with the Japanese voice),
+// not looped.
+s8 EnemyVoiceAdxRequest(u32 id, int unused);
 
 // System data.
 SystemData* GetPointerToGameSys();

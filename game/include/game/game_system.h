@@ -142,6 +142,9 @@ class GameSystem {
   SoundCont* GetSoundCont() const { return _sound_cont; }
   // Hands over a controller made outside start-up (tests run it without booting).
   void _SetSoundCont(SoundCont* cont) { _sound_cont = cont; }
+  // The streamed-audio track controller; null outside InitTalsenLib .. ExitTalsenLib.
+  AdxControll* GetAdxControll() const { return _adx_control; }
+  void _SetAdxControll(AdxControll* cont) { _adx_control = cont; }
   VdEnv* GetRootEnv() const { return _root_env; }
   KdHeap* GetTextureHeap() const { return _texture_heap; }
   VdLight* GetAmbientLight() const { return _ambient_light; }

@@ -2,8 +2,11 @@
 // number into bank, program and note, the one-shot spool that sends each effect once a frame,
 // the master volume with its fade-out, and the debug counters.
 #pragma once
+#include <cstddef>
+
 #include "ee/types.h"
 #include "kaldo/kd_chunk.h"
+#include "tl/tl_task.h"
 
 class JunkLink;
 
@@ -152,3 +155,63 @@ class SoundCont {
   s16 _n_status = 0;
   SESTATEX* _status = nullptr;
 };
+
+// Fades one playing effect voice out over a time and stops it. Deleting the task before the time
+// ran out cuts the voice at once.
+class SoundUtilSEFadeOut : public TlTask {
+ public:
+  SoundUtilSEFadeOut(TlTask* parent, u32 bank_id, u32 voice, u32 time_ms);
+  ~SoundUtilSEFadeOut() override;
+  void Main() override;
+  u32 GetPhase() const { return _phase; }
+  u32 IsStopped() const { return _stopped; }
+  f32 GetRemainingTime() const { return _remaining; }
+
+ private:
+  u32 _phase = 0;
+  u32 _stopped = 0;
+  f32 _remaining;
+  u32 _bank_id;
+  u32 _voice;
+  u32 _time_ms;
+};
+// Milliseconds of one frame.
+inline constexpr f32 SOUND_FRAME_MS = 16.666666f;
+
+// --- enemy SE packs and the automatic stage music ---
+
+// Several sound banks in one block: the bank count at offset 10, and from offset 28 one offset
+// per bank from the start of the pack to its ".tlt" bank chunk.
+struct ECSEPACKINFO {
+  u8 head[10];
+  u16 bank_count;
+  u8 rest[16];
+  u32 offset[1];
+};
+static_assert(offsetof(ECSEPACKINFO, bank_count) == 10 && offsetof(ECSEPACKINFO, offset) == 28);
+// Registers bank i of the pack (held in a game heap block, whose size bounds it) with the sound
+// controller; 1 when done, 0 for an index past the count or a failed registration (printed).
+int EntryStagePackedTlt(ECSEPACKINFO* pack, s16 i);
+
+// A stream that a stage area starts: on its track, looping, at its volume.
+struct AutoSoundRow {
+  s16 stage;  // -1 ends the table
+  s16 area;
+  u32 unused0;
+  const char* file;
+  s16 kind;  // 2 area music, 3 stage ambience
+  s8 track;
+  u8 unused1;
+  u32 unused2;
+  s16 volume;
+  u16 unused3;
+};
+inline constexpr s16 AUTO_SOUND_MUSIC = 2, AUTO_SOUND_AMBIENCE = 3;
+// Both kinds at once.
+inline constexpr s16 AUTO_SOUND_ANY = static_cast<s16>(0xFFFF);
+// The stage whose rows answer an area without rows of its own.
+inline constexpr s16 AUTO_SOUND_FALLBACK_STAGE = 99;
+extern const AutoSoundRow _AutoSoundMap[];
+// Starts the rows of the stage area of the kind (AUTO_SOUND_ANY: music and ambience); 1 when a
+// row was found, else 0 after starting the fallback stage's rows. `local` is not read.
+int RequestAutoMapADX(s16 stage, s16 area, s16 local, s16 kind);

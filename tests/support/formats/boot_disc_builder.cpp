@@ -112,6 +112,15 @@ bool BootDisc::Write(const std::string& root, std::string* error) const {
       return false;
     }
   }
+  for (const auto& [name, bytes] : volume_files) {
+    const fs::path path = fs::path(root) / kVolumeDir / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (no_volume || !out) {
+      *error = "cannot write " + path.string();
+      return false;
+    }
+  }
   return true;
 }
 

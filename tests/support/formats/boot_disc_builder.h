@@ -6,6 +6,7 @@
 // "preset.vib". Written for the boot tests and for `make run` until the demo volume exists.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/formats/chunk_builder.h"
@@ -30,6 +31,8 @@ struct BootDisc {
   bool no_volume = false;
   // Resource files of the volume root (as in ResourceFiles) left out.
   std::vector<std::string> omit_resources;
+  // Files written at the root of the data volume (name, bytes).
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> volume_files;
 
   // Writes the disc under `root` (made when missing); false (and `error`) on failure.
   bool Write(const std::string& root, std::string* error) const;

@@ -167,13 +167,18 @@ u32 KdcaBuilder::AddAbsentList(u32 count) {
 }
 
 u32 KdcaBuilder::TableEntryOffset(u32 list, u32 index) const {
-  u32 at = 16 + 8 + 8 * static_cast<u32>(lists_.size());
+  u32 at = HeadSize() + 8 + 8 * static_cast<u32>(lists_.size());
   for (u32 i = 0; i < list; ++i) at += 4 * static_cast<u32>(lists_[i].chunks.size());
   return at + 4 * index;
 }
 
 ByteVec KdcaBuilder::Build() const {
-  ChunkWriter w("KDCA");
+  ChunkWriter w("KDCA", HeadSize());
+  for (u32 i = 0; i + 4 <= head_extra_.size(); i += 4) {
+    u32 word;
+    std::memcpy(&word, head_extra_.data() + i, 4);
+    w.Patch32(16 + i, word);
+  }
   w.U32(static_cast<u32>(lists_.size()));
   w.U32(0);
   for (u32 i = 0; i < lists_.size(); ++i) {

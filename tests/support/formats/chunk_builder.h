@@ -17,6 +17,7 @@
 #pragma once
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ee/types.h"
@@ -95,12 +96,15 @@ class KdcaBuilder {
   u32 AddList(std::vector<ByteVec> chunks);
   // A list whose start offset is 0 (absent) but which counts `count` table entries (all 0).
   u32 AddAbsentList(u32 count = 0);
+  // Bytes carried in the container's header after its first 16 (a multiple of 4 long).
+  void SetHeaderExtra(ByteVec extra) { head_extra_ = std::move(extra); }
   ByteVec Build() const;
   // Offset from the container's first byte of chunk `index` of `list` in the last Build(),
   // 0 for an absent one.
   u32 ChunkOffset(u32 list, u32 index) const;
   // Offset of list `list`'s start field and of its first chunk-table entry.
-  u32 ListFieldOffset(u32 list) const { return 16 + 8 + 8 * list; }
+  u32 ListFieldOffset(u32 list) const { return HeadSize() + 8 + 8 * list; }
+  u32 HeadSize() const { return 16 + static_cast<u32>(head_extra_.size()); }
   u32 TableEntryOffset(u32 list, u32 index) const;
 
  private:
@@ -109,6 +113,7 @@ class KdcaBuilder {
     bool absent = false;
   };
   std::vector<List> lists_;
+  ByteVec head_extra_;
   mutable std::vector<std::vector<u32>> offsets_;
 };
 
