@@ -339,7 +339,8 @@ TEST_F(GuardBandClip, VertexColourRulesHoldInRunsAndFans) {
     QV_CNK_EASYMULTI_CLIP_SUB sub;
     u32 alpha;
   };
-  for (const MultiCase& c : {MultiCase{qvCnkEasyMultiTextureXYClipSub, 0}, MultiCase{qvCnkEasyMultiTextureXYClipSubIS, 128}}) {
+  const MultiCase multi[] = {{qvCnkEasyMultiTextureXYClipSub, 0}, {qvCnkEasyMultiTextureXYClipSubIS, 128}};
+  for (const MultiCase& c : multi) {
     testsupport::GifRecorder rec;
     c.sub(0, m, tex, 3, 0, _qv_cnk_clip_plane_);
     const auto pr = Prims(rec);
