@@ -15,6 +15,10 @@
 // depth in the record's second quadword (x, y, depth, w), projected onto the near plane, and the
 // cut polygon is drawn as a strip of its own; such routines may drop triangles wholly behind the
 // plane and suppress triangles touching the guard square by the GS ADC bit instead of cutting.
+//
+// A family whose vertex colour is made from its attributes at emission (an intensity times a
+// colour vector, a light sum times a scale plus an offset) gives a colour rule over the record's
+// colour group; the passes then interpolate the attributes, and the rule clamps what it makes.
 #pragma once
 #include "qvCnkKit.h"
 
@@ -28,6 +32,9 @@ struct ClipRecord {
               // or the view position (x, y, depth, w) for the view-space cut
   V4 tex;     // texture coordinates times ooz (or as they are, with ClipRules::tex_raw)
 };
+
+// Turns four colour attributes (interpolated like every group) into the RGBAQ words R, G, B, A.
+using ColourRule = void (*)(const f32 c[4], u32 rgba[4]);
 
 // A polygon work buffer: a triangle cut by five planes has at most 8 vertices.
 inline constexpr int kPolyMax = 10;
@@ -61,6 +68,11 @@ struct ClipRules {
   bool poly_alpha = false;   // every vertex of a cut polygon takes ClipFrame::poly_alpha
   bool tex_raw = false;      // texture coordinates multiplied by ooz at emission
   bool no_context = false;   // the first packet carries no context block
+  // Screen-space near pass: the second quadword holds the view group (x, y, depth, intensity) of
+  // Unproject; the crossing's view and colour groups are taken by view depth, its screen position
+  // is the view point plus the centre (intensity from the view group), its texture group by ooz.
+  bool near_by_depth = false;
+  ColourRule colour = nullptr;  // RGBAQ from the colour group (else the group itself, clamped for fans)
 };
 
 // The state vectors the engine reads.
@@ -114,6 +126,20 @@ inline u32 OutsideCode(const ClipRecord& r, f32 w) {
          (z < -w ? 32u : 0u);
 }
 
+// MUL as VU0 makes it: an overflowing product saturates at +-FLT_MAX instead of turning infinite.
+inline f32 Vu0Mul(f32 a, f32 b) {
+  const f32 p = a * b;
+  if (std::isinf(p)) return std::signbit(p) ? -FLT_MAX : FLT_MAX;
+  return p;
+}
+
+// The view group of a screen point (x, y relative to the GS centre, ooz): ((x - cx) / ooz,
+// (y - cy) / ooz, near / ooz, w). The reciprocal of ooz 0 saturates, so every field stays finite.
+inline V4 Unproject(f32 x, f32 y, f32 ooz, f32 cx, f32 cy, f32 near, f32 w) {
+  const f32 z = Vu0Div(1.0f, ooz);
+  return {Vu0Mul(x - cx, z), Vu0Mul(y - cy, z), Vu0Mul(near, z), w};
+}
+
 inline V4 Lerp(const V4& a, const V4& b, f32 t) {
   return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), a.w + t * (b.w - a.w)};
 }
@@ -126,8 +152,9 @@ inline ClipRecord Between(const ClipRecord& a, const ClipRecord& b, f32 t) {
   return r;
 }
 
-// Near pass: inside when depth > near; t from ooz, the new point's ooz set to exactly 1.
-inline void NearPass(const ClipPoly& in, ClipPoly& out, const ClipFrame& f) {
+// Near pass: inside when depth > near; t from ooz, the new point's ooz set to exactly 1. With
+// `by_depth` the view and colour groups go by view depth and give the screen position.
+inline void NearPass(const ClipPoly& in, ClipPoly& out, const ClipFrame& f, bool by_depth = false) {
   out.n = 0;
   for (int i = 0; i < in.n; ++i) {
     const ClipRecord& a = in.r[i];
@@ -137,6 +164,12 @@ inline void NearPass(const ClipPoly& in, ClipPoly& out, const ClipFrame& f) {
     if (ain != bin) {
       ClipRecord m = Between(a, b, Vu0Div(f.near - a.pos.z, b.pos.z - a.pos.z));
       m.pos.z = 1.0f;
+      if (by_depth) {
+        const f32 t = Vu0Div(f.near - a.second.z, b.second.z - a.second.z);
+        const V4 v = Lerp(a.second, b.second, t);
+        m.pos = {v.x + f.cx, v.y + f.cy, f.near, v.w};
+        m.col = Lerp(a.col, b.col, t);
+      }
       out.r[out.n++] = m;
     }
   }
@@ -261,7 +294,11 @@ inline void EmitVertex(u128* q, const ClipRecord& r, const ClipRules& rules, con
     w += 4;
   }
   const f32 c[4] = {r.col.x, r.col.y, r.col.z, r.col.w};
-  for (int i = 0; i < 4; ++i) w[i] = u32(Ftoi(clamp ? Clamp(c[i], 0.0f, f.colour_max) : c[i]));
+  if (rules.colour != nullptr) {
+    rules.colour(c, w);
+  } else {
+    for (int i = 0; i < 4; ++i) w[i] = u32(Ftoi(clamp ? Clamp(c[i], 0.0f, f.colour_max) : c[i]));
+  }
   w += 4;
   w[0] = u32(Ftoi4(r.pos.x * f.sx + f.ox));
   w[1] = u32(Ftoi4(r.pos.y * f.sy + f.oy));
@@ -400,7 +437,7 @@ int RunClipRoutine(const ClipRules& rules, const ClipFrame& f, int bidx, const R
         buf[0].r[2] = c;
         int cur = 0;
         if (rules.near_pass) {
-          NearPass(buf[0], buf[1], f);
+          NearPass(buf[0], buf[1], f, rules.near_by_depth);
           cur = 1;
         }
         for (int pl = 0; pl < 4 && buf[cur].n > 0; ++pl) {

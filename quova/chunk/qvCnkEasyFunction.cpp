@@ -1,7 +1,5 @@
 // Easy strip function selection: the mode from the near count, the near-clip and guard-band
-// switches and fog, and the 16-slot table (texture x 8 + mode). Slots of the guard-band clipping
-// modes are empty until those strips are built; the polygon walk skips a strip chunk whose slot
-// is empty.
+// switches and fog, and the 16-slot table (texture x 8 + mode).
 #include "quova/qvCnkEasy.h"
 #include "qvCnkKit.h"
 
@@ -15,10 +13,11 @@ f32* Untextured(s16* p, QVS_EASY_VERTEX* v, u32 j, f32) { return F(p, v, j); }
 
 // Per texture: plain, XYClip, Clip, XYZClip (near and XY), XYZClip, Clip2, Fog, FogClip.
 const QV_CNK_EASY_FUNC qvCnkEasyFunctionTbl[16] = {
-    Untextured<qvCnkEasyPolygon>, nullptr, Untextured<qvCnkEasyPolygonClip>, nullptr, nullptr,
-    Untextured<qvCnkEasyPolygonClip2>, Untextured<qvCnkEasyPolygonFog>, Untextured<qvCnkEasyPolygonFogClip>,
-    qvCnkEasyTexture, nullptr, qvCnkEasyTextureClip, nullptr, nullptr, qvCnkEasyTextureClip2,
-    qvCnkEasyTextureFog, qvCnkEasyTextureFogClip,
+    Untextured<qvCnkEasyPolygon>, Untextured<qvCnkEasyPolygonXYClip>, Untextured<qvCnkEasyPolygonClip>,
+    Untextured<qvCnkEasyPolygonXYZClip>, Untextured<qvCnkEasyPolygonXYZClip>, Untextured<qvCnkEasyPolygonClip2>,
+    Untextured<qvCnkEasyPolygonFog>, Untextured<qvCnkEasyPolygonFogClip>,
+    qvCnkEasyTexture, qvCnkEasyTextureXYClip, qvCnkEasyTextureClip, qvCnkEasyTextureXYZClip,
+    qvCnkEasyTextureXYZClip, qvCnkEasyTextureClip2, qvCnkEasyTextureFog, qvCnkEasyTextureFogClip,
 };
 
 int qvCnkEasyFunctionSlot(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_tex) {

@@ -1,12 +1,11 @@
 // EasyMulti strip function selection: the mode from the near count, the near-clip and guard-band
-// switches and fog, and the 16-slot table (texture x 8 + mode). The guard-band slots are empty
-// until those strips are built; the polygon walk skips a strip chunk whose slot is empty.
+// switches and fog, and the 16-slot table (texture x 8 + mode).
 #include "quova/qvCnkEasyMulti.h"
 #include "qvCnkKit.h"
 
 namespace {
 
-// Untextured members and the textured near-cut entry are entered through the table's one type.
+// Untextured members and the textured clip entries are entered through the table's one type.
 template <f32* (*F)(s16*, QVS_EASYMULTI_VERTEX*, u32)>
 f32* Untextured(s16* p, QVS_EASYMULTI_VERTEX* v, u32 j, f32) { return F(p, v, j); }
 f32* PolygonClip2(s16* p, QVS_EASYMULTI_VERTEX* v, u32 j, f32) { return qvCnkEasyMultiPolygonClip2(p, v, j, nullptr); }
@@ -15,9 +14,11 @@ f32* PolygonClip2(s16* p, QVS_EASYMULTI_VERTEX* v, u32 j, f32) { return qvCnkEas
 
 // Per texture: plain, XYClip, Clip, XYZClip (near and XY), XYZClip, Clip2, Fog, FogClip.
 const QV_CNK_EASYMULTI_FUNC qvCnkEasyMultiFunctionTbl[16] = {
-    Untextured<qvCnkEasyMultiPolygon>, nullptr, Untextured<qvCnkEasyMultiPolygonClip>, nullptr, nullptr,
-    PolygonClip2, Untextured<qvCnkEasyMultiPolygonFog>, Untextured<qvCnkEasyMultiPolygonFogClip>,
-    qvCnkEasyMultiTexture, nullptr, qvCnkEasyMultiTextureClip, nullptr, nullptr,
+    Untextured<qvCnkEasyMultiPolygon>, Untextured<qvCnkEasyMultiPolygonXYClip>,
+    Untextured<qvCnkEasyMultiPolygonClip>, Untextured<qvCnkEasyMultiPolygonXYZClip>,
+    Untextured<qvCnkEasyMultiPolygonXYZClip>, PolygonClip2, Untextured<qvCnkEasyMultiPolygonFog>,
+    Untextured<qvCnkEasyMultiPolygonFogClip>, qvCnkEasyMultiTexture, Untextured<qvCnkEasyMultiTextureXYClip>,
+    qvCnkEasyMultiTextureClip, Untextured<qvCnkEasyMultiTextureXYZClip>, Untextured<qvCnkEasyMultiTextureXYZClip>,
     Untextured<qvCnkEasyMultiTextureClip2>, qvCnkEasyMultiTextureFog, qvCnkEasyMultiTextureFogClip,
 };
 

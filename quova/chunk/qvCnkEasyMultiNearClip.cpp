@@ -4,31 +4,40 @@
 // times the colour scale plus the colour offset (r, g, b), clamped to 0..255; the colour scale,
 // offset, fog, Q and UV vectors are the ones the polygon walk loaded.
 #include "quova/qvCnkEasyMulti.h"
+#include "qvCnkEasyClip.h"
 #include "qvCnkNearClip.h"
+
+namespace easyclip {
+namespace {
+void Rgb(const f32 c[4], u32 w[4]) {
+  const QVS_CNK_EASYMULTI_VU0& e = _qv_easymulti_vu0_;
+  const f32 hi = e.fog.y;
+  w[0] = u32(cnk::Ftoi(cnk::Clamp(c[0] * e.diffuse.x + e.ambient.x, 0.0f, hi)));
+  w[1] = u32(cnk::Ftoi(cnk::Clamp(c[1] * e.diffuse.y + e.ambient.y, 0.0f, hi)));
+  w[2] = u32(cnk::Ftoi(cnk::Clamp(c[2] * e.diffuse.z + e.ambient.z, 0.0f, hi)));
+}
+}  // namespace
+
+void MultiColourAlpha(const f32 c[4], u32 w[4]) {
+  Rgb(c, w);
+  w[3] = u32(cnk::Ftoi(cnk::Clamp(c[3] * _qv_easymulti_vu0_.diffuse.w, 0.0f, _qv_easymulti_vu0_.fog.y)));
+}
+void MultiColourNoAlpha(const f32 c[4], u32 w[4]) {
+  Rgb(c, w);
+  w[3] = 0;
+}
+
+}  // namespace easyclip
 
 namespace {
 
 using cnk::clip::CutVertex;
+using easyclip::MultiColourAlpha;
+using easyclip::MultiColourNoAlpha;
 
-void Rgb(const CutVertex& v, u32 w[4]) {
-  const QVS_CNK_EASYMULTI_VU0& e = _qv_easymulti_vu0_;
-  const f32 hi = e.fog.y;
-  w[0] = u32(cnk::Ftoi(cnk::Clamp(v.c[0] * e.diffuse.x + e.ambient.x, 0.0f, hi)));
-  w[1] = u32(cnk::Ftoi(cnk::Clamp(v.c[1] * e.diffuse.y + e.ambient.y, 0.0f, hi)));
-  w[2] = u32(cnk::Ftoi(cnk::Clamp(v.c[2] * e.diffuse.z + e.ambient.z, 0.0f, hi)));
-}
-void ColourAlpha(const CutVertex& v, u32 w[4]) {
-  Rgb(v, w);
-  w[3] = u32(cnk::Ftoi(cnk::Clamp(v.c[3] * _qv_easymulti_vu0_.diffuse.w, 0.0f, _qv_easymulti_vu0_.fog.y)));
-}
-void ColourNoAlpha(const CutVertex& v, u32 w[4]) {
-  Rgb(v, w);
-  w[3] = 0;
-}
-
-constexpr cnk::clip::CutRules kPolygon{2, 1, false, qvCnkEasyMultiPolygonWriteGifTagEx, ColourAlpha};
-constexpr cnk::clip::CutRules kTexture{3, 3, true, qvCnkEasyMultiTextureWriteGifTagEx, ColourNoAlpha};
-constexpr cnk::clip::CutRules kTextureIS{3, 3, true, qvCnkEasyMultiTextureWriteGifTagEx, ColourAlpha};
+constexpr cnk::clip::CutRules kPolygon{2, 1, false, qvCnkEasyMultiPolygonWriteGifTagEx, MultiColourAlpha};
+constexpr cnk::clip::CutRules kTexture{3, 3, true, qvCnkEasyMultiTextureWriteGifTagEx, MultiColourNoAlpha};
+constexpr cnk::clip::CutRules kTextureIS{3, 3, true, qvCnkEasyMultiTextureWriteGifTagEx, MultiColourAlpha};
 
 int Run(const cnk::clip::CutRules& rules, int bidx, const QVS_EASYMULTI_VERTEX* vbuf, const s16* p, u32 count,
         u32 mode) {

@@ -5,49 +5,52 @@
 // x 128 textured) and the fog, Q and UV vectors before the strips.
 #include "quova/qvCnkEasy.h"
 #include "quova/qvView.h"
+#include "qvCnkEasyClip.h"
 #include "qvCnkNearClip.h"
+
+namespace easyclip {
+namespace {
+u32 Trunc(f32 v) { return u32(cnk::Ftoi(v)); }
+void LitTextureRgb(const f32 c[4], u32 w[4]) {
+  const QVS_VU0_VEC& k = _qv_easy_vu0_.color;
+  const f32 i = cnk::Clamp(c[0], 0.0f, 1.0f);
+  w[0] = Trunc(k.x * i);
+  w[1] = Trunc(k.y * i);
+  w[2] = Trunc(k.z * i);
+}
+}  // namespace
+
+void LitPolygon(const f32 c[4], u32 w[4]) {
+  const QVS_VU0_VEC& k = _qv_easy_vu0_.color;
+  const f32 i = std::min(c[0], 1.0f);
+  w[0] = Trunc(std::max(k.x * i, 0.0f));
+  w[1] = Trunc(std::max(k.y * i, 0.0f));
+  w[2] = Trunc(std::max(k.z * i, 0.0f));
+  w[3] = Trunc(k.w);
+}
+void LitTexture(const f32 c[4], u32 w[4]) {
+  LitTextureRgb(c, w);
+  w[3] = Trunc(cnk::Clamp(c[0] - 1.0f, 0.0f, 1.0f) * _qv_easy_vu0_.spec.x);
+}
+void LitTextureIS(const f32 c[4], u32 w[4]) {
+  LitTextureRgb(c, w);
+  w[3] = Trunc(_qv_easy_vu0_.color.w);
+}
+void Channels(const f32 c[4], u32 w[4]) {
+  for (int k = 0; k < 4; ++k) w[k] = Trunc(c[k]);
+}
+
+}  // namespace easyclip
 
 namespace {
 
 using cnk::clip::CutVertex;
-
-// What a record's colour attributes are: its intensity, or its packed colour as (R, G, B, A / 2),
-// or with every channel halved (textured under MODULATE).
-enum class Attr : u8 { kIntensity, kPacked, kPackedHalved };
+using namespace easyclip;
 
 struct Row {
   cnk::clip::CutRules rules;
   Attr attr;
 };
-
-u32 Trunc(f32 v) { return u32(cnk::Ftoi(v)); }
-
-void LitPolygon(const CutVertex& v, u32 w[4]) {
-  const QVS_VU0_VEC& c = _qv_easy_vu0_.color;
-  const f32 i = std::min(v.c[0], 1.0f);
-  w[0] = Trunc(std::max(c.x * i, 0.0f));
-  w[1] = Trunc(std::max(c.y * i, 0.0f));
-  w[2] = Trunc(std::max(c.z * i, 0.0f));
-  w[3] = Trunc(c.w);
-}
-void LitTextureRgb(const CutVertex& v, u32 w[4]) {
-  const QVS_VU0_VEC& c = _qv_easy_vu0_.color;
-  const f32 i = cnk::Clamp(v.c[0], 0.0f, 1.0f);
-  w[0] = Trunc(c.x * i);
-  w[1] = Trunc(c.y * i);
-  w[2] = Trunc(c.z * i);
-}
-void LitTexture(const CutVertex& v, u32 w[4]) {
-  LitTextureRgb(v, w);
-  w[3] = Trunc(cnk::Clamp(v.c[0] - 1.0f, 0.0f, 1.0f) * _qv_easy_vu0_.spec.x);
-}
-void LitTextureIS(const CutVertex& v, u32 w[4]) {
-  LitTextureRgb(v, w);
-  w[3] = Trunc(_qv_easy_vu0_.color.w);
-}
-void Channels(const CutVertex& v, u32 w[4]) {
-  for (int k = 0; k < 4; ++k) w[k] = Trunc(v.c[k]);
-}
 
 constexpr Row kPolygon{{2, 1, false, qvCnkEasyPolygonWriteGifTagEx, LitPolygon}, Attr::kIntensity};
 constexpr Row kPolygonD8{{2, 1, false, qvCnkEasyPolygonWriteGifTagEx, Channels}, Attr::kPacked};
@@ -62,17 +65,10 @@ int Run(const Row& row, int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32
   const bool tex = row.rules.entry_words == 3;
   // The record's 1 / ooz unprojects it: ((x - cx) / ooz, (y - cy) / ooz, near / ooz).
   auto make = [&f, &row, tex](const QVS_EASY_VERTEX& r, const s16* entry, CutVertex& out) {
-    const f32 z = cnk::Vu0Div(1.0f, r.ooz);
-    out = CutVertex{r.x, r.y, r.ooz, (r.x - f.cx) * z, (r.y - f.cy) * z, f.near * z, {r.inten, 0, 0, 0},
+    const cnk::V4 v = cnk::clip::Unproject(r.x, r.y, r.ooz, f.cx, f.cy, f.near, r.inten);
+    out = CutVertex{r.x, r.y, r.ooz, v.x, v.y, v.z, {r.inten, 0, 0, 0},
                     tex ? f32(entry[1]) : 0.0f, tex ? f32(entry[2]) : 0.0f};
-    if (row.attr != Attr::kIntensity) {
-      const u32 c = cnk::Bits(r.inten);
-      const u32 s = row.attr == Attr::kPackedHalved ? 1 : 0;
-      out.c[0] = f32(((c >> 16) & 0xFF) >> s);
-      out.c[1] = f32(((c >> 8) & 0xFF) >> s);
-      out.c[2] = f32((c & 0xFF) >> s);
-      out.c[3] = f32((c >> 24) >> 1);
-    }
+    if (row.attr != Attr::kIntensity) Unpack(r.inten, row.attr == Attr::kPackedHalved, out.c);
   };
   return cnk::clip::RunNearClip(row.rules, f, bidx, vbuf, p, count, mode, make);
 }

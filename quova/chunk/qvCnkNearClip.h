@@ -29,7 +29,7 @@ struct CutRules {
   u8 entry_words;    // 1 (index) or 3 (index, u, v)
   bool context;      // pending GS context registers at the head of the first packet
   u128* (*strip_tag)(u128* p, int n, int fge);
-  void (*colour)(const CutVertex& v, u32 rgba[4]);
+  ColourRule colour;  // RGBAQ from the colour attributes c
 };
 
 struct CutFrame {
@@ -84,7 +84,7 @@ inline void EmitCutVertex(u128* q, const CutVertex& r, const CutRules& rules, co
     PutSt(w, V4{r.u * qq * f.uvdiv, r.v * qq * f.uvdiv, qq, 0.0f}, 0u);
     w += 4;
   }
-  rules.colour(r, w);
+  rules.colour(r.c, w);
   w += 4;
   const u32 judged = (r.x > f.guard ? 1u : 0u) | (r.x < -f.guard ? 2u : 0u) | (r.y > f.guard ? 4u : 0u) |
                      (r.y < -f.guard ? 8u : 0u);

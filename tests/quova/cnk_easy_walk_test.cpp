@@ -44,11 +44,7 @@ TEST(EasySelection, SlotForEachSwitchCombination) {
     EXPECT_EQ(qvCnkEasyFunctionSlot(c.clip, c.near_sw, c.xy_sw, c.fog, c.tex), c.slot) << c.slot;
     EXPECT_EQ(qvCnkEasyFunctions(c.clip, c.near_sw, c.xy_sw, c.fog, c.tex), qvCnkEasyFunctionTbl[c.slot]);
   }
-  for (int slot = 0; slot < 16; ++slot) {
-    const int mode = slot & 7;
-    const bool filled = mode == 0 || mode == 2 || mode == 5 || mode == 6 || mode == 7;
-    EXPECT_EQ(qvCnkEasyFunctionTbl[slot] != nullptr, filled) << slot;
-  }
+  for (int slot = 0; slot < 16; ++slot) EXPECT_NE(qvCnkEasyFunctionTbl[slot], nullptr) << slot;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -180,16 +176,22 @@ TEST_F(EasyWalk, CulledModelLeavesNoRingEntry) {
   EXPECT_EQ(qvCnkEasyDrawModel(nullptr), 0);
 }
 
-TEST_F(EasyWalk, GuardBandSwitchPicksTheEmptyXYSlot) {
+TEST_F(EasyWalk, GuardBandSwitchPicksTheXYSlot) {
   // A vertex outside the guard band raises the statistic; with XY clipping switched on the chunk
-  // goes to the XY clip slot, which this renderer leaves empty.
+  // goes to the XY clip slot, which cuts the triangle to the guard band and sends it as a fan.
   VertexList v;
   v.Chunk(41, 0, 0).VN({0, 0, 0}, {0, 0, 1}).VN({0, -1, 0}, {0, 0, 1}).VN({1000, 0, 0}, {0, 0, 1});
   TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = Strip().Build()}});
   EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 1);  // drawn, the triangle's kick suppressed
   EXPECT_NE(_qv_cnk_clip_num_xy_, 0);
   _qv_clip_xy_ = 1;
-  EXPECT_EQ(Strips(t.Model<QVS_CNK_MODEL>(0)), 0);
+  testsupport::GifRecorder rec;
+  qvCnkEasyDrawModel(t.Model<QVS_CNK_MODEL>(0));
+  std::vector<immtest::Prim> prims;
+  for (const immtest::Packet& k : immtest::Packets(rec)) prims.insert(prims.end(), k.prims.begin(), k.prims.end());
+  ASSERT_EQ(prims.size(), 1u);
+  EXPECT_EQ(prims[0].tag.PRIM() & 7u, 5u);
+  EXPECT_GE(prims[0].tag.NLOOP(), 4u);
 }
 
 // ---------------------------------------------------------------------------------------------

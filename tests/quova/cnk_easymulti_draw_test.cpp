@@ -21,6 +21,8 @@
 #include "support/formats/tree_builder.h"
 #include "support/gif_recorder.h"
 #include "support/quova/chunk_scene.h"
+#include "support/quova/light_row.h"
+#include "support/quova/near_floor.h"
 
 namespace {
 
@@ -28,77 +30,16 @@ using fixture::PolygonList;
 using fixture::TreeImage;
 using fixture::VertexList;
 
-constexpr u32 kTexBp = 4 * 32;  // page 4
-constexpr u32 kWhite = 0xFFFFFFFF;
-constexpr u32 kGreyAmbient = 0xFF808080;  // material ambient 128/255
+using namespace chunktest;  // the lit row, its lights, texture and draw fixture
 
-u32 Rgb(u32 x, u32 y) { return chunktest::ChunkScene::Pixel(x, y) & 0xFFFFFF; }
-
-// A 1x1 texture of one texel at kTexBp as the current texture (nearest), TEX0 pending.
-void BindTexel(u32 abgr) {
-  gs::WritePixel(gs::PSMCT32, kTexBp, 1, 0, 0, abgr);
-  const u64 tex0 = kTexBp | u64{1} << 14 | u64{1} << 34;
-  xps_current_ctx_main->reg[XPS_REG_TEX0] = {tex0, XPS_GS_TEX0_1};
-  xps_current_ctx_main->reg[XPS_REG_TEX1] = {0, XPS_GS_TEX1_1};
-}
-
-class EasyMultiDraw : public ::testing::TestWithParam<bool> {
+class EasyMultiDraw : public StoreBufferDraw {
  protected:
-  void SetUp() override { Reset(); }
-  void Reset() {
-    scene_.reset();
-    scene_ = std::make_unique<chunktest::ChunkScene>();
-    if (GetParam()) scene_->OpenStoreBuffers();
-  }
-  void Run(const VertexList& v, const PolygonList& p, f32 r = 0) {
-    TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = p.Build(), .r = r}});
-    qvCnkEasyMultiDrawObject(t.Root<cnkobj>());
-    if (GetParam()) scene_->Flush();
-  }
-  std::unique_ptr<chunktest::ChunkScene> scene_;
+  EasyMultiDraw()
+      : StoreBufferDraw(qvCnkEasyMultiDrawObject,
+                        {qvCnkSetEasyMultiLight, qvCnkSetEasyMultiLightVectorEx, qvCnkSetEasyMultiLightColor,
+                         qvCnkSetEasyMultiLightPoint, qvCnkSetEasyMultiLightRange, qvCnkSetEasyMultiAmbient,
+                         qvCnkSetEasyMultiLightMatrices}) {}
 };
-
-// Lights in view space (the unit matrix current while they are carried over): light 1 red,
-// parallel, shining into the screen; light 2 green, a point 3 units in front of the row at x = -4,
-// near range 2, far range 10. Ambient 0.2.
-void TwoLights() {
-  qvUnitMatrix(nullptr);
-  qvCnkSetEasyMultiLight(2);
-  qvCnkSetEasyMultiLightVectorEx(1, 0, 0, -1);
-  qvCnkSetEasyMultiLightColor(1, 1, 0, 0);
-  qvCnkSetEasyMultiLightPoint(2, -4, 0, -7);
-  qvCnkSetEasyMultiLightColor(2, 0, 1, 0);
-  qvCnkSetEasyMultiLightRange(2, 2, 10);
-  qvCnkSetEasyMultiAmbient(0.2f, 0.2f, 0.2f);
-  qvCnkSetEasyMultiLightMatrices();
-}
-
-// A strip of four quads at depth 10 facing the viewer: vertex pairs (x, 2), (x, -2) for x = -8,
-// -4, 0, 4, 8 (3.2 px a unit). Flat shading gives each quad the colour of its right pair.
-VertexList Row(u32 type, u32 argb = 0) {
-  VertexList v;
-  v.Chunk(type, 0, 0);
-  for (f32 x : {-8.0f, -4.0f, 0.0f, 4.0f, 8.0f})
-    for (f32 y : {2.0f, -2.0f}) {
-      if (type == 42) v.VND8({x, y, 0}, {0, 0, 1}, argb);
-      else v.VN({x, y, 0}, {0, 0, 1});
-    }
-  return v;
-}
-std::vector<s16> RowEntries(bool textured) {
-  std::vector<s16> e;
-  for (s16 i = 0; i < 10; ++i) {
-    e.push_back(i);
-    if (textured) e.insert(e.end(), {0, 0});
-  }
-  return e;
-}
-
-// Green point-light factor of the right pair of each quad, worked by hand: t = 3 along the normal,
-// q = dx^2 + 2^2 + 3^2; c = (3 / sqrt q) x (4 / q) beyond the near range, nothing at q >= 100.
-// dx = 0: q 13; dx 4: q 29; dx 8: q 77; dx 12: q 157.
-constexpr f32 kPoint[4] = {0.256015f, 0.0768395f, 0.0177601f, 0.0f};
-constexpr u32 kColumn[4] = {12, 25, 38, 51};  // frame columns inside each quad
 
 TEST_P(EasyMultiDraw, UntexturedRowIsTheLightSumTimesDiffusePlusAmbient) {
   struct Case {
@@ -143,7 +84,7 @@ TEST_P(EasyMultiDraw, TexturedRowModulatesTheTexelByThe128Scale) {
   TwoLights();
   scene_->Translate(0, 0, -10);
   const u32 tr = 100, tg = 200, tb = 250;
-  BindTexel(0xFF000000 | tb << 16 | tg << 8 | tr);
+  BindTexture({0xFF000000 | tb << 16 | tg << 8 | tr}, 0);
   PolygonList p;
   // Ignore specular and flat: MODULATE with the vertex colour (128 is one).
   p.Material(0x13, 0, kWhite, kGreyAmbient).Strip(65, 0x22, {{10, RowEntries(true)}});
@@ -193,8 +134,7 @@ INSTANTIATE_TEST_SUITE_P(StoreBuffers, EasyMultiDraw, ::testing::Bool(),
 
 // ---- floors cut at the near plane ----
 
-// A floor at y = -0.25 from depth 50 to depth 0.2, x = +-0.5: its depth-1 edge lies on frame
-// row 24 (screen y 8, 32 px a unit at depth 1), everything nearer below it.
+// The near floor (support/quova/near_floor.h) drawn by Easy and EasyMulti with flat shading.
 struct FloorCase {
   bool multi;
   bool textured;
@@ -209,20 +149,7 @@ TEST_P(NearClipFloor, NothingNearerThanDepthOneIsDrawnAndTheCutLiesOnThePlane) {
   const f32 fa = 100.0f, fb = 50.0f;
   _qv_fog_fa_ = fa;
   _qv_fog_fb_ = fb;
-  if (c.textured) BindTexel(0xFFFFFFFF);
-  VertexList v;
-  v.Chunk(41, 0, 0);
-  const f32 depth[6] = {50, 50, 2, 2, 0.2f, 0.2f};
-  for (int i = 0; i < 6; ++i) v.VN({i % 2 ? -0.5f : 0.5f, -0.25f, -depth[i]}, {0, 1, 0});
-  PolygonList p;
-  if (c.textured) {
-    std::vector<s16> e;
-    for (s16 i = 0; i < 6; ++i) e.insert(e.end(), {i, 0, 0});
-    p.Material(0x13, 0, kWhite, kWhite).Strip(66, 0x12, {{6, e}});
-  } else {
-    p.Material(0x13, 0, kWhite, kWhite).Strip(64, 0x10, {{6, {0, 1, 2, 3, 4, 5}}});
-  }
-  TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = p.Build()}});
+  const TreeImage t = chunktest::NearFloor(c.textured, 0x10);
   testsupport::GifRecorder rec;
   if (c.multi) {
     qvUnitMatrix(nullptr);
@@ -256,12 +183,7 @@ TEST_P(NearClipFloor, NothingNearerThanDepthOneIsDrawnAndTheCutLiesOnThePlane) {
       }
     }
   EXPECT_GE(on_plane, 2);
-  // Depth 1 at frame row 24, columns 16..48; depth 2 at row 20.
-  EXPECT_NE(Rgb(32, 23), 0u);
-  EXPECT_NE(Rgb(20, 23), 0u);
-  EXPECT_NE(Rgb(32, 21), 0u);
-  for (u32 y = 25; y < immtest::kH; ++y)
-    for (u32 x = 0; x < immtest::kW; ++x) EXPECT_EQ(Rgb(x, y), 0u) << x << "," << y;
+  chunktest::ExpectFloorEndsAtDepthOne();
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, NearClipFloor,

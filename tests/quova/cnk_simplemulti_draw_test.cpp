@@ -17,6 +17,7 @@
 #include "support/formats/cnk_list_builder.h"
 #include "support/formats/tree_builder.h"
 #include "support/quova/chunk_scene.h"
+#include "support/quova/light_row.h"
 
 namespace {
 
@@ -24,79 +25,16 @@ using fixture::PolygonList;
 using fixture::TreeImage;
 using fixture::VertexList;
 
-constexpr u32 kTexBp = 4 * 32;  // page 4
-constexpr u32 kWhite = 0xFFFFFFFF;
-constexpr u32 kGreyAmbient = 0xFF808080;  // material ambient 128/255
+using namespace chunktest;  // the lit row, its lights, texture and draw fixture
 
-u32 Rgb(u32 x, u32 y) { return chunktest::ChunkScene::Pixel(x, y) & 0xFFFFFF; }
-
-// A 2x2 texture at kTexBp as the current texture (nearest), TEX0 pending in the context image.
-void BindTexture(std::array<u32, 4> abgr) {
-  for (u32 i = 0; i < 4; ++i) gs::WritePixel(gs::PSMCT32, kTexBp, 1, i % 2, i / 2, abgr[i]);
-  const u64 tex0 = kTexBp | u64{1} << 14 | u64{1} << 26 | u64{1} << 30 | u64{1} << 34;
-  xps_current_ctx_main->reg[XPS_REG_TEX0] = {tex0, XPS_GS_TEX0_1};
-  xps_current_ctx_main->reg[XPS_REG_TEX1] = {0, XPS_GS_TEX1_1};
-}
-
-class SimpleMultiDraw : public ::testing::TestWithParam<bool> {
+class SimpleMultiDraw : public StoreBufferDraw {
  protected:
-  void SetUp() override { Reset(); }
-  // A fresh scene (the old one closed first: both use store buffers 0 and 1).
-  void Reset() {
-    scene_.reset();
-    scene_ = std::make_unique<chunktest::ChunkScene>();
-    if (GetParam()) scene_->OpenStoreBuffers();
-  }
-  void Run(const VertexList& v, const PolygonList& p) {
-    TreeImage t({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = p.Build()}});
-    qvCnkSimpleMultiDrawObject(t.Root<cnkobj>());
-    if (GetParam()) scene_->Flush();
-  }
-  std::unique_ptr<chunktest::ChunkScene> scene_;
+  SimpleMultiDraw()
+      : StoreBufferDraw(qvCnkSimpleMultiDrawObject,
+                        {qvCnkSetSimpleMultiLight, qvCnkSetSimpleMultiLightVectorEx, qvCnkSetSimpleMultiLightColor,
+                         qvCnkSetSimpleMultiLightPoint, qvCnkSetSimpleMultiLightRange, qvCnkSetSimpleMultiAmbient,
+                         qvCnkSetSimpleMultiLightMatrices}) {}
 };
-
-// Lights in view space (the unit matrix current while they are carried over): light 1 red,
-// parallel, shining into the screen; light 2 green, a point 3 units in front of the row at x = -4,
-// near range 2, far range 10. Global ambient 0.2.
-void TwoLights() {
-  qvUnitMatrix(nullptr);
-  qvCnkSetSimpleMultiLight(2);
-  qvCnkSetSimpleMultiLightVectorEx(1, 0, 0, -1);
-  qvCnkSetSimpleMultiLightColor(1, 1, 0, 0);
-  qvCnkSetSimpleMultiLightPoint(2, -4, 0, -7);
-  qvCnkSetSimpleMultiLightColor(2, 0, 1, 0);
-  qvCnkSetSimpleMultiLightRange(2, 2, 10);
-  qvCnkSetSimpleMultiAmbient(0.2f, 0.2f, 0.2f);
-  qvCnkSetSimpleMultiLightMatrices();
-}
-
-// A strip of four quads at depth 10 facing the viewer: vertex pairs (x, 2), (x, -2) for x = -8,
-// -4, 0, 4, 8 (screen 3.2 px a unit). Flat shading gives each quad the colour of its right pair.
-VertexList Row(u32 type, u32 argb = 0) {
-  VertexList v;
-  v.Chunk(type, 0, 0);
-  for (f32 x : {-8.0f, -4.0f, 0.0f, 4.0f, 8.0f})
-    for (f32 y : {2.0f, -2.0f}) {
-      if (type == 42) v.VND8({x, y, 0}, {0, 0, 1}, argb);
-      else v.VN({x, y, 0}, {0, 0, 1});
-    }
-  return v;
-}
-std::vector<s16> RowEntries(bool textured) {
-  std::vector<s16> e;
-  for (s16 i = 0; i < 10; ++i) {
-    e.push_back(i);
-    if (textured) e.insert(e.end(), {0, 0});
-  }
-  return e;
-}
-
-// Green point-light factor of the right pair of each quad, worked by hand: t = 3 along the normal,
-// q = dx^2 + 2^2 + 3^2; c = (3 / sqrt q) x (4 / q) beyond the near range, nothing at q >= 100.
-// dx = 0: q 13; dx 4: q 29; dx 8: q 77; dx 12: q 157.
-constexpr f32 kPoint[4] = {0.256015f, 0.0768395f, 0.0177601f, 0.0f};
-// Frame columns inside each quad (quad centres at x = -6, -2, 2, 6).
-constexpr u32 kColumn[4] = {12, 25, 38, 51};
 
 TEST_P(SimpleMultiDraw, UntexturedRowSumsTheTwoLightsAndTheAmbient) {
   struct Case {
@@ -141,8 +79,7 @@ TEST_P(SimpleMultiDraw, TexturedRowModulatesTheTexelsBy128Scale) {
   TwoLights();
   scene_->Translate(0, 0, -10);
   const u32 tr = 100, tg = 200, tb = 250;
-  BindTexture({0xFF000000 | tb << 16 | tg << 8 | tr, 0xFF000000 | tb << 16 | tg << 8 | tr,
-               0xFF000000 | tb << 16 | tg << 8 | tr, 0xFF000000 | tb << 16 | tg << 8 | tr});
+  BindTexture(std::vector<u32>(4, 0xFF000000 | tb << 16 | tg << 8 | tr), 1);
   PolygonList p;
   // Ignore specular and flat: MODULATE, alpha 128.
   p.Material(0x13, 0, kWhite, kGreyAmbient).Strip(65, 0x22, {{10, RowEntries(true)}});
@@ -193,7 +130,7 @@ TEST_P(SimpleMultiDraw, DepthQueueFadesTowardsTheFarDistance) {
 TEST_P(SimpleMultiDraw, EnvironmentMapSamplesTheTexelTheNormalPointsAt) {
   // Four texels; the left quad's normal (-0.5, 0.5) maps to (0.25, 0.25), the right quad's
   // (0.5, -0.5) to (0.75, 0.75); a U scroll of 0.5 moves both by half the texture.
-  const std::array<u32, 4> texels = {0xFF0000C0, 0xFF00C000, 0xFFC00000, 0xFFC0C0C0};
+  const std::vector<u32> texels = {0xFF0000C0, 0xFF00C000, 0xFFC00000, 0xFFC0C0C0};
   for (bool textured : {false, true})
     for (bool scroll : {false, true}) {
       SCOPED_TRACE(testing::Message() << textured << scroll);
@@ -205,7 +142,7 @@ TEST_P(SimpleMultiDraw, EnvironmentMapSamplesTheTexelTheNormalPointsAt) {
         _qv_uv_scroll_u_ = 0.5f;
       }
       scene_->Translate(0, 0, -10);
-      BindTexture(texels);
+      BindTexture(texels, 1);
       VertexList v;
       v.Chunk(41, 0, 0);
       for (f32 x : {-6.0f, -1.0f})

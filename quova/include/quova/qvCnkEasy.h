@@ -96,8 +96,7 @@ extern u32 _qv_easy_vertexv_time_;
 extern u32 _qv_easy_vertexvn_time_;
 extern u32 _qv_easy_vertexvnnf_time_;
 
-// Strip function selection: slot = in_tex x 8 + mode. The guard-band slots are empty until those
-// strips are built; the polygon walk skips a chunk whose slot is empty.
+// Strip function selection: slot = in_tex x 8 + mode.
 extern const QV_CNK_EASY_FUNC qvCnkEasyFunctionTbl[16];
 int qvCnkEasyFunctionSlot(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_tex);
 QV_CNK_EASY_FUNC qvCnkEasyFunctions(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_tex);
@@ -112,6 +111,27 @@ int qvCnkEasyPolygonClipStripD8(int bidx, const QVS_EASY_VERTEX* vbuf, const s16
 int qvCnkEasyTextureClipStrip(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode);
 int qvCnkEasyTextureClipStripIS(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode);
 int qvCnkEasyTextureClipStripD8(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode);
+
+// Guard-band clipping entries (table slots 1 and 9: XY; 3, 4, 11 and 12: XYZ, the near plane
+// too) and their per-strip routines; a routine takes a near-clip routine's arguments and the
+// plane table (_qv_cnk_clip_plane_), and draws inside triangles as strips and the rest cut to
+// the guard band as fans.
+using QV_CNK_EASY_CLIP_SUB = int (*)(int bidx, const QVS_EASY_VERTEX* vbuf, const s16* p, u32 count, u32 mode,
+                                     const QVS_CNK_CLIP_PLANE* plane);
+f32* qvCnkEasyPolygonXYClip(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j);
+f32* qvCnkEasyPolygonXYZClip(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j);
+f32* qvCnkEasyTextureXYClip(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j, f32 div);
+f32* qvCnkEasyTextureXYZClip(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j, f32 div);
+int qvCnkEasyPolygonXYClipSub(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyPolygonXYZClipSub(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyPolygonXYClipSubD8(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyPolygonXYZClipSubD8(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyTextureXYClipSub(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyTextureXYZClipSub(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyTextureXYClipSubIS(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyTextureXYZClipSubIS(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyTextureXYClipSubD8(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyTextureXYZClipSubD8(int, const QVS_EASY_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
 
 // Strip members: plain, Clip (culling near triangles), Fog and FogClip.
 f32* qvCnkEasyPolygon(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j);

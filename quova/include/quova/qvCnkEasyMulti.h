@@ -76,11 +76,29 @@ int qvCnkEasyMultiVertexVND8DepthQueue(QVS_CNK_VERTEX_JOB* p, f32* screen);
 int qvCnkEasyMultiVertexVNNF(QVS_CNK_VERTEX_JOB* p, u32 vtype, f32* screen);
 int qvCnkEasyMultiVertexVNNFDepthQueue(QVS_CNK_VERTEX_JOB* p, u32 vtype, f32* screen);
 
-// Strip function selection: slot = in_tex x 8 + mode. The guard-band slots (1, 3, 4, 9, 11, 12)
-// are empty until those strips are built; the polygon walk skips a chunk whose slot is empty.
+// Strip function selection: slot = in_tex x 8 + mode.
 extern const QV_CNK_EASYMULTI_FUNC qvCnkEasyMultiFunctionTbl[16];
 int qvCnkEasyMultiFunctionSlot(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_tex);
 QV_CNK_EASYMULTI_FUNC qvCnkEasyMultiFunctions(int in_clip, int in_near_sw, int in_xy_sw, int in_fog, int in_tex);
+
+// Guard-band clipping entries (table slots 1 and 9: XY; 3, 4, 11 and 12: XYZ, the near plane
+// too) and their per-strip routines; a routine takes a near-clip routine's arguments and the
+// plane table (_qv_cnk_clip_plane_), and draws inside triangles as strips and the rest cut to
+// the guard band as fans.
+using QV_CNK_EASYMULTI_CLIP_SUB = int (*)(int bidx, const QVS_EASYMULTI_VERTEX* vbuf, const s16* p, u32 count,
+                                          u32 mode, const QVS_CNK_CLIP_PLANE* plane);
+f32* qvCnkEasyMultiPolygonXYClip(s16* plist, QVS_EASYMULTI_VERTEX* vbuf, u32 j);
+f32* qvCnkEasyMultiPolygonXYZClip(s16* plist, QVS_EASYMULTI_VERTEX* vbuf, u32 j);
+f32* qvCnkEasyMultiTextureXYClip(s16* plist, QVS_EASYMULTI_VERTEX* vbuf, u32 j);
+f32* qvCnkEasyMultiTextureXYZClip(s16* plist, QVS_EASYMULTI_VERTEX* vbuf, u32 j);
+int qvCnkEasyMultiPolygonXYClipSub(int, const QVS_EASYMULTI_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyMultiPolygonXYZClipSub(int, const QVS_EASYMULTI_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyMultiTextureXYClipSub(int, const QVS_EASYMULTI_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyMultiTextureXYZClipSub(int, const QVS_EASYMULTI_VERTEX*, const s16*, u32, u32, const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyMultiTextureXYClipSubIS(int, const QVS_EASYMULTI_VERTEX*, const s16*, u32, u32,
+                                     const QVS_CNK_CLIP_PLANE*);
+int qvCnkEasyMultiTextureXYZClipSubIS(int, const QVS_EASYMULTI_VERTEX*, const s16*, u32, u32,
+                                      const QVS_CNK_CLIP_PLANE*);
 
 // Strip members: plain, Clip (culling near triangles), Fog and FogClip.
 f32* qvCnkEasyMultiPolygon(s16* plist, QVS_EASYMULTI_VERTEX* vbuf, u32 j);

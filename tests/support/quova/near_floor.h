@@ -1,6 +1,7 @@
 // A floor that reaches behind the near plane, for the near-cut tests of the chunk renderers: y =
 // -0.25 from depth 50 to depth 0.2, x = +-0.5, one 6-vertex strip (untextured, or textured with a
-// white texel bound). Its depth-1 edge lies on frame row 24 (screen y 8), everything nearer below.
+// white texel bound), with strip flags `flags` besides ignore-specular for the textured one. Its
+// depth-1 edge lies on frame row 24 (screen y 8), everything nearer below.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,16 +12,12 @@
 #include "support/formats/cnk_list_builder.h"
 #include "support/formats/tree_builder.h"
 #include "support/quova/chunk_scene.h"
+#include "support/quova/light_row.h"
 
 namespace chunktest {
 
-inline fixture::TreeImage NearFloor(bool textured) {
-  if (textured) {
-    gs::WritePixel(gs::PSMCT32, 4 * 32, 1, 0, 0, 0xFFFFFFFF);
-    const u64 tex0 = (4 * 32) | u64{1} << 14 | u64{1} << 34;
-    xps_current_ctx_main->reg[XPS_REG_TEX0] = {tex0, XPS_GS_TEX0_1};
-    xps_current_ctx_main->reg[XPS_REG_TEX1] = {0, XPS_GS_TEX1_1};
-  }
+inline fixture::TreeImage NearFloor(bool textured, u8 flags = 0) {
+  if (textured) BindTexture({0xFFFFFFFF}, 0);
   fixture::VertexList v;
   v.Chunk(41, 0, 0);
   const f32 depth[6] = {50, 50, 2, 2, 0.2f, 0.2f};
@@ -29,9 +26,9 @@ inline fixture::TreeImage NearFloor(bool textured) {
   if (textured) {
     std::vector<s16> e;
     for (s16 i = 0; i < 6; ++i) e.insert(e.end(), {i, 0, 0});
-    p.Material(0x13, 0, 0xFFFFFFFF, 0xFFFFFFFF).Strip(66, 0x02, {{6, e}});
+    p.Material(0x13, 0, 0xFFFFFFFF, 0xFFFFFFFF).Strip(66, u8(0x02 | flags), {{6, e}});
   } else {
-    p.Material(0x13, 0, 0xFFFFFFFF, 0xFFFFFFFF).Strip(64, 0x00, {{6, {0, 1, 2, 3, 4, 5}}});
+    p.Material(0x13, 0, 0xFFFFFFFF, 0xFFFFFFFF).Strip(64, flags, {{6, {0, 1, 2, 3, 4, 5}}});
   }
   return fixture::TreeImage({{.flags = 7, .model = 0}}, {{.vlist = v.Build(), .plist = p.Build()}});
 }
