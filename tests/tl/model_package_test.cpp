@@ -15,6 +15,12 @@ using tltest::EffectScene;
 
 class ModelPackage : public EffectScene {};
 
+u32 ReadWord(const ByteVec& b, u32 at) {
+  u32 v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
 // Word i of the header chunk's data.
 u32 HeaderWord(const EeImage& img, const ByteVec& bytes, u32 i) {
   return img.Word(fixture::ArchiveChunkOffset(bytes, 0, 0) + 16 + 4 * i);
@@ -198,6 +204,9 @@ TEST_F(ModelPackage, MalformedTextureTablesAreRefusedBeforeAnyWordChanges) {
       {"name offset past the chunk", patched(rec1 + 8, list_size)},
       {"last name without its end inside the chunk", unterminated},
       {"entries offset past the chunk", patched(rec0, 0x10000)},
+      {"entries over their own record", patched(rec1, 0)},
+      {"FAT chunk entered again as a model",
+       patched(ReadWord(good, 16 + 8 + 8 * 2), fixture::ArchiveChunkOffset(good, 3, 0))},
       {"nbTex too large", patched(rec1 + 4, 40, 2)},
       {"texture count too large", patched(list + 16, 9, 2)},
       {"texaddr past the FAT", patched(rec1 + 16, 3)},

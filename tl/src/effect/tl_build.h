@@ -35,8 +35,9 @@ void TlDeleteObjects(T** array, u32 count) {
 
 // Everything the texture steps will read of an archive whose lists are numbered: with images, the
 // FAT chunk and its rows (no more than the images, each image present) and the texture list chunk
-// (when there is one) with records, names and row indices inside their chunk.
-bool TlCheckTextureSections(KdChunk* ca, s32 texture_list, s32 fat_list, s32 image_list);
+// (when there is one) with records, names and row indices inside their chunk; these chunks and the
+// header chunk overlap no other chunk.
+bool TlCheckTextureSections(KdChunk* ca, KdChunk* header, s32 texture_list, s32 fat_list, s32 image_list);
 
 // A new surface from the row's image chunk, stored in the row in its place.
 VdTextureSurface* TlCreateRowSurface(TlEffectTextureFatTable* row);

@@ -78,7 +78,7 @@ int TlEffectGraphicDataPacket::_PreLoad(void* image) {
   if (!TlNumberLists(ca, words, kOrder, 5, numbers, counts)) return 0;
   if (numbers[kTexFat] >= 0 && counts[kTexFat] == 0) return 0;
   // What the texture steps read is checked before any word of the image changes.
-  if (!TlCheckTextureSections(ca, numbers[kTexList], numbers[kTexFat], numbers[kTexImage])) return 0;
+  if (!TlCheckTextureSections(ca, head, numbers[kTexList], numbers[kTexFat], numbers[kTexImage])) return 0;
   for (int w : kOrder) words[w] = numbers[w];
   _tl_vdChunk = ca;
   _tl_arrangeTable = table;

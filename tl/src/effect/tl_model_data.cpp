@@ -37,6 +37,7 @@ TlTextureNameFat::~TlTextureNameFat() {
 int TlTextureNameFat::Install(TlEffectTextureFatTable* row) { return _Install(row); }
 
 int TlTextureNameFat::_Install(TlEffectTextureFatTable* row) {
+  if (row->texID_L == 0) return 0;  // a row without a file name is never shared
   const char* name = ee::Ptr<const char>(row->texID_L);
   const size_t len = std::strlen(name);
   char* copy = new (std::nothrow) char[len + 1];
@@ -186,7 +187,7 @@ int TlMultiModelData::_PreLoadEx(KdChunk* header) {
   if (!TlNumberLists(_tl_chunkImage, words, kOrder, 6, numbers, counts)) return 0;
   if (numbers[kExFat] >= 0 && counts[kExFat] == 0) return 0;
   // Everything the texture steps will read is checked before any word of the image changes.
-  if (!TlCheckTextureSections(_tl_chunkImage, numbers[kExTexture], numbers[kExFat], numbers[kExImage])) return 0;
+  if (!TlCheckTextureSections(_tl_chunkImage, header, numbers[kExTexture], numbers[kExFat], numbers[kExImage])) return 0;
   std::memcpy(words + 1, numbers + 1, 4 * (kExWords - 1));
   _tl_exHeader = words;
   _tl_textureNum = static_cast<u16>(counts[kExTexture]);

@@ -38,7 +38,8 @@ bool TlCheckTextureList(KdChunk* list, u32 rows) {
     if (at + sizeof(TlEffectTextureList) > size) return false;
     const auto* record = reinterpret_cast<const TlEffectTextureList*>(data + at);
     const u64 names = at + record->textures;
-    if ((record->textures & 3) != 0 || names + u64{record->nbTex} * sizeof(TlEffectTextureName) > size) return false;
+    // Name entries after their record's head: the records then follow one another strictly.
+    if (record->textures < sizeof(TlEffectTextureList) || (record->textures & 3) != 0 || names + u64{record->nbTex} * sizeof(TlEffectTextureName) > size) return false;
     const auto* entry = reinterpret_cast<const TlEffectTextureName*>(data + names);
     for (u32 j = 0; j < record->nbTex; ++j) {
       if (entry[j].texaddr >= rows) return false;
@@ -92,19 +93,48 @@ int TlBuildTextureSets(KdChunk* list, TlEffectTextureFatTable* fat, VdTexture***
   return 1;
 }
 
-bool TlCheckTextureSections(KdChunk* ca, s32 texture_list, s32 fat_list, s32 image_list) {
+namespace {
+
+// True when `chunk` is entered once in the archive and no other chunk overlaps it: models and
+// motions relocate their own chunks in place, which must not change the words checked here.
+bool _tlChunkAlone(KdChunk* ca, KdChunk* chunk) {
+  const u64 begin = ee::Addr(chunk);
+  const u64 end = begin + chunk->Extent();
+  u32 seen = 0;
+  const u32 lists = KdKDCA_GetNumList(ca);
+  for (u32 l = 0; l < lists; ++l) {
+    const u32 n = KdKDCA_GetNumCnkUnderList(ca, l);
+    for (u32 i = 0; i < n; ++i) {
+      KdChunk* c = KdKDCA_GetCnk(ca, l, i);
+      if (!c) continue;
+      if (c == chunk) {
+        ++seen;
+        continue;
+      }
+      const u64 b = ee::Addr(c);
+      if (b < end && begin < b + c->Extent()) return false;
+    }
+  }
+  return seen == 1;
+}
+
+}  // namespace
+
+bool TlCheckTextureSections(KdChunk* ca, KdChunk* header, s32 texture_list, s32 fat_list, s32 image_list) {
   auto chunk = [ca](s32 list, u32 index) {
     return list >= 0 ? KdKDCA_GetCnk(ca, static_cast<u32>(list), index) : nullptr;
   };
   const u32 images = image_list >= 0 ? KdKDCA_GetNumCnkUnderList(ca, static_cast<u32>(image_list)) : 0;
   if (images == 0) return true;
   u16 rows = 0;
-  if (!TlCheckTextureFat(chunk(fat_list, 0), &rows) || rows > images) return false;
+  KdChunk* fat = chunk(fat_list, 0);
+  if (!TlCheckTextureFat(fat, &rows) || rows > images) return false;
   for (u16 i = 0; i < rows; ++i) {
     if (!chunk(image_list, i)) return false;
   }
   KdChunk* list = chunk(texture_list, 0);
-  return !list || TlCheckTextureList(list, rows);
+  if (list && !TlCheckTextureList(list, rows)) return false;
+  return _tlChunkAlone(ca, header) && _tlChunkAlone(ca, fat) && (!list || _tlChunkAlone(ca, list));
 }
 
 VdTextureSurface* TlCreateRowSurface(TlEffectTextureFatTable* row) {
