@@ -15,9 +15,12 @@
 #include "support/formats/chunk_builder.h"
 #include "support/formats/collision_builder.h"
 #include "support/formats/font_builder.h"
+#include "support/formats/gvmd_builder.h"
 #include "support/formats/gvmo_builder.h"
 #include "support/formats/sound_builder.h"
+#include "support/formats/model_package_builder.h"
 #include "support/formats/texture_builder.h"
+#include "support/formats/texture_container_builder.h"
 
 namespace {
 
@@ -322,6 +325,48 @@ void SoundMaps() {
   Write("semap", "pack_three_indices", Cat({{0x07}, pack}));
 }
 
+// Model packages of both layouts and a graphic source; the first byte picks the loader.
+void Packages() {
+  fixture::GvmdModel model;
+  model.flag = 1;
+  model.nodes.resize(2);
+  fixture::GvmoMotion motion{10, {}};
+  motion.nodes.resize(2);
+  texfix::PvrFile f;
+  f.type = 0x64;
+  f.width = f.height = 16;
+  f.image.assign(256, 3);
+  const ByteVec image = texfix::VtsfChunk(f);
+  const std::vector<fixture::TextureRecord> records = {{{{"a.pvr", 0}, {"b.pvr", 1}}}, {{{"a.pvr", 0}}}};
+
+  fixture::ModelPackage plain;
+  plain.id = 4;
+  plain.models = {fixture::BuildVmdl(model)};
+  plain.motions = {fixture::BuildVmot(motion)};
+  plain.textures = {texfix::VtexContainer({image})};
+  plain.extra = {fixture::Chunk("XDAT", Pattern(12, 1))};
+  Write("model_package", "plain", Cat({{0}, fixture::BuildModelPackage(plain)}));
+
+  fixture::ModelPackage ex;
+  ex.extended = true;
+  ex.id = 5;
+  ex.models = plain.models;
+  ex.records = records;
+  ex.fat = std::vector<fixture::FatRow>{{0, 0, 0}, {0, 0, 1}};
+  ex.images = std::vector<ByteVec>{image, image};
+  ex.extra = plain.extra;
+  Write("model_package", "extended", Cat({{0}, fixture::BuildModelPackage(ex)}));
+
+  fixture::GraphicSource src;
+  src.id = 6;
+  src.models = plain.models;
+  src.motions = plain.motions;
+  src.records = records;
+  src.fat = std::vector<fixture::FatRow>{{1, 2, 0}, {1, 2, 0}};
+  src.images = std::vector<ByteVec>{image, image};
+  Write("model_package", "graphic_source", Cat({{1}, fixture::BuildGraphicSource(src)}));
+}
+
 }  // namespace
 
 // Collision images: shape blocks of every shape, meshes with object trees, two strips and a cell
@@ -374,6 +419,7 @@ int main(int argc, char** argv) {
     Collisions();
     Archives();
     SoundMaps();
+    Packages();
   });
   return 0;
 }
