@@ -47,6 +47,8 @@ struct File {
       const dma::Tag tag{*Read(ee::Ptr<const u64>(at), 2)};
       const u32 qwc = tag.Qwc(), after = at + 16;
       u32 data = after;
+      // The controller reads the scratchpad for an address with the scratchpad bit.
+      FUZZ_CHECK(!tag.Spr() || tag.Id() == dma::kCnt || tag.Id() == dma::kRet);
       switch (tag.Id()) {
         case dma::kCnt: at = after + 16 * qwc; break;
         case dma::kNext: at = tag.Addr(); break;
@@ -56,7 +58,6 @@ struct File {
         case dma::kRet: at = depth-- == 0 ? 0 : ret; break;
         default: fuzz::Fail("a packet ends the draw's chain");
       }
-      FUZZ_CHECK(!tag.Spr());
       Read(ee::Ptr<const u64>(data), 2 * u64{qwc});
       if (depth < 0) return;
     }

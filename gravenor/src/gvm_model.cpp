@@ -187,7 +187,10 @@ class ModelCheck {
       const dma::Tag tag{*ee::Ptr<const u64>(static_cast<u32>(tag_at))};
       const u64 qwc = tag.Qwc(), after = tag_at + 16;
       u64 data = after, next = after + 16 * qwc;
-      switch (tag.Id()) {
+      // An address with the scratchpad bit names the scratchpad, not the payload.
+      const dma::TagId id = static_cast<dma::TagId>(tag.Id());
+      if (tag.Spr() && (id == dma::kNext || id == dma::kRef || id == dma::kRefs || id == dma::kCall)) return false;
+      switch (id) {
         case dma::kCnt:
           break;
         case dma::kNext:
@@ -195,7 +198,6 @@ class ModelCheck {
           break;
         case dma::kRef:
         case dma::kRefs:
-          if (tag.Spr()) return false;
           data = tag.Addr();
           next = after;
           break;

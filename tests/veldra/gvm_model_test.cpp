@@ -201,8 +201,20 @@ TEST(GvmdModel, RefusesPacketsThatLeaveThePayloadOrDoNotReturn) {
       {"REFE instead of RET", [&](u64*, u64* ret) { set(ret, dma::kRefe, 0, 0); }, false},
       {"a count running past the payload", [&](u64* first, u64*) { set(first, dma::kCnt, 0x8000, 0); }, false},
       {"a reference to memory outside", [&](u64* first, u64*) { set(first, dma::kRef, 13, 0x1000); }, false},
+      // Found by fuzzing: the controller reads the scratchpad for an address with its bit set,
+      // so a NEXT or CALL so marked left the payload while the check followed the payload.
       {"a reference to the scratchpad",
        [&](u64* first, u64*) { *first = dma::Tag::Make(dma::kRef, 0, ee::Addr(first)) | u64{1} << 63; }, false},
+      {"a NEXT to the scratchpad",
+       [&](u64* first, u64* ret) { *first = dma::Tag::Make(dma::kNext, 0, ee::Addr(ret)) | u64{1} << 63; }, false},
+      {"a CALL into the scratchpad",
+       [&](u64* first, u64* ret) {
+         *first = dma::Tag::Make(dma::kCall, 0, ee::Addr(ret)) | u64{1} << 63;
+         set(first + 2, dma::kNext, 0, ee::Addr(ret));
+       },
+       false},
+      {"the scratchpad bit on a RET, whose address is not read",
+       [&](u64*, u64* ret) { *ret |= u64{1} << 63; }, true},
       {"a NEXT to itself", [&](u64* first, u64*) { set(first, dma::kNext, 0, ee::Addr(first)); }, false},
       {"a NEXT to the RET", [&](u64* first, u64* ret) { set(first, dma::kNext, 0, ee::Addr(ret)); }, true},
       {"a REF of the data, then on", [&](u64* first, u64*) { set(first, dma::kRef, 13, ee::Addr(first + 2)); },
