@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string pattern = Name(in, 40);
   const u32 maxent = in.U8() % 20;
 
+  // A fresh card: creating it clears the card's folders of the last input.
   std::error_code ec;
-  fs::remove_all(g_root + "/port0", ec);
   iop::McReset();
   iop::McSetRoot(g_root);
   if (!iop::McCreateCard(0, !(flags & 1))) fuzz::Fail("card creation");

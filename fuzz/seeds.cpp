@@ -367,6 +367,43 @@ void Packages() {
   Write("model_package", "graphic_source", Cat({{1}, fixture::BuildGraphicSource(src)}));
 }
 
+// Renderer models: display models of two nodes (one body of two clusters over matrix stores and
+// texture lists), a version-2 model with work matrices, a collision model, a model of no nodes.
+void Models() {
+  fixture::GvmdVertex v[3];
+  v[1].pos[0] = 1;
+  v[2].pos[1] = 1;
+  fixture::GvmdCluster c;
+  c.stores = {{0, 0}, {1, 1}};
+  c.texture_id = 2;
+  c.units.push_back(fixture::GvmdUnit().Context(1, {0, 0, 0, 0}).Vertices(3, false, {v[0], v[1], v[2]}));
+  fixture::GvmdCluster c2 = c;
+  c2.texture_id = 0;
+  c2.units.push_back(fixture::GvmdUnit().Vertices(1, true, {v[0], v[1], v[2]}));
+  fixture::GvmdModel m;
+  m.texture_opaque = {0, 2};
+  m.texture_trans = {1};
+  m.nodes.resize(2);
+  m.nodes[0].system_flag = 3u << 24 | 0x40000000;
+  m.nodes[1].parent_index = 0;
+  m.nodes[0].opaque = fixture::GvmdBody{{{0, 0, 0, 1}, {1, 1, 0, 1}}, {c, c2}};
+  m.nodes[1].trans = fixture::GvmdBody{{}, {c}};
+  Write("gvmd", "two_nodes", fixture::BuildVmdl(m));
+  m.flag = 2;
+  m.draw_type = 10;
+  m.num_matrix_work = 3;
+  Write("gvmd", "version_2_work", fixture::BuildVmdl(m));
+
+  fixture::GvmdModel coll;
+  coll.flag = 0x30000001;
+  coll.nodes.resize(1);
+  fixture::GvmdCluster d = c;
+  d.direct = true;
+  coll.nodes[0].opaque = fixture::GvmdBody{{{0, 0, 0, 1}}, {d}};
+  Write("gvmd", "collision", fixture::BuildVmdl(coll));
+  Write("gvmd", "empty", fixture::BuildVmdl(fixture::GvmdModel{}));
+}
+
 }  // namespace
 
 // Collision images: shape blocks of every shape, meshes with object trees, two strips and a cell
@@ -420,6 +457,7 @@ int main(int argc, char** argv) {
     Archives();
     SoundMaps();
     Packages();
+    Models();
   });
   return 0;
 }

@@ -11,22 +11,11 @@
 
 namespace {
 
-constexpr GvContainerKind kMotion = {"VMOT", "GVMO", "gravenor: motion data align error.", sizeof(GvMotion)};
 // Posture float of each channel: tx, ty, tz, qx, qy, qz, qw, sx, sy, sz (tw and sw are not driven).
 constexpr u32 kChannelSlot[GV_MOTION_CHANNELS] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10};
 constexpr u32 kScratchpadSize = 0x4000;
 
-// Every pointer of a relocated motion names bytes inside its payload.
-struct Extent {
-  u64 lo, hi;
-  template <class T>
-  bool Holds(const T* p, u64 count) const {
-    const u64 a = ee::Addr(p);
-    return p != nullptr && (a & (alignof(T) - 1)) == 0 && a >= lo && count <= (hi - a) / sizeof(T) && a <= hi;
-  }
-};
-
-bool CurveValid(const Extent& e, const GvMotionCurve* c) {
+bool CurveValid(const GvExtent& e, const GvMotionCurve* c) {
   if (!e.Holds(c, 1) || c->num_coef == 0) return false;
   if (c->region_range.get() == nullptr) return e.Holds(c->coef.get(), c->num_coef);
   return c->num_region != 0 && e.Holds(c->region_range.get(), c->num_region) &&
@@ -34,7 +23,7 @@ bool CurveValid(const Extent& e, const GvMotionCurve* c) {
 }
 
 bool MotionValid(const GvContainer& c) {
-  const Extent e{ee::Addr(c.inner), ee::Addr(c.inner) + c.inner->Extent()};
+  const GvExtent e{ee::Addr(c.inner), ee::Addr(c.inner) + c.inner->Extent()};
   const auto* m = static_cast<const GvMotion*>(c.record);
   if (m->num_node == 0) return true;
   if (!e.Holds(m->node.get(), m->num_node) || !e.Holds(m->node_flag.get(), (u64{m->num_node} + 7) / 8 * 8))
@@ -46,6 +35,9 @@ bool MotionValid(const GvContainer& c) {
   }
   return true;
 }
+
+constexpr GvContainerKind kMotion = {"VMOT", "GVMO", "gravenor: motion data align error.",
+                                     "gravenor: motion data error.", sizeof(GvMotion), MotionValid};
 
 // The frame limited to 0 .. max_frame (and to the 16-bit frame numbers of the region tables).
 f32 ClampFrame(f32 f, f32 max_frame) {
@@ -95,20 +87,10 @@ bool ShotMatches(const GvMotionShot* shot, const GvModel* model) {
 
 }  // namespace
 
+// Pointers outside the payload or tables too short for their counts: refused, the block back to
+// offsets.
 GvMotion* GvMotionCreate(void* chunk_data) {
-  GvContainer c;
-  if (!_gvLocateContainer(chunk_data, kMotion, &c)) return nullptr;
-  const bool was_resolved = (c.inner->systemflag & KD_CHUNK_SYSFLAG_RESOLVED) != 0;
-  if (_gvRelocateContainer(chunk_data, kMotion, &c) == nullptr) return nullptr;
-  if (MotionValid(c)) return static_cast<GvMotion*>(c.record);
-  // Pointers outside the payload or tables too short for their counts: the block goes back to
-  // offsets and is refused.
-  KdErrorPrint("gravenor: motion data error.");
-  if (!was_resolved) {
-    KdPOF0_ManualControl(c.inner, c.list, 0);
-    c.inner->systemflag &= static_cast<u16>(~KD_CHUNK_SYSFLAG_RESOLVED);
-  }
-  return nullptr;
+  return static_cast<GvMotion*>(_gvCreateContainer(chunk_data, kMotion));
 }
 
 unsigned _binarySearch(const u16* range, unsigned start, unsigned end, unsigned fi) {

@@ -2,8 +2,12 @@
 // the draw plug-in table with the program choice per body.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <functional>
 
+#include "dma/dma.h"
+#include "gravenor/gv_collision.h"
 #include "gravenor/gv_model.h"
 #include "gravenor/gv_vucode.h"
 #include "kaldo/kd_chunk.h"
@@ -111,6 +115,206 @@ TEST(GvmdModel, RefusesMisalignedForeignAndOverrunningContainers) {
   const ByteVec before = img.Bytes();
   EXPECT_EQ(GvmCreateModel(img.Data()), nullptr);
   EXPECT_EQ(img.Bytes(), before);
+}
+
+// Damaged models, each the smallest change to a model that loads: every call checks the whole
+// model, so a change to a relocated block is refused on the next call and leaves it as it was.
+TEST(GvmdModel, RefusesPointersOutsideThePayloadAndCountsItDoesNotHold) {
+  using Patch = std::function<void(GvModel&, const EeImage&)>;
+  auto tree = [](GvModel& m, u32 i) -> GvTree& { return m.tree_top.get()[i]; };
+  auto body = [&](GvModel& m) -> GvBody& { return *tree(m, 0).body_opaque.get(); };
+  auto cluster = [&](GvModel& m) -> GvCluster& { return body(m).cluster.get()[0]; };
+  auto end = [](const EeImage& img) { return img.Data() + kGvmd + Gvmd(img)->Extent(); };
+  struct Case {
+    const char* what;
+    Patch patch;
+  } cases[] = {
+      {"more nodes than the payload holds", [](GvModel& m, const EeImage&) { m.num_tree = 1000; }},
+      {"nodes over the model record",
+       [](GvModel& m, const EeImage&) { m.tree_top = reinterpret_cast<GvTree*>(&m); }},
+      {"nodes without postures", [](GvModel& m, const EeImage&) { m.posture_top = nullptr; }},
+      {"one posture for two nodes",
+       [&](GvModel& m, const EeImage& img) { m.posture_top = reinterpret_cast<GvPosture*>(end(img) - 48); }},
+      {"postures outside the payload on a model of no nodes",
+       [](GvModel& m, const EeImage&) {
+         m.num_tree = 0;
+         m.posture_top = ee::Ptr<GvPosture>(0x1000);
+       }},
+      {"more matrices than a store can name", [](GvModel& m, const EeImage&) { m.num_matrix_work = 0xFFFF; }},
+      {"a texture list past the payload", [](GvModel& m, const EeImage&) { m.num_texture_list_opaque = 0xFFFF; }},
+      {"a link into the middle of a node",
+       [&](GvModel& m, const EeImage&) { tree(m, 1).parent = reinterpret_cast<GvTree*>(&tree(m, 0).system_flag); }},
+      {"a link to something not a node",
+       [&](GvModel& m, const EeImage&) { tree(m, 0).child = reinterpret_cast<GvTree*>(m.posture_top.get()); }},
+      {"a misaligned body",
+       [&](GvModel& m, const EeImage&) {
+         tree(m, 0).body_opaque = reinterpret_cast<GvBody*>(reinterpret_cast<u8*>(&body(m)) + 2);
+       }},
+      {"a body inside the nodes (callbacks write there)",
+       [&](GvModel& m, const EeImage&) { tree(m, 1).body_trans = reinterpret_cast<GvBody*>(&tree(m, 1)); }},
+      {"a body past the payload",
+       [&](GvModel& m, const EeImage& img) { tree(m, 1).body_trans = reinterpret_cast<GvBody*>(end(img)); }},
+      {"33 wrap points", [&](GvModel& m, const EeImage&) { body(m).num_wrap_point = 33; }},
+      {"more clusters than the payload holds", [&](GvModel& m, const EeImage&) { body(m).num_cluster = 1000; }},
+      {"more matrix stores than the payload holds",
+       [&](GvModel& m, const EeImage&) { cluster(m).num_store = 100000; }},
+      {"a bone list outside the payload",
+       [&](GvModel& m, const EeImage&) {
+         tree(m, 1).num_bone_list = 1;
+         tree(m, 1).bone_list = ee::Ptr<u32>(0x1000);
+       }},
+      {"a bone store whose initial matrix is outside the payload",
+       [&](GvModel& m, const EeImage&) {
+         // The stores over the postures (read only, so allowed); the first names address 0x1000.
+         tree(m, 0).num_bone_store = 1;
+         tree(m, 0).bone_store = reinterpret_cast<GvBoneStore*>(m.posture_top.get());
+         m.posture_top.get()[0].tx = std::bit_cast<f32>(0x1000u);
+       }},
+      {"a packet past the payload",
+       [&](GvModel& m, const EeImage& img) { cluster(m).packet = end(img); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EeImage img(fixture::BuildVmdl(TwoNodes()));
+    GvModel* m = GvmCreateModel(img.Data());
+    ASSERT_NE(m, nullptr);
+    k.patch(*m, img);
+    const ByteVec before = img.Bytes();
+    veldratest::PrintCapture print;
+    EXPECT_EQ(GvmCreateModel(img.Data()), nullptr);
+    EXPECT_NE(print.Text().find("gravenor: model data error."), std::string::npos);
+    EXPECT_EQ(img.Bytes(), before);
+  }
+}
+
+// A cluster's packet is followed tag by tag: it must stay in the payload and return to the draw.
+TEST(GvmdModel, RefusesPacketsThatLeaveThePayloadOrDoNotReturn) {
+  // The fixture's packet: CNT of the unit's 13 quadwords, the unit, CNT 0 (continue), RET.
+  auto set = [](u64* tag, dma::TagId id, u32 qwc, u32 addr) { *tag = dma::Tag::Make(id, qwc, addr); };
+  struct Case {
+    const char* what;
+    std::function<void(u64* first, u64* ret)> patch;
+    bool accepted;
+  } cases[] = {
+      {"as written", [](u64*, u64*) {}, true},
+      {"END instead of RET", [&](u64*, u64* ret) { set(ret, dma::kEnd, 0, 0); }, false},
+      {"REFE instead of RET", [&](u64*, u64* ret) { set(ret, dma::kRefe, 0, 0); }, false},
+      {"a count running past the payload", [&](u64* first, u64*) { set(first, dma::kCnt, 0x8000, 0); }, false},
+      {"a reference to memory outside", [&](u64* first, u64*) { set(first, dma::kRef, 13, 0x1000); }, false},
+      // Found by fuzzing: the controller reads the scratchpad for an address with its bit set,
+      // so a NEXT or CALL so marked left the payload while the check followed the payload.
+      {"a reference to the scratchpad",
+       [&](u64* first, u64*) { *first = dma::Tag::Make(dma::kRef, 0, ee::Addr(first)) | u64{1} << 63; }, false},
+      {"a NEXT to the scratchpad",
+       [&](u64* first, u64* ret) { *first = dma::Tag::Make(dma::kNext, 0, ee::Addr(ret)) | u64{1} << 63; }, false},
+      {"a CALL into the scratchpad",
+       [&](u64* first, u64* ret) {
+         *first = dma::Tag::Make(dma::kCall, 0, ee::Addr(ret)) | u64{1} << 63;
+         set(first + 2, dma::kNext, 0, ee::Addr(ret));
+       },
+       false},
+      {"the scratchpad bit on a RET, whose address is not read",
+       [&](u64*, u64* ret) { *ret |= u64{1} << 63; }, true},
+      {"a NEXT to itself", [&](u64* first, u64*) { set(first, dma::kNext, 0, ee::Addr(first)); }, false},
+      {"a NEXT to the RET", [&](u64* first, u64* ret) { set(first, dma::kNext, 0, ee::Addr(ret)); }, true},
+      {"a REF of the data, then on", [&](u64* first, u64*) { set(first, dma::kRef, 13, ee::Addr(first + 2)); },
+       false},  // the data's own quadwords are then read as tags
+      {"a CALL of the RET, which comes back",
+       [&](u64* first, u64* ret) {
+         set(first, dma::kCall, 0, ee::Addr(ret));
+         set(first + 2, dma::kNext, 0, ee::Addr(ret));  // after the call: straight to the RET
+       },
+       true},
+      {"calls nested two deep",
+       [&](u64* first, u64* ret) {
+         set(first, dma::kCall, 0, ee::Addr(first + 2));
+         set(first + 2, dma::kCall, 0, ee::Addr(ret));
+       },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EeImage img(fixture::BuildVmdl(TwoNodes()));
+    GvModel* m = GvmCreateModel(img.Data());
+    ASSERT_NE(m, nullptr);
+    auto* first = static_cast<u64*>(m->tree_top.get()[0].body_opaque.get()->cluster.get()[0].packet.get());
+    u64* ret = first + 2 * (1 + 13 + 1);
+    ASSERT_EQ(dma::Tag{*ret}.Id(), dma::kRet);
+    k.patch(first, ret);
+    veldratest::PrintCapture print;
+    EXPECT_EQ(GvmCreateModel(img.Data()) != nullptr, k.accepted);
+  }
+}
+
+// Found by fuzzing: a model of no nodes whose posture pointer, named by no POF0 entry, stayed the
+// raw number 8 and was accepted (nothing reads postures without nodes, but nothing else may name
+// bytes outside the file either).
+TEST(GvmdModel, AModelOfNoNodesWithARawPosturePointerIsRefused) {
+  const ByteVec bytes = {
+      'V', 'M', 'D', 'L', 0x6C, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,     // VMDL, 108 bytes
+      'G', 'V', 'M', 'D', 0x40, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,     // GVMD, the record alone
+      1,   0,   0,   0,   0,    0, 0, 0, 8,    0, 0, 0, 0, 0, 0, 0,     // version 1, postures at 8
+      0,   0,   0,   0,   0,    0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0,     //
+      0,   0,   0,   0,   0,    0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0,     //
+      0,   0,   0,   0,   0,    0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0,     //
+      'P', 'O', 'F', '0', 0x0C, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,     // POF0
+      0x0C, 0,  0,   0,   0x45, 0, 0, 0,                               // one entry: tree_top
+  };
+  EeImage img(bytes);
+  const ByteVec before = img.Bytes();
+  veldratest::PrintCapture print;
+  EXPECT_EQ(GvmCreateModel(img.Data()), nullptr);
+  EXPECT_EQ(img.Bytes(), before);
+}
+
+// A raw block refused after relocation goes back to offsets: the caller's bytes as they were.
+TEST(GvmdModel, ARefusedRawModelIsLeftAsLoaded) {
+  fixture::GvmdModel bad = TwoNodes();
+  bad.nodes[0].opaque->wrap_points.resize(33);
+  EeImage img(fixture::BuildVmdl(bad));
+  const ByteVec before = img.Bytes();
+  veldratest::PrintCapture print;
+  EXPECT_EQ(GvmCreateModel(img.Data()), nullptr);
+  EXPECT_EQ(img.Bytes(), before);
+  EXPECT_EQ(Gvmd(img)->systemflag & 0x100, 0);
+}
+
+// A file that carries the resolved flag itself holds offsets, not addresses: refused, untouched.
+TEST(GvmdModel, AFileMarkedResolvedIsCheckedNotTrusted) {
+  EeImage img(fixture::BuildVmdl(TwoNodes()));
+  Gvmd(img)->systemflag |= 0x100;
+  const ByteVec before = img.Bytes();
+  veldratest::PrintCapture print;
+  EXPECT_EQ(GvmCreateModel(img.Data()), nullptr);
+  EXPECT_NE(print.Text().find("gravenor: model data error."), std::string::npos);
+  EXPECT_EQ(img.Bytes(), before);
+}
+
+// Collision nodes hold one body and a radius where display nodes hold two bodies.
+TEST(GvmdModel, CollisionNodesAreCheckedByTheirOwnLayout) {
+  fixture::GvmdModel m;
+  m.flag = 0x30000001;
+  m.nodes.resize(1);
+  fixture::GvmdCluster c;
+  c.direct = true;
+  c.units = {fixture::GvmdUnit().Vertices(3, false, {{}, {}, {}})};
+  m.nodes[0].opaque = fixture::GvmdBody{{}, {c}};
+  EeImage img(fixture::BuildVmdl(m));
+  auto* model = reinterpret_cast<GvCollisionModel*>(GvmCreateModel(img.Data()));
+  ASSERT_NE(model, nullptr);
+  GvCollisionTree& t = model->tree_top.get()[0];
+  t.radius = 1.5f;  // no address: accepted
+  EXPECT_EQ(GvmCreateModel(img.Data()), reinterpret_cast<GvModel*>(model));
+  t.body.get()->num_cluster = 1000;
+  veldratest::PrintCapture print;
+  EXPECT_EQ(GvmCreateModel(img.Data()), nullptr);
+}
+
+// A damaged container has no version: its record may lie outside it.
+TEST(GvmdModel, AContainerWhoseRecordIsOutsideItHasNoVersion) {
+  EeImage img(fixture::BuildVmdl(TwoNodes()));
+  Gvmd(img)->headsize = 0x100000;
+  EXPECT_EQ(GvmGetModelVersion(img.Data()), 0u);
 }
 
 TEST(GvmdModel, CallbacksAndNodeFlags) {
