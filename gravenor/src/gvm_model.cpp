@@ -19,7 +19,8 @@ KdChunk* FindInner(const void* chunk_data, const GvContainerKind& kind) {
   }
   auto* outer = static_cast<KdChunk*>(const_cast<void*>(chunk_data));
   auto* inner = reinterpret_cast<KdChunk*>(reinterpret_cast<u8*>(outer) + kInnerOffset);
-  if (outer->tag != KdTag(kind.outer) || inner->tag != KdTag(kind.inner)) return nullptr;
+  if (outer->tag != KdTag(kind.outer) || outer->Extent() < kInnerOffset + KD_CHUNK_HEADER_SIZE) return nullptr;
+  if (inner->tag != KdTag(kind.inner)) return nullptr;
   return inner;
 }
 
@@ -64,9 +65,10 @@ constexpr GvContainerKind kModel = {"VMDL", "GVMD", "gravenor: data align error.
 }  // namespace
 
 unsigned GvmGetModelVersion(const void* chunk_data) {
-  const KdChunk* gvmd = FindInner(chunk_data, kModel);
-  if (gvmd == nullptr) return 0;
-  return reinterpret_cast<const GvModel*>(reinterpret_cast<const u8*>(gvmd) + gvmd->headsize)->flag & 0xFF;
+  // The flag word is read from a record that lies inside the container.
+  GvContainer c;
+  if (!_gvLocateContainer(const_cast<void*>(chunk_data), kModel, &c)) return 0;
+  return static_cast<const GvModel*>(c.record)->flag & 0xFF;
 }
 
 GvModel* GvmCreateModel(void* chunk_data) {
