@@ -23,7 +23,8 @@ KdChunk* FindInner(const void* chunk_data, const GvContainerKind& kind) {
   }
   auto* outer = static_cast<KdChunk*>(const_cast<void*>(chunk_data));
   auto* inner = reinterpret_cast<KdChunk*>(reinterpret_cast<u8*>(outer) + kInnerOffset);
-  if (outer->tag != KdTag(kind.outer) || inner->tag != KdTag(kind.inner)) return nullptr;
+  if (outer->tag != KdTag(kind.outer) || outer->Extent() < kInnerOffset + KD_CHUNK_HEADER_SIZE) return nullptr;
+  if (inner->tag != KdTag(kind.inner)) return nullptr;
   return inner;
 }
 

@@ -83,6 +83,23 @@ TEST_F(ModelPackage, ExtraTextureIsTheLastWithModelsAndTheFirstWithout) {
   }
 }
 
+TEST_F(ModelPackage, ModelsThatCannotBeCreatedStayEmpty) {
+  // Model 0: its renderer record lies far past the container (payload header size 0x231000);
+  // model 1: a container without a payload word.
+  ByteVec far = tltest::Model();
+  const u32 head = 0x231000;
+  std::memcpy(far.data() + 16 + 8, &head, 4);
+  fixture::ModelPackage p;
+  p.models = std::vector<ByteVec>{far, fixture::Chunk("VMDL", {}), tltest::Model()};
+  EeImage img(fixture::BuildModelPackage(p));
+  veldratest::PrintCapture print;
+  TlMultiModelData pkg;
+  ASSERT_EQ(pkg.Load(img.Data()), 1);
+  EXPECT_EQ(pkg.GetModel(0)->GetType(), VD_MODEL_TYPE_NONE);
+  EXPECT_EQ(pkg.GetModel(1)->GetType(), VD_MODEL_TYPE_NONE);
+  EXPECT_EQ(pkg.GetModel(2)->GetType(), VD_MODEL_TYPE_GRAVENOR);
+}
+
 TEST_F(ModelPackage, SecondLoadKeepsTheSameObjects) {
   fixture::ModelPackage p;
   p.models = {tltest::Model()};

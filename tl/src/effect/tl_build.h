@@ -7,15 +7,17 @@
 class VdTexture;
 class VdTextureSurface;
 
-// One object per chunk of list `list` (count chunks), created from the chunk when it is present:
-// nothing for a count of 0 or an array already built. Objects that fail stay in their failed state.
+// One object per chunk of list `list` (count chunks), created from the chunk when it is present
+// and holds at least the payload word by which the container layer tells its kind: nothing for a
+// count of 0 or an array already built. Objects that fail stay in their failed state.
 template <class T>
 int TlBuildObjects(KdChunk* ca, s32 list, u16 count, T*** array) {
   if (count == 0 || *array || list < 0) return 0;
   *array = new T*[count];
   for (u16 i = 0; i < count; ++i) {
     (*array)[i] = new T;
-    if (KdChunk* c = KdKDCA_GetCnk(ca, static_cast<u32>(list), i)) (*array)[i]->Create(c);
+    KdChunk* c = KdKDCA_GetCnk(ca, static_cast<u32>(list), i);
+    if (c && c->size >= 4) (*array)[i]->Create(c);
   }
   return 1;
 }
