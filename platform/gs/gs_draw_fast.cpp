@@ -152,18 +152,22 @@ template <int kTex>
 }
 
 // The pixel pipeline after rasterisation, for a pixel already inside the scissor.
-// A fragment of a row coloured (texture function and fog applied), waiting for the tests and
-// the frame write. A row is coloured first and written after, so that the texture work of
-// neighbouring pixels and their frame and Z loads overlap.
+// A fragment coloured (texture function and fog applied), waiting for the tests and the frame
+// write. Up to a batch of fragments, across rows, is coloured first and written after, so
+// that the frame and Z blocks prefetched when the primitive started have arrived by the time
+// they are read: a small primitive is coloured whole before its first frame or Z access.
+// Colouring reads no frame or Z memory (a texture overlapping the box goes to the reference
+// rasteriser), so deferring the writes changes nothing, and they keep the order of the
+// reference's.
 struct Shaded {
-  s32 x;
+  s32 x, y;
   u32 z;
   Rgba col;
 };
-constexpr u32 kRowBatch = 64;
+constexpr u32 kBatch = 256;
 
 template <int kTex>
-[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, const Frag& fr) {
+[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, s32 y, const Frag& fr) {
   Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
   if constexpr (kTex != kNoTex) col = TextureFunction(*p.c, col, SampleFast<kTex>(p, fr));
   if (p.fog) {
@@ -172,14 +176,14 @@ template <int kTex>
     col.g = (f * col.g + (255 - f) * p.fcg) >> 8;
     col.b = (f * col.b + (255 - f) * p.fcb) >> 8;
   }
-  return Shaded{x, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
+  return Shaded{x, y, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
 }
 
 // The tests, blending and the frame and Z writes of one coloured fragment.
 template <int kFrame>
-[[gnu::always_inline]] inline void Write(Pipe& p, s32 y, const Shaded& sh, const RowAddress& frow,
+[[gnu::always_inline]] inline void Write(Pipe& p, const Shaded& sh, const RowAddress& frow,
                                          const RowAddress& zrow) {
-  const s32 x = sh.x;
+  const s32 x = sh.x, y = sh.y;
   Rgba col = sh.col;
   bool fb_write = true, z_write = p.zwrite, rgb_only = false;
   if (p.ate && !AlphaPass(p.atst, col.a, p.aref)) {
@@ -250,59 +254,67 @@ template <int kFrame>
   ++p.written;
 }
 
+// Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
 template <int kFrame>
-void WriteRow(Pipe& p, s32 y, const Shaded* row, u32 n, const RowAddress& frow, const RowAddress& zrow) {
-  for (u32 i = 0; i < n; ++i) Write<kFrame>(p, y, row[i], frow, zrow);
+void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
+  for (u32 i = 0; i < n;) {
+    const s32 y = sh[i].y;
+    RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
+    for (; i < n && sh[i].y == y; ++i) Write<kFrame>(p, sh[i], frow, zrow);
+  }
 }
+
+// Collects coloured fragments and writes them a batch at a time.
+template <int kFrame>
+struct Batch {
+  Shaded sh[kBatch];
+  u32 n = 0;
+  [[gnu::always_inline]] void Add(Pipe& p, const Shaded& f) {
+    sh[n++] = f;
+    if (n == kBatch) Flush(p);
+  }
+  void Flush(Pipe& p) {
+    WriteBatch<kFrame>(p, sh, n);
+    n = 0;
+  }
+};
 
 template <int kTex, int kFrame>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
   f64 a[kAttrs] = {}, rb[kAttrs];
+  Batch<kFrame> batch;
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
     s32 x0, x1;
     t.RowSpan(py, &x0, &x1);  // the row's run of covered pixels, no edge test per pixel
     if (x0 > x1) continue;
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
-    RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
     t.RowBase(py, rb);
-    Shaded row[kRowBatch];
-    u32 n = 0;
     for (s32 px = x0; px <= x1; ++px) {
       t.AttrsAt(rb, px, a, kTex == kNoTex ? 6 : kAttrs);  // nattr of a pipeline with(out) texture
       if (flat) FlatColour(c, *t.last, a);
-      row[n++] = Colour<kTex>(p, px, MakeFrag(a));
-      if (n == kRowBatch) {
-        WriteRow<kFrame>(p, py, row, n, frow, zrow);
-        n = 0;
-      }
+      batch.Add(p, Colour<kTex>(p, px, py, MakeFrag(a)));
     }
-    WriteRow<kFrame>(p, py, row, n, frow, zrow);
   }
+  batch.Flush(p);
 }
 
 template <int kTex, int kFrame>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs];
   for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
+  Batch<kFrame> batch;
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
-    RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
-    Shaded row[kRowBatch];
-    u32 n = 0;
     for (s32 px = s.px0; px <= s.px1; ++px) {
       s.TexAt(px, py, a);
-      row[n++] = Colour<kTex>(p, px, MakeFrag(a));
-      if (n == kRowBatch) {
-        WriteRow<kFrame>(p, py, row, n, frow, zrow);
-        n = 0;
-      }
+      batch.Add(p, Colour<kTex>(p, px, py, MakeFrag(a)));
     }
-    WriteRow<kFrame>(p, py, row, n, frow, zrow);
   }
+  batch.Flush(p);
 }
 
 using TriangleFn = void (*)(Pipe&, const TriSetup&);
