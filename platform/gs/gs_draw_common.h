@@ -293,9 +293,11 @@ struct TriSetup {
     f64 oy = f64(s64(py) * 16 - vy0);
     for (u32 i = 0; i < kAttrs; ++i) rb[i] = at0[i] + gy[i] * oy;
   }
-  void AttrsAt(const f64* rb, s32 px, f64* a) const {
+  void AttrsAt(const f64* rb, s32 px, f64* a) const { AttrsAt(rb, px, a, nattr); }
+  // The same for the first n attributes; a constant n lets the loop unroll and pair up.
+  [[gnu::always_inline]] void AttrsAt(const f64* rb, s32 px, f64* a, u32 n) const {
     f64 ox = f64(s64(px) * 16 - vx0);
-    for (u32 i = 0; i < nattr; ++i) a[i] = rb[i] + gx[i] * ox;
+    for (u32 i = 0; i < n; ++i) a[i] = rb[i] + gx[i] * ox;
   }
   // Pixels [*x0, *x1] of row py inside all three edges (empty when *x0 > *x1), within the
   // box, worked out in integers from the edge functions EdgesAt tests pixel by pixel.

@@ -4,6 +4,8 @@
 // triangle rows only while inside the triangle. Points, lines and states it does not cover
 // (mipmapping, feedback from the frame into the texture, unusual frame or Z formats) go to
 // the reference rasteriser, which it matches byte for byte.
+#include <emmintrin.h>
+
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
 
@@ -93,10 +95,34 @@ void PrefetchBox(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
   }
 }
 
-[[gnu::always_inline]] inline Rgba TexelAt(const Pipe& p, s32 x, s32 y) {
-  x = p.u_clamp ? std::min(std::max(x, p.u_lo), p.u_hi) : (x & p.u_lo) | p.u_hi;
-  y = p.v_clamp ? std::min(std::max(y, p.v_lo), p.v_hi) : (y & p.v_lo) | p.v_hi;
-  return Unpack32(p.tex->texels[u32(y) * p.tex->w + u32(x)]);
+[[gnu::always_inline]] inline s32 WrapU(const Pipe& p, s32 x) {
+  return p.u_clamp ? std::min(std::max(x, p.u_lo), p.u_hi) : (x & p.u_lo) | p.u_hi;
+}
+[[gnu::always_inline]] inline s32 WrapV(const Pipe& p, s32 y) {
+  return p.v_clamp ? std::min(std::max(y, p.v_lo), p.v_hi) : (y & p.v_lo) | p.v_hi;
+}
+[[gnu::always_inline]] inline u32 TexelAt(const Pipe& p, s32 x, s32 y) {
+  return p.tex->texels[u32(y) * p.tex->w + u32(x)];
+}
+
+// Bilinear blend of four 32-bit texels with 4-bit weights (0..16), all four channels at once
+// in 16-bit lanes: each channel is ((t00 (16 - fx) + t10 fx) (16 - fy) + (t01 (16 - fx) +
+// t11 fx) fy) >> 8. Every partial sum is a weighted mean of texels scaled by at most 256, so
+// it stays below 65536 and the unsigned 16-bit arithmetic is exact.
+[[gnu::always_inline]] inline u32 Bilinear(u32 t00, u32 t10, u32 t01, u32 t11, s32 fx, s32 fy) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i top = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(t00)), _mm_cvtsi32_si128(s32(t10)));
+  __m128i bot = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(t01)), _mm_cvtsi32_si128(s32(t11)));
+  top = _mm_unpacklo_epi8(top, zero);  // r00 r10 g00 g10 b00 b10 a00 a10
+  bot = _mm_unpacklo_epi8(bot, zero);
+  const __m128i wx = _mm_set1_epi32(s32(u32(16 - fx) | (u32(fx) << 16)));
+  // madd pairs each texel with its neighbour: 32-bit lanes of (r, g, b, a) per row.
+  __m128i rows = _mm_packs_epi32(_mm_madd_epi16(top, wx), _mm_madd_epi16(bot, wx));  // top, bottom
+  __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(s16(16 - fy)), _mm_set1_epi16(s16(fy)));
+  rows = _mm_mullo_epi16(rows, wy);
+  __m128i sum = _mm_add_epi16(rows, _mm_srli_si128(rows, 8));
+  sum = _mm_srli_epi16(sum, 8);
+  return u32(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
 }
 
 template <int kTex>
@@ -114,36 +140,34 @@ template <int kTex>
   u = SaturateCoord(u);
   v = SaturateCoord(v);
   if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
-    return TexelAt(p, Floor(u), Floor(v));
+    return Unpack32(TexelAt(p, WrapU(p, Floor(u)), WrapV(p, Floor(v))));
   } else {
     // Bilinear: texel centres at +0.5, weights with 4 fraction bits.
     f32 uu = u - 0.5f, vv = v - 0.5f;
     s32 x0 = Floor(uu), y0 = Floor(vv);
     s32 fx = s32((uu - f32(x0)) * 16.0f), fy = s32((vv - f32(y0)) * 16.0f);
-    Rgba t00 = TexelAt(p, x0, y0), t10 = TexelAt(p, x0 + 1, y0);
-    Rgba t01 = TexelAt(p, x0, y0 + 1), t11 = TexelAt(p, x0 + 1, y0 + 1);
-    auto mix = [&](s32 a, s32 b, s32 cc, s32 d) {
-      s32 top = a * (16 - fx) + b * fx, bot = cc * (16 - fx) + d * fx;
-      return (top * (16 - fy) + bot * fy) >> 8;
-    };
-    return Rgba{mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b),
-                mix(t00.a, t10.a, t01.a, t11.a)};
+    s32 xa = WrapU(p, x0), xb = WrapU(p, x0 + 1), ya = WrapV(p, y0), yb = WrapV(p, y0 + 1);
+    return Unpack32(Bilinear(TexelAt(p, xa, ya), TexelAt(p, xb, ya), TexelAt(p, xa, yb), TexelAt(p, xb, yb), fx, fy));
   }
 }
 
 // The pixel pipeline after rasterisation, for a pixel already inside the scissor.
-// A fragment of a row coloured (texture function and fog applied), waiting for the tests and
-// the frame write. A row is coloured first and written after, so that the texture work of
-// neighbouring pixels and their frame and Z loads overlap.
+// A fragment coloured (texture function and fog applied), waiting for the tests and the frame
+// write. Up to a batch of fragments, across rows, is coloured first and written after, so
+// that the frame and Z blocks prefetched when the primitive started have arrived by the time
+// they are read: a small primitive is coloured whole before its first frame or Z access.
+// Colouring reads no frame or Z memory (a texture overlapping the box goes to the reference
+// rasteriser), so deferring the writes changes nothing, and they keep the order of the
+// reference's.
 struct Shaded {
-  s32 x;
+  s32 x, y;
   u32 z;
   Rgba col;
 };
-constexpr u32 kRowBatch = 64;
+constexpr u32 kBatch = 256;
 
 template <int kTex>
-[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, const Frag& fr) {
+[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, s32 y, const Frag& fr) {
   Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
   if constexpr (kTex != kNoTex) col = TextureFunction(*p.c, col, SampleFast<kTex>(p, fr));
   if (p.fog) {
@@ -152,14 +176,14 @@ template <int kTex>
     col.g = (f * col.g + (255 - f) * p.fcg) >> 8;
     col.b = (f * col.b + (255 - f) * p.fcb) >> 8;
   }
-  return Shaded{x, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
+  return Shaded{x, y, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
 }
 
 // The tests, blending and the frame and Z writes of one coloured fragment.
 template <int kFrame>
-[[gnu::always_inline]] inline void Write(Pipe& p, s32 y, const Shaded& sh, const RowAddress& frow,
+[[gnu::always_inline]] inline void Write(Pipe& p, const Shaded& sh, const RowAddress& frow,
                                          const RowAddress& zrow) {
-  const s32 x = sh.x;
+  const s32 x = sh.x, y = sh.y;
   Rgba col = sh.col;
   bool fb_write = true, z_write = p.zwrite, rgb_only = false;
   if (p.ate && !AlphaPass(p.atst, col.a, p.aref)) {
@@ -230,59 +254,67 @@ template <int kFrame>
   ++p.written;
 }
 
+// Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
 template <int kFrame>
-void WriteRow(Pipe& p, s32 y, const Shaded* row, u32 n, const RowAddress& frow, const RowAddress& zrow) {
-  for (u32 i = 0; i < n; ++i) Write<kFrame>(p, y, row[i], frow, zrow);
+void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
+  for (u32 i = 0; i < n;) {
+    const s32 y = sh[i].y;
+    RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
+    for (; i < n && sh[i].y == y; ++i) Write<kFrame>(p, sh[i], frow, zrow);
+  }
 }
+
+// Collects coloured fragments and writes them a batch at a time.
+template <int kFrame>
+struct Batch {
+  Shaded sh[kBatch];
+  u32 n = 0;
+  [[gnu::always_inline]] void Add(Pipe& p, const Shaded& f) {
+    sh[n++] = f;
+    if (n == kBatch) Flush(p);
+  }
+  void Flush(Pipe& p) {
+    WriteBatch<kFrame>(p, sh, n);
+    n = 0;
+  }
+};
 
 template <int kTex, int kFrame>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
   f64 a[kAttrs] = {}, rb[kAttrs];
+  Batch<kFrame> batch;
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
     s32 x0, x1;
     t.RowSpan(py, &x0, &x1);  // the row's run of covered pixels, no edge test per pixel
     if (x0 > x1) continue;
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
-    RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
     t.RowBase(py, rb);
-    Shaded row[kRowBatch];
-    u32 n = 0;
     for (s32 px = x0; px <= x1; ++px) {
-      t.AttrsAt(rb, px, a);
+      t.AttrsAt(rb, px, a, kTex == kNoTex ? 6 : kAttrs);  // nattr of a pipeline with(out) texture
       if (flat) FlatColour(c, *t.last, a);
-      row[n++] = Colour<kTex>(p, px, MakeFrag(a));
-      if (n == kRowBatch) {
-        WriteRow<kFrame>(p, py, row, n, frow, zrow);
-        n = 0;
-      }
+      batch.Add(p, Colour<kTex>(p, px, py, MakeFrag(a)));
     }
-    WriteRow<kFrame>(p, py, row, n, frow, zrow);
   }
+  batch.Flush(p);
 }
 
 template <int kTex, int kFrame>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs];
   for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
+  Batch<kFrame> batch;
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
-    RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
-    Shaded row[kRowBatch];
-    u32 n = 0;
     for (s32 px = s.px0; px <= s.px1; ++px) {
       s.TexAt(px, py, a);
-      row[n++] = Colour<kTex>(p, px, MakeFrag(a));
-      if (n == kRowBatch) {
-        WriteRow<kFrame>(p, py, row, n, frow, zrow);
-        n = 0;
-      }
+      batch.Add(p, Colour<kTex>(p, px, py, MakeFrag(a)));
     }
-    WriteRow<kFrame>(p, py, row, n, frow, zrow);
   }
+  batch.Flush(p);
 }
 
 using TriangleFn = void (*)(Pipe&, const TriSetup&);
