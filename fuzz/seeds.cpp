@@ -18,6 +18,7 @@
 #include "support/formats/gvmd_builder.h"
 #include "support/formats/gvmo_builder.h"
 #include "support/formats/sound_builder.h"
+#include "support/formats/effect_sequence_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/texture_builder.h"
 #include "support/formats/texture_container_builder.h"
@@ -365,6 +366,23 @@ void Packages() {
   src.fat = std::vector<fixture::FatRow>{{1, 2, 0}, {1, 2, 0}};
   src.images = std::vector<ByteVec>{image, image};
   Write("model_package", "graphic_source", Cat({{1}, fixture::BuildGraphicSource(src)}));
+
+  // Effect data: two sequences (rows with and without parameters, an end count) over that source.
+  fixture::EffectSequence seq;
+  seq.id = 11;
+  seq.records = {{.local_id = 1,
+                  .info = {.birth_interval = 2, .num_birth = 2, .life_time = 3},
+                  .rows = {{.id = 2, .start = 0, .end = 4, .params = {90, 0, 0}}, {.id = 22}, {.id = 36, .params = {1}}}}};
+  seq.lists = {fixture::SequenceList::Effect({.tle_id = 6, .sse_no = 1}), fixture::SequenceList::EndCount(4),
+               fixture::SequenceList::Effect({.tle_id = 6, .coord_mode = 1, .sse_no = 1})};
+  fixture::EffectSequence plain_seq = seq;
+  plain_seq.id.reset();
+  const ByteVec effect_data = fixture::BuildEffectData(
+      {fixture::BuildEffectSequence(seq), fixture::BuildEffectSequence(plain_seq)}, std::vector<ByteVec>{fixture::BuildGraphicSource(src)});
+  Write("effect_data", "two_sequences_one_source", Cat({{0}, effect_data}));
+  Write("effect_data", "start_delay_erased", Cat({{5}, effect_data}));
+  Write("effect_data", "sequences_only",
+        Cat({{0}, fixture::BuildEffectData({fixture::BuildEffectSequence(seq)}, std::nullopt)}));
 }
 
 // Renderer models: display models of two nodes (one body of two clusters over matrix stores and

@@ -199,3 +199,28 @@ void SetCrntStageCntl(s16 stage, s16 area, s16 local);
 const char* GetPlayerTldName();
 // "ec%3d.tld" of id / 100, cut to size.
 void GetEnemyDataFile(int id, char* out, u32 size);
+
+// Effects (the game's effect groups). Without a GameSystem or its effect system each answers its
+// neutral value: 0, and 1 for CheckEffectEnd.
+class TlEffectSystem;
+class VdObject3D;
+int InitEffectSystem(u16 groups);
+TlEffectSystem* GetGameEffectSys();
+// The task task-type effects are created under; 1.
+int SetEffectRoot(void* task);
+// An effect on an object, following the caller's matrix (kept valid until the effect stops).
+u32 RequestEffect(u32 id, u16 group, VdObject3D* object, f32 (*matrix)[16]);
+// An effect at a copy of the matrix taken now.
+u32 RequestEffectFixMatrix(u32 id, u16 group, f32 (*matrix)[16]);
+int LoadEffectData(KdChunk* data, u32 id, u16 group);
+int StopEffectByID(u32 id, u16 group);
+int StopEffectByHanle(u32 handle, u16 group);
+int DeleteEffectByID(u32 id, u16 group);
+int DeleteAllEffect(u16 group);
+void EffectExec();
+int EffectDraw();
+void ExitEffectSystem();
+int CheckEffectEnd(u32 handle);
+u16 StopAttachEffect(VdObject3D* object);
+// The game's own momentum functions: there are none to add.
+void AddNewMomentum();

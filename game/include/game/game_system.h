@@ -16,6 +16,8 @@ class VdLight;
 class GamePad;
 class VibControl;
 class EffectCont;
+class VdObject3D;
+struct KdChunk;
 class TlEffectTextureFatLink;
 class TlEffectSystem;
 class SoundCont;
@@ -221,6 +223,27 @@ class GameSystem {
   void SetExitFlag() { _exit_flag1 = 1; _exit_flag2 = 1; }
   int GetExitFlag1() const { return _exit_flag1; }
   int GetExitFlag2() const { return _exit_flag2; }
+
+  // --- effects ---
+  // The effect kernel on the game heap with its momentum functions, and `groups` controllers each
+  // with its own texture link; 0 (and nothing kept) when they exist already or memory runs out.
+  int InitEffectSystem(u16 groups);
+  void ExitEffectSystem();
+  TlEffectSystem* GetEffectSystem() const { return _effect_system; }
+  u16 GetEffectGroups() const { return _effect_groups; }
+  // The controller of a group; null for a group number not below the count.
+  EffectCont* GetEffectCont(u16 group) const;
+  u32 RequestEff(u32 id, u16 group, VdObject3D* object, f32* matrix, u16 mode);
+  int LoadEffectData(KdChunk* data, u32 id, u16 group);
+  int StopEffectByID(u32 id, u16 group);
+  int StopEffByHandle(u32 handle, u16 group);
+  int DeleteEffectByID(u32 id, u16 group);
+  int DeleteAllEffect(u16 group);
+  // Every group's end check, then every group's matrices, then the kernel's step.
+  void EffectExec();
+  int EffectDraw();
+  int CheckEffectEnd(u32 handle);
+  u16 StopAttachEffect(VdObject3D* object);
 
   // --- named timers ---
   void SetTimer(const char* name, f32 limit);
