@@ -194,3 +194,67 @@ TEST(StageActionTable, NamesMatchOnlyWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StageActionBase, ReadsItsElement) {
+  EeImage img(fixture::ArrangeImage(0x00120034, {{.id = 6,
+                                                  .params = std::vector<u32>{0x44004E00, 3},
+                                                  .position = {1, 2, 3},
+                                                  .scale = {4, 5, 6},
+                                                  .rotation = {7, -8, 9},
+                                                  .status = MAP_STATUS_PASSABLE}}));
+  ASSERT_NE(mapArrFixAddress(img.Data()), nullptr);
+  MapArrange* a = mapArrCnkToMapArrange(img.Data());
+  mapArrResetGlobalId(a);
+  MapElement* e = &a->Elements()[0];
+  TlTaskSystem* system = new TlTaskSystem;
+  TlTask* root = new TlTask(system);
+  auto* act = new CStageAction(root, a, e);
+  EXPECT_EQ(act->GetKey(), 0x00340006u);
+  EXPECT_EQ(act->GetArrange(), a);
+  EXPECT_EQ(act->GetParameter(0), 0x44004E00u);
+  EXPECT_EQ(act->GetParameter(2), MAP_PARAM_NONE);
+  ASSERT_NE(act->GetParamPtr(1), nullptr);
+  EXPECT_EQ(*act->GetParamPtr(1), 3u);
+  EXPECT_EQ(act->GetParamPtr(2), nullptr);
+  EXPECT_EQ(act->GetSourceScale()[2], 6.0f);
+  EXPECT_EQ(act->GetSourceRotation()[1], -8);
+  KdPoint p{};
+  act->SetSourcePosition(&p);
+  EXPECT_EQ(p.x, 1.0f);
+  EXPECT_EQ(p.z, 3.0f);
+  EXPECT_EQ(p.w, 1.0f);
+  EXPECT_EQ(act->IsCollisionPass(), 1);
+  // Drawn when not switched off and either always drawn or in sight.
+  struct Case {
+    u32 status;
+    int permit;
+  };
+  const Case cases[] = {{0, 0}, {MAP_STATUS_ALWAYS_DRAW, 1}, {MAP_STATUS_IN_SIGHT, 1},
+                        {MAP_STATUS_DRAW_OFF | MAP_STATUS_IN_SIGHT, 0}, {MAP_STATUS_DRAW_OFF | MAP_STATUS_ALWAYS_DRAW, 0},
+                        {MAP_STATUS_PASSABLE, 0}};
+  for (const Case& c : cases) {
+    e->status = c.status;
+    EXPECT_EQ(act->IsPermitDraw(), c.permit) << c.status;
+  }
+  e->status = MAP_STATUS_IN_SIGHT;
+  act->SetPermitDrawOff();
+  EXPECT_EQ(act->GetElementStatus(), MAP_STATUS_IN_SIGHT | MAP_STATUS_DRAW_OFF);
+  EXPECT_EQ(act->IsPermitDraw(), 0);
+  act->ClrPermitDrawOff();
+  EXPECT_EQ(act->GetElementStatus(), MAP_STATUS_IN_SIGHT);
+  // Without an arrangement: the no-element key and nothing to read.
+  auto* loose = new CStageAction(root, nullptr, nullptr);
+  EXPECT_EQ(loose->GetKey(), STAGE_ACTION_NO_KEY);
+  EXPECT_EQ(loose->GetParameter(0), MAP_PARAM_NONE);
+  EXPECT_EQ(loose->GetSourceScale(), nullptr);
+  EXPECT_EQ(loose->GetElementStatus(), 0u);
+  EXPECT_EQ(loose->IsPermitDraw(), 0);
+  const VdModel* model = reinterpret_cast<const VdModel*>(1);
+  EXPECT_EQ(loose->GetTextureModel(&model, 0), nullptr);
+  EXPECT_EQ(model, nullptr);
+  delete system;
+}
+
+}  // namespace
