@@ -11,6 +11,7 @@
 #include "quova/qv_shape.h"
 #include "quova/qv_texture.h"
 #include "support/formats/archive_builder.h"
+#include "support/formats/arrange_builder.h"
 #include "support/formats/boot_disc_builder.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/collision_builder.h"
@@ -454,6 +455,26 @@ void Collisions() {
   Write("collision", "blocks_only", Cat({{0x07}, fixture::ColImage(colf, {})}));
 }
 
+// Arrangement files: nameless and named elements with every list, long POF0 steps, and a
+// "MAPA" with no POF0 after it.
+void Arrangements() {
+  const std::vector<fixture::ArrElementSpec> elements = {
+      {.id = 1, .models = std::vector<u32>{0}, .etc = std::vector<u32>{0x80000000u, 1}},
+      {.id = 2,
+       .name = "TaskGen_ExitStage",
+       .sight = std::vector<u32>{0x00010001},
+       .pass = std::vector<u32>{0x00010001, 70000},
+       .params = std::vector<u32>{0x44004E00}},
+      {.id = 3, .name = "MG_PutTazrelAppearYuka", .motions = std::vector<u32>{2}}};
+  Write("arrange", "three", fixture::ArrangeImage(0x00010000, elements));
+  fixture::Bytes wide = fixture::ArrangeBody(0x00020000, {{.id = 9}});
+  wide.Zeros(1040 - wide.Size());
+  wide.Patch32(1024, 4);
+  Write("arrange", "long_step", fixture::ArrangeFile(wide, {0x00, 0xC0, 0x00, 0x01, 0x00, 0x00}));
+  const ByteVec plain = fixture::ArrangeImage(0x00010000, {{.id = 4}});
+  Write("arrange", "no_pof0", ByteVec(plain.begin(), plain.begin() + 16 + 20 + 120));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -476,6 +497,7 @@ int main(int argc, char** argv) {
     SoundMaps();
     Packages();
     Models();
+    Arrangements();
   });
   return 0;
 }

@@ -1,0 +1,72 @@
+// The stage collision API: the collision world's lifetime, placement of links by their owners,
+// the contact records that moves and probes fill, and the line and vertical probes of the map.
+#pragma once
+#include "game/collision/col_data.h"
+#include "game/collision/col_link.h"
+
+class VdObject3D;
+class CObjectBase;
+
+// One contact.
+struct SColGround {
+  KdPoint point;           // w = 1
+  KdVector normal;         // w = 0
+  u32 found;               // 1 when the record holds a contact
+  u32 attribute;           // the triangle's attribute word
+  ColLinkData* link;       // the link node met
+  const f32* matrix;       // current matrix of the mesh object or body record met, or 0
+  const f32* prevMatrix;   // the matching previous matrix
+
+  void Init();
+  SColGround& operator=(const SColGround&) = default;
+};
+
+// What a move met, in this order.
+struct SColGroundState {
+  enum { FLOOR, CEILING, FRONT, BACK, SIDE_A, SIDE_B, NUM };
+  SColGround ground[NUM];
+  void Init();
+};
+
+// Movement parameters filled by the moving object.
+struct SColMvParam {
+  KdVector direction;  // facing in world space
+  f32 radius;          // horizontal radius
+  f32 height;          // height above the feet
+  ColLinkData* body;   // body collision (kind 7)
+  CObjectBase* owner;
+};
+
+// The default contact: point (0, 0, 0, 1), everything else 0.
+extern const SColGround _defState;
+
+void scolInitGroundState(SColGroundState* state);
+
+void scolInitSystem();
+void scolSystemMain();
+void scolEndSystem();
+
+int scolSetColPosition(ColLinkData* link, VdObject3D* object, const KdPoint* position, const KdRotation* rotation,
+                       int force);
+int scolSetGrdPosition(ColLinkData* link, VdObject3D* object, const KdPoint* position, const KdRotation* rotation,
+                       int force);
+int scolInitColPosition(ColLinkData* link, VdObject3D* object, const KdPoint* position, const KdRotation* rotation);
+int scolSetColPosition2(ColLinkData* link, VdObject3D* object, const f32 matrix[16]);
+// The result of the last move.
+SColGroundState* scolGetMoveState();
+
+// Line probes on the shared temporary line.
+ColLinkData* scolCheckFirstFloor(const KdPoint* start, ColLinkData* line, SColGround* ground, int* kind);
+ColLinkData* scolCheckFirstWall(const KdPoint* start, ColLinkData* line, SColGround* ground, int* kind);
+ColLinkData* scolCheckFirstFloorWall(const KdPoint* start, ColLinkData* line, SColGround* ground, int* kind);
+ColLinkData* scolCheckFirstEffectGround(ColLinkData* line, SColGround* ground);
+int scolGetPlane(KdPoint* pointOut, KdVector* normalOut, const KdVector* vector, const KdPoint* point);
+int scolGetFloorWall(SColGround* ground, const KdVector* vector, const KdPoint* point);
+int scolGetWall(SColGround* ground, const KdVector* vector, const KdPoint* point);
+
+// Vertical probes: the nearest surface below the point.
+ColLinkData* scolCheckUnder(const KdPoint* point, SColGround* ground, int* kind);
+ColLinkData* scolCheckUnderFloor(const KdPoint* point, SColGround* ground);
+ColLinkData* scolCheckUnderArea(const KdPoint* point, SColGround* ground);
+int scolGetUnder(KdPoint* pointOut, const KdPoint* point, KdVector* normalOut);
+int scolGetUnder2(KdPoint* pointOut, const KdPoint* point, KdVector* normalOut, SColGround* ground);

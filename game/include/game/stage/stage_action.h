@@ -1,0 +1,56 @@
+// The stage action table (element action names and the handlers that create their objects) and
+// CStageAction, the task base of every object an arrangement element creates.
+#pragma once
+#include "game/stage/map_arrange.h"
+#include "tl/tl_task.h"
+
+class VdModel;
+class VdMotion;
+class VdTexture;
+
+using StageActionHandler = void (*)(TlTask* parent, MapArrange* arrange, MapElement* element);
+
+struct StageActionRow {
+  u32 length;
+  const char* name;
+  StageActionHandler handler;  // null until the action's object is built
+};
+
+inline constexpr int STAGE_ACTION_NUM = 50;
+// The rows followed by a zero row.
+extern const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1];
+
+// The first row whose name is exactly the `length` bytes given; null for a length below 1.
+const StageActionRow* actTblSearchAction(int length, const char* name);
+
+// The element key of an action created without an arrangement.
+inline constexpr u32 STAGE_ACTION_NO_KEY = 65535;
+
+class CStageAction : public TlTask {
+ public:
+  CStageAction(TlTask* parent, MapArrange* arrange, MapElement* element);
+  ~CStageAction() override;
+
+  void* GetEtc(u32 i) const;
+  VdTexture* GetTextureModel(const VdModel** model, u32 i) const;
+  VdMotion* GetMotion(u32 i) const;
+  u32 GetParameter(u32 i) const;
+  u32* GetParamPtr(u32 i) const;
+  f32* GetSourceScale() const;
+  s32* GetSourceRotation() const;
+  void SetSourcePosition(KdPoint* out) const;
+  u32 GetElementStatus() const;
+  int IsCollisionPass() const;
+  int IsPermitDraw() const;
+  void SetPermitDrawOff();
+  void ClrPermitDrawOff();
+
+  u32 GetKey() const { return _sa_key; }
+  MapArrange* GetArrange() const { return _sa_arrange; }
+  MapElement* GetElement() const { return _sa_element; }
+
+ protected:
+  u32 _sa_key;
+  MapArrange* _sa_arrange;
+  MapElement* _sa_element;
+};

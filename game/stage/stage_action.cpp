@@ -1,0 +1,133 @@
+// The stage action table and the stage action base: element names to handlers, and the element's
+// lists, parameters and status as its object reads them.
+#include "game/stage/stage_action.h"
+
+#include <cstring>
+
+namespace {
+
+// Event arrangements' actors: their handlers come with the event actors and create nothing yet.
+void EventActorPending(TlTask*, MapArrange*, MapElement*) {}
+
+template <size_t N>
+constexpr StageActionRow Row(const char (&name)[N], StageActionHandler handler = nullptr) {
+  return {static_cast<u32>(N - 1), name, handler};
+}
+
+}  // namespace
+
+const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
+    Row("factGround"),
+    Row("fenvFog"),
+    Row("fenvLightAmbient"),
+    Row("fenvLightParallel"),
+    Row("fbackGround"),
+    Row("camCustomFollow"),
+    Row("GimmickTlxPool"),
+    Row("MG_PutKekkaiObject"),
+    Row("MG_PutDoor"),
+    Row("MG_PutECGenerate"),
+    Row("MG_PutJetDamage"),
+    Row("MG_PutDestroyObject"),
+    Row("MG_PutKadouYuka"),
+    Row("MG_PutRakkaYuka"),
+    Row("MG_PutDestoryMotObj"),
+    Row("MG_PutDestroyObject2"),
+    Row("MG_PutDestroyBurst"),
+    Row("MG_PutVanishObject"),
+    Row("MG_PutItem"),
+    Row("MG_EffectRead"),
+    Row("MG_PutEffect"),
+    Row("MG_PutEffectRandom"),
+    Row("MG_PutObject"),
+    Row("MG_PutMist"),
+    Row("MG_PutKouzui"),
+    Row("MG_PutKouzuiC"),
+    Row("MG_PutSpark"),
+    Row("MG_DrawCollision"),
+    Row("MG_PutFollowObject"),
+    Row("MG_PutDamageKabe"),
+    Row("MG_PutSpiderWeb"),
+    Row("MG_PutSAKURA"),
+    Row("MG_ChangeStageFog"),
+    Row("MG_PutSparkDelay"),
+    Row("MG_PutAreaAppearYuka"),
+    Row("MG_PutWaterFall"),
+    Row("MG_PutDesObjByEnemy"),
+    Row("MG_PutDesObjByTime"),
+    Row("MG_PutSE"),
+    Row("MG_PutDoorByEnemy"),
+    Row("MG_PutTazrelAppearYuka"),
+    Row("MG_PutItem2"),
+    Row("MG_TexScreen"),
+    Row("MG_PutAdxCreateArea"),
+    Row("MG_PutSECreateArea"),
+    Row("STGACT_SetStartPR"),
+    Row("TaskGen_ExitStage"),
+    Row("EventObject", EventActorPending),
+    Row("EventCamMotion", EventActorPending),
+    Row("EventPlayer", EventActorPending),
+    {0, nullptr, nullptr},
+};
+
+const StageActionRow* actTblSearchAction(int length, const char* name) {
+  if (length < 1 || !name) return nullptr;
+  for (const StageActionRow* r = _StageActionTbl; r->name; ++r) {
+    if (r->length == static_cast<u32>(length) && std::memcmp(r->name, name, r->length) == 0) return r;
+  }
+  return nullptr;
+}
+
+CStageAction::CStageAction(TlTask* parent, MapArrange* arrange, MapElement* element)
+    : TlTask(parent),
+      _sa_key(arrange && element ? element->Key() : STAGE_ACTION_NO_KEY),
+      _sa_arrange(arrange && element ? arrange : nullptr),
+      _sa_element(arrange && element ? element : nullptr) {}
+
+CStageAction::~CStageAction() = default;
+
+void* CStageAction::GetEtc(u32 i) const { return _sa_arrange ? _sa_arrange->GetEtc(_sa_element, i) : nullptr; }
+
+VdTexture* CStageAction::GetTextureModel(const VdModel** model, u32 i) const {
+  if (_sa_arrange) return _sa_arrange->GetTextureModel(model, _sa_element, i);
+  if (model) *model = nullptr;
+  return nullptr;
+}
+
+VdMotion* CStageAction::GetMotion(u32 i) const { return _sa_arrange ? _sa_arrange->GetMotion(_sa_element, i) : nullptr; }
+
+u32 CStageAction::GetParameter(u32 i) const {
+  const Parameters* p = _sa_element ? _sa_element->params.get() : nullptr;
+  return p ? p->GetData(i) : MAP_PARAM_NONE;
+}
+
+u32* CStageAction::GetParamPtr(u32 i) const {
+  Parameters* p = _sa_element ? _sa_element->params.get() : nullptr;
+  return p ? p->GetDataPtr(i) : nullptr;
+}
+
+f32* CStageAction::GetSourceScale() const { return _sa_element ? _sa_element->scale : nullptr; }
+
+s32* CStageAction::GetSourceRotation() const { return _sa_element ? _sa_element->rotation : nullptr; }
+
+void CStageAction::SetSourcePosition(KdPoint* out) const {
+  if (!out || !_sa_element) return;
+  out->Set(_sa_element->position[0], _sa_element->position[1], _sa_element->position[2], 1.0f);
+}
+
+u32 CStageAction::GetElementStatus() const { return _sa_element ? _sa_element->status : 0; }
+
+int CStageAction::IsCollisionPass() const { return (GetElementStatus() & MAP_STATUS_PASSABLE) ? 1 : 0; }
+
+int CStageAction::IsPermitDraw() const {
+  const u32 s = GetElementStatus();
+  return !(s & MAP_STATUS_DRAW_OFF) && (s & (MAP_STATUS_ALWAYS_DRAW | MAP_STATUS_IN_SIGHT)) ? 1 : 0;
+}
+
+void CStageAction::SetPermitDrawOff() {
+  if (_sa_element) _sa_element->OrStatus(MAP_STATUS_DRAW_OFF);
+}
+
+void CStageAction::ClrPermitDrawOff() {
+  if (_sa_element) _sa_element->AndStatus(~MAP_STATUS_DRAW_OFF);
+}
