@@ -84,6 +84,9 @@ void* mapArrCnvPof0(void* image) {
     KdPOF0_Relocate(body, mapa->size, pof0->Payload(), pof0->size, KD_POF0_ZERO_FILLER, 0);
     return nullptr;
   }
+  // The package word is the area's to set once it links its model package; whatever the file
+  // holds there is not an address.
+  reinterpret_cast<MapArrange*>(body)->package = nullptr;
   pof0->tag = kTagPof0Done;
   return end;
 }

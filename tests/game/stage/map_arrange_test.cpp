@@ -71,6 +71,20 @@ TEST(ArrangeFile, LinkingTwiceAddsTheBaseOnce) {
   EXPECT_EQ(a->Elements()[0].params->GetData(1), 8u);
 }
 
+// The package word is set by the area when it links its package: a file's word there is no address.
+TEST(ArrangeFile, LinkingClearsThePackageWordTheFileHolds) {
+  EeImage img(fixture::ArrangeImage(7, {{.id = 5, .models = std::vector<u32>{0}}}));
+  const u32 stray = 0x3272;
+  std::memcpy(img.Data() + kMapaHead + 16, &stray, 4);
+  ASSERT_NE(mapArrFixAddress(img.Data()), nullptr);
+  MapArrange* a = mapArrCnkToMapArrange(img.Data());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(BodyWord(img, 16), 0u);
+  const VdModel* model = reinterpret_cast<const VdModel*>(1);
+  EXPECT_EQ(a->GetTextureModel(&model, &a->Elements()[0], 0), nullptr);
+  EXPECT_EQ(model, nullptr);
+}
+
 TEST(ArrangeFile, FilesLeavingTheBodyAreRefusedUnchanged) {
   const std::vector<ArrElementSpec> elements = {{.id = 1, .name = "fenvFog", .params = std::vector<u32>{1, 2}},
                                                 {.id = 2, .sight = std::vector<u32>{0x10001}}};
