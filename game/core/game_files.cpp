@@ -1,6 +1,7 @@
 // The game system's files, archives, string tables and simple font: creation and deletion of
 // the file service, background decoder and string tables, the font archive into the font
-// service, the per-frame file and decode services, and their accessor functions.
+// service, the per-frame file and decode services, the stationed archive "system.bda" (its SE
+// map and HP-info chunk), and their accessor functions.
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "game/file_access.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
+#include "game/sound_cont.h"
 #include "game/strings_dat.h"
 #include "game/zdfs_service.h"
 #include "kaldo/kd_error.h"
@@ -20,6 +22,10 @@ constexpr const char* kDataDir = "/data";
 constexpr const char* kFontArchive = "font.bda";
 constexpr const char* kSotEnglish = "sysmes_e.sot";
 constexpr const char* kSotJapanese = "sysmes_j.sot";
+constexpr const char* kStationedArchive = "system.bda";
+constexpr const char* kStationedSeMap = "semap.bin";
+constexpr const char* kStationedHPInfo = "cell0.cnk";
+constexpr u32 kNoRequest = 0xFFFFFFFFu;
 // Text language of the system data to the letter of the string tables ('E' for any other).
 constexpr u8 kLanguageLetter[] = {'J', 'E', 'F', 'I', 'G', 'S'};
 constexpr u8 kAnyLanguage = 'X';
@@ -156,6 +162,22 @@ int GameSystem::SetTextLine(const char* text, f32 x, f32 y, u32 attr) {
   return 0;
 }
 
+void* GameSystem::GetStationedData_HPInfo() {
+  if (_hp_info || !_stationed_data) return _hp_info;
+  CompFile archive(_stationed_data);
+  void* copy = nullptr;
+  if (archive.GetFile(&copy, kStationedHPInfo, 1) == 0) return nullptr;
+  _hp_info = copy;
+  return _hp_info;
+}
+
+void GameSystem::DeleteStationedData_HPInfo() { Release(&_hp_info); }
+
+void GameSystem::SetStationedData_HPInfo(void* chunk) {
+  if (chunk != _hp_info) Release(&_hp_info);
+  _hp_info = chunk;
+}
+
 // --- accessors ---
 
 s32 FileLoadRequest(const char*, const char* name, void** out) {
@@ -212,4 +234,48 @@ const char* GetSotString(u32 id, u8 letter) { return Gs() ? Gs()->GetString(id, 
 
 int PrintSimpleTextLine(const char* text, f32 x, f32 y, int attr) {
   return Gs() && text ? Gs()->SetTextLine(text, x, y, static_cast<u32>(attr)) : 0;
+}
+
+int LoadStationedData(u32* id, void** out) {
+  u32 request = kNoRequest;
+  int requested = 1;
+  if (Gs()) {
+    if (void* held = Gs()->GetStationedData()) {
+      if (out) *out = held;
+      requested = 0;
+    } else {
+      request = static_cast<u32>(FileLoadRequestKeepInfo(kDataDir, kStationedArchive, out));
+    }
+  }
+  if (id) *id = request;
+  return requested;
+}
+
+int SetStationedData(void* image) {
+  if (!Gs() || !image) return 0;
+  Gs()->SetStationedData(image);
+  // The map is read from a copy of the entry, installed at its exact size and then freed.
+  CompFile archive(image);
+  void* map = nullptr;
+  const u32 size = archive.GetFile(&map, kStationedSeMap, 1);
+  if (size == 0) return 1;
+  if (SoundCont* sc = Gs()->GetSoundCont()) sc->InstallSEMapData(map, size, nullptr, nullptr, nullptr);
+  FreeHeap(&map);
+  return 1;
+}
+
+void* GetStationedData() { return Gs() ? Gs()->GetStationedData() : nullptr; }
+
+void* GetStationedData_HPInfo() { return Gs() ? Gs()->GetStationedData_HPInfo() : nullptr; }
+
+int DeleteStationedData_HPInfo() {
+  if (!Gs()) return 0;
+  Gs()->DeleteStationedData_HPInfo();
+  return 1;
+}
+
+int SetStationedData_HPInfo(void* chunk) {
+  if (!Gs()) return 0;
+  Gs()->SetStationedData_HPInfo(chunk);
+  return 1;
 }

@@ -29,6 +29,21 @@ u32 EntryBGDecode(CompFile* f, u32 entry, void** out);
 // decoder.
 int CheckBackGroundDecodeComplete(u32 id);
 
+// The stationed archive "system.bda". Held already: *id = -1, *out = its image, 0. Otherwise it
+// is requested from "/data" as a kept file: *id = the request id, 1. Without a GameSystem *id =
+// -1 and 1.
+int LoadStationedData(u32* id, void** out);
+// Keeps the archive image and installs its entry "semap.bin" as the SE map (a missing or
+// unreadable entry installs nothing and leaves the tables as they are), freeing the extracted
+// copy: 1; 0 for a null image or without a GameSystem.
+int SetStationedData(void* image);
+void* GetStationedData();
+// The heap copy of the archive's "cell0.cnk" (taken on first use), or 0.
+void* GetStationedData_HPInfo();
+// Free the copy / replace it by the given chunk: 1; 0 without a GameSystem.
+int DeleteStationedData_HPInfo();
+int SetStationedData_HPInfo(void* chunk);
+
 // Registers a string table (the list takes the image): its handle; 0 for a null image.
 u32 AddSot(void* table);
 void DeleteSot(u32 handle);

@@ -128,6 +128,16 @@ class GameSystem {
     _strings = strings;
   }
   void _ExitFileService();
+  // The stationed archive (the loaded "system.bda"): kept as given; the game system never frees
+  // it.
+  void SetStationedData(void* image) { _stationed_data = image; }
+  void* GetStationedData() const { return _stationed_data; }
+  // The HP-info chunk: a heap copy of the archive's "cell0.cnk", taken on first use; null without
+  // an archive or when the entry cannot be taken.
+  void* GetStationedData_HPInfo();
+  void DeleteStationedData_HPInfo();
+  // Frees the copy held (unless it is the one given) and keeps the given one.
+  void SetStationedData_HPInfo(void* chunk);
   // The cost overlay that the game status bits switch on.
   void DisplayCosts();
 
