@@ -11,6 +11,7 @@
 #include "kaldo/kd_segment.h"
 #include "quova/qvStoreBuffer.h"
 #include "quova/qvTexMem.h"
+#include "quova/qv_texture.h"
 #include "veldra/vd_qv_chunk.h"
 #include "veldra/vd_system.h"
 #include "veldra/vd_system_buffer.h"
@@ -38,6 +39,26 @@ const u8* FindPvrt(const void* image) {
   const void* next = _vdQvGetNextChunk(image);
   if (next && *static_cast<const u32*>(next) == QV_TAG_PVRT) return static_cast<const u8*>(next);
   return nullptr;
+}
+
+// The format check answers 4 (the surface filled all the same) for sides outside its 8-1024 size
+// codes, which the GS does not need: it draws a GS-native image of any side from 1 to 1024 pixels
+// (a side that is not a power of two gets the next power as its register width), as long as the
+// image fills whole quadwords, the unit of an IMAGE transfer. Other answers of 4 (an unknown
+// pixel format, a side too large) stay refused.
+bool GsSurfaceAccepted(int status, const QVS_TEXSURFACE& s) {
+  if (status == 1) return true;
+  const u32 type = s.Type >> 16;
+  const u32 l = qvTexLayout(type), f = qvTexPixelFormat(type);
+  if (l < 0x60 || l > 0x6D) return false;
+  if (l <= 0x61 && f != QV_PIXEL_ARGB1555 && f != QV_PIXEL_RGB565 && f != QV_PIXEL_ARGB4444 &&
+      f != QV_PIXEL_GS16 && f != QV_PIXEL_GS32 && f != QV_PIXEL_GS24) {
+    return false;
+  }
+  const auto side = [](u32 v) { return v >= 1 && v <= 1024; };
+  if (!side(s.nWidth) || !side(s.nHeight)) return false;
+  const u64 bits = s.BitDepth == gs::PSMT4 ? 4 : s.BitDepth == gs::PSMT8 ? 8 : s.BitDepth == gs::PSMCT16 ? 16 : 32;
+  return u64{s.nWidth} * s.nHeight * bits % 128 == 0;
 }
 
 // Runs `one` over every entry of list; the first failure records its index.
@@ -243,12 +264,11 @@ void _vdTextureSystem::_unloadTransientUnit() {
 // Manage entries.
 
 int _vdTextureGetSurfaceManageNum(int n, const QVS_PVRHEADERDATA* header) {
-  // The manager answers 1 for a header it accepts.
-  if (qvCheckTextureFormatManageNum(n, header) != 1) {
+  QVS_TEXSURFACE& s = _qv_texmanage[n].texsys->texsurface;
+  if (!GsSurfaceAccepted(qvCheckTextureFormatManageNum(n, header), s)) {
     _qv_texerr_.texerr = 6;
     return 0;
   }
-  QVS_TEXSURFACE& s = _qv_texmanage[n].texsys->texsurface;
   if (!_vd_texture_current_system) return 0;
   s.pSurface = _vd_texture_current_system->_allocLocalMemory(s.TextureSize) / 256;
   if (s.pSurface == 0) return 0;
@@ -319,7 +339,7 @@ int _vdTextureFBSetSurface(QVS_TEXSURFACE* surface) {
 int _vdTextureSetManageTexlistLN(u32 globalIndex, u32 bank, const QVS_PVRHEADERDATA* header) {
   // The caller supplies the GS memory: the surface gets no address here.
   return TakeManage(globalIndex, PaletteBank(bank, header), [header](int n) {
-    if (qvCheckTextureFormatManageNum(n, header) != 1) {
+    if (!GsSurfaceAccepted(qvCheckTextureFormatManageNum(n, header), _qv_texmanage[n].texsys->texsurface)) {
       _qv_texerr_.texerr = 6;
       return 0;
     }
