@@ -34,6 +34,11 @@ class Screen2D : public veldratest::PrimitiveScene {
   }
   void TearDown() override {
     system_.reset();
+    // The set and surfaces go before the texture system and the rendering layer's heaps: freed
+    // afterwards, their buffers would go back to heaps that are no longer there.
+    set_.Destroy();
+    checker_.Destroy();
+    grey_.Destroy();
     PrimitiveScene::TearDown();
   }
   // Draws the recorded frame over the background, the Z buffer cleared as each game frame does.
