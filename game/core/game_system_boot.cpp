@@ -328,14 +328,17 @@ void GameSystem::Exit() {
   // The v-blank handler reads this object: it goes first.
   sceGsSyncVCallback(nullptr);
   _ExitSoundAndMovie();
+  // The texture manager walks and clears its tables when it shuts down: it does so before the
+  // tables go back to the heap, and is then left holding none.
+  qvExitTexture();
   Release(&_further_buffer);
   Release(&_tex_manage_table);
   Release(&_tex_system_table);
+  qvInitTextureEx(nullptr, 0, nullptr, 0);
   Release(&_work3d_buffer);
   Release(&_matrix_buffer);
   Release(&_vertex_buffer);
   _ExitHeap();
-  qvExitTexture();
   qvExitSystem();
   cwExitSystem();
 }

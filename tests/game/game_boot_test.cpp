@@ -18,6 +18,7 @@
 #include "gravenor/gv_model.h"
 #include "gs/gs.h"
 #include "iop/loadfile.h"
+#include "quova/qv_texture.h"
 #include "support/display_check.h"
 #include "support/formats/boot_disc_builder.h"
 #include "support/formats/media_builder.h"
@@ -146,6 +147,30 @@ TEST(GameBoot, StartUpRegistersTheTwoExtraModelPlugins) {
   ASSERT_EQ(r.frames, 1u);
   EXPECT_EQ(selected[0], &GvmPlugin_10);
   EXPECT_EQ(selected[1], &GvmPlugin_11);
+}
+
+// The texture manager works in tables the game takes from its heap; it shuts down before they are
+// freed and keeps no pointer to them afterwards (its shut-down clears them, so a late call would
+// write over freed memory).
+TEST(GameBoot, TheTextureManagerHoldsNoTableOnceTheGameHasEnded) {
+  BootRun run;
+  run.frame_limit = 1;
+  static QVS_TEXSYSTEM* during;
+  static s32 size_during;
+  during = nullptr;
+  size_during = 0;
+  run.after_frame = [](u32) {
+    during = _qv_texsys;
+    size_during = _qv_texsyssize;
+  };
+  const gametest::BootResult r = run.Run();
+  ASSERT_EQ(r.frames, 1u);
+  EXPECT_NE(during, nullptr);
+  EXPECT_GT(size_during, 0);
+  EXPECT_EQ(_qv_texsys, nullptr);
+  EXPECT_EQ(_qv_texsyssize, 0);
+  EXPECT_EQ(_qv_texmanage, nullptr);
+  EXPECT_EQ(_qv_texmanagesize, 0);
 }
 
 struct FailureCase {

@@ -25,7 +25,10 @@ class TexManage : public testing::Test {
     list_.nbTexture = 3;
     for (QVS_TEXNAME& n : names_) n = QVS_TEXNAME{};
   }
-  void TearDown() override { _qv_bankext_ = saved_bankext_; }
+  void TearDown() override {
+    _qv_bankext_ = saved_bankext_;
+    qvInitTextureEx(nullptr, 0, nullptr, 0);  // the tables are this fixture's
+  }
 
   // Loads an image for entry n as the rendering layer does: claim, check, place, link.
   int Load(u32 n, u32 globalIndex, u32 type, u16 w, u16 h, u32 bank, u32 block) {

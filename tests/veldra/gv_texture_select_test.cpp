@@ -47,6 +47,7 @@ class TextureSelection : public ::testing::Test {
     for (auto& s : surfaces_) s.Destroy();
     single_.Destroy();
     VdTextureSystemFinish();
+    qvInitTextureEx(nullptr, 0, nullptr, 0);  // the tables are this fixture's
   }
   U* Unit(int i) { return set_._vd_tu[i]; }
   // Runs `body` inside one render of one frame.

@@ -29,6 +29,7 @@ class PrimitiveScene : public EnvTest {
   }
   void TearDown() override {
     VdTextureSystemFinish();
+    qvInitTextureEx(nullptr, 0, nullptr, 0);  // the tables are this fixture's
     EnvTest::TearDown();
   }
 

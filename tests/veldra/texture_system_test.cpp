@@ -32,7 +32,10 @@ class TextureSystem : public ::testing::Test {
     qvInitTextureEx(manage_.data(), 64, system_.data(), 64);
     ASSERT_EQ(VdTextureSystemInit(nullptr), 1);
   }
-  void TearDown() override { VdTextureSystemFinish(); }
+  void TearDown() override {
+    VdTextureSystemFinish();
+    qvInitTextureEx(nullptr, 0, nullptr, 0);  // the tables are this fixture's
+  }
 
   _vdTextureSystem* Sys() { return _vdTextureSystemGetCurrent(); }
   // Calls of list n (0 opaque, 1 translucent) queued in the frame being built.

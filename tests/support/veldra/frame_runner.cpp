@@ -140,6 +140,8 @@ TextureSystemRun::TextureSystemRun() {
 
 TextureSystemRun::~TextureSystemRun() {
   if (ok_) VdTextureSystemFinish();
+  // The tables are this object's: the texture manager must not keep them.
+  qvInitTextureEx(nullptr, 0, nullptr, 0);
 }
 
 Screen2D::Screen2D()
