@@ -20,26 +20,6 @@ namespace {
 constexpr u32 kBackground = 0x204060;
 constexpr u32 kColour = 255 | 127 << 8 | 63 << 16;
 
-fixture::GvmdVertex Vp(f32 x, f32 y) {
-  fixture::GvmdVertex v;
-  v.pos[0] = x, v.pos[1] = y;
-  v.color[0] = 1.0f, v.color[1] = 0.5f, v.color[2] = 0.25f, v.color[3] = 1.0f;
-  return v;
-}
-
-// A root without geometry and a child carrying an unlit quad of half size 2.
-fixture::ByteVec Quad() {
-  fixture::GvmdModel m;
-  m.nodes.resize(2);
-  m.nodes[1].parent_index = 0;
-  m.nodes[1].system_flag = 3u << 24;
-  fixture::GvmdCluster c;
-  c.stores = {{1, 0}};
-  c.units.push_back(fixture::GvmdUnit().Context(10, {1, 0, 0, 0}).Vertices(3, false, {Vp(-2, -2), Vp(2, -2), Vp(-2, 2), Vp(2, 2)}));
-  m.nodes[1].opaque = fixture::GvmdBody{{{-2, -2, 0, 1}, {2, -2, 0, 1}, {-2, 2, 0, 1}, {2, 2, 0, 1}}, {c}};
-  return fixture::BuildVmdl(m);
-}
-
 class EffectDraw : public veldratest::PrimitiveScene {
  protected:
   void SetUp() override {
@@ -53,7 +33,7 @@ class EffectDraw : public veldratest::PrimitiveScene {
     system_ = std::make_unique<TlEffectSystem>(heap_.get(), 128, 256);
     fixture::GraphicSource s;
     s.id = 7;
-    s.models = {Quad()};
+    s.models = {fixture::BuildVmdl(fixture::UnlitQuadModel())};
     source_image_ = std::make_unique<fixture::EeImage>(fixture::BuildGraphicSource(s));
     source_ = std::make_unique<TlEffectGraphicDataPacket>();
     ASSERT_EQ(source_->Load(source_image_->Data()), 1);

@@ -24,26 +24,6 @@ using fixture::EeImage;
 constexpr u32 kBackground = 0x204060;
 constexpr u32 kColour = 255 | 127 << 8 | 63 << 16;
 
-fixture::GvmdVertex Vp(f32 x, f32 y) {
-  fixture::GvmdVertex v;
-  v.pos[0] = x, v.pos[1] = y;
-  v.color[0] = 1.0f, v.color[1] = 0.5f, v.color[2] = 0.25f, v.color[3] = 1.0f;
-  return v;
-}
-
-// Two nodes: a root without geometry and a child carrying an unlit quad of half size 2.
-fixture::GvmdModel TwoNodes() {
-  fixture::GvmdModel m;
-  m.nodes.resize(2);
-  m.nodes[1].parent_index = 0;
-  m.nodes[1].system_flag = 3u << 24;
-  fixture::GvmdCluster c;
-  c.stores = {{1, 0}};
-  c.units.push_back(fixture::GvmdUnit().Context(10, {1, 0, 0, 0}).Vertices(3, false, {Vp(-2, -2), Vp(2, -2), Vp(-2, 2), Vp(2, 2)}));
-  m.nodes[1].opaque = fixture::GvmdBody{{{-2, -2, 0, 1}, {2, -2, 0, 1}, {-2, 2, 0, 1}, {2, 2, 0, 1}}, {c}};
-  return m;
-}
-
 // The child's x runs from -5 at frame 0 to 5 at frame 1.
 fixture::GvmoMotion Slide() {
   fixture::GvmoMotion m{1, {}};
@@ -56,7 +36,7 @@ class Object3DDraw : public veldratest::PrimitiveScene {
  protected:
   void SetUp() override {
     PrimitiveScene::SetUp();
-    model_img_ = std::make_unique<EeImage>(fixture::BuildVmdl(TwoNodes()));
+    model_img_ = std::make_unique<EeImage>(fixture::BuildVmdl(fixture::UnlitQuadModel()));
     motion_img_ = std::make_unique<EeImage>(fixture::BuildVmot(Slide()));
     ASSERT_EQ(model_.Create(model_img_->Data()), 1);
     ASSERT_EQ(motion_.Create(motion_img_->Data()), 1);

@@ -236,4 +236,23 @@ ByteVec BuildVmdl(const GvmdModel& m) {
   return Chunk("VMDL", payload);
 }
 
+GvmdModel UnlitQuadModel() {
+  auto vertex = [](f32 x, f32 y) {
+    GvmdVertex v;
+    v.pos[0] = x, v.pos[1] = y;
+    v.color[0] = 1.0f, v.color[1] = 0.5f, v.color[2] = 0.25f, v.color[3] = 1.0f;
+    return v;
+  };
+  GvmdModel m;
+  m.nodes.resize(2);
+  m.nodes[1].parent_index = 0;
+  m.nodes[1].system_flag = 3u << 24;
+  GvmdCluster c;
+  c.stores = {{1, 0}};
+  c.units.push_back(GvmdUnit().Context(10, {1, 0, 0, 0}).Vertices(
+      3, false, {vertex(-2, -2), vertex(2, -2), vertex(-2, 2), vertex(2, 2)}));
+  m.nodes[1].opaque = GvmdBody{{{-2, -2, 0, 1}, {2, -2, 0, 1}, {-2, 2, 0, 1}, {2, 2, 0, 1}}, {c}};
+  return m;
+}
+
 }  // namespace fixture

@@ -92,6 +92,10 @@ struct GvmdModel {
 // The VMDL container: VMDL header, GVMD chunk (model at GVMD + 16), POF0 chunk after the payload.
 ByteVec BuildVmdl(const GvmdModel& model);
 
+// Two nodes: a root without geometry and a child carrying an unlit quad of half size 2 in
+// (x, y) at z 0, coloured (1, 0.5, 0.25, 1), drawn with context 10 and matrix store 1 -> 0.
+GvmdModel UnlitQuadModel();
+
 // A cluster's packet as a DMA chain: per unit CNT with STCYCL 1,1 and UNPACK V4-32 (FLG) of the
 // unit to input address 0, the unit, then CNT 0 with the continue code; RET at the end.
 std::vector<Qword> GvmdPacket(const std::vector<GvmdUnit>& units);
