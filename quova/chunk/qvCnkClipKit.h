@@ -92,6 +92,49 @@ struct ClipFrame {
   f32 poly_alpha;      // alpha of cut-polygon vertices (ClipRules::poly_alpha)
 };
 
+// ---- routine rows of the Simple families ----
+
+// Data variant of a routine: textured (entries carry u, v), environment-mapped textured,
+// environment-mapped untextured, untextured.
+enum class ClipData : u8 { kTexture, kTextureEnv, kPolygonEnv, kPolygon };
+
+using TagWriter = u128* (*)(u128* p, int n, int fge);
+
+// A family's GIF tag writers, untextured and with ST.
+struct TagWriters {
+  TagWriter polygon_strip, polygon_fan, texture_strip, texture_fan;
+};
+
+// Packet shape of a data variant: ST (3 quadwords a vertex) for all but kPolygon, entries of 3
+// halfwords for the textured ones, and the family's tag writers to match.
+inline void SetDataShape(ClipRules& r, ClipData d, const TagWriters& w) {
+  const bool st = d != ClipData::kPolygon;
+  r.vertex_qwords = st ? 3 : 2;
+  r.entry_words = (d == ClipData::kTexture || d == ClipData::kTextureEnv) ? 3 : 1;
+  r.strip_tag = st ? w.texture_strip : w.polygon_strip;
+  r.fan_tag = st ? w.texture_fan : w.polygon_fan;
+}
+
+// Guard-square paths of the XY (guard cut only) and XYZ (near cut, then guard cut) routines.
+inline void SetGuardPaths(ClipRules& r, bool xyz) {
+  r.on_near = xyz ? Path::kClip : Path::kIgnore;
+  r.on_guard = Path::kClip;
+  r.near_pass = xyz;
+}
+
+// Texture group of a vertex by data variant, times `m`: the entry's u, v; the environment
+// coordinates of its normal (n x uvd + uva, from the family's state vectors); none.
+template <class Vu0>
+inline V4 DataTexture(ClipData d, const s16* entry, f32 nx, f32 ny, const Vu0& e, f32 m) {
+  switch (d) {
+    case ClipData::kTexture: return {f32(entry[1]) * m, f32(entry[2]) * m, 0.0f, 0.0f};
+    case ClipData::kTextureEnv:
+    case ClipData::kPolygonEnv: return {(nx * e.uvd.x + e.uva.x) * m, (ny * e.uvd.y + e.uva.y) * m, 0.0f, 0.0f};
+    case ClipData::kPolygon: break;
+  }
+  return {};
+}
+
 // A frame from a family's state vectors (members proj, cliplim, scale, offset, uva, uvd as both
 // Simple families name them), its fog line and colour clamp; `textured` takes the UV unit.
 template <class Vu0>

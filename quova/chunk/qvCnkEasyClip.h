@@ -114,3 +114,10 @@ void DrawGuardStrips(s16* plist, const Rec* vbuf, u32 j, bool textured, u32 stri
 }
 
 }  // namespace easyclip
+
+// Defines the guard-band routine `name` over vertex records `Rec` as the row `row` of the file's
+// `Run`: the routine binding both families' routine tables are made of.
+#define QV_CNK_GUARD_ROUTINE(name, Rec, row)                                                          \
+  int name(int b, const Rec* v, const s16* p, u32 n, u32 m, const QVS_CNK_CLIP_PLANE* pl) {            \
+    return Run(row, b, v, p, n, m, pl);                                                                \
+  }

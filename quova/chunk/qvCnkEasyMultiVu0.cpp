@@ -9,6 +9,7 @@
 #include "quova/qvMatrix.h"
 #include "quova/qvView.h"
 #include "qvCnkKit.h"
+#include "qvCnkMultiVu0.h"
 
 QVS_CNK_EASYMULTI_VU0 _qv_easymulti_vu0_ = {};
 
@@ -30,9 +31,8 @@ void LoadProjection(const QVS_VU0_VEC& proj, const QVS_VU0_VEC& centre, const QV
   _qv_easymulti_vu0_.depth = depth;
 }
 
-u128* WriteTag(u128* p, int n, int fge, u32 prim, u32 nreg, u64 regs) {
-  return cnk::WriteStripTag(p, n, fge, _qv_easymulti_ps2_prim_flag_, prim, nreg, regs);
-}
+constexpr cnk::MultiVu0<QVS_CNK_EASYMULTI_VU0> kVu0{_qv_easymulti_vu0_, _qv_easymulti_strip_flag,
+                                                     _qv_easymulti_ps2_prim_flag_, _qv_easymulti_lcolor_vec};
 
 }  // namespace
 
@@ -43,31 +43,22 @@ void qvCnkSetEasyMultiEnvVu0() {
                  {2048.0f, 2048.0f, _qv_zbias_3d_, 1.0f / 128.0f}, {1.0f, 1.0f, _qv_zmult_3d_, 0.0f});
 }
 
-void qvCnkSetEasyMultiVu0FogParam(const void* fog) { std::memcpy(&_qv_easymulti_vu0_.fog, fog, sizeof(QVS_VU0_VEC)); }
-
-void qvCnkSetEasyMultiVu0UVAmbient(const void* uva, const void* uvd) {
-  std::memcpy(&_qv_easymulti_vu0_.uva, uva, sizeof(QVS_VU0_VEC));
-  std::memcpy(&_qv_easymulti_vu0_.uvd, uvd, sizeof(QVS_VU0_VEC));
-}
+void qvCnkSetEasyMultiVu0FogParam(const void* fog) { kVu0.FogParam(fog); }
+void qvCnkSetEasyMultiVu0UVAmbient(const void* uva, const void* uvd) { kVu0.UVAmbient(uva, uvd); }
 
 void qvCnkSetEasyMultiVu0Color(const void* diffuse, const void* ambi) {
   std::memcpy(&_qv_easymulti_vu0_.diffuse, diffuse, sizeof(QVS_VU0_VEC));
-  std::memcpy(&_qv_easymulti_vu0_.ambient, ambi, sizeof(QVS_VU0_VEC));
+  kVu0.Ambient(ambi);
 }
 
-void qvCnkEasyMultiVu0StartVertex(u32 data) {
-  _qv_easymulti_strip_flag = data;
-  _qv_easymulti_ps2_prim_flag_ = cnk::StartStripState(data, _qv_easymulti_lcolor_vec.w);
-}
+void qvCnkEasyMultiVu0StartVertex(u32 data) { kVu0.StartVertex(data); }
 
-// The material diffuse colour, (a, r, g, b) to (r, g, b, a); its alpha picks the alpha test. The
-// specular colour has no effect on EasyMulti strips.
+// The specular colour has no effect on EasyMulti strips.
 void qvCnkEasyMultiVu0StartVertexIntensity(u32 data, const f32* argb, const f32*) {
-  _qv_easymulti_lcolor_vec = {argb[1], argb[2], argb[3], argb[0]};
-  qvCnkEasyMultiVu0StartVertex(data);
+  kVu0.StartVertexIntensity(data, argb);
 }
 
-u128* qvCnkEasyMultiTextureWriteGifTagEx(u128* p, int n, int fge) { return WriteTag(p, n, fge, 0x14, 3, 0x412); }
-u128* qvCnkEasyMultiTextureWriteGifTagFanEx(u128* p, int n, int fge) { return WriteTag(p, n, fge, 0x15, 3, 0x412); }
-u128* qvCnkEasyMultiPolygonWriteGifTagEx(u128* p, int n, int fge) { return WriteTag(p, n, fge, 0x04, 2, 0x41); }
-u128* qvCnkEasyMultiPolygonWriteGifTagFanEx(u128* p, int n, int fge) { return WriteTag(p, n, fge, 0x05, 2, 0x41); }
+u128* qvCnkEasyMultiTextureWriteGifTagEx(u128* p, int n, int fge) { return kVu0.Tag(p, n, fge, cnk::kTextureStripTag); }
+u128* qvCnkEasyMultiTextureWriteGifTagFanEx(u128* p, int n, int fge) { return kVu0.Tag(p, n, fge, cnk::kTextureFanTag); }
+u128* qvCnkEasyMultiPolygonWriteGifTagEx(u128* p, int n, int fge) { return kVu0.Tag(p, n, fge, cnk::kPolygonStripTag); }
+u128* qvCnkEasyMultiPolygonWriteGifTagFanEx(u128* p, int n, int fge) { return kVu0.Tag(p, n, fge, cnk::kPolygonFanTag); }

@@ -51,15 +51,12 @@ f32* DrawEntry(s16* plist, QVS_EASYMULTI_VERTEX* vbuf, u32 j, bool textured, QV_
 }  // namespace
 
 using V = QVS_EASYMULTI_VERTEX;
-using P = QVS_CNK_CLIP_PLANE;
-// clang-format off
-int qvCnkEasyMultiPolygonXYClipSub(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kPolygonXY, b, v, p, n, m, pl); }
-int qvCnkEasyMultiPolygonXYZClipSub(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kPolygonXYZ, b, v, p, n, m, pl); }
-int qvCnkEasyMultiTextureXYClipSub(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXY, b, v, p, n, m, pl); }
-int qvCnkEasyMultiTextureXYZClipSub(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXYZ, b, v, p, n, m, pl); }
-int qvCnkEasyMultiTextureXYClipSubIS(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXYIS, b, v, p, n, m, pl); }
-int qvCnkEasyMultiTextureXYZClipSubIS(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXYZIS, b, v, p, n, m, pl); }
-// clang-format on
+QV_CNK_GUARD_ROUTINE(qvCnkEasyMultiPolygonXYClipSub, V, kPolygonXY)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyMultiPolygonXYZClipSub, V, kPolygonXYZ)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyMultiTextureXYClipSub, V, kTextureXY)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyMultiTextureXYZClipSub, V, kTextureXYZ)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyMultiTextureXYClipSubIS, V, kTextureXYIS)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyMultiTextureXYZClipSubIS, V, kTextureXYZIS)
 
 f32* qvCnkEasyMultiPolygonXYClip(s16* plist, V* vbuf, u32 j) {
   return DrawEntry(plist, vbuf, j, false, qvCnkEasyMultiPolygonXYClipSub, qvCnkEasyMultiPolygonXYClipSub);

@@ -89,15 +89,10 @@ u32 IntensityWord(const QVS_CNK_EASY_VU0& e, const ReaderRow& row, const u8* rec
 int Read(const ReaderRow& row, QVS_CNK_EASY_WORK* p) {
   qvCnkSetEasyEnvVu0(p);
   const QVS_CNK_EASY_VU0& e = _qv_easy_vu0_;
-  const u8* rec = static_cast<const u8*>(p->vertex);
-  s32 status = 0;
-  int near = 0;
-  for (s32 k = 0; k < p->n; ++k, rec += row.record_bytes) {
+  return cnk::ReadRecords(p, row.record_bytes, [&](const u8* rec, QVS_EASY_VERTEX* out, s32& status) {
     const V4 v = Transform(e, rec);
-    near += Project(e, row, v, IntensityWord(e, row, rec, v), p->vbuf + k, status);
-  }
-  _qv_cnk_vu0_vi13_ = status;
-  return near;
+    return Project(e, row, v, IntensityWord(e, row, rec, v), out, status);
+  });
 }
 
 // Time of one reader call in microseconds, and its ring entry when it has a ring.
@@ -118,35 +113,23 @@ int Timed(u32& last, u32* ring, u32* called, Fn&& fn) {
 int ReadWeighted(QVS_CNK_EASY_WORK* p, u32 vtype) {
   qvCnkSetEasyEnvVu0(p);
   const QVS_CNK_EASY_VU0& e = _qv_easy_vu0_;
-  const u32 pass = (vtype >> 8) & 0xFF;
-  _qv_cnk_vu0_vi13_ = 0;
-  if (pass > 2) return 0;
-  const f32 scale = _qv_envelope_wait_value_;
-  const u8* rec = static_cast<const u8*>(p->vertex);
-  s32 status = 0;
-  int near = 0;
-  for (s32 k = 0; k < p->n; ++k, rec += kVNNF.record_bytes) {
-    u32 link;
-    std::memcpy(&link, rec + 24, 4);
-    const f32 t = static_cast<f32>(link >> 16) * scale;
-    QVS_EASY_VERTEX* entry = p->vbuf + (link & 0xFFFF);
-    const V4 v = Transform(e, rec);
-    const f32 I = Light(e, rec);
-    V4 sum{t * v.x, t * v.y, t * v.z, t * I};
-    if (pass > 0) {
-      sum.x += entry->x;
-      sum.y += entry->y;
-      sum.z += entry->ooz;
-      sum.w += entry->inten;
-    }
-    if (pass < 2) {
-      *entry = QVS_EASY_VERTEX{sum.x, sum.y, sum.z, sum.w};
-    } else {
-      near += Project(e, kVNNF, sum, cnk::Bits(std::max(sum.w, e.light.w)), entry, status);
-    }
-  }
-  _qv_cnk_vu0_vi13_ = status;
-  return near;
+  return cnk::ReadWeightedRecords(
+      p, vtype, kVNNF.record_bytes, [&](const u8* rec, QVS_EASY_VERTEX* entry, f32 t, u32 pass, s32& status) {
+        const V4 v = Transform(e, rec);
+        const f32 I = Light(e, rec);
+        V4 sum{t * v.x, t * v.y, t * v.z, t * I};
+        if (pass > 0) {
+          sum.x += entry->x;
+          sum.y += entry->y;
+          sum.z += entry->ooz;
+          sum.w += entry->inten;
+        }
+        if (pass < 2) {
+          *entry = QVS_EASY_VERTEX{sum.x, sum.y, sum.z, sum.w};
+          return 0;
+        }
+        return Project(e, kVNNF, sum, cnk::Bits(std::max(sum.w, e.light.w)), entry, status);
+      });
 }
 
 }  // namespace

@@ -87,19 +87,16 @@ f32* DrawEntry(s16* plist, QVS_EASY_VERTEX* vbuf, u32 j, bool textured, f32 div,
 }  // namespace
 
 using V = QVS_EASY_VERTEX;
-using P = QVS_CNK_CLIP_PLANE;
-// clang-format off
-int qvCnkEasyPolygonXYClipSub(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kPolygonXY, b, v, p, n, m, pl); }
-int qvCnkEasyPolygonXYZClipSub(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kPolygonXYZ, b, v, p, n, m, pl); }
-int qvCnkEasyPolygonXYClipSubD8(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kPolygonXYD8, b, v, p, n, m, pl); }
-int qvCnkEasyPolygonXYZClipSubD8(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kPolygonXYZD8, b, v, p, n, m, pl); }
-int qvCnkEasyTextureXYClipSub(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXY, b, v, p, n, m, pl); }
-int qvCnkEasyTextureXYZClipSub(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXYZ, b, v, p, n, m, pl); }
-int qvCnkEasyTextureXYClipSubIS(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXYIS, b, v, p, n, m, pl); }
-int qvCnkEasyTextureXYZClipSubIS(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXYZIS, b, v, p, n, m, pl); }
-int qvCnkEasyTextureXYClipSubD8(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXYD8, b, v, p, n, m, pl); }
-int qvCnkEasyTextureXYZClipSubD8(int b, const V* v, const s16* p, u32 n, u32 m, const P* pl) { return Run(kTextureXYZD8, b, v, p, n, m, pl); }
-// clang-format on
+QV_CNK_GUARD_ROUTINE(qvCnkEasyPolygonXYClipSub, V, kPolygonXY)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyPolygonXYZClipSub, V, kPolygonXYZ)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyPolygonXYClipSubD8, V, kPolygonXYD8)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyPolygonXYZClipSubD8, V, kPolygonXYZD8)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyTextureXYClipSub, V, kTextureXY)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyTextureXYZClipSub, V, kTextureXYZ)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyTextureXYClipSubIS, V, kTextureXYIS)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyTextureXYZClipSubIS, V, kTextureXYZIS)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyTextureXYClipSubD8, V, kTextureXYD8)
+QV_CNK_GUARD_ROUTINE(qvCnkEasyTextureXYZClipSubD8, V, kTextureXYZD8)
 
 f32* qvCnkEasyPolygonXYClip(s16* plist, V* vbuf, u32 j) {
   return DrawEntry(plist, vbuf, j, false, 0.0f, qvCnkEasyPolygonXYClipSub, qvCnkEasyPolygonXYClipSub,

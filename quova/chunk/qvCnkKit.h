@@ -155,6 +155,44 @@ inline bool ChunkFits(const VertexChunk& c, u32 record_bytes, u32 entry_bytes, b
   return true;
 }
 
+// ---- vertex record loops ----
+
+// Runs `one(rec, k, status)` over a job's records: the body adds the record's guard-band mask to
+// `status` and returns 1 when it is near. Leaves the status sum in the xy-clip status word;
+// returns the near count.
+template <class Work, class Fn>
+int ForEachRecord(const Work* p, u32 record_bytes, Fn&& one) {
+  const u8* rec = static_cast<const u8*>(p->vertex);
+  s32 status = 0;
+  int near = 0;
+  for (s32 k = 0; k < p->n; ++k, rec += record_bytes) near += one(rec, k, status);
+  _qv_cnk_vu0_vi13_ = status;
+  return near;
+}
+
+// A reader over plain records, one entry each from the job's first: `one(rec, entry, status)`.
+template <class Work, class Fn>
+int ReadRecords(const Work* p, u32 record_bytes, Fn&& one) {
+  return ForEachRecord(p, record_bytes, [&](const u8* rec, s32 k, s32& status) { return one(rec, p->vbuf + k, status); });
+}
+
+// A reader over weighted records (vertex type 44, pass in bits 8-15 of `vtype`): each record's
+// link word at byte 24 names its entry (low halfword) and weight (high halfword x the envelope
+// scale). `one(rec, entry, weight, pass, status)` starts the entry in pass 0, adds in pass 1,
+// adds and finishes it in pass 2; passes above 2 read and write nothing.
+template <class Work, class Fn>
+int ReadWeightedRecords(const Work* p, u32 vtype, u32 record_bytes, Fn&& one) {
+  const u32 pass = (vtype >> 8) & 0xFF;
+  _qv_cnk_vu0_vi13_ = 0;
+  if (pass > 2) return 0;
+  const f32 scale = _qv_envelope_wait_value_;
+  return ForEachRecord(p, record_bytes, [&](const u8* rec, s32, s32& status) {
+    u32 link;
+    std::memcpy(&link, rec + 24, 4);
+    return one(rec, p->vbuf + (link & 0xFFFF), static_cast<f32>(link >> 16) * scale, pass, status);
+  });
+}
+
 // ---- colour words ----
 
 // RGBAQ words of a packed colour 0xAARRGGBB: alpha halved (128 is opaque), and R, G, B halved

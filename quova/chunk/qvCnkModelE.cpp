@@ -9,6 +9,7 @@
 #include "quova/qvStoreBuffer.h"
 #include "quova/sy.h"
 #include "quova/xpsContext.h"
+#include "qvCnkDriver.h"
 #include "qvCnkKit.h"
 
 QVS_CNK_EASY_WORK _qv_vertex_easy = {};
@@ -48,18 +49,11 @@ const Reader* Find(u32 type) {
 
 u32 Elapsed(u32 t0) { return syTmrCountToMicro(syTmrDiffCount(t0, syTmrGetCount())); }
 
-struct EasyPlist {
+struct EasyPlist : cnk::PlistChunks {
   int vtype;
   int clip;
   QVS_EASY_VERTEX* vbuf;
 
-  void Bits(u16 h) {
-    if ((h & 0xFF) == 1) qvSetxkCnkBlendMode(h);
-  }
-  const u16* Texture(const u16* p) {
-    qvSetxkCnkTextureNum(p[0], p[1]);
-    return p + 2;
-  }
   void Material(u16 h, const u16* data) {
     qvCnkSetMaterial(h, data, &g_col, nullptr, &g_spec);
     _qv_lcolor_easy.a = g_col.a;
@@ -69,15 +63,8 @@ struct EasyPlist {
     const u32 t = h & 0xFF;
     if (t > 66 || body >= end) return;
     if (clip >= _qv_cnk_clip_vtx_) return;
-    const u32 j = static_cast<u32>(static_cast<s32>(static_cast<s16>(body[0])));
-    s16* strips = reinterpret_cast<s16*>(const_cast<u16*>(body + 1));
-    if (_qv_control_3d_flag_ & QV_CTL_CONST_ATTR) {
-      h = static_cast<u16>((h & _qv_constant_attr_and_) | (_qv_constant_attr_or_ & 0xFFFF));
-    }
-    const u32 flags = (h >> 8) & 0x2A;
-    const int near_sw = (_qv_control_3d_flag_ & QV_CTL_OWN_NEAR_CLIP) ? 0 : 1;
-    const int xy_sw = (_qv_clip_xy_ != 0 && _qv_cnk_clip_num_xy_ != 0) ? 1 : 0;
-    const int fog_sw = qvIsFogEnable() ? 1 : 0;
+    const cnk::StripStart st = cnk::StartStripChunk(h, body);
+    const u32 flags = (st.header >> 8) & 0x2A;
     const bool packed = vtype == int(kPackedType);
     const bool textured = t != 64;
     const f32 spec[4] = {g_spec.a, g_spec.r, g_spec.g, g_spec.b};
@@ -98,14 +85,11 @@ struct EasyPlist {
         const f32 argb[4] = {g_col.a, g_col.r * l.r, g_col.g * l.g, g_col.b * l.b};
         qvCnkEasyVu0StartVertexIntensity(flags | 0x10, argb, spec);
       }
-      const u64 alpha = _qv_blend_mode_table_ps2_[(_qv_current_ctx_->_TSP >> 26) & 0x3F];
-      qvSetStoreBufferContextEx(gs::ALPHA_1, alpha, (flags & 0x08) ? 4 : 2);
+      cnk::SetStripBlend(flags);
     }
-    const QV_CNK_EASY_FUNC f = qvCnkEasyFunctions(clip, near_sw, xy_sw, fog_sw, textured ? 1 : 0);
+    const QV_CNK_EASY_FUNC f = qvCnkEasyFunctions(clip, st.near_sw, st.xy_sw, st.fog_sw, textured ? 1 : 0);
     if (f == nullptr) return;
-    _qv_cnk_strip_end_ = reinterpret_cast<const s16*>(end);
-    f(strips, vbuf, j, t == 65 ? 1.0f / 256.0f : 1.0f / 1024.0f);
-    _qv_cnk_strip_end_ = nullptr;
+    cnk::WithStripEnd(end, [&] { f(st.strips, vbuf, st.j, cnk::StripUvUnit(t)); });
   }
 };
 
@@ -123,22 +107,20 @@ int qvCnkEasyDrawModel(QVS_CNK_MODEL* model) {
   if (model == nullptr) return 0;
   const u32 t0 = syTmrGetCount();
   u32 vtime = 0, ptime = 0;
-  if ((_qv_control_3d_flag_ & QV_CTL_MODEL_CLIP) && model->r > 0.0f && qvCnkModelClip(model) != 0) return -1;
-  auto* vbuf = static_cast<QVS_EASY_VERTEX*>(_qv_vertex_buf_);
   int vtype = g_vtype;
-  if (model->vlist) {
-    const u32 tv = syTmrGetCount();
-    vtype = qvCnkEasyVlist(reinterpret_cast<s16*>(model->vlist.get()), vbuf);
-    vtime = Elapsed(tv);
-  }
-  if (model->plist) {
-    const int clip = _qv_cnk_clip_num_;
-    cnk::RunModelPolygons([&] {
-      const u32 tp = syTmrGetCount();
-      qvCnkEasyPlist(reinterpret_cast<s16*>(model->plist.get()), vtype, clip, vbuf);
-      ptime = Elapsed(tp);
-    });
-  }
+  const int culled = cnk::DrawModel<QVS_EASY_VERTEX>(
+      model, [](QVS_CNK_MODEL*) {},
+      [&](void* vlist, QVS_EASY_VERTEX* vbuf) {
+        const u32 tv = syTmrGetCount();
+        vtype = qvCnkEasyVlist(static_cast<s16*>(vlist), vbuf);
+        vtime = Elapsed(tv);
+      },
+      [&](void* plist, int clip, QVS_EASY_VERTEX* vbuf) {
+        const u32 tp = syTmrGetCount();
+        qvCnkEasyPlist(static_cast<s16*>(plist), vtype, clip, vbuf);
+        ptime = Elapsed(tp);
+      });
+  if (culled != 0) return culled;
   const u32 i = _easydrawmodel_called;
   _easydrawmodel_time[i] = Elapsed(t0);
   _easydrawmodel_time_vlist[i] = vtime;
@@ -148,32 +130,18 @@ int qvCnkEasyDrawModel(QVS_CNK_MODEL* model) {
 }
 
 int qvCnkEasyVlist(s16* vlist, QVS_EASY_VERTEX* vbuf) {
-  cnk::WalkVertexChunks(vlist, [vbuf](const cnk::VertexChunk& c) {
-    if (!(c.header & 0x8000)) _qv_cnk_clip_num_ = _qv_cnk_clip_vtx_ = _qv_cnk_clip_num_xy_ = 0;
-    QVS_CNK_EASY_WORK& w = _qv_vertex_easy;
-    w.n = c.count;
-    w.vertex = c.records;
-    w.vbuf = c.first >= 0 ? vbuf + c.first : vbuf;
-    w.sq = sySqStart(w.vbuf);
-    _qv_calc_vertex_ += c.count;
-    const u32 vtype = c.header & 0x7FFF;
+  cnk::WalkModelVertexList(vlist, _qv_vertex_easy, vbuf, true, [](const cnk::VertexChunk& c, u32 vtype) {
     const u32 type = vtype & 0xFF;
     g_vtype = int(type == 42 ? kPackedType : vtype);
     const Reader* r = Find(type);
-    int near = c.count;
-    _qv_cnk_vu0_vi13_ = 0;
-    // Types without a reader and chunks outside the work buffer count every vertex as near.
-    if (r != nullptr && cnk::ChunkFits(c, r->record_bytes, sizeof(QVS_EASY_VERTEX), type == 44)) {
-      near = type == 44 ? qvCnkEasyVertexVNNF(&w, vtype) : r->read(&w);
-    }
-    _qv_cnk_clip_num_ += near;
-    _qv_cnk_clip_num_xy_ += qvCnkPs2GetXYClipStat();
-    if (type != 44 || ((vtype >> 8) & 0xFF) == 2) _qv_cnk_clip_vtx_ += c.count;
+    return cnk::ChunkNearCount<QVS_EASY_VERTEX>(c, vtype, r != nullptr, r ? r->record_bytes : 0, [&] {
+      return type == 44 ? qvCnkEasyVertexVNNF(&_qv_vertex_easy, vtype) : r->read(&_qv_vertex_easy);
+    });
   });
   return g_vtype;
 }
 
 void qvCnkEasyPlist(s16* plist, int vtype, int clip, QVS_EASY_VERTEX* vbuf) {
-  EasyPlist h{vtype, clip, vbuf};
+  EasyPlist h{{}, vtype, clip, vbuf};
   cnk::WalkPolygonList(reinterpret_cast<const u16*>(plist), h);
 }

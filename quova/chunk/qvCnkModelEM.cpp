@@ -32,37 +32,25 @@ const QVS_VU0_VEC vu0d255 = {255, 255, 255, 128};
 const QVS_VU0_VEC vu0a128 = {128, 128, 128, 0};
 const QVS_VU0_VEC vu0a255 = {255, 255, 255, 0};
 
-struct Plist {
+struct Plist : cnk::PlistChunks {
   int clip;
   QVS_EASYMULTI_VERTEX* vbuf;
 
-  void Bits(u16 h) {
-    if ((h & 0xFF) == 1) qvSetxkCnkBlendMode(h);
-  }
-  const u16* Texture(const u16* p) {
-    qvSetxkCnkTextureNum(p[0], p[1]);
-    return p + 2;
-  }
   void Material(u16 h, const u16* data) { qvCnkSetMaterial(h, data, &material[0], &material[1], nullptr); }
 
+  // The strip type is read after the constant attributes apply.
   void Strip(u16 h, const u16* body, const u16* end) {
     if (body >= end || !(clip < _qv_cnk_clip_vtx_)) return;
-    if (_qv_control_3d_flag_ & QV_CTL_CONST_ATTR) {
-      h = static_cast<u16>((h & _qv_constant_attr_and_) | (_qv_constant_attr_or_ & 0xFFFF));
-    }
-    const u32 t = h & 0xFF;
+    const cnk::StripStart st = cnk::StartStripChunk(h, body);
+    const u32 t = st.header & 0xFF;
     if (t > 66) return;
-    u32 flags = h >> 8;
+    u32 flags = st.header >> 8;
     if (_qv_depth_enable_) flags |= 0x08;
-    const int near_sw = (_qv_control_3d_flag_ & QV_CTL_OWN_NEAR_CLIP) ? 0 : 1;
-    const int xy_sw = (_qv_clip_xy_ != 0 && _qv_cnk_clip_num_xy_ != 0) ? 1 : 0;
-    const int fog_sw = qvIsFogEnable() ? 1 : 0;
-    const u32 j = static_cast<u32>(static_cast<s32>(static_cast<s16>(body[0])));
     const f32* diffuse = &material[0].a;
     const f32* ambient = &material[1].a;
     const f32* light_ambient = _qv_cnk_easy_multilight_buffer_.ambi;
     const bool tex = t != 64;
-    const f32 div = t == 65 ? 1.0f / 256.0f : 1.0f / 1024.0f;
+    const f32 div = cnk::StripUvUnit(t);
     _qv_easymulti_fog = {0.0f, 255.0f, _qv_fog_fa_, _qv_fog_fb_};
     if (tex) {
       _qv_easymulti_uva_vec = {0.0f, 0.0f, _qv_screen_.dist, 0.0f};
@@ -81,14 +69,11 @@ struct Plist {
       qvCnkSetEasyMultiVu0UVAmbient(&_qv_easymulti_uva_vec, &_qv_easymulti_uvd_vec);
     } else {
       qvCnkSetEasyMultiVu0UVAmbient(&_qv_easymulti_uva_vec, &_qv_easymulti_uvd_vec_default);
-      const u64 alpha = _qv_blend_mode_table_ps2_[(_qv_current_ctx_->_TSP >> 26) & 0x3F];
-      qvSetStoreBufferContextEx(gs::ALPHA_1, alpha, (flags & 0x08) ? 4 : 2);
+      cnk::SetStripBlend(flags);
     }
-    const QV_CNK_EASYMULTI_FUNC fn = qvCnkEasyMultiFunctions(clip, near_sw, xy_sw, fog_sw, tex ? 1 : 0);
+    const QV_CNK_EASYMULTI_FUNC fn = qvCnkEasyMultiFunctions(clip, st.near_sw, st.xy_sw, st.fog_sw, tex ? 1 : 0);
     if (fn == nullptr) return;
-    _qv_cnk_strip_end_ = reinterpret_cast<const s16*>(end);
-    fn(reinterpret_cast<s16*>(const_cast<u16*>(body + 1)), vbuf, j, div);
-    _qv_cnk_strip_end_ = nullptr;
+    cnk::WithStripEnd(end, [&] { fn(st.strips, vbuf, st.j, div); });
   }
 };
 
@@ -115,6 +100,6 @@ int qvCnkEasyMultiVlist(s16* vlist, QVS_EASYMULTI_VERTEX* vbuf) {
 }
 
 void qvCnkEasyMultiPlist(s16* plist, int clip, QVS_EASYMULTI_VERTEX* vbuf) {
-  Plist h{clip, vbuf};
+  Plist h{{}, clip, vbuf};
   cnk::WalkPolygonList(reinterpret_cast<const u16*>(plist), h);
 }

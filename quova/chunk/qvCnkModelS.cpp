@@ -9,6 +9,7 @@
 #include "quova/qvStoreBuffer.h"
 #include "quova/sy.h"
 #include "quova/xpsContext.h"
+#include "qvCnkDriver.h"
 #include "qvCnkKit.h"
 
 QVS_CNK_SIMPLE_WORK _qv_vertex_simple = {};
@@ -23,9 +24,6 @@ namespace {
 QVS_ARGB g_col = {1.0f, 1.0f, 1.0f, 1.0f};
 QVS_ARGB g_spec = {0.0f, 0.0f, 0.0f, 0.0f};
 
-constexpr f32 kUv256 = 1.0f / 256.0f;
-constexpr f32 kUv1024 = 1.0f / 1024.0f;
-
 constexpr u32 kRecordBytes[19] = {0, 0, 12, 16, 16, 0, 0, 0, 0, 24, 28, 28, 28, 0, 0, 0, 0, 0, 0};
 
 // argb of an intensity strip (a, r, g, b) from the material diffuse and the light colour.
@@ -37,14 +35,11 @@ void StripColour(f32* argb, bool lit) {
   argb[3] = lit ? g_col.b * lc.b : g_col.b;
 }
 
-struct SimplePlist {
+struct SimplePlist : cnk::PlistChunks {
   int clip;
   QVS_CNK_VBUF* vbuf;
 
-  void Bits(u16 h) {
-    if ((h & 0xFF) == 1) qvSetxkCnkBlendMode(h);
-  }
-
+  // Texture chunks with their bump vectors.
   const u16* Texture(const u16* p) {
     const int code = qvSetxkCnkTextureNum(p[0], p[1]);
     bump_tex = 0;
@@ -63,32 +58,19 @@ struct SimplePlist {
     const u32 t = h & 0xFF;
     if (t > 66 || body >= end) return;
     if (clip >= _qv_cnk_clip_vtx_) return;
-    const u32 j = static_cast<u32>(static_cast<s32>(static_cast<s16>(body[0])));
-    s16* strips = reinterpret_cast<s16*>(const_cast<u16*>(body + 1));
-    if (_qv_control_3d_flag_ & QV_CTL_CONST_ATTR) {
-      h = static_cast<u16>((h & _qv_constant_attr_and_) | (_qv_constant_attr_or_ & 0xFFFF));
-    }
-    const u32 flags = h >> 8;
+    const cnk::StripStart st = cnk::StartStripChunk(h, body);
+    const u32 flags = st.header >> 8;
     f32 amb = (flags & 0x04) ? 0.0f : _qv_vertex_simple.ambi;
     if (flags & 0x01) amb = 1.0f;
     _qv_flat_model_flag_ = (flags & 0x20) ? 1 : 0;
-    const int near_sw = (_qv_control_3d_flag_ & QV_CTL_OWN_NEAR_CLIP) ? 0 : 1;
-    const int xy_sw = (_qv_clip_xy_ != 0 && _qv_cnk_clip_num_xy_ != 0) ? 1 : 0;
-    const int fog_sw = qvIsFogEnable() ? 1 : 0;
     const int env_sw = (flags & 0x40) ? 1 : 0;
     const bool textured = t != 64;
-    const f32 div = t == 65 ? kUv256 : kUv1024;
+    const f32 div = cnk::StripUvUnit(t);
     const int d8 = simple_vert_col_flag == 0 ? 1 : 0;
     f32 argb[4];
-    f32* result = nullptr;
-    _qv_cnk_strip_end_ = reinterpret_cast<const s16*>(end);
-    if (textured && bump_tex) {
-      result = Bump(strips, j, amb, div, flags);
-    } else {
-      if (!textured && !env_sw) {
-        const u64 alpha = _qv_blend_mode_table_ps2_[(_qv_current_ctx_->_TSP >> 26) & 0x3F];
-        qvSetStoreBufferContextEx(gs::ALPHA_1, alpha, (flags & 0x08) ? 4 : 2);
-      }
+    f32* result = cnk::WithStripEnd(end, [&]() -> f32* {
+      if (textured && bump_tex) return Bump(st.strips, st.j, amb, div, flags);
+      if (!textured && !env_sw) cnk::SetStripBlend(flags);
       if (!d8) {
         const bool white = textured && (_qv_control_3d_flag_ & QV_CTL_VERTEX_COLOR_WHITE);
         if (white) {
@@ -109,10 +91,9 @@ struct SimplePlist {
         xpsSetTextureFunction(0);
       }
       const QV_CNK_SIMPLE_FUNC f =
-          qvCnkSimpleFunctions(clip, near_sw, xy_sw, fog_sw, env_sw, textured ? 1 : 0, d8);
-      if (f != nullptr) result = f(strips, vbuf, j, nullptr, amb, div);
-    }
-    _qv_cnk_strip_end_ = nullptr;
+          qvCnkSimpleFunctions(clip, st.near_sw, st.xy_sw, st.fog_sw, env_sw, textured ? 1 : 0, d8);
+      return f != nullptr ? f(st.strips, vbuf, st.j, nullptr, amb, div) : nullptr;
+    });
     if (result != nullptr) qvEndVertex(result);
   }
 
@@ -144,44 +125,29 @@ void qvCnkSetSimpleLightColor(f32 r, f32 g, f32 b) { cnk::SetLightColour(_qv_lco
 void qvCnkSimpleDrawObject(cnkobj* obj) { qvCnkTransformObject(obj, qvCnkSimpleDrawModel); }
 
 int qvCnkSimpleDrawModel(QVS_CNK_MODEL* model) {
-  if (model == nullptr) return 0;
-  auto* vbuf = static_cast<QVS_CNK_VBUF*>(_qv_vertex_buf_);
-  if ((_qv_control_3d_flag_ & QV_CTL_MODEL_CLIP) && model->r > 0.0f && qvCnkModelClip(model) != 0) return -1;
-  if (model->vlist) qvCnkSimpleVlist(model->vlist.get(), vbuf);
-  if (!model->plist) return 0;
-  const int clip = _qv_cnk_clip_num_;
-  cnk::RunModelPolygons([&] { qvCnkSimplePlist(reinterpret_cast<const s16*>(model->plist.get()), clip, vbuf); });
-  return 0;
+  return cnk::DrawModel<QVS_CNK_VBUF>(
+      model, [](QVS_CNK_MODEL*) {}, [](const void* vlist, QVS_CNK_VBUF* vbuf) { qvCnkSimpleVlist(vlist, vbuf); },
+      [](const void* plist, int clip, QVS_CNK_VBUF* vbuf) {
+        qvCnkSimplePlist(static_cast<const s16*>(plist), clip, vbuf);
+      });
 }
 
 void qvCnkSimpleVlist(const void* vlist, QVS_CNK_VBUF* vbuf) {
-  cnk::WalkVertexChunks(vlist, [vbuf](const cnk::VertexChunk& c) {
-    if (!(c.header & 0x8000)) _qv_cnk_clip_num_ = _qv_cnk_clip_vtx_ = _qv_cnk_clip_num_xy_ = 0;
-    QVS_CNK_SIMPLE_WORK& w = _qv_vertex_simple;
-    w.n = c.count;
-    w.vertex = c.records;
-    w.vbuf = c.first >= 0 ? vbuf + c.first : vbuf;
-    w.sq = sySqStart(w.vbuf);
-    _qv_calc_vertex_ += c.count;
-    const u32 vtype = c.header & 0x7FFF;
+  cnk::WalkModelVertexList(vlist, _qv_vertex_simple, vbuf, true, [](const cnk::VertexChunk& c, u32 vtype) {
     const u32 type = vtype & 0xFF;
-    const bool known = type >= 32 && type <= 50;
-    const u32 slot = type - 32;
-    int result = c.count;
-    _qv_cnk_vu0_vi13_ = 0;
-    // Types without a reader, types outside the table and chunks outside the work buffer count
-    // every vertex as near.
-    if (known && (type == 44 || _qvCnkVertexFuncTableS[slot].vfunc) && cnk::ChunkFits(c, kRecordBytes[slot], sizeof(QVS_CNK_VBUF), type == 44)) {
-      result = type == 44 ? qvCnkSimpleVertexVNNF(&w, vtype) : _qvCnkVertexFuncTableS[slot].vfunc(&w);
-    }
-    if (known) simple_vert_col_flag = _qvCnkVertexFuncTableS[slot].mode;
-    _qv_cnk_clip_num_ += result;
-    _qv_cnk_clip_num_xy_ += qvCnkPs2GetXYClipStat();
-    if (type != 44 || ((vtype >> 8) & 0xFF) == 2) _qv_cnk_clip_vtx_ += c.count;
+    // Types outside the table count every vertex as near, as those without a reader do.
+    if (type < 32 || type > 50) return int(c.count);
+    const QVS_CNK_VERTEX_FUNC& row = _qvCnkVertexFuncTableS[type - 32];
+    const int near = cnk::ChunkNearCount<QVS_CNK_VBUF>(
+        c, vtype, type == 44 || row.vfunc, kRecordBytes[type - 32], [&] {
+          return type == 44 ? qvCnkSimpleVertexVNNF(&_qv_vertex_simple, vtype) : row.vfunc(&_qv_vertex_simple);
+        });
+    simple_vert_col_flag = row.mode;
+    return near;
   });
 }
 
 void qvCnkSimplePlist(const s16* plist, int clip, QVS_CNK_VBUF* vbuf) {
-  SimplePlist h{clip, vbuf};
+  SimplePlist h{{}, clip, vbuf};
   cnk::WalkPolygonList(reinterpret_cast<const u16*>(plist), h);
 }

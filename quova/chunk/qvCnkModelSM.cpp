@@ -36,9 +36,6 @@ const QVS_VU0_VEC vu0d255 = {255, 255, 255, 128};
 const QVS_VU0_VEC vu0a128 = {128, 128, 128, 0};
 const QVS_VU0_VEC vu0a255 = {255, 255, 255, 0};
 
-constexpr f32 kUv256 = 1.0f / 256.0f;
-constexpr f32 kUv1024 = 1.0f / 1024.0f;
-
 // Environment-map texture offsets: the centre of the texture, shifted by the UV scroll.
 QVS_VU0_VEC EnvOffsets() {
   QVS_VU0_VEC v{0.5f, 0.5f, _qv_screen_.dist, 0.0f};
@@ -49,35 +46,20 @@ QVS_VU0_VEC EnvOffsets() {
   return v;
 }
 
-struct MultiPlist {
+struct MultiPlist : cnk::PlistChunks {
   int clip;
   QVS_CNK_MULTI_VBUF* vbuf;
 
-  void Bits(u16 h) {
-    if ((h & 0xFF) == 1) qvSetxkCnkBlendMode(h);
-  }
-
-  // No bump textures in this renderer: the texture chunk's result is not used.
-  const u16* Texture(const u16* p) {
-    qvSetxkCnkTextureNum(p[0], p[1]);
-    return p + 2;
-  }
-
   void Material(u16 h, const u16* data) { qvCnkSetMaterial(h, data, &material[0], &material[1], nullptr); }
 
+  // The strip type is read before the constant attributes apply.
   void Strip(u16 h, const u16* body, const u16* end) {
     if (body >= end) return;
     const u32 t = h & 0xFF;
-    const u32 j = static_cast<u32>(static_cast<s32>(static_cast<s16>(body[0])));
     if (!(clip < _qv_cnk_clip_vtx_)) return;
-    if (_qv_control_3d_flag_ & QV_CTL_CONST_ATTR) {
-      h = static_cast<u16>((h & _qv_constant_attr_and_) | (_qv_constant_attr_or_ & 0xFFFF));
-    }
-    u32 flags = h >> 8;
+    const cnk::StripStart st = cnk::StartStripChunk(h, body);
+    u32 flags = st.header >> 8;
     if (_qv_depth_enable_) flags |= 0x08;
-    const int near_sw = (_qv_control_3d_flag_ & QV_CTL_OWN_NEAR_CLIP) ? 0 : 1;
-    const int xy_sw = (_qv_clip_xy_ != 0 && _qv_cnk_clip_num_xy_ != 0) ? 1 : 0;
-    const int fog_sw = qvIsFogEnable() ? 1 : 0;
     const int env_sw = (flags & 0x40) ? 1 : 0;
     _qv_flat_model_flag_ = 0;
     if (t < 64 || t > 66) return;
@@ -94,8 +76,7 @@ struct MultiPlist {
       _qv_simplemulti_uva_vec = EnvOffsets();
       qvCnkSetSimpleMultiVu0UVAmbient(&_qv_simplemulti_uva_vec, &_qv_simplemulti_uvd_vec_default);
     } else if (t == 64) {
-      const u64 alpha = _qv_blend_mode_table_ps2_[(_qv_current_ctx_->_TSP >> 26) & 0x3F];
-      qvSetStoreBufferContextEx(gs::ALPHA_1, alpha, (flags & 0x08) ? 4 : 2);
+      cnk::SetStripBlend(flags);
       qvCnkSimpleMultiVu0StartVertex(flags);
       vmul_xyzw2(&_qv_simplemulti_diffuse128, diffuse, &vu0d255);
       vmul_xyzw3(&_qv_simplemulti_ambi128, ambient, ag, &vu0a255);
@@ -108,17 +89,16 @@ struct MultiPlist {
         qvCnkSetSimpleMultiVu0UVAmbient(&_qv_simplemulti_uva_vec, &_qv_simplemulti_uvd_vec_default);
       } else {
         _qv_simplemulti_uva_vec = {0.0f, 0.0f, _qv_screen_.dist, 0.0f};
-        _qv_simplemulti_uvd_vec = {0.5f, 0.5f, t == 65 ? kUv256 : kUv1024, 0.5f};
+        _qv_simplemulti_uvd_vec = {0.5f, 0.5f, cnk::StripUvUnit(t), 0.5f};
         qvCnkSetSimpleMultiVu0UVAmbient(&_qv_simplemulti_uva_vec, &_qv_simplemulti_uvd_vec);
       }
       in_tex = 1;
     }
     qvCnkSetSimpleMultiVu0Color(&_qv_simplemulti_diffuse128, (flags & 0x04) ? &ambi_zero : &_qv_simplemulti_ambi128);
-    const QV_CNK_SIMPLEMULTI_FUNC fn = qvCnkSimpleMultiFunctions(clip, near_sw, xy_sw, fog_sw, env_sw, in_tex);
+    const QV_CNK_SIMPLEMULTI_FUNC fn =
+        qvCnkSimpleMultiFunctions(clip, st.near_sw, st.xy_sw, st.fog_sw, env_sw, in_tex);
     if (fn == nullptr) return;
-    _qv_cnk_strip_end_ = reinterpret_cast<const s16*>(end);
-    fn(reinterpret_cast<s16*>(const_cast<u16*>(body + 1)), vbuf, j);
-    _qv_cnk_strip_end_ = nullptr;
+    cnk::WithStripEnd(end, [&] { fn(st.strips, vbuf, st.j); });
   }
 };
 
@@ -160,6 +140,6 @@ void qvCnkSimpleMultiVlist(const void* vlist, QVS_CNK_MULTI_VBUF* vbuf) {
 }
 
 void qvCnkSimpleMultiPlist(const s16* plist, int clip, QVS_CNK_MULTI_VBUF* vbuf) {
-  MultiPlist h{clip, vbuf};
+  MultiPlist h{{}, clip, vbuf};
   cnk::WalkPolygonList(reinterpret_cast<const u16*>(plist), h);
 }

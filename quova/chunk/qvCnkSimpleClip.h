@@ -10,7 +10,7 @@
 namespace simple {
 
 enum class ClipKind : u8 { kXY, kXYZ, kNear, kNearXY };
-enum class ClipData : u8 { kTexture, kTextureEnv, kPolygon, kPolygonEnv };
+using cnk::clip::ClipData;
 enum class ClipColour : u8 { kPlain, kIS, kD8 };
 
 struct ClipRow {

@@ -13,19 +13,17 @@ using cnk::clip::Path;
 using cnk::clip::XyPass;
 
 ClipRules Rules(const ClipRow& row) {
-  const bool st = row.data != ClipData::kPolygon;
   ClipRules r{};
   switch (row.kind) {
-    case ClipKind::kXY: r.on_near = Path::kIgnore, r.on_guard = Path::kClip, r.near_pass = false; break;
-    case ClipKind::kXYZ: r.on_near = Path::kClip, r.on_guard = Path::kClip, r.near_pass = true; break;
+    case ClipKind::kXY: cnk::clip::SetGuardPaths(r, false); break;
+    case ClipKind::kXYZ: cnk::clip::SetGuardPaths(r, true); break;
     case ClipKind::kNear: r.on_near = Path::kClip, r.on_guard = Path::kDrop, r.near_pass = true; break;
     case ClipKind::kNearXY: r.on_near = Path::kDrop, r.on_guard = Path::kClip, r.near_pass = false; break;
   }
   r.xy = row.kind == ClipKind::kNear ? XyPass::kReject : XyPass::kCut;
-  r.vertex_qwords = st ? 3 : 2;
-  r.entry_words = (row.data == ClipData::kTexture || row.data == ClipData::kTextureEnv) ? 3 : 1;
-  r.strip_tag = st ? qvCnkSimpleTextureWriteGifTagEx : qvCnkSimplePolygonWriteGifTagEx;
-  r.fan_tag = st ? qvCnkSimpleTextureWriteGifTagFanEx : qvCnkSimplePolygonWriteGifTagFanEx;
+  cnk::clip::SetDataShape(r, row.data,
+                          {qvCnkSimplePolygonWriteGifTagEx, qvCnkSimplePolygonWriteGifTagFanEx,
+                           qvCnkSimpleTextureWriteGifTagEx, qvCnkSimpleTextureWriteGifTagFanEx});
   return r;
 }
 
@@ -43,18 +41,7 @@ struct MakeRecord {
   void operator()(const QVS_CNK_VBUF& v, const s16* entry, ClipRecord& r) const {
     r.pos = {v.x, v.y, v.ooz, v.inten};
     r.second = {v.nx, v.ny, v.z, v.spec};
-    switch (row.data) {
-      case ClipData::kTexture:
-        r.tex = {f32(entry[1]) * v.ooz, f32(entry[2]) * v.ooz, 0.0f, 0.0f};
-        break;
-      case ClipData::kTextureEnv:
-      case ClipData::kPolygonEnv:
-        r.tex = {(v.nx * e.uvd.x + e.uva.x) * v.ooz, (v.ny * e.uvd.y + e.uva.y) * v.ooz, 0.0f, 0.0f};
-        break;
-      case ClipData::kPolygon:
-        r.tex = {};
-        break;
-    }
+    r.tex = cnk::clip::DataTexture(row.data, entry, v.nx, v.ny, e, v.ooz);
     if (row.colour == ClipColour::kD8) {
       u32 c;
       std::memcpy(&c, &v.inten, 4);

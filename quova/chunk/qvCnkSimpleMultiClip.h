@@ -9,7 +9,7 @@
 namespace simplemulti {
 
 enum class ClipKind : u8 { kNear, kXY, kXYZ };
-enum class ClipData : u8 { kTexture, kTextureEnv, kPolygonEnv, kPolygon };
+using cnk::clip::ClipData;
 
 struct ClipRow {
   ClipKind kind;

@@ -15,7 +15,6 @@ using cnk::clip::Path;
 using cnk::clip::XyPass;
 
 ClipRules Rules(const ClipRow& row) {
-  const bool st = row.data != ClipData::kPolygon;
   ClipRules r{};
   switch (row.kind) {
     case ClipKind::kNear:
@@ -27,16 +26,15 @@ ClipRules Rules(const ClipRow& row) {
       r.tex_raw = true;
       r.no_context = row.data == ClipData::kPolygon;
       break;
-    case ClipKind::kXY: r.on_near = Path::kIgnore, r.on_guard = Path::kClip, r.near_pass = false; break;
-    case ClipKind::kXYZ: r.on_near = Path::kClip, r.on_guard = Path::kClip, r.near_pass = true; break;
+    case ClipKind::kXY: cnk::clip::SetGuardPaths(r, false); break;
+    case ClipKind::kXYZ: cnk::clip::SetGuardPaths(r, true); break;
   }
   r.xy = XyPass::kCut;
   r.clamp_runs = true;
   r.poly_alpha = row.spec_alpha;
-  r.vertex_qwords = st ? 3 : 2;
-  r.entry_words = (row.data == ClipData::kTexture || row.data == ClipData::kTextureEnv) ? 3 : 1;
-  r.strip_tag = st ? qvCnkSimpleMultiTextureWriteGifTagEx : qvCnkSimpleMultiPolygonWriteGifTagEx;
-  r.fan_tag = st ? qvCnkSimpleMultiTextureWriteGifTagFanEx : qvCnkSimpleMultiPolygonWriteGifTagFanEx;
+  cnk::clip::SetDataShape(r, row.data,
+                          {qvCnkSimpleMultiPolygonWriteGifTagEx, qvCnkSimpleMultiPolygonWriteGifTagFanEx,
+                           qvCnkSimpleMultiTextureWriteGifTagEx, qvCnkSimpleMultiTextureWriteGifTagFanEx});
   return r;
 }
 
@@ -58,18 +56,7 @@ struct MakeRecord {
     r.pos = {v.sx, v.sy, v.ooz, v.spec};
     r.second = {v.x, v.y, v.z, v.dummy0};
     const f32 m = row.kind == ClipKind::kNear ? 1.0f : v.ooz;
-    switch (row.data) {
-      case ClipData::kTexture:
-        r.tex = {f32(entry[1]) * m, f32(entry[2]) * m, 0.0f, 0.0f};
-        break;
-      case ClipData::kTextureEnv:
-      case ClipData::kPolygonEnv:
-        r.tex = {(v.nx * e.uvd.x + e.uva.x) * m, (v.ny * e.uvd.y + e.uva.y) * m, 0.0f, 0.0f};
-        break;
-      case ClipData::kPolygon:
-        r.tex = {};
-        break;
-    }
+    r.tex = cnk::clip::DataTexture(row.data, entry, v.nx, v.ny, e, m);
     const QVS_VU0_VEC& d = e.diffuse;
     const QVS_VU0_VEC& a = e.ambient;
     r.col = {v.r * d.x + a.x, v.g * d.y + a.y, v.b * d.z + a.z, (row.spec_alpha ? v.spec : v.a) * d.w};

@@ -8,6 +8,7 @@
 #include "quova/qvMatrix.h"
 #include "quova/qvView.h"
 #include "qvCnkKit.h"
+#include "qvCnkMultiVu0.h"
 
 QVS_CNK_SIMPLEMULTI_VU0 _qv_simplemulti_vu0_ = {};
 
@@ -37,9 +38,8 @@ void vu0_set_projection_helper(const QVS_VU0_VEC* proj, const QVS_VU0_VEC* offse
 void vu0_set_light(const void* v) { std::memcpy(&_qv_simplemulti_vu0_.diffuse, v, sizeof(QVS_VU0_VEC)); }
 }  // namespace vu0
 
-u128* WriteTag(u128* p, int n, int fge, u32 prim, u32 nreg, u64 regs) {
-  return cnk::WriteStripTag(p, n, fge, _qv_simplemulti_ps2_prim_flag_, prim, nreg, regs);
-}
+constexpr cnk::MultiVu0<QVS_CNK_SIMPLEMULTI_VU0> kVu0{_qv_simplemulti_vu0_, _qv_simplemulti_strip_flag,
+                                                       _qv_simplemulti_ps2_prim_flag_, _qv_simplemulti_lcolor_vec};
 
 }  // namespace
 
@@ -53,31 +53,22 @@ void qvCnkSetSimpleMultiEnvVu0() {
   vu0::vu0_set_projection_helper(&vu0_vf1, &vu0_vf2, &vu0_vf3, &vu0_vf31);
 }
 
-void qvCnkSetSimpleMultiVu0FogParam(const void* fog) { std::memcpy(&_qv_simplemulti_vu0_.fog, fog, sizeof(QVS_VU0_VEC)); }
-
-void qvCnkSetSimpleMultiVu0UVAmbient(const void* uva, const void* uvd) {
-  std::memcpy(&_qv_simplemulti_vu0_.uva, uva, sizeof(QVS_VU0_VEC));
-  std::memcpy(&_qv_simplemulti_vu0_.uvd, uvd, sizeof(QVS_VU0_VEC));
-}
+void qvCnkSetSimpleMultiVu0FogParam(const void* fog) { kVu0.FogParam(fog); }
+void qvCnkSetSimpleMultiVu0UVAmbient(const void* uva, const void* uvd) { kVu0.UVAmbient(uva, uvd); }
 
 void qvCnkSetSimpleMultiVu0Color(const void* diffuse, const void* ambi) {
   vu0::vu0_set_light(diffuse);
-  std::memcpy(&_qv_simplemulti_vu0_.ambient, ambi, sizeof(QVS_VU0_VEC));
+  kVu0.Ambient(ambi);
 }
 
-void qvCnkSimpleMultiVu0StartVertex(u32 data) {
-  _qv_simplemulti_strip_flag = data;
-  _qv_simplemulti_ps2_prim_flag_ = cnk::StartStripState(data, _qv_simplemulti_lcolor_vec.w);
-}
+void qvCnkSimpleMultiVu0StartVertex(u32 data) { kVu0.StartVertex(data); }
 
-// The material colour of the strip chunk, (a, r, g, b) to (r, g, b, a); the specular colour has
-// no effect on SimpleMulti strips.
+// The specular colour has no effect on SimpleMulti strips.
 void qvCnkSimpleMultiVu0StartVertexIntensity(u32 data, const f32* argb, const f32*) {
-  _qv_simplemulti_lcolor_vec = {argb[1], argb[2], argb[3], argb[0]};
-  qvCnkSimpleMultiVu0StartVertex(data);
+  kVu0.StartVertexIntensity(data, argb);
 }
 
-u128* qvCnkSimpleMultiTextureWriteGifTagEx(u128* p, int n, int fge) { return WriteTag(p, n, fge, 0x14, 3, 0x412); }
-u128* qvCnkSimpleMultiTextureWriteGifTagFanEx(u128* p, int n, int fge) { return WriteTag(p, n, fge, 0x15, 3, 0x412); }
-u128* qvCnkSimpleMultiPolygonWriteGifTagEx(u128* p, int n, int fge) { return WriteTag(p, n, fge, 0x04, 2, 0x41); }
-u128* qvCnkSimpleMultiPolygonWriteGifTagFanEx(u128* p, int n, int fge) { return WriteTag(p, n, fge, 0x05, 2, 0x41); }
+u128* qvCnkSimpleMultiTextureWriteGifTagEx(u128* p, int n, int fge) { return kVu0.Tag(p, n, fge, cnk::kTextureStripTag); }
+u128* qvCnkSimpleMultiTextureWriteGifTagFanEx(u128* p, int n, int fge) { return kVu0.Tag(p, n, fge, cnk::kTextureFanTag); }
+u128* qvCnkSimpleMultiPolygonWriteGifTagEx(u128* p, int n, int fge) { return kVu0.Tag(p, n, fge, cnk::kPolygonStripTag); }
+u128* qvCnkSimpleMultiPolygonWriteGifTagFanEx(u128* p, int n, int fge) { return kVu0.Tag(p, n, fge, cnk::kPolygonFanTag); }

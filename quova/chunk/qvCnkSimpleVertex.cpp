@@ -90,16 +90,11 @@ int Finish(const QVS_CNK_SIMPLE_VU0& e, const ReaderRow& row, const V4& P, const
 int Read(const ReaderRow& row, QVS_CNK_SIMPLE_WORK* p) {
   qvCnkSetSimpleEnvVu0(p);
   const QVS_CNK_SIMPLE_VU0& e = _qv_simple_vu0_;
-  const u8* rec = static_cast<const u8*>(p->vertex);
-  s32 status = 0;
-  int near = 0;
-  for (s32 k = 0; k < p->n; ++k, rec += row.record_bytes) {
+  return cnk::ReadRecords(p, row.record_bytes, [&](const u8* rec, QVS_CNK_VBUF* out, s32& status) {
     const V4 P = Transform(e, Rd(rec, 0), Rd(rec, 1), Rd(rec, 2), true);
     const V4 N = row.has_normal ? Transform(e, Rd(rec, 3), Rd(rec, 4), Rd(rec, 5), false) : V4{};
-    near += Finish(e, row, P, N, rec, p->vbuf + k, status);
-  }
-  _qv_cnk_vu0_vi13_ = status;
-  return near;
+    return Finish(e, row, P, N, rec, out, status);
+  });
 }
 
 }  // namespace
@@ -116,35 +111,25 @@ int qvCnkSimpleVertexVN1(QVS_CNK_SIMPLE_WORK* p) { return Read(kVN1, p); }
 int qvCnkSimpleVertexVNNF(QVS_CNK_SIMPLE_WORK* p, u32 vtype) {
   qvCnkSetSimpleEnvVu0(p);
   const QVS_CNK_SIMPLE_VU0& e = _qv_simple_vu0_;
-  const u32 pass = (vtype >> 8) & 0xFF;
-  _qv_cnk_vu0_vi13_ = 0;
-  if (pass > 2) return 0;
-  const f32 scale = _qv_envelope_wait_value_;
-  const u8* rec = static_cast<const u8*>(p->vertex);
-  s32 status = 0;
-  int near = 0;
-  for (s32 k = 0; k < p->n; ++k, rec += kVNNF.record_bytes) {
-    u32 skin;
-    std::memcpy(&skin, rec + 24, 4);
-    const f32 w = static_cast<f32>(skin >> 16) * scale;
-    QVS_CNK_VBUF* entry = p->vbuf + (skin & 0xFFFF);
-    V4 P = Transform(e, Rd(rec, 0), Rd(rec, 1), Rd(rec, 2), true);
-    V4 N = Transform(e, Rd(rec, 3), Rd(rec, 4), Rd(rec, 5), false);
-    f32* acc = &entry->x;
-    if (pass == 0) {
-      const f32 init[8] = {w * P.x, w * P.y, w * P.z, P.w, w * N.x, w * N.y, w * N.z, N.w};
-      std::memcpy(acc, init, sizeof init);
-    } else if (pass == 1) {
-      acc[0] += w * P.x, acc[1] += w * P.y, acc[2] += w * P.z, acc[3] = P.w;
-      acc[4] += w * N.x, acc[5] += w * N.y, acc[6] += w * N.z, acc[7] = N.w;
-    } else {
-      P = {acc[0] + w * P.x, acc[1] + w * P.y, acc[2] + w * P.z, P.w};
-      N = {acc[4] + w * N.x, acc[5] + w * N.y, acc[6] + w * N.z, N.w};
-      near += Finish(e, kVNNF, P, N, rec, entry, status);
-    }
-  }
-  _qv_cnk_vu0_vi13_ = status;
-  return near;
+  return cnk::ReadWeightedRecords(
+      p, vtype, kVNNF.record_bytes, [&](const u8* rec, QVS_CNK_VBUF* entry, f32 w, u32 pass, s32& status) {
+        V4 P = Transform(e, Rd(rec, 0), Rd(rec, 1), Rd(rec, 2), true);
+        V4 N = Transform(e, Rd(rec, 3), Rd(rec, 4), Rd(rec, 5), false);
+        f32* acc = &entry->x;
+        if (pass == 0) {
+          const f32 init[8] = {w * P.x, w * P.y, w * P.z, P.w, w * N.x, w * N.y, w * N.z, N.w};
+          std::memcpy(acc, init, sizeof init);
+          return 0;
+        }
+        if (pass == 1) {
+          acc[0] += w * P.x, acc[1] += w * P.y, acc[2] += w * P.z, acc[3] = P.w;
+          acc[4] += w * N.x, acc[5] += w * N.y, acc[6] += w * N.z, acc[7] = N.w;
+          return 0;
+        }
+        P = {acc[0] + w * P.x, acc[1] + w * P.y, acc[2] + w * P.z, P.w};
+        N = {acc[4] + w * N.x, acc[5] + w * N.y, acc[6] + w * N.z, N.w};
+        return Finish(e, kVNNF, P, N, rec, entry, status);
+      });
 }
 
 // Readers and col flags of vertex types 32..50.

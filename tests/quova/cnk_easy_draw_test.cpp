@@ -15,6 +15,7 @@
 #include "support/formats/cnk_list_builder.h"
 #include "support/formats/tree_builder.h"
 #include "support/quova/chunk_scene.h"
+#include "support/quova/light_row.h"
 
 namespace {
 
@@ -22,19 +23,10 @@ using fixture::PolygonList;
 using fixture::TreeImage;
 using fixture::VertexList;
 
-constexpr u32 kTexBp = 4 * 32;                              // page 4
 constexpr u32 kTexelA = 0xFF2864C8, kTexelB = 0xFFC86428;  // ABGR: (200, 100, 40) and (40, 100, 200)
 
-// A 2x2 checker at kTexBp as the current texture, TEX0 pending in the GS context image.
-void BindChecker() {
-  gs::WritePixel(gs::PSMCT32, kTexBp, 1, 0, 0, kTexelA);
-  gs::WritePixel(gs::PSMCT32, kTexBp, 1, 1, 1, kTexelA);
-  gs::WritePixel(gs::PSMCT32, kTexBp, 1, 1, 0, kTexelB);
-  gs::WritePixel(gs::PSMCT32, kTexBp, 1, 0, 1, kTexelB);
-  const u64 tex0 = kTexBp | u64{1} << 14 | u64{1} << 26 | u64{1} << 30 | u64{1} << 34;
-  xps_current_ctx_main->reg[XPS_REG_TEX0] = {tex0, XPS_GS_TEX0_1};
-  xps_current_ctx_main->reg[XPS_REG_TEX1] = {0, XPS_GS_TEX1_1};  // nearest
-}
+// A 2x2 checker as the current texture (nearest), TEX0 pending in the GS context image.
+void BindChecker() { chunktest::BindTexture({kTexelA, kTexelB, kTexelB, kTexelA}, 1); }
 
 const std::array<std::array<f32, 3>, 4> kCorners = {{{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {1, -1, 0}}};
 

@@ -41,93 +41,11 @@ class EasyMultiDraw : public StoreBufferDraw {
                          qvCnkSetEasyMultiLightMatrices}) {}
 };
 
-TEST_P(EasyMultiDraw, UntexturedRowIsTheLightSumTimesDiffusePlusAmbient) {
-  struct Case {
-    const char* what;
-    int lights;
-    u8 flags;  // strip flags besides flat shading
-    u32 type;
-    u32 argb;
-    f32 red, green;  // packed colour / 128
-  };
-  const f32 ambient = 255 * (128 / 255.0f) * 0.2f;  // 255 x Ma x La = 25.6
-  const Case cases[] = {
-      {"two lights", 2, 0x00, 41, 0, 1, 1},
-      {"no lights", 0, 0x00, 41, 0, 0, 0},
-      {"ambient off", 2, 0x04, 41, 0, 1, 1},
-      {"packed colour", 2, 0x00, 42, 0x804080FF, 64 / 128.0f, 128 / 128.0f},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reset();
-    TwoLights();
-    qvCnkSetEasyMultiLight(c.lights);
-    scene_->Translate(0, 0, -10);
-    PolygonList p;
-    p.Material(0x13, 0, kWhite, kGreyAmbient).Strip(64, 0x20 | c.flags, {{10, RowEntries(false)}});
-    Run(Row(c.type, c.argb), p);
-    const f32 amb = (c.flags & 0x04) ? 0.0f : ambient;
-    const bool lit = c.lights != 0;
-    for (int q = 0; q < 4; ++q) {
-      const f32 r = std::min(255.0f, (lit ? 255.0f * c.red : 0.0f) + amb);
-      const f32 g = std::min(255.0f, (lit ? 255.0f * kPoint[q] * c.green : 0.0f) + amb);
-      const u32 px = Rgb(kColumn[q], 16);
-      EXPECT_NEAR(f32(px & 0xFF), u32(r), 1.0f) << q;
-      EXPECT_NEAR(f32((px >> 8) & 0xFF), u32(g), 1.0f) << q;
-      EXPECT_NEAR(f32(px >> 16), u32(amb), 1.0f) << q;
-    }
-    EXPECT_EQ(Rgb(kColumn[0], 4), 0u);  // above the row
-  }
-}
+TEST_P(EasyMultiDraw, UntexturedRowIsTheLightSumTimesDiffusePlusAmbient) { ExpectUntexturedRowIsLightSumPlusAmbient(); }
 
-TEST_P(EasyMultiDraw, TexturedRowModulatesTheTexelByThe128Scale) {
-  TwoLights();
-  scene_->Translate(0, 0, -10);
-  const u32 tr = 100, tg = 200, tb = 250;
-  BindTexture({0xFF000000 | tb << 16 | tg << 8 | tr}, 0);
-  PolygonList p;
-  // Ignore specular and flat: MODULATE with the vertex colour (128 is one).
-  p.Material(0x13, 0, kWhite, kGreyAmbient).Strip(65, 0x22, {{10, RowEntries(true)}});
-  Run(Row(41), p);
-  const f32 ambient = 128 * (128 / 255.0f) * 0.2f;  // 12.85
-  for (int q = 0; q < 4; ++q) {
-    const u32 r = u32(std::min(255.0f, 128.0f + ambient)), g = u32(128.0f * kPoint[q] + ambient), b = u32(ambient);
-    const u32 px = Rgb(kColumn[q], 16);
-    EXPECT_NEAR(f32(px & 0xFF), std::min(255u, (tr * r) >> 7), 1.0f) << q;
-    EXPECT_NEAR(f32((px >> 8) & 0xFF), std::min(255u, (tg * g) >> 7), 1.0f) << q;
-    EXPECT_NEAR(f32(px >> 16), std::min(255u, (tb * b) >> 7), 1.0f) << q;
-  }
-}
+TEST_P(EasyMultiDraw, TexturedRowModulatesTheTexelByThe128Scale) { ExpectTexturedRowModulatesBy128Scale(0); }
 
-TEST_P(EasyMultiDraw, DepthFadingDrawsEveryStripTranslucentByTheFade) {
-  // Near 10, far 20: the fade falls linearly from 1 at depth 10 to 0 at depth 20; the strip's own
-  // flags ask for no blending, yet it blends source alpha over the black frame.
-  struct Case {
-    f32 depth;
-    f32 fade;
-  };
-  for (const Case c : {Case{8, 1}, Case{15, 0.5f}, Case{17.5f, 0.25f}, Case{21, 0}}) {
-    SCOPED_TRACE(c.depth);
-    Reset();
-    qvControl3D(QV_CTL_DEPTH_CUE);
-    _qv_depth_near_ = 10;
-    _qv_depth_far_ = 20;
-    _qv_depth_range_ = 0.1f;
-    qvCnkSetEasyMultiLight(0);
-    qvCnkSetEasyMultiAmbient(1, 1, 1);
-    scene_->Translate(0, 0, -c.depth);
-    VertexList v;
-    v.Chunk(41, 0, 0);
-    for (auto q : {std::array<f32, 3>{-3, 3, 0}, {-3, -3, 0}, {3, 3, 0}, {3, -3, 0}}) v.VN(q, {0, 0, 1});
-    PolygonList p;
-    // Ambient 200; material alpha 1: alpha = trunc(fade x 128), colour x alpha / 128 over black.
-    p.Material(0x13, 0x25, kWhite, 0xFFC8C8C8).Strip(64, 0x00, {{4, {0, 1, 2, 3}}});
-    Run(v, p, 5);
-    const u32 alpha = u32(c.fade * 128);
-    EXPECT_NEAR(f32(Rgb(32, 16) & 0xFF), f32((200 * alpha) >> 7), 1.0f);
-    EXPECT_EQ(_qv_depth_enable_, 1);
-  }
-}
+TEST_P(EasyMultiDraw, DepthFadingDrawsEveryStripTranslucentByTheFade) { ExpectDepthQueueFades(21); }
 
 INSTANTIATE_TEST_SUITE_P(StoreBuffers, EasyMultiDraw, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Open" : "Direct"; });

@@ -2,10 +2,12 @@
 // of four flat-shaded quads facing the viewer, two lights set through a family's light calls, the
 // hand-worked point-light factors and the frame columns inside each quad; a texture bound at a
 // known page; and the fixture that draws a one-model tree through the store buffers (parameter
-// true) or straight to the GIF (false).
+// true) or straight to the GIF (false), with the row and depth-queue checks both families pass.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -107,6 +109,100 @@ class StoreBufferDraw : public ::testing::TestWithParam<bool> {
     draw_(t.Root<cnkobj>());
     if (GetParam()) scene_->Flush();
   }
+
+  // The lit row untextured (flat), with two lights, none, the ambient off (strip flag 0x04) and a
+  // packed colour: each quad's red is the parallel light x 255 and its green the point light's
+  // factor x 255 (both x the packed colour / 128), plus the ambient 255 x Ma x La; nothing above.
+  void ExpectUntexturedRowIsLightSumPlusAmbient() {
+    struct Case {
+      const char* what;
+      int lights;  // lights in use (0: only the ambient term is left)
+      u8 flags;    // strip flags besides flat shading
+      u32 type;
+      u32 argb;
+      f32 red, green;  // packed colour / 128
+    };
+    const f32 ambient = 255 * (128 / 255.0f) * 0.2f;  // 255 x Ma x La = 25.6
+    const Case cases[] = {
+        {"two lights", 2, 0x00, 41, 0, 1, 1},
+        {"no lights", 0, 0x00, 41, 0, 0, 0},
+        {"ambient off", 2, 0x04, 41, 0, 1, 1},
+        {"packed colour", 2, 0x00, 42, 0x804080FF, 64 / 128.0f, 128 / 128.0f},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Reset();
+      TwoLights();
+      lights_.count(c.lights);
+      scene_->Translate(0, 0, -10);
+      fixture::PolygonList p;
+      p.Material(0x13, 0, kWhite, kGreyAmbient).Strip(64, 0x20 | c.flags, {{10, RowEntries(false)}});
+      Run(Row(c.type, c.argb), p);
+      const f32 amb = (c.flags & 0x04) ? 0.0f : ambient;
+      const bool lit = c.lights != 0;
+      for (int q = 0; q < 4; ++q) {
+        const f32 r = std::min(255.0f, (lit ? 255.0f * c.red : 0.0f) + amb);
+        const f32 g = std::min(255.0f, (lit ? 255.0f * kPoint[q] * c.green : 0.0f) + amb);
+        const u32 px = Rgb(kColumn[q], 16);
+        EXPECT_NEAR(f32(px & 0xFF), u32(r), 1.0f) << q;
+        EXPECT_NEAR(f32((px >> 8) & 0xFF), u32(g), 1.0f) << q;
+        EXPECT_NEAR(f32(px >> 16), u32(amb), 1.0f) << q;
+      }
+      EXPECT_EQ(Rgb(kColumn[0], 4), 0u);  // above the row
+    }
+  }
+
+  // The lit row textured (ignore specular, flat) over texels of one colour (2^lg a side): MODULATE
+  // with the vertex colour on the 128 scale (128 is one), plus the ambient 128 x Ma x La.
+  void ExpectTexturedRowModulatesBy128Scale(u32 lg) {
+    TwoLights();
+    scene_->Translate(0, 0, -10);
+    const u32 tr = 100, tg = 200, tb = 250;
+    BindTexture(std::vector<u32>(size_t{1} << (2 * lg), 0xFF000000 | tb << 16 | tg << 8 | tr), lg);
+    fixture::PolygonList p;
+    p.Material(0x13, 0, kWhite, kGreyAmbient).Strip(65, 0x22, {{10, RowEntries(true)}});
+    Run(Row(41), p);
+    const f32 ambient = 128 * (128 / 255.0f) * 0.2f;  // 12.85
+    for (int q = 0; q < 4; ++q) {
+      const u32 r = u32(std::min(255.0f, 128.0f + ambient)), g = u32(128.0f * kPoint[q] + ambient), b = u32(ambient);
+      const u32 px = Rgb(kColumn[q], 16);
+      EXPECT_NEAR(f32(px & 0xFF), std::min(255u, (tr * r) >> 7), 1.0f) << q;
+      EXPECT_NEAR(f32((px >> 8) & 0xFF), std::min(255u, (tg * g) >> 7), 1.0f) << q;
+      EXPECT_NEAR(f32(px >> 16), std::min(255u, (tb * b) >> 7), 1.0f) << q;
+    }
+  }
+
+  // Depth queueing with near 10 and far 20: the fade falls linearly from 1 at depth 10 to 0 at
+  // depth 20 (`faded_depth`: a depth at which it is 0). A quad of radius 5 reaching beyond the near
+  // distance blends translucently over the black frame although its strip flags ask for no
+  // blending: ambient 200, alpha = trunc(fade x 128), colour x alpha / 128.
+  void ExpectDepthQueueFades(f32 faded_depth) {
+    struct Case {
+      f32 depth;
+      f32 fade;
+    };
+    for (const Case c : {Case{8, 1}, Case{15, 0.5f}, Case{17.5f, 0.25f}, Case{faded_depth, 0}}) {
+      SCOPED_TRACE(c.depth);
+      Reset();
+      qvControl3D(QV_CTL_DEPTH_CUE);
+      _qv_depth_near_ = 10;
+      _qv_depth_far_ = 20;
+      _qv_depth_range_ = 0.1f;
+      lights_.count(0);
+      lights_.ambient(1, 1, 1);
+      scene_->Translate(0, 0, -c.depth);
+      fixture::VertexList v;
+      v.Chunk(41, 0, 0);
+      for (auto q : {std::array<f32, 3>{-3, 3, 0}, {-3, -3, 0}, {3, 3, 0}, {3, -3, 0}}) v.VN(q, {0, 0, 1});
+      fixture::PolygonList p;
+      p.Material(0x13, 0x25, kWhite, 0xFFC8C8C8).Strip(64, 0x00, {{4, {0, 1, 2, 3}}});
+      Run(v, p, 5);
+      const u32 alpha = u32(c.fade * 128);
+      EXPECT_NEAR(f32(Rgb(32, 16) & 0xFF), f32((200 * alpha) >> 7), 1.0f);
+      EXPECT_EQ(_qv_depth_enable_, 1);
+    }
+  }
+
   std::unique_ptr<ChunkScene> scene_;
 
  private:
