@@ -94,6 +94,21 @@ TEST_F(PrimitiveDraw, OverlayQuadInScreenPixelsCoversThosePixels) {
   EXPECT_EQ(Pixel(199, 79), Texel(3, 3));
 }
 
+// The test environment has no screen: it draws over the whole screen, also in the frames after
+// the debug environment's screen (a rectangle of the single pixel (0, 0)) was set at a frame end.
+TEST_F(PrimitiveDraw, EnvironmentWithoutScreenDrawsOverTheWholeScreenEveryFrame) {
+  const VdColor red = {255, 255, 0, 0};
+  const VdPolygonVertex v[4] = {{-8, 8, -100, red}, {-8, -8, -100, red}, {8, 8, -100, red}, {8, -8, -100, red}};
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(VdPolygon3DDrawStrip(v, 4, 0), 1);
+    DrawFrame(kBackground);
+    const Coverage c = Cover({{280, 360, 92, 132}});
+    EXPECT_EQ(c.inside_background, 0u);
+    EXPECT_EQ(c.outside_drawn, 0u);
+  }
+}
+
 TEST_F(PrimitiveDraw, TranslucentStripBlendsWithTheFrameBeneath) {
   env().SetIgnoreCamera();
   env().SetBlendMode(3);  // (Cs - Cd) As + Cd

@@ -10,6 +10,7 @@
 #include "gs/gs.h"
 #include "quova/qvTexMem.h"
 #include "quova/qv_texture.h"
+#include "veldra/vd_camera.h"
 #include "veldra/vd_primitive.h"
 #include "veldra/vd_system.h"
 #include "veldra/vd_texture.h"
@@ -24,8 +25,12 @@ class PrimitiveScene : public EnvTest {
     qvSetTexAddr(0x300000);
     qvInitTextureEx(manage_.data(), 64, system_.data(), 64);
     ASSERT_EQ(VdTextureSystemInit(nullptr), 1);
-    // The debug environment's Z clear at the frame end touches only the pixel (0, 0).
-    _vdSystemGetDebugEnv()->GetScreen()->SetRect(0, 0, 0, 0);
+    // The debug environment's Z clear at the frame end touches only the pixel (0, 0). Its screen
+    // is the renderer's last one when the next frame's environment, which has none, draws: it
+    // keeps the start-up projection (distance 500 around the centre) for that environment.
+    VdScreen* debug = _vdSystemGetDebugEnv()->GetScreen();
+    debug->SetRect(0, 0, 0, 0);
+    debug->_vd_distance = 500;
   }
   void TearDown() override {
     VdTextureSystemFinish();

@@ -395,7 +395,10 @@ int VdEnv::Render(int clear_zbuf) {
   if (_vd_screen) {
     _vd_screen->_settingToEnvironment();
   } else {
+    // The whole screen's scissor takes effect only through the renderer's screen update; without
+    // it the register would keep the rectangle of the last screen any environment set.
     GvSetScreenScissoring(0.0f, 0.0f, VdSystemGetScreenWidth() - 1.0f, VdSystemGetScreenHeight() - 1.0f);
+    GvUpdateScreen();
     GvSetGsScissor(GV_BUFFER_BOTH);
   }
   _vdTextureSystemUnloadTransient();

@@ -2,6 +2,7 @@
 #include "support/formats/gvmd_builder.h"
 
 #include <cstring>
+#include <utility>
 
 namespace fixture {
 
@@ -236,23 +237,41 @@ ByteVec BuildVmdl(const GvmdModel& m) {
   return Chunk("VMDL", payload);
 }
 
-GvmdModel UnlitQuadModel() {
-  auto vertex = [](f32 x, f32 y) {
-    GvmdVertex v;
-    v.pos[0] = x, v.pos[1] = y;
-    v.color[0] = 1.0f, v.color[1] = 0.5f, v.color[2] = 0.25f, v.color[3] = 1.0f;
-    return v;
-  };
+namespace {
+
+// Two nodes: a root without geometry and a child carrying one unlit strip at z 0 through the
+// given (x, y) corners, coloured (1, 0.5, 0.25, 1), with the given context commands before it
+// and matrix store 1 -> 0.
+GvmdModel UnlitStripModel(const std::vector<std::array<f32, 2>>& corners,
+                          const std::vector<std::pair<u32, Qword>>& contexts) {
   GvmdModel m;
   m.nodes.resize(2);
   m.nodes[1].parent_index = 0;
   m.nodes[1].system_flag = 3u << 24;
+  std::vector<GvmdVertex> strip;
+  std::vector<std::array<f32, 4>> wrap;
+  for (const auto& [x, y] : corners) {
+    GvmdVertex v;
+    v.pos[0] = x, v.pos[1] = y;
+    v.color[0] = 1.0f, v.color[1] = 0.5f, v.color[2] = 0.25f, v.color[3] = 1.0f;
+    strip.push_back(v);
+    wrap.push_back({x, y, 0, 1});
+  }
   GvmdCluster c;
   c.stores = {{1, 0}};
-  c.units.push_back(GvmdUnit().Context(10, {1, 0, 0, 0}).Vertices(
-      3, false, {vertex(-2, -2), vertex(2, -2), vertex(-2, 2), vertex(2, 2)}));
-  m.nodes[1].opaque = GvmdBody{{{-2, -2, 0, 1}, {2, -2, 0, 1}, {-2, 2, 0, 1}, {2, 2, 0, 1}}, {c}};
+  c.units.push_back(GvmdUnit().Contexts(contexts).Vertices(3, false, strip));
+  m.nodes[1].opaque = GvmdBody{wrap, {c}};
   return m;
+}
+
+constexpr u32 kOne = 0x3F800000;  // 1.0f
+
+}  // namespace
+
+GvmdModel UnlitQuadModel() { return UnlitStripModel({{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}, {{10, {1, 0, 0, 0}}}); }
+
+GvmdModel UnlitTriangleModel() {
+  return UnlitStripModel({{-2, -2}, {2, -2}, {-2, 2}}, {{10, {1, 0, 0, 0}}, {14, {kOne, kOne, kOne, kOne}}});
 }
 
 }  // namespace fixture

@@ -96,6 +96,11 @@ ByteVec BuildVmdl(const GvmdModel& model);
 // (x, y) at z 0, coloured (1, 0.5, 0.25, 1), drawn with context 10 and matrix store 1 -> 0.
 GvmdModel UnlitQuadModel();
 
+// The same two nodes with one unlit triangle (-2, -2), (2, -2), (-2, 2) instead of the quad; its
+// context block also sets the diffuse material to white (context 14), so the vertices keep their
+// colour unless the renderer's material replacement or offset changes that material.
+GvmdModel UnlitTriangleModel();
+
 // A cluster's packet as a DMA chain: per unit CNT with STCYCL 1,1 and UNPACK V4-32 (FLG) of the
 // unit to input address 0, the unit, then CNT 0 with the continue code; RET at the end.
 std::vector<Qword> GvmdPacket(const std::vector<GvmdUnit>& units);
