@@ -1,7 +1,8 @@
 // GS rasteriser, specialised form: the drawing state of a primitive is decoded once into a
-// pipeline whose inner loop is instantiated for its texture mode (none, nearest or bilinear;
-// UV or STQ) and frame format, reads textures from the decoded-texture cache, and steps
-// triangle rows only while inside the triangle. Points, lines and states it does not cover
+// pipeline whose colouring loop is instantiated for its texture mode (none, nearest or
+// bilinear; UV or STQ) and whose writer for its frame and Z formats, tests and blend; it reads
+// textures from the decoded-texture cache and steps triangle rows only while inside the
+// triangle. Points, lines and states it does not cover
 // (mipmapping, feedback from the frame into the texture, unusual frame or Z formats) go to
 // the reference rasteriser, which it matches byte for byte.
 #include <emmintrin.h>
@@ -20,6 +21,10 @@ bool g_reference_only = false;
 enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kTexModes };
 enum FrameKind { kFrame32, kFrame24, kFrame16, kFrameKinds };
 enum ZKind : u32 { kNoZ, kZ32, kZ24, kZ16 };
+
+struct Pipe;
+struct Shaded;
+using WriteBatchFn = void (*)(Pipe&, const Shaded*, u32);
 
 // The drawing state of one primitive with every register field decoded.
 struct Pipe {
@@ -47,6 +52,7 @@ struct Pipe {
   s32 fix;
   bool dither, colclamp, fba;
   u32 fbmsk;
+  WriteBatchFn write;  // the tests and frame and Z writes, specialised on the state
   u64 written;
 };
 
@@ -179,14 +185,21 @@ template <int kTex>
   return Shaded{x, y, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
 }
 
-// The tests, blending and the frame and Z writes of one coloured fragment.
-template <int kFrame>
+// How a pipeline blends: not at all, by the general equation, or by the common
+// (Cs - Cd) * As + Cd without PABE and AA1.
+enum BlendKind { kNoBlend, kBlendAny, kBlendMix, kBlendKinds };
+
+// The tests, blending and the frame and Z writes of one coloured fragment, specialised on
+// the frame format, the Z format (kNoZ when the depth buffer is neither tested nor written),
+// whether the alpha and destination-alpha tests and the frame mask are all off (kPlain),
+// and the blend.
+template <int kFrame, u32 kZ, bool kPlain, int kBlend>
 [[gnu::always_inline]] inline void Write(Pipe& p, const Shaded& sh, const RowAddress& frow,
                                          const RowAddress& zrow) {
   const s32 x = sh.x, y = sh.y;
   Rgba col = sh.col;
   bool fb_write = true, z_write = p.zwrite, rgb_only = false;
-  if (p.ate && !AlphaPass(p.atst, col.a, p.aref)) {
+  if (!kPlain && p.ate && !AlphaPass(p.atst, col.a, p.aref)) {
     switch (p.afail) {
       case kKeep: return;
       case kFbOnly: z_write = false; break;
@@ -198,46 +211,59 @@ template <int kFrame>
   // (a cache miss more often than not) is skipped. Nothing is written before both buffers have
   // been read, so the order gives the same result as the reference's where they overlap.
   u32 zbyte = 0;
-  if (p.zkind != kNoZ) {
+  if constexpr (kZ != kNoZ) {
     u32 ze = zrow.At(x);
-    zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
+    zbyte = kZ == kZ16 ? ze * 2 : ze * 4;
     if (p.ztst != kZAlways) {
-      u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
+      u32 zd = kZ == kZ16 ? Load16(zbyte) : kZ == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
       if (p.ztst == kZGequal ? sh.z < zd : sh.z <= zd) return;
     }
   }
   u32 fe = frow.At(x);
   u32 fbyte = kFrame == kFrame16 ? fe * 2 : fe * 4;
   u32 old = 0;
-  if (p.need_dst || rgb_only) {
+  if (kPlain ? kBlend != kNoBlend : p.need_dst || rgb_only) {
     if constexpr (kFrame == kFrame16) old = Load16(fbyte);
     else if constexpr (kFrame == kFrame24) old = Load32(fbyte) & 0xffffff;
     else old = Load32(fbyte);
   }
-  if (p.date) {
+  if (!kPlain && p.date) {
     u32 bit = kFrame == kFrame16 ? (old >> 15) & 1 : (old >> 31) & 1;
     if (bit != p.datm) return;
   }
-  if (p.zkind != kNoZ && z_write) {
-    u32 z = sh.z;
-    if (p.zkind == kZ16) Store16(zbyte, z);
-    else if (p.zkind == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
-    else Store32(zbyte, z);
+  if constexpr (kZ != kNoZ) {
+    if (z_write) {
+      u32 z = sh.z;
+      if constexpr (kZ == kZ16) Store16(zbyte, z);
+      else if constexpr (kZ == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
+      else Store32(zbyte, z);
+    }
   }
-  if (!fb_write) return;
+  if (!kPlain && !fb_write) return;
   s32 out_a = col.a;
-  if (p.blend && !(p.pabe && col.a < 0x80)) {
-    Rgba d = kFrame == kFrame16 ? Rgba{s32((old & 0x1f) << 3), s32(((old >> 5) & 0x1f) << 3),
-                                       s32(((old >> 10) & 0x1f) << 3), (old & 0x8000) ? 0x80 : 0}
-                                : Unpack32(old);
-    if constexpr (kFrame == kFrame24) d.a = 0x80;
-    auto sel = [](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
-    s32 as = p.aa1 ? 0x80 : col.a;
-    s32 k = p.bc == 0 ? as : p.bc == 1 ? d.a : p.fix;
-    auto blend = [&](s32 cs, s32 cd) { return (((sel(p.ba, cs, cd) - sel(p.bb, cs, cd)) * k) >> 7) + sel(p.bd, cs, cd); };
-    col.r = blend(col.r, d.r);
-    col.g = blend(col.g, d.g);
-    col.b = blend(col.b, d.b);
+  if constexpr (kBlend != kNoBlend) {
+    if (kBlend == kBlendMix || !(p.pabe && col.a < 0x80)) {
+      Rgba d = kFrame == kFrame16 ? Rgba{s32((old & 0x1f) << 3), s32(((old >> 5) & 0x1f) << 3),
+                                         s32(((old >> 10) & 0x1f) << 3), (old & 0x8000) ? 0x80 : 0}
+                                  : Unpack32(old);
+      if constexpr (kFrame == kFrame24) d.a = 0x80;
+      if constexpr (kBlend == kBlendMix) {
+        const s32 k = col.a;
+        col.r = (((col.r - d.r) * k) >> 7) + d.r;
+        col.g = (((col.g - d.g) * k) >> 7) + d.g;
+        col.b = (((col.b - d.b) * k) >> 7) + d.b;
+      } else {
+        auto sel = [](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
+        s32 as = p.aa1 ? 0x80 : col.a;
+        s32 k = p.bc == 0 ? as : p.bc == 1 ? d.a : p.fix;
+        auto blend = [&](s32 cs, s32 cd) {
+          return (((sel(p.ba, cs, cd) - sel(p.bb, cs, cd)) * k) >> 7) + sel(p.bd, cs, cd);
+        };
+        col.r = blend(col.r, d.r);
+        col.g = blend(col.g, d.g);
+        col.b = blend(col.b, d.b);
+      }
+    }
   }
   if constexpr (kFrame == kFrame16) {
     if (p.dither) {
@@ -247,7 +273,7 @@ template <int kFrame>
       col.b += dm;
     }
   }
-  u32 value = FrameValue(col, out_a, p.colclamp, p.fba, kFrame == kFrame16, rgb_only, p.fbmsk, old);
+  u32 value = FrameValue(col, out_a, p.colclamp, p.fba, kFrame == kFrame16, rgb_only, kPlain ? 0 : p.fbmsk, old);
   if constexpr (kFrame == kFrame16) Store16(fbyte, value);
   else if constexpr (kFrame == kFrame24) Store32(fbyte, (Load32(fbyte) & 0xff000000u) | (value & 0xffffff));
   else Store32(fbyte, value);
@@ -255,17 +281,29 @@ template <int kFrame>
 }
 
 // Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
-template <int kFrame>
+template <int kFrame, u32 kZ, bool kPlain, int kBlend>
 void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
   for (u32 i = 0; i < n;) {
     const s32 y = sh[i].y;
     RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
-    for (; i < n && sh[i].y == y; ++i) Write<kFrame>(p, sh[i], frow, zrow);
+    for (; i < n && sh[i].y == y; ++i) Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow);
   }
 }
 
-// Collects coloured fragments and writes them a batch at a time.
+// The writer of every frame format, Z format, plain or not, and blend.
+template <int kFrame, u32 kZ, bool kPlain>
+constexpr WriteBatchFn kWriteBlend[kBlendKinds] = {&WriteBatch<kFrame, kZ, kPlain, kNoBlend>,
+                                                   &WriteBatch<kFrame, kZ, kPlain, kBlendAny>,
+                                                   &WriteBatch<kFrame, kZ, kPlain, kBlendMix>};
+template <int kFrame, u32 kZ>
+constexpr const WriteBatchFn* kWritePlain[2] = {kWriteBlend<kFrame, kZ, false>, kWriteBlend<kFrame, kZ, true>};
 template <int kFrame>
+constexpr const WriteBatchFn* const* kWriteZ[4] = {kWritePlain<kFrame, kNoZ>, kWritePlain<kFrame, kZ32>,
+                                                   kWritePlain<kFrame, kZ24>, kWritePlain<kFrame, kZ16>};
+constexpr const WriteBatchFn* const* const* kWriters[kFrameKinds] = {kWriteZ<kFrame32>, kWriteZ<kFrame24>,
+                                                                     kWriteZ<kFrame16>};
+
+// Collects coloured fragments and hands them to the pipeline's writer a batch at a time.
 struct Batch {
   Shaded sh[kBatch];
   u32 n = 0;
@@ -274,17 +312,17 @@ struct Batch {
     if (n == kBatch) Flush(p);
   }
   void Flush(Pipe& p) {
-    WriteBatch<kFrame>(p, sh, n);
+    p.write(p, sh, n);
     n = 0;
   }
 };
 
-template <int kTex, int kFrame>
+template <int kTex>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
   f64 a[kAttrs] = {}, rb[kAttrs];
-  Batch<kFrame> batch;
+  Batch batch;
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
     s32 x0, x1;
@@ -301,11 +339,11 @@ void Triangle(Pipe& p, const TriSetup& t) {
   batch.Flush(p);
 }
 
-template <int kTex, int kFrame>
+template <int kTex>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs];
   for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
-  Batch<kFrame> batch;
+  Batch batch;
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
@@ -320,17 +358,10 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
 using TriangleFn = void (*)(Pipe&, const TriSetup&);
 using SpriteFn = void (*)(Pipe&, const SpriteSetup&);
 
-template <int kTex>
-constexpr TriangleFn kTriangleRow[kFrameKinds] = {&Triangle<kTex, kFrame32>, &Triangle<kTex, kFrame24>,
-                                                  &Triangle<kTex, kFrame16>};
-constexpr const TriangleFn* kTriangles[kTexModes] = {kTriangleRow<kNoTex>, kTriangleRow<kNearestUv>,
-                                                     kTriangleRow<kNearestSt>, kTriangleRow<kLinearUv>,
-                                                     kTriangleRow<kLinearSt>};
-template <int kTex>
-constexpr SpriteFn kSpriteRow[kFrameKinds] = {&Sprite<kTex, kFrame32>, &Sprite<kTex, kFrame24>,
-                                              &Sprite<kTex, kFrame16>};
-constexpr const SpriteFn* kSprites[kTexModes] = {kSpriteRow<kNoTex>, kSpriteRow<kNearestUv>, kSpriteRow<kNearestSt>,
-                                                 kSpriteRow<kLinearUv>, kSpriteRow<kLinearSt>};
+constexpr TriangleFn kTriangles[kTexModes] = {&Triangle<kNoTex>, &Triangle<kNearestUv>, &Triangle<kNearestSt>,
+                                              &Triangle<kLinearUv>, &Triangle<kLinearSt>};
+constexpr SpriteFn kSprites[kTexModes] = {&Sprite<kNoTex>, &Sprite<kNearestUv>, &Sprite<kNearestSt>,
+                                          &Sprite<kLinearUv>, &Sprite<kLinearSt>};
 
 // One axis of texture wrapping on the cached level 0; false when the wrap can address texels
 // outside the level (region modes reaching past its size).
@@ -382,11 +413,11 @@ u32 ZKindOf(u32 psm) {
   }
 }
 
-// Decodes the state of `c` into `p` and picks the texture mode and frame kind; false when
+// Decodes the state of `c` into `p`, picks the texture mode and the writer; false when
 // the reference rasteriser must draw. `box` is the primitive's pixel box in the scissor.
-bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode, int* frame_kind) {
-  *frame_kind = FrameKindOf(c.fpsm);
-  if (*frame_kind < 0) return false;
+bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
+  const int frame_kind = FrameKindOf(c.fpsm);
+  if (frame_kind < 0) return false;
   p->c = &c;
   p->fbp = c.frame.FBP() * 32;
   p->fbw = c.frame.FBW();
@@ -443,6 +474,11 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode, int* fram
   p->fba = c.fba;
   p->fbmsk = c.frame.FBMSK();
   p->written = 0;
+  bool plain = !(p->ate && p->atst != kAlways) && !p->date && p->fbmsk == 0;
+  int blend = !p->blend ? kNoBlend
+              : p->ba == 0 && p->bb == 1 && p->bc == 0 && p->bd == 1 && !p->pabe && !p->aa1 ? kBlendMix
+                                                                                         : kBlendAny;
+  p->write = kWriters[frame_kind][p->zkind][plain][blend];
   return true;
 }
 
@@ -486,14 +522,14 @@ void DrawPrimitive(u32 type, const Vertex* v) {
     box[0] = s.px0, box[1] = s.px1, box[2] = s.py0, box[3] = s.py1;
   }
   Pipe p;
-  int tex_mode, frame_kind;
-  if (!SetUpPipe(c, box, &p, &tex_mode, &frame_kind)) return ReferenceDrawPrimitive(type, v);
+  int tex_mode;
+  if (!SetUpPipe(c, box, &p, &tex_mode)) return ReferenceDrawPrimitive(type, v);
   if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
     PrefetchBox(*p.fl, p.fbp, p.fbw, box);
     if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
   }
-  if (tri) kTriangles[tex_mode][frame_kind](p, t);
-  else kSprites[tex_mode][frame_kind](p, s);
+  if (tri) kTriangles[tex_mode](p, t);
+  else kSprites[tex_mode](p, s);
   MarkBoxWritten(p, box);
   g_pixels_written += p.written;
 }
