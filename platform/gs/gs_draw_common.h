@@ -165,20 +165,30 @@ inline f32 SaturateCoord(f32 v) {
   return v > -kLimit && v < kLimit ? v : v >= kLimit ? kLimit : v <= -kLimit ? -kLimit : 0.0f;
 }
 
-// Texture function: combines the texel with the fragment colour.
+// Texture function `kTfx` (TEX0.TFX): combines the texel with the fragment colour.
+template <u32 kTfx>
+[[gnu::always_inline]] inline Rgba TextureFunctionOf(bool tcc, Rgba f, Rgba t) {
+  if constexpr (kTfx == kModulate)
+    return Rgba{Clamp255((f.r * t.r) >> 7), Clamp255((f.g * t.g) >> 7), Clamp255((f.b * t.b) >> 7),
+                tcc ? Clamp255((f.a * t.a) >> 7) : f.a};
+  else if constexpr (kTfx == kDecal)
+    return Rgba{t.r, t.g, t.b, tcc ? t.a : f.a};
+  else if constexpr (kTfx == kHighlight)
+    return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
+                Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? Clamp255(t.a + f.a) : f.a};
+  else  // HIGHLIGHT2
+    return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
+                Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? t.a : f.a};
+}
+
+// The texture function TEX0 selects.
 inline Rgba TextureFunction(const Ctx& c, Rgba f, Rgba t) {
   bool tcc = c.tex0.TCC();
   switch (c.tex0.TFX()) {
-    case kModulate:
-      return Rgba{Clamp255((f.r * t.r) >> 7), Clamp255((f.g * t.g) >> 7), Clamp255((f.b * t.b) >> 7),
-                  tcc ? Clamp255((f.a * t.a) >> 7) : f.a};
-    case kDecal: return Rgba{t.r, t.g, t.b, tcc ? t.a : f.a};
-    case kHighlight:
-      return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
-                  Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? Clamp255(t.a + f.a) : f.a};
-    default:  // HIGHLIGHT2
-      return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
-                  Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? t.a : f.a};
+    case kModulate: return TextureFunctionOf<kModulate>(tcc, f, t);
+    case kDecal: return TextureFunctionOf<kDecal>(tcc, f, t);
+    case kHighlight: return TextureFunctionOf<kHighlight>(tcc, f, t);
+    default: return TextureFunctionOf<kHighlight2>(tcc, f, t);
   }
 }
 

@@ -1,6 +1,7 @@
 // GS rasteriser, specialised form: the drawing state of a primitive is decoded once into a
 // pipeline whose colouring loop is instantiated for its texture mode (none, nearest or
-// bilinear; UV or STQ) and whose writer for its frame and Z formats, tests and blend; it reads
+// bilinear; UV or STQ) and texture function, and whose writer for its frame and Z formats,
+// tests and blend; it reads
 // textures from the decoded-texture cache and steps triangle rows only while inside the
 // triangle. Points, lines and states it does not cover
 // (mipmapping, feedback from the frame into the texture, unusual frame or Z formats) go to
@@ -36,6 +37,7 @@ struct Pipe {
   f64 zmax;
   bool zwrite;
   const CachedTexture* tex;
+  bool tcc;
   f32 fw, fh;
   bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
   s32 u_lo, u_hi, v_lo, v_hi;
@@ -172,10 +174,10 @@ struct Shaded {
 };
 constexpr u32 kBatch = 256;
 
-template <int kTex>
+template <int kTex, u32 kTfx>
 [[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, s32 y, const Frag& fr) {
   Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
-  if constexpr (kTex != kNoTex) col = TextureFunction(*p.c, col, SampleFast<kTex>(p, fr));
+  if constexpr (kTex != kNoTex) col = TextureFunctionOf<kTfx>(p.tcc, col, SampleFast<kTex>(p, fr));
   if (p.fog) {
     s32 f = Clamp255(s32(fr.f));
     col.r = (f * col.r + (255 - f) * p.fcr) >> 8;
@@ -317,7 +319,7 @@ struct Batch {
   }
 };
 
-template <int kTex>
+template <int kTex, u32 kTfx>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
@@ -333,13 +335,13 @@ void Triangle(Pipe& p, const TriSetup& t) {
     for (s32 px = x0; px <= x1; ++px) {
       t.AttrsAt(rb, px, a, kTex == kNoTex ? 6 : kAttrs);  // nattr of a pipeline with(out) texture
       if (flat) FlatColour(c, *t.last, a);
-      batch.Add(p, Colour<kTex>(p, px, py, MakeFrag(a)));
+      batch.Add(p, Colour<kTex, kTfx>(p, px, py, MakeFrag(a)));
     }
   }
   batch.Flush(p);
 }
 
-template <int kTex>
+template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs];
   for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
@@ -349,7 +351,7 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
     for (s32 px = s.px0; px <= s.px1; ++px) {
       s.TexAt(px, py, a);
-      batch.Add(p, Colour<kTex>(p, px, py, MakeFrag(a)));
+      batch.Add(p, Colour<kTex, kTfx>(p, px, py, MakeFrag(a)));
     }
   }
   batch.Flush(p);
@@ -358,10 +360,22 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
 using TriangleFn = void (*)(Pipe&, const TriSetup&);
 using SpriteFn = void (*)(Pipe&, const SpriteSetup&);
 
-constexpr TriangleFn kTriangles[kTexModes] = {&Triangle<kNoTex>, &Triangle<kNearestUv>, &Triangle<kNearestSt>,
-                                              &Triangle<kLinearUv>, &Triangle<kLinearSt>};
-constexpr SpriteFn kSprites[kTexModes] = {&Sprite<kNoTex>, &Sprite<kNearestUv>, &Sprite<kNearestSt>,
-                                          &Sprite<kLinearUv>, &Sprite<kLinearSt>};
+// Colouring loops by texture mode and texture function (untextured ones ignore the latter).
+template <int kTex>
+constexpr TriangleFn kTriangleTfx[4] = {&Triangle<kTex, kModulate>, &Triangle<kTex, kDecal>,
+                                        &Triangle<kTex, kHighlight>, &Triangle<kTex, kHighlight2>};
+constexpr TriangleFn kNoTexTriangle[4] = {&Triangle<kNoTex, kModulate>, &Triangle<kNoTex, kModulate>,
+                                          &Triangle<kNoTex, kModulate>, &Triangle<kNoTex, kModulate>};
+constexpr const TriangleFn* kTriangles[kTexModes] = {kNoTexTriangle, kTriangleTfx<kNearestUv>,
+                                                     kTriangleTfx<kNearestSt>, kTriangleTfx<kLinearUv>,
+                                                     kTriangleTfx<kLinearSt>};
+template <int kTex>
+constexpr SpriteFn kSpriteTfx[4] = {&Sprite<kTex, kModulate>, &Sprite<kTex, kDecal>, &Sprite<kTex, kHighlight>,
+                                    &Sprite<kTex, kHighlight2>};
+constexpr SpriteFn kNoTexSprite[4] = {&Sprite<kNoTex, kModulate>, &Sprite<kNoTex, kModulate>,
+                                      &Sprite<kNoTex, kModulate>, &Sprite<kNoTex, kModulate>};
+constexpr const SpriteFn* kSprites[kTexModes] = {kNoTexSprite, kSpriteTfx<kNearestUv>, kSpriteTfx<kNearestSt>,
+                                                 kSpriteTfx<kLinearUv>, kSpriteTfx<kLinearSt>};
 
 // One axis of texture wrapping on the cached level 0; false when the wrap can address texels
 // outside the level (region modes reaching past its size).
@@ -447,6 +461,7 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
     if (p->tex->Overlaps(*c.fl, p->fbp, p->fbw, box[0], box[1], box[2], box[3])) return false;
     if (p->zkind != kNoZ && p->zwrite && p->tex->Overlaps(*c.zl, p->zbp, p->fbw, box[0], box[1], box[2], box[3]))
       return false;
+    p->tcc = c.tex0.TCC();
     p->fw = f32(l.w);
     p->fh = f32(l.h);
   }
@@ -528,8 +543,9 @@ void DrawPrimitive(u32 type, const Vertex* v) {
     PrefetchBox(*p.fl, p.fbp, p.fbw, box);
     if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
   }
-  if (tri) kTriangles[tex_mode](p, t);
-  else kSprites[tex_mode](p, s);
+  const u32 tfx = c.tex0.TFX();
+  if (tri) kTriangles[tex_mode][tfx](p, t);
+  else kSprites[tex_mode][tfx](p, s);
   MarkBoxWritten(p, box);
   g_pixels_written += p.written;
 }
