@@ -221,18 +221,9 @@ inline u32 Mask16(u32 m) {
   return ((m >> 3) & 0x1f) | (((m >> 11) & 0x1f) << 5) | (((m >> 19) & 0x1f) << 10) | (((m >> 31) & 1) << 15);
 }
 
-// Colour clamp (or wrap), FBA, packing into a 32- or 16-bit frame pixel and the frame mask
-// against the old pixel: the value to store.
-inline u32 FrameValue(Rgba col, s32 out_a, bool colclamp, bool fba, bool is16, bool rgb_only, u32 fbmsk, u32 old) {
-  if (colclamp) {
-    col.r = Clamp255(col.r);
-    col.g = Clamp255(col.g);
-    col.b = Clamp255(col.b);
-  } else {
-    col.r &= 0xff;
-    col.g &= 0xff;
-    col.b &= 0xff;
-  }
+// FBA, packing into a 32- or 16-bit frame pixel and the frame mask against the old pixel,
+// for channels already within 0..255: the value to store.
+inline u32 FramePack(const Rgba& col, s32 out_a, bool fba, bool is16, bool rgb_only, u32 fbmsk, u32 old) {
   if (fba) out_a |= 0x80;
   u32 mask = fbmsk;
   u32 value;
@@ -245,6 +236,20 @@ inline u32 FrameValue(Rgba col, s32 out_a, bool colclamp, bool fba, bool is16, b
   }
   if (mask) value = (old & mask) | (value & ~mask);
   return value;
+}
+
+// Colour clamp (or wrap), then FramePack.
+inline u32 FrameValue(Rgba col, s32 out_a, bool colclamp, bool fba, bool is16, bool rgb_only, u32 fbmsk, u32 old) {
+  if (colclamp) {
+    col.r = Clamp255(col.r);
+    col.g = Clamp255(col.g);
+    col.b = Clamp255(col.b);
+  } else {
+    col.r &= 0xff;
+    col.g &= 0xff;
+    col.b &= 0xff;
+  }
+  return FramePack(col, out_a, fba, is16, rgb_only, fbmsk, old);
 }
 
 // Per-vertex attributes as interpolation inputs.

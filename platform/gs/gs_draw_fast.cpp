@@ -174,9 +174,14 @@ struct Shaded {
 };
 constexpr u32 kBatch = 256;
 
+// The fragment colour, each channel truncated and clamped to 0..255.
+inline Rgba FragColour(const Frag& fr) {
+  return Rgba{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
+}
+
+// `col` is FragColour(fr).
 template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, s32 y, const Frag& fr) {
-  Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
+[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, s32 y, const Frag& fr, Rgba col) {
   if constexpr (kTex != kNoTex) col = TextureFunctionOf<kTfx>(p.tcc, col, SampleFast<kTex>(p, fr));
   if (p.fog) {
     s32 f = Clamp255(s32(fr.f));
@@ -196,8 +201,8 @@ enum BlendKind { kNoBlend, kBlendAny, kBlendMix, kBlendKinds };
 // whether the alpha and destination-alpha tests and the frame mask are all off (kPlain),
 // and the blend.
 template <int kFrame, u32 kZ, bool kPlain, int kBlend>
-[[gnu::always_inline]] inline void Write(Pipe& p, const Shaded& sh, const RowAddress& frow,
-                                         const RowAddress& zrow) {
+[[gnu::always_inline]] inline void Write(const Pipe& p, const Shaded& sh, const RowAddress& frow,
+                                         const RowAddress& zrow, u64* written) {
   const s32 x = sh.x, y = sh.y;
   Rgba col = sh.col;
   bool fb_write = true, z_write = p.zwrite, rgb_only = false;
@@ -275,21 +280,26 @@ template <int kFrame, u32 kZ, bool kPlain, int kBlend>
       col.b += dm;
     }
   }
-  u32 value = FrameValue(col, out_a, p.colclamp, p.fba, kFrame == kFrame16, rgb_only, kPlain ? 0 : p.fbmsk, old);
+  // Unblended 32- and 24-bit colours are already within 0..255: the clamp would change nothing.
+  u32 value = kBlend == kNoBlend && kFrame != kFrame16
+                  ? FramePack(col, out_a, p.fba, false, rgb_only, kPlain ? 0 : p.fbmsk, old)
+                  : FrameValue(col, out_a, p.colclamp, p.fba, kFrame == kFrame16, rgb_only, kPlain ? 0 : p.fbmsk, old);
   if constexpr (kFrame == kFrame16) Store16(fbyte, value);
   else if constexpr (kFrame == kFrame24) Store32(fbyte, (Load32(fbyte) & 0xff000000u) | (value & 0xffffff));
   else Store32(fbyte, value);
-  ++p.written;
+  ++*written;
 }
 
 // Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
 template <int kFrame, u32 kZ, bool kPlain, int kBlend>
 void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
+  u64 written = 0;
   for (u32 i = 0; i < n;) {
     const s32 y = sh[i].y;
     RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
-    for (; i < n && sh[i].y == y; ++i) Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow);
+    for (; i < n && sh[i].y == y; ++i) Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow, &written);
   }
+  p.written += written;
 }
 
 // The writer of every frame format, Z format, plain or not, and blend.
@@ -319,11 +329,53 @@ struct Batch {
   }
 };
 
+// A triangle pixel's fragment and FragColour from its row's base: the products, sums and
+// conversions of TriSetup::AttrsAt, FlatColour, MakeFrag and FragColour done two attributes
+// (and four colour channels) per SSE2 instruction. They are the same IEEE operations in the
+// same order, so the bits are those of the scalar forms. `flat_rgba` holds the flat colour
+// as MakeFrag converts it, used when `flat`.
+template <bool kTexCoords>
+[[gnu::always_inline]] inline void FragAt(const TriSetup& t, const f64* rb, s32 px, bool flat, __m128 flat_rgba,
+                                          Frag* fr, Rgba* col) {
+  const f64 o = f64(s64(px) * 16 - t.vx0);
+  const __m128d ox = _mm_set1_pd(o);
+  const __m128d e = _mm_set1_pd(1.0 / 4096);
+  auto pair = [&](u32 i) { return _mm_add_pd(_mm_loadu_pd(rb + i), _mm_mul_pd(_mm_loadu_pd(t.gx + i), ox)); };
+  fr->z = rb[0] + t.gx[0] * o;
+  __m128 rgba = flat_rgba;
+  if (!flat) rgba = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(pair(1), e)), _mm_cvtpd_ps(_mm_add_pd(pair(3), e)));
+  alignas(16) f32 f4[4];
+  _mm_store_ps(f4, rgba);
+  fr->r = f4[0], fr->g = f4[1], fr->b = f4[2], fr->a = f4[3];
+  fr->f = f32((rb[5] + t.gx[5] * o) + 1.0 / 4096);
+  if constexpr (kTexCoords) {
+    __m128 st = _mm_cvtpd_ps(pair(6));
+    fr->s = _mm_cvtss_f32(st);
+    fr->t = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+    fr->q = f32(rb[8] + t.gx[8] * o);
+  } else {
+    fr->s = fr->t = fr->q = 0.0f;
+  }
+  // Truncation, then saturation to 16 and to 8 bits: Clamp255 of each channel.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i v = _mm_cvttps_epi32(rgba);
+  v = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
+  v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero);
+  alignas(16) s32 c4[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(c4), v);
+  *col = Rgba{c4[0], c4[1], c4[2], c4[3]};
+}
+
 template <int kTex, u32 kTfx>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
   f64 a[kAttrs] = {}, rb[kAttrs];
+  FlatColour(c, *t.last, a);
+  const Frag flat_frag = MakeFrag(a);
+  const __m128 flat_rgba = _mm_setr_ps(flat_frag.r, flat_frag.g, flat_frag.b, flat_frag.a);
+  Frag fr;
+  Rgba col;
   Batch batch;
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
@@ -333,9 +385,8 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
     for (s32 px = x0; px <= x1; ++px) {
-      t.AttrsAt(rb, px, a, kTex == kNoTex ? 6 : kAttrs);  // nattr of a pipeline with(out) texture
-      if (flat) FlatColour(c, *t.last, a);
-      batch.Add(p, Colour<kTex, kTfx>(p, px, py, MakeFrag(a)));
+      FragAt<kTex != kNoTex>(t, rb, px, flat, flat_rgba, &fr, &col);
+      batch.Add(p, Colour<kTex, kTfx>(p, px, py, fr, col));
     }
   }
   batch.Flush(p);
@@ -343,15 +394,16 @@ void Triangle(Pipe& p, const TriSetup& t) {
 
 template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
-  f64 a[kAttrs];
+  f64 a[kAttrs] = {};
   for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
+  const Rgba col = FragColour(MakeFrag(a));  // colour, Z and fog are the last vertex's
   Batch batch;
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
     for (s32 px = s.px0; px <= s.px1; ++px) {
       s.TexAt(px, py, a);
-      batch.Add(p, Colour<kTex, kTfx>(p, px, py, MakeFrag(a)));
+      batch.Add(p, Colour<kTex, kTfx>(p, px, py, MakeFrag(a), col));
     }
   }
   batch.Flush(p);
