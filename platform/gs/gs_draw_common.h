@@ -165,20 +165,30 @@ inline f32 SaturateCoord(f32 v) {
   return v > -kLimit && v < kLimit ? v : v >= kLimit ? kLimit : v <= -kLimit ? -kLimit : 0.0f;
 }
 
-// Texture function: combines the texel with the fragment colour.
+// Texture function `kTfx` (TEX0.TFX): combines the texel with the fragment colour.
+template <u32 kTfx>
+[[gnu::always_inline]] inline Rgba TextureFunctionOf(bool tcc, Rgba f, Rgba t) {
+  if constexpr (kTfx == kModulate)
+    return Rgba{Clamp255((f.r * t.r) >> 7), Clamp255((f.g * t.g) >> 7), Clamp255((f.b * t.b) >> 7),
+                tcc ? Clamp255((f.a * t.a) >> 7) : f.a};
+  else if constexpr (kTfx == kDecal)
+    return Rgba{t.r, t.g, t.b, tcc ? t.a : f.a};
+  else if constexpr (kTfx == kHighlight)
+    return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
+                Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? Clamp255(t.a + f.a) : f.a};
+  else  // HIGHLIGHT2
+    return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
+                Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? t.a : f.a};
+}
+
+// The texture function TEX0 selects.
 inline Rgba TextureFunction(const Ctx& c, Rgba f, Rgba t) {
   bool tcc = c.tex0.TCC();
   switch (c.tex0.TFX()) {
-    case kModulate:
-      return Rgba{Clamp255((f.r * t.r) >> 7), Clamp255((f.g * t.g) >> 7), Clamp255((f.b * t.b) >> 7),
-                  tcc ? Clamp255((f.a * t.a) >> 7) : f.a};
-    case kDecal: return Rgba{t.r, t.g, t.b, tcc ? t.a : f.a};
-    case kHighlight:
-      return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
-                  Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? Clamp255(t.a + f.a) : f.a};
-    default:  // HIGHLIGHT2
-      return Rgba{Clamp255(((f.r * t.r) >> 7) + f.a), Clamp255(((f.g * t.g) >> 7) + f.a),
-                  Clamp255(((f.b * t.b) >> 7) + f.a), tcc ? t.a : f.a};
+    case kModulate: return TextureFunctionOf<kModulate>(tcc, f, t);
+    case kDecal: return TextureFunctionOf<kDecal>(tcc, f, t);
+    case kHighlight: return TextureFunctionOf<kHighlight>(tcc, f, t);
+    default: return TextureFunctionOf<kHighlight2>(tcc, f, t);
   }
 }
 
@@ -211,18 +221,9 @@ inline u32 Mask16(u32 m) {
   return ((m >> 3) & 0x1f) | (((m >> 11) & 0x1f) << 5) | (((m >> 19) & 0x1f) << 10) | (((m >> 31) & 1) << 15);
 }
 
-// Colour clamp (or wrap), FBA, packing into a 32- or 16-bit frame pixel and the frame mask
-// against the old pixel: the value to store.
-inline u32 FrameValue(Rgba col, s32 out_a, bool colclamp, bool fba, bool is16, bool rgb_only, u32 fbmsk, u32 old) {
-  if (colclamp) {
-    col.r = Clamp255(col.r);
-    col.g = Clamp255(col.g);
-    col.b = Clamp255(col.b);
-  } else {
-    col.r &= 0xff;
-    col.g &= 0xff;
-    col.b &= 0xff;
-  }
+// FBA, packing into a 32- or 16-bit frame pixel and the frame mask against the old pixel,
+// for channels already within 0..255: the value to store.
+inline u32 FramePack(const Rgba& col, s32 out_a, bool fba, bool is16, bool rgb_only, u32 fbmsk, u32 old) {
   if (fba) out_a |= 0x80;
   u32 mask = fbmsk;
   u32 value;
@@ -235,6 +236,20 @@ inline u32 FrameValue(Rgba col, s32 out_a, bool colclamp, bool fba, bool is16, b
   }
   if (mask) value = (old & mask) | (value & ~mask);
   return value;
+}
+
+// Colour clamp (or wrap), then FramePack.
+inline u32 FrameValue(Rgba col, s32 out_a, bool colclamp, bool fba, bool is16, bool rgb_only, u32 fbmsk, u32 old) {
+  if (colclamp) {
+    col.r = Clamp255(col.r);
+    col.g = Clamp255(col.g);
+    col.b = Clamp255(col.b);
+  } else {
+    col.r &= 0xff;
+    col.g &= 0xff;
+    col.b &= 0xff;
+  }
+  return FramePack(col, out_a, fba, is16, rgb_only, fbmsk, old);
 }
 
 // Per-vertex attributes as interpolation inputs.

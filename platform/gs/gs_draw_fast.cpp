@@ -1,7 +1,9 @@
 // GS rasteriser, specialised form: the drawing state of a primitive is decoded once into a
-// pipeline whose inner loop is instantiated for its texture mode (none, nearest or bilinear;
-// UV or STQ) and frame format, reads textures from the decoded-texture cache, and steps
-// triangle rows only while inside the triangle. Points, lines and states it does not cover
+// pipeline whose colouring loop is instantiated for its texture mode (none, nearest or
+// bilinear; UV or STQ) and texture function, and whose writer for its frame and Z formats,
+// tests and blend; it reads
+// textures from the decoded-texture cache and steps triangle rows only while inside the
+// triangle. Points, lines and states it does not cover
 // (mipmapping, feedback from the frame into the texture, unusual frame or Z formats) go to
 // the reference rasteriser, which it matches byte for byte.
 #include <emmintrin.h>
@@ -21,6 +23,10 @@ enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kTexModes }
 enum FrameKind { kFrame32, kFrame24, kFrame16, kFrameKinds };
 enum ZKind : u32 { kNoZ, kZ32, kZ24, kZ16 };
 
+struct Pipe;
+struct Shaded;
+using WriteBatchFn = void (*)(Pipe&, const Shaded*, u32);
+
 // The drawing state of one primitive with every register field decoded.
 struct Pipe {
   const Ctx* c;
@@ -31,6 +37,7 @@ struct Pipe {
   f64 zmax;
   bool zwrite;
   const CachedTexture* tex;
+  bool tcc;
   f32 fw, fh;
   bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
   s32 u_lo, u_hi, v_lo, v_hi;
@@ -47,6 +54,7 @@ struct Pipe {
   s32 fix;
   bool dither, colclamp, fba;
   u32 fbmsk;
+  WriteBatchFn write;  // the tests and frame and Z writes, specialised on the state
   u64 written;
 };
 
@@ -166,10 +174,15 @@ struct Shaded {
 };
 constexpr u32 kBatch = 256;
 
-template <int kTex>
-[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, s32 y, const Frag& fr) {
-  Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
-  if constexpr (kTex != kNoTex) col = TextureFunction(*p.c, col, SampleFast<kTex>(p, fr));
+// The fragment colour, each channel truncated and clamped to 0..255.
+inline Rgba FragColour(const Frag& fr) {
+  return Rgba{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
+}
+
+// `col` is FragColour(fr).
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, s32 y, const Frag& fr, Rgba col) {
+  if constexpr (kTex != kNoTex) col = TextureFunctionOf<kTfx>(p.tcc, col, SampleFast<kTex>(p, fr));
   if (p.fog) {
     s32 f = Clamp255(s32(fr.f));
     col.r = (f * col.r + (255 - f) * p.fcr) >> 8;
@@ -179,14 +192,21 @@ template <int kTex>
   return Shaded{x, y, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
 }
 
-// The tests, blending and the frame and Z writes of one coloured fragment.
-template <int kFrame>
-[[gnu::always_inline]] inline void Write(Pipe& p, const Shaded& sh, const RowAddress& frow,
-                                         const RowAddress& zrow) {
+// How a pipeline blends: not at all, by the general equation, or by the common
+// (Cs - Cd) * As + Cd without PABE and AA1.
+enum BlendKind { kNoBlend, kBlendAny, kBlendMix, kBlendKinds };
+
+// The tests, blending and the frame and Z writes of one coloured fragment, specialised on
+// the frame format, the Z format (kNoZ when the depth buffer is neither tested nor written),
+// whether the alpha and destination-alpha tests and the frame mask are all off (kPlain),
+// and the blend.
+template <int kFrame, u32 kZ, bool kPlain, int kBlend>
+[[gnu::always_inline]] inline void Write(const Pipe& p, const Shaded& sh, const RowAddress& frow,
+                                         const RowAddress& zrow, u64* written) {
   const s32 x = sh.x, y = sh.y;
   Rgba col = sh.col;
   bool fb_write = true, z_write = p.zwrite, rgb_only = false;
-  if (p.ate && !AlphaPass(p.atst, col.a, p.aref)) {
+  if (!kPlain && p.ate && !AlphaPass(p.atst, col.a, p.aref)) {
     switch (p.afail) {
       case kKeep: return;
       case kFbOnly: z_write = false; break;
@@ -198,46 +218,59 @@ template <int kFrame>
   // (a cache miss more often than not) is skipped. Nothing is written before both buffers have
   // been read, so the order gives the same result as the reference's where they overlap.
   u32 zbyte = 0;
-  if (p.zkind != kNoZ) {
+  if constexpr (kZ != kNoZ) {
     u32 ze = zrow.At(x);
-    zbyte = p.zkind == kZ16 ? ze * 2 : ze * 4;
+    zbyte = kZ == kZ16 ? ze * 2 : ze * 4;
     if (p.ztst != kZAlways) {
-      u32 zd = p.zkind == kZ16 ? Load16(zbyte) : p.zkind == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
+      u32 zd = kZ == kZ16 ? Load16(zbyte) : kZ == kZ24 ? Load32(zbyte) & 0xffffff : Load32(zbyte);
       if (p.ztst == kZGequal ? sh.z < zd : sh.z <= zd) return;
     }
   }
   u32 fe = frow.At(x);
   u32 fbyte = kFrame == kFrame16 ? fe * 2 : fe * 4;
   u32 old = 0;
-  if (p.need_dst || rgb_only) {
+  if (kPlain ? kBlend != kNoBlend : p.need_dst || rgb_only) {
     if constexpr (kFrame == kFrame16) old = Load16(fbyte);
     else if constexpr (kFrame == kFrame24) old = Load32(fbyte) & 0xffffff;
     else old = Load32(fbyte);
   }
-  if (p.date) {
+  if (!kPlain && p.date) {
     u32 bit = kFrame == kFrame16 ? (old >> 15) & 1 : (old >> 31) & 1;
     if (bit != p.datm) return;
   }
-  if (p.zkind != kNoZ && z_write) {
-    u32 z = sh.z;
-    if (p.zkind == kZ16) Store16(zbyte, z);
-    else if (p.zkind == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
-    else Store32(zbyte, z);
+  if constexpr (kZ != kNoZ) {
+    if (z_write) {
+      u32 z = sh.z;
+      if constexpr (kZ == kZ16) Store16(zbyte, z);
+      else if constexpr (kZ == kZ24) Store32(zbyte, (Load32(zbyte) & 0xff000000u) | (z & 0xffffff));
+      else Store32(zbyte, z);
+    }
   }
-  if (!fb_write) return;
+  if (!kPlain && !fb_write) return;
   s32 out_a = col.a;
-  if (p.blend && !(p.pabe && col.a < 0x80)) {
-    Rgba d = kFrame == kFrame16 ? Rgba{s32((old & 0x1f) << 3), s32(((old >> 5) & 0x1f) << 3),
-                                       s32(((old >> 10) & 0x1f) << 3), (old & 0x8000) ? 0x80 : 0}
-                                : Unpack32(old);
-    if constexpr (kFrame == kFrame24) d.a = 0x80;
-    auto sel = [](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
-    s32 as = p.aa1 ? 0x80 : col.a;
-    s32 k = p.bc == 0 ? as : p.bc == 1 ? d.a : p.fix;
-    auto blend = [&](s32 cs, s32 cd) { return (((sel(p.ba, cs, cd) - sel(p.bb, cs, cd)) * k) >> 7) + sel(p.bd, cs, cd); };
-    col.r = blend(col.r, d.r);
-    col.g = blend(col.g, d.g);
-    col.b = blend(col.b, d.b);
+  if constexpr (kBlend != kNoBlend) {
+    if (kBlend == kBlendMix || !(p.pabe && col.a < 0x80)) {
+      Rgba d = kFrame == kFrame16 ? Rgba{s32((old & 0x1f) << 3), s32(((old >> 5) & 0x1f) << 3),
+                                         s32(((old >> 10) & 0x1f) << 3), (old & 0x8000) ? 0x80 : 0}
+                                  : Unpack32(old);
+      if constexpr (kFrame == kFrame24) d.a = 0x80;
+      if constexpr (kBlend == kBlendMix) {
+        const s32 k = col.a;
+        col.r = (((col.r - d.r) * k) >> 7) + d.r;
+        col.g = (((col.g - d.g) * k) >> 7) + d.g;
+        col.b = (((col.b - d.b) * k) >> 7) + d.b;
+      } else {
+        auto sel = [](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
+        s32 as = p.aa1 ? 0x80 : col.a;
+        s32 k = p.bc == 0 ? as : p.bc == 1 ? d.a : p.fix;
+        auto blend = [&](s32 cs, s32 cd) {
+          return (((sel(p.ba, cs, cd) - sel(p.bb, cs, cd)) * k) >> 7) + sel(p.bd, cs, cd);
+        };
+        col.r = blend(col.r, d.r);
+        col.g = blend(col.g, d.g);
+        col.b = blend(col.b, d.b);
+      }
+    }
   }
   if constexpr (kFrame == kFrame16) {
     if (p.dither) {
@@ -247,25 +280,42 @@ template <int kFrame>
       col.b += dm;
     }
   }
-  u32 value = FrameValue(col, out_a, p.colclamp, p.fba, kFrame == kFrame16, rgb_only, p.fbmsk, old);
+  // Unblended 32- and 24-bit colours are already within 0..255: the clamp would change nothing.
+  u32 value = kBlend == kNoBlend && kFrame != kFrame16
+                  ? FramePack(col, out_a, p.fba, false, rgb_only, kPlain ? 0 : p.fbmsk, old)
+                  : FrameValue(col, out_a, p.colclamp, p.fba, kFrame == kFrame16, rgb_only, kPlain ? 0 : p.fbmsk, old);
   if constexpr (kFrame == kFrame16) Store16(fbyte, value);
   else if constexpr (kFrame == kFrame24) Store32(fbyte, (Load32(fbyte) & 0xff000000u) | (value & 0xffffff));
   else Store32(fbyte, value);
-  ++p.written;
+  ++*written;
 }
 
 // Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
-template <int kFrame>
+template <int kFrame, u32 kZ, bool kPlain, int kBlend>
 void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
+  u64 written = 0;
   for (u32 i = 0; i < n;) {
     const s32 y = sh[i].y;
     RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
-    for (; i < n && sh[i].y == y; ++i) Write<kFrame>(p, sh[i], frow, zrow);
+    for (; i < n && sh[i].y == y; ++i) Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow, &written);
   }
+  p.written += written;
 }
 
-// Collects coloured fragments and writes them a batch at a time.
+// The writer of every frame format, Z format, plain or not, and blend.
+template <int kFrame, u32 kZ, bool kPlain>
+constexpr WriteBatchFn kWriteBlend[kBlendKinds] = {&WriteBatch<kFrame, kZ, kPlain, kNoBlend>,
+                                                   &WriteBatch<kFrame, kZ, kPlain, kBlendAny>,
+                                                   &WriteBatch<kFrame, kZ, kPlain, kBlendMix>};
+template <int kFrame, u32 kZ>
+constexpr const WriteBatchFn* kWritePlain[2] = {kWriteBlend<kFrame, kZ, false>, kWriteBlend<kFrame, kZ, true>};
 template <int kFrame>
+constexpr const WriteBatchFn* const* kWriteZ[4] = {kWritePlain<kFrame, kNoZ>, kWritePlain<kFrame, kZ32>,
+                                                   kWritePlain<kFrame, kZ24>, kWritePlain<kFrame, kZ16>};
+constexpr const WriteBatchFn* const* const* kWriters[kFrameKinds] = {kWriteZ<kFrame32>, kWriteZ<kFrame24>,
+                                                                     kWriteZ<kFrame16>};
+
+// Collects coloured fragments and hands them to the pipeline's writer a batch at a time.
 struct Batch {
   Shaded sh[kBatch];
   u32 n = 0;
@@ -274,17 +324,59 @@ struct Batch {
     if (n == kBatch) Flush(p);
   }
   void Flush(Pipe& p) {
-    WriteBatch<kFrame>(p, sh, n);
+    p.write(p, sh, n);
     n = 0;
   }
 };
 
-template <int kTex, int kFrame>
+// A triangle pixel's fragment and FragColour from its row's base: the products, sums and
+// conversions of TriSetup::AttrsAt, FlatColour, MakeFrag and FragColour done two attributes
+// (and four colour channels) per SSE2 instruction. They are the same IEEE operations in the
+// same order, so the bits are those of the scalar forms. `flat_rgba` holds the flat colour
+// as MakeFrag converts it, used when `flat`.
+template <bool kTexCoords>
+[[gnu::always_inline]] inline void FragAt(const TriSetup& t, const f64* rb, s32 px, bool flat, __m128 flat_rgba,
+                                          Frag* fr, Rgba* col) {
+  const f64 o = f64(s64(px) * 16 - t.vx0);
+  const __m128d ox = _mm_set1_pd(o);
+  const __m128d e = _mm_set1_pd(1.0 / 4096);
+  auto pair = [&](u32 i) { return _mm_add_pd(_mm_loadu_pd(rb + i), _mm_mul_pd(_mm_loadu_pd(t.gx + i), ox)); };
+  fr->z = rb[0] + t.gx[0] * o;
+  __m128 rgba = flat_rgba;
+  if (!flat) rgba = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(pair(1), e)), _mm_cvtpd_ps(_mm_add_pd(pair(3), e)));
+  alignas(16) f32 f4[4];
+  _mm_store_ps(f4, rgba);
+  fr->r = f4[0], fr->g = f4[1], fr->b = f4[2], fr->a = f4[3];
+  fr->f = f32((rb[5] + t.gx[5] * o) + 1.0 / 4096);
+  if constexpr (kTexCoords) {
+    __m128 st = _mm_cvtpd_ps(pair(6));
+    fr->s = _mm_cvtss_f32(st);
+    fr->t = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+    fr->q = f32(rb[8] + t.gx[8] * o);
+  } else {
+    fr->s = fr->t = fr->q = 0.0f;
+  }
+  // Truncation, then saturation to 16 and to 8 bits: Clamp255 of each channel.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i v = _mm_cvttps_epi32(rgba);
+  v = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
+  v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero);
+  alignas(16) s32 c4[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(c4), v);
+  *col = Rgba{c4[0], c4[1], c4[2], c4[3]};
+}
+
+template <int kTex, u32 kTfx>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
   f64 a[kAttrs] = {}, rb[kAttrs];
-  Batch<kFrame> batch;
+  FlatColour(c, *t.last, a);
+  const Frag flat_frag = MakeFrag(a);
+  const __m128 flat_rgba = _mm_setr_ps(flat_frag.r, flat_frag.g, flat_frag.b, flat_frag.a);
+  Frag fr;
+  Rgba col;
+  Batch batch;
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
     s32 x0, x1;
@@ -293,25 +385,25 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
     for (s32 px = x0; px <= x1; ++px) {
-      t.AttrsAt(rb, px, a, kTex == kNoTex ? 6 : kAttrs);  // nattr of a pipeline with(out) texture
-      if (flat) FlatColour(c, *t.last, a);
-      batch.Add(p, Colour<kTex>(p, px, py, MakeFrag(a)));
+      FragAt<kTex != kNoTex>(t, rb, px, flat, flat_rgba, &fr, &col);
+      batch.Add(p, Colour<kTex, kTfx>(p, px, py, fr, col));
     }
   }
   batch.Flush(p);
 }
 
-template <int kTex, int kFrame>
+template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
-  f64 a[kAttrs];
+  f64 a[kAttrs] = {};
   for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
-  Batch<kFrame> batch;
+  const Rgba col = FragColour(MakeFrag(a));  // colour, Z and fog are the last vertex's
+  Batch batch;
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
     for (s32 px = s.px0; px <= s.px1; ++px) {
       s.TexAt(px, py, a);
-      batch.Add(p, Colour<kTex>(p, px, py, MakeFrag(a)));
+      batch.Add(p, Colour<kTex, kTfx>(p, px, py, MakeFrag(a), col));
     }
   }
   batch.Flush(p);
@@ -320,17 +412,22 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
 using TriangleFn = void (*)(Pipe&, const TriSetup&);
 using SpriteFn = void (*)(Pipe&, const SpriteSetup&);
 
+// Colouring loops by texture mode and texture function (untextured ones ignore the latter).
 template <int kTex>
-constexpr TriangleFn kTriangleRow[kFrameKinds] = {&Triangle<kTex, kFrame32>, &Triangle<kTex, kFrame24>,
-                                                  &Triangle<kTex, kFrame16>};
-constexpr const TriangleFn* kTriangles[kTexModes] = {kTriangleRow<kNoTex>, kTriangleRow<kNearestUv>,
-                                                     kTriangleRow<kNearestSt>, kTriangleRow<kLinearUv>,
-                                                     kTriangleRow<kLinearSt>};
+constexpr TriangleFn kTriangleTfx[4] = {&Triangle<kTex, kModulate>, &Triangle<kTex, kDecal>,
+                                        &Triangle<kTex, kHighlight>, &Triangle<kTex, kHighlight2>};
+constexpr TriangleFn kNoTexTriangle[4] = {&Triangle<kNoTex, kModulate>, &Triangle<kNoTex, kModulate>,
+                                          &Triangle<kNoTex, kModulate>, &Triangle<kNoTex, kModulate>};
+constexpr const TriangleFn* kTriangles[kTexModes] = {kNoTexTriangle, kTriangleTfx<kNearestUv>,
+                                                     kTriangleTfx<kNearestSt>, kTriangleTfx<kLinearUv>,
+                                                     kTriangleTfx<kLinearSt>};
 template <int kTex>
-constexpr SpriteFn kSpriteRow[kFrameKinds] = {&Sprite<kTex, kFrame32>, &Sprite<kTex, kFrame24>,
-                                              &Sprite<kTex, kFrame16>};
-constexpr const SpriteFn* kSprites[kTexModes] = {kSpriteRow<kNoTex>, kSpriteRow<kNearestUv>, kSpriteRow<kNearestSt>,
-                                                 kSpriteRow<kLinearUv>, kSpriteRow<kLinearSt>};
+constexpr SpriteFn kSpriteTfx[4] = {&Sprite<kTex, kModulate>, &Sprite<kTex, kDecal>, &Sprite<kTex, kHighlight>,
+                                    &Sprite<kTex, kHighlight2>};
+constexpr SpriteFn kNoTexSprite[4] = {&Sprite<kNoTex, kModulate>, &Sprite<kNoTex, kModulate>,
+                                      &Sprite<kNoTex, kModulate>, &Sprite<kNoTex, kModulate>};
+constexpr const SpriteFn* kSprites[kTexModes] = {kNoTexSprite, kSpriteTfx<kNearestUv>, kSpriteTfx<kNearestSt>,
+                                                 kSpriteTfx<kLinearUv>, kSpriteTfx<kLinearSt>};
 
 // One axis of texture wrapping on the cached level 0; false when the wrap can address texels
 // outside the level (region modes reaching past its size).
@@ -382,11 +479,11 @@ u32 ZKindOf(u32 psm) {
   }
 }
 
-// Decodes the state of `c` into `p` and picks the texture mode and frame kind; false when
+// Decodes the state of `c` into `p`, picks the texture mode and the writer; false when
 // the reference rasteriser must draw. `box` is the primitive's pixel box in the scissor.
-bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode, int* frame_kind) {
-  *frame_kind = FrameKindOf(c.fpsm);
-  if (*frame_kind < 0) return false;
+bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
+  const int frame_kind = FrameKindOf(c.fpsm);
+  if (frame_kind < 0) return false;
   p->c = &c;
   p->fbp = c.frame.FBP() * 32;
   p->fbw = c.frame.FBW();
@@ -416,6 +513,7 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode, int* fram
     if (p->tex->Overlaps(*c.fl, p->fbp, p->fbw, box[0], box[1], box[2], box[3])) return false;
     if (p->zkind != kNoZ && p->zwrite && p->tex->Overlaps(*c.zl, p->zbp, p->fbw, box[0], box[1], box[2], box[3]))
       return false;
+    p->tcc = c.tex0.TCC();
     p->fw = f32(l.w);
     p->fh = f32(l.h);
   }
@@ -443,6 +541,11 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode, int* fram
   p->fba = c.fba;
   p->fbmsk = c.frame.FBMSK();
   p->written = 0;
+  bool plain = !(p->ate && p->atst != kAlways) && !p->date && p->fbmsk == 0;
+  int blend = !p->blend ? kNoBlend
+              : p->ba == 0 && p->bb == 1 && p->bc == 0 && p->bd == 1 && !p->pabe && !p->aa1 ? kBlendMix
+                                                                                         : kBlendAny;
+  p->write = kWriters[frame_kind][p->zkind][plain][blend];
   return true;
 }
 
@@ -486,14 +589,15 @@ void DrawPrimitive(u32 type, const Vertex* v) {
     box[0] = s.px0, box[1] = s.px1, box[2] = s.py0, box[3] = s.py1;
   }
   Pipe p;
-  int tex_mode, frame_kind;
-  if (!SetUpPipe(c, box, &p, &tex_mode, &frame_kind)) return ReferenceDrawPrimitive(type, v);
+  int tex_mode;
+  if (!SetUpPipe(c, box, &p, &tex_mode)) return ReferenceDrawPrimitive(type, v);
   if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
     PrefetchBox(*p.fl, p.fbp, p.fbw, box);
     if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
   }
-  if (tri) kTriangles[tex_mode][frame_kind](p, t);
-  else kSprites[tex_mode][frame_kind](p, s);
+  const u32 tfx = c.tex0.TFX();
+  if (tri) kTriangles[tex_mode][tfx](p, t);
+  else kSprites[tex_mode][tfx](p, s);
   MarkBoxWritten(p, box);
   g_pixels_written += p.written;
 }
