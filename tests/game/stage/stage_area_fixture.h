@@ -1,6 +1,7 @@
 // Stage areas over a test volume folder: the file service and the collision world on a test
 // GameSystem, a task tree whose root parents the areas, and floors for area collision images.
 #pragma once
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,19 @@ inline fixture::ByteVec FloorImage(f32 x0, f32 y = 0.0f, const char (&tag)[5] = 
   fixture::ColObjectSpec o;
   o.model = fixture::ColStripModel({{{x0, y, 0}, {x0, y, 2}, {x0 + 4, y, 0}, {x0 + 4, y, 2}}}, kAreaFloorAttr);
   return fixture::ColImage({}, {fixture::ColMeshChunk(tag, {o})});
+}
+
+// A copy of the bytes in a heap block (null when the heap is full).
+inline void* HeapCopy(const fixture::ByteVec& bytes) {
+  void* block = nullptr;
+  if (!GetHeap(&block, static_cast<u32>(bytes.size()), 0) || !block) return nullptr;
+  std::memcpy(block, bytes.data(), bytes.size());
+  return block;
+}
+
+// An area under `parent` over copies of the area's files in heap blocks (which it takes over).
+inline CStageArea* StageAreaOver(TlTask* parent, const fixture::StageAreaSpec& spec) {
+  return new CStageArea(parent, HeapCopy(fixture::StageAreaArrangement(spec)), HeapCopy(fixture::StageAreaPackage(spec)));
 }
 
 class StageAreaTest : public CollisionTest {
@@ -81,16 +95,7 @@ class StageAreaTest : public CollisionTest {
     return phases;
   }
 
-  // An area made over copies of the files in heap blocks.
-  CStageArea* AreaFromImages(const fixture::StageAreaSpec& spec) {
-    return new CStageArea(root_, HeapCopy(fixture::StageAreaArrangement(spec)), HeapCopy(fixture::StageAreaPackage(spec)));
-  }
-  static void* HeapCopy(const fixture::ByteVec& bytes) {
-    void* block = nullptr;
-    if (!GetHeap(&block, static_cast<u32>(bytes.size()), 0) || !block) return nullptr;
-    std::memcpy(block, bytes.data(), bytes.size());
-    return block;
-  }
+  CStageArea* AreaFromImages(const fixture::StageAreaSpec& spec) { return StageAreaOver(root_, spec); }
 
   // The children of a task, in order.
   static std::vector<TlTask*> Children(TlTask* t) {

@@ -11,6 +11,7 @@
 #include "game/game_system.h"
 #include "game/stage/stage_area.h"
 #include "game/stage/stage_object.h"
+#include "stage_area_fixture.h"
 #include "support/formats/collision_builder.h"
 #include "support/formats/gvmd_builder.h"
 #include "support/formats/stage_volume_builder.h"
@@ -82,13 +83,7 @@ class StageObjectDraw : public veldratest::PrimitiveScene {
       if (named && id == 2) e.name = named;
       spec.elements.push_back(e);
     }
-    auto copy = [](const fixture::ByteVec& b) {
-      void* block = nullptr;
-      GetHeap(&block, static_cast<u32>(b.size()), 0);
-      std::memcpy(block, b.data(), b.size());
-      return block;
-    };
-    auto* area = new CStageArea(root_, copy(fixture::StageAreaArrangement(spec)), copy(fixture::StageAreaPackage(spec)));
+    auto* area = StageAreaOver(root_, spec);
     const VdColor green{255, 0, 255, 0};
     stgAreaSetFogColor(&green, 0);
     stgAreaSetFogParam(-10.0f, -50.0f, 255.0f, 255.0f, 0);
@@ -246,6 +241,36 @@ TEST_F(StageObjectDraw, AreaFogAndLightsGoToTheCurrentEnvironment) {
   EXPECT_FLOAT_EQ(c.r, 0.5f);
   env().SetLightAmbient(nullptr);
   env().SetLight(nullptr, 0);
+}
+
+TEST_F(StageObjectDraw, ARecordWhoseModelIsOutOfSightBecomesPassable) {
+  // Floor 100 shows element 1 only; elements 1 and 2 have a model and a floor each, and no element
+  // names a collision-pass list.
+  fixture::StageAreaSpec spec;
+  spec.models = {fixture::BuildVmdl(fixture::UnlitQuadModel())};
+  spec.collision = Floor();
+  spec.elements = {{.id = 100, .sight = std::vector<u32>{1}, .etc = std::vector<u32>{0}},
+                   {.id = 1, .models = std::vector<u32>{0}, .etc = std::vector<u32>{0}},
+                   {.id = 2, .models = std::vector<u32>{0}, .etc = std::vector<u32>{0}}};
+  spec.elements[1].position = {20, 0, 0};
+  spec.elements[2].position = {40, 0, 0};
+  CStageArea* area = StageAreaOver(root_, spec);
+  auto* multi = dynamic_cast<CStageMultiObject*>(area->GetChild());
+  ASSERT_NE(multi, nullptr);
+  ASSERT_EQ(multi->GetCount(), 3u);
+  const KdPoint camera{1, 2, 1, 1};
+  ASSERT_EQ(stgAreaSetFloorSight(&camera, 0), 1);
+  tasks_.ExecMain();
+  auto disabled = [&](u32 i) {
+    return (multi->GetInfo(i)->slot[StageObjectInfo::SLOT_FLOOR].link->flags & COL_LINK_DISABLE) != 0;
+  };
+  EXPECT_FALSE(disabled(0));  // no model: decided by the pass bit alone
+  EXPECT_FALSE(disabled(1));
+  EXPECT_TRUE(disabled(2));
+  // Only element 1 is drawn.
+  ASSERT_NE(multi->GetDrawTop(), nullptr);
+  EXPECT_EQ(multi->GetDrawTop()->element->id, 1);
+  EXPECT_EQ(multi->GetDrawTop()->nextDraw, nullptr);
 }
 
 }  // namespace
