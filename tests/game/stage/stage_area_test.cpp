@@ -124,6 +124,8 @@ TEST_F(StageAreaTest, BadFilesLeaveTheAreaInTheErrorPhaseWithoutObjects) {
       {"another area's id", fixture::StageAreaFiles(other)},
       {"not an arrangement", {{"ma01_02_00.est", package}, {"ma01_02_00.tlx", package}}},
       {"pointer past the body", {{"ma01_02_00.est", pastBody}, {"ma01_02_00.tlx", package}}},
+      {"package cut short",
+       {{"ma01_02_00.est", arrangement}, {"ma01_02_00.tlx", fixture::ByteVec(package.begin(), package.begin() + 64)}}},
       {"truncated arrangement",
        {{"ma01_02_00.est", fixture::ByteVec(arrangement.begin(), arrangement.begin() + 40)},
         {"ma01_02_00.tlx", package}}},
