@@ -124,7 +124,6 @@ class CStageArea : public TlTask {
   void* _packageImage = nullptr;
   char* _names = nullptr;
   char* _packageName = nullptr;
-  bool _hasId = false;
 
   u8 _fogSet = 0;
   VdColor _fogColor{};
