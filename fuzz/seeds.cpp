@@ -12,6 +12,7 @@
 #include "quova/qv_texture.h"
 #include "support/formats/archive_builder.h"
 #include "support/formats/arrange_builder.h"
+#include "support/formats/stage_volume_builder.h"
 #include "support/formats/boot_disc_builder.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/collision_builder.h"
@@ -475,6 +476,34 @@ void Arrangements() {
   Write("arrange", "no_pof0", ByteVec(plain.begin(), plain.begin() + 16 + 20 + 120));
 }
 
+// Area files: the arrangement's length, the arrangement, the package. Two floors with sight and
+// pass lists, a nameless model, named elements; a package with a model and two collision images.
+void StageAreas() {
+  fixture::ColObjectSpec floor;
+  floor.model = fixture::ColStripModel({{{0, 0, 0}, {0, 0, 2}, {4, 0, 0}, {4, 0, 2}}}, 0x00020001);
+  const ByteVec image = fixture::ColImage({}, {fixture::ColMeshChunk("CGFL", {floor}), fixture::ColMeshChunk("CGAR", {floor})});
+  fixture::StageAreaSpec area;
+  area.models = {fixture::BuildVmdl(fixture::UnlitQuadModel())};
+  area.collision = image;
+  area.extra = {fixture::ColImage({}, {fixture::ColMeshChunk("CGWA", {floor})})};
+  area.elements = {
+      {.id = 1, .sight = std::vector<u32>{0, 2}, .pass = std::vector<u32>{0, 1}, .etc = std::vector<u32>{0}},
+      {.id = 2, .sight = std::vector<u32>{1, 70000}, .pass = std::vector<u32>{1}, .etc = std::vector<u32>{1}},
+      {.id = 3, .models = std::vector<u32>{0}, .params = std::vector<u32>{0, 0x44424E00, 0x42480000}},
+      {.id = 4, .name = "MG_PutDoor", .etc = std::vector<u32>{0}},
+      {.id = 5, .name = "EventObject"}};
+  area.elements[1].position = {10, 0, 0};
+  const ByteVec est = fixture::StageAreaArrangement(area);
+  const u32 n = static_cast<u32>(est.size());
+  const ByteVec length{static_cast<u8>(n), static_cast<u8>(n >> 8), static_cast<u8>(n >> 16), static_cast<u8>(n >> 24)};
+  Write("stage_area", "two_floors", Cat({length, est, fixture::StageAreaPackage(area)}));
+  area.models.clear();
+  const ByteVec est2 = fixture::StageAreaArrangement(area);
+  const u32 n2 = static_cast<u32>(est2.size());
+  Write("stage_area", "no_models",
+        Cat({{static_cast<u8>(n2), static_cast<u8>(n2 >> 8), 0, 0}, est2, fixture::StageAreaPackage(area)}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -498,6 +527,7 @@ int main(int argc, char** argv) {
     Packages();
     Models();
     Arrangements();
+    StageAreas();
   });
   return 0;
 }

@@ -22,11 +22,12 @@ KdChunk* Pof0Of(KdChunk* mapa) { return reinterpret_cast<KdChunk*>(reinterpret_c
 constexpr ee::Ptr32<Parameters> MapElement::*kLists[] = {&MapElement::sight,   &MapElement::pass, &MapElement::models,
                                                         &MapElement::motions, &MapElement::etc,  &MapElement::params};
 
-// A linked list pointer: null, or a whole list (count and values) inside the body.
-bool ListInside(const Parameters* p, const u8* body, u32 size) {
+// A linked list pointer: null, or a whole list (count and values) inside the body after the
+// elements, where the status words that sight and collision pass rewrite never reach it.
+bool ListInside(const Parameters* p, const u8* body, u32 size, u64 elementsEnd) {
   if (!p) return true;
   const u64 off = static_cast<u64>(ee::Addr(p)) - ee::Addr(body);
-  if (ee::Addr(p) < ee::Addr(body) || (off & 3) != 0 || off + 4 > size) return false;
+  if (ee::Addr(p) < ee::Addr(body) || (off & 3) != 0 || off < elementsEnd || off + 4 > size) return false;
   return off + 4 + u64{p->count} * 4 <= size;
 }
 
@@ -34,11 +35,12 @@ bool ListInside(const Parameters* p, const u8* body, u32 size) {
 bool BodyValid(MapArrange* a, u32 size) {
   if (size < sizeof(MapArrange) || u64{a->count} * sizeof(MapElement) + sizeof(MapArrange) > size) return false;
   const u8* body = reinterpret_cast<const u8*>(a);
+  const u64 elementsEnd = sizeof(MapArrange) + u64{a->count} * sizeof(MapElement);
   for (u32 i = 0; i < a->count; ++i) {
     const MapElement& e = a->Elements()[i];
     if (e.nameLength > sizeof(e.name)) return false;
     for (auto field : kLists) {
-      if (!ListInside((e.*field).get(), body, size)) return false;
+      if (!ListInside((e.*field).get(), body, size, elementsEnd)) return false;
     }
   }
   return true;

@@ -103,6 +103,11 @@ TEST(ArrangeFile, FilesLeavingTheBodyAreRefusedUnchanged) {
        }},
       {"list at the body's end", [](fixture::Bytes& b, u32 f) { b.PatchOffset(f, b.Size()); }},
       {"list off a word", [](fixture::Bytes& b, u32 f) { b.PatchOffset(f, 22); }},
+      // Sight and collision pass rewrite status words: a list there would change as it is read.
+      {"list over an element's status word",
+       [](fixture::Bytes& b, u32 f) {
+         b.PatchOffset(f, fixture::kArrElementsAt + fixture::kArrElementSize + fixture::kArrStatusField);
+       }},
       {"name longer than its field", [](fixture::Bytes& b, u32) { b.Patch32(fixture::kArrElementsAt + 8, 24); }},
   };
   for (const Case& c : cases) {
