@@ -185,6 +185,7 @@ TEST_F(MapMoveTest, MovesStopSlideClimbFallAndMeetTheCeiling) {
     int record;       // a record that must hold a contact, or NONE
     Vec3 normal{};    // its normal
     int cleared = NONE;  // a record that must hold none
+    KdVector facing{0, 0, 1, 0};
   } cases[] = {
       // Contact at x = 5 less the radius 1.
       {"straight into the wall", {0, 0, 0, 1}, {10, 0, 0, 0}, {4, 0, 0}, true, SColGroundState::SIDE_A, {-1, 0, 0}},
@@ -202,6 +203,10 @@ TEST_F(MapMoveTest, MovesStopSlideClimbFallAndMeetTheCeiling) {
        {0, 1, 0}},
       {"a walk on the floor stays on it", {-15, 0, 3, 1}, {1, -0.5f, 0, 0}, {-14, 0, 3}, true, SColGroundState::FLOOR,
        {0, 1, 0}},
+      // Facing the wall x = 5 from 0.5 away: the front probe from (4.5, 6) down to (5.5, -2)
+      // meets it at x = 5 and pulls the feet back to the radius.
+      {"a fall beside a wall keeps the radius from it", {4.5f, 3, 0, 1}, {0, -5, 0, 0}, {4, 0, 0}, true,
+       SColGroundState::FRONT, {-1, 0, 0}, NONE, {1, 0, 0, 0}},
       {"a fall in empty space ends at P + M", {100, 3, 0, 1}, {0, -5, 0, 0}, {100, -2, 0}, false, NONE, {},
        SColGroundState::FLOOR},
       // The head (feet + 6) would rise to 8.5; it stops at the ceiling y = 8.
@@ -213,6 +218,7 @@ TEST_F(MapMoveTest, MovesStopSlideClimbFallAndMeetTheCeiling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     KdPoint out{};
+    param_.direction = c.facing;
     SColGroundState* s = scolMoveFloor(&out, &c.move, &c.from, &param_);
     ExpectPoint(out, c.out);
     EXPECT_EQ(s != nullptr, c.met);
