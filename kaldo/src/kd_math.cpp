@@ -1,8 +1,8 @@
 // System-library scalar maths: angle-unit trigonometry over the graphics library's table sine,
-// roots, rounding, powers and the random float.
+// roots, rounding, powers and the random float (one draw of the console's rand()).
 #include <cmath>
-#include <cstdlib>
 
+#include "ee/rand.h"
 #include "kaldo/kd_math.h"
 #include "quova/qvMath.h"
 
@@ -39,7 +39,7 @@ f32 KdPow(f32 x, int n) {
 }
 
 f32 KdRandom() {
-  const s32 r = std::rand();
+  const s32 r = ee::Rand();
   // The console converts with truncation; rounding to nearest could make 2^31 - 1 into 2^31
   // and the result 1.0, so round toward zero here too.
   f32 f = static_cast<f32>(r);

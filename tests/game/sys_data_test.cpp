@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ee/rand.h"
 #include "game/game_access.h"
 #include "game_fixture.h"
 
@@ -211,12 +212,13 @@ TEST_F(SysDataTest, ButtonDuplicateSearchSkipsTheGivenAction) {
 }
 
 TEST_F(SysDataTest, CheckIdIsTheRandomNumberTimes65535Truncated) {
-  // rand() after srand(1) starts 1804289383; 1804289383 / 2^31 * 65535 = 55061.7, truncated.
-  std::srand(1);
-  EXPECT_EQ(RenewSystemDataCheckID(), 55061);
-  EXPECT_EQ(GetSystemDataCheckID(), 55061);
-  EXPECT_EQ(Bytes()[0], 55061 & 0xFF);
-  EXPECT_EQ(Bytes()[1], 55061 >> 8);
+  // The console's rand() from power-on first gives 1481765933; 1481765933 / 2^31 * 65535 =
+  // 45219.2, truncated.
+  ee::ResetRand();
+  EXPECT_EQ(RenewSystemDataCheckID(), 45219);
+  EXPECT_EQ(GetSystemDataCheckID(), 45219);
+  EXPECT_EQ(Bytes()[0], 45219 & 0xFF);
+  EXPECT_EQ(Bytes()[1], 45219 >> 8);
 }
 
 TEST_F(SysDataTest, CardBlockCheckFindsEachFailingField) {

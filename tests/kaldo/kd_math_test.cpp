@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ee/rand.h"
 #include "kaldo/kd_matrix.h"
 #include "quova/qvMatrix.h"
 
@@ -121,7 +122,7 @@ TEST(KdScalarMaths, AnglesRootsPowersAndRandom) {
   EXPECT_EQ(KdPow(3.0f, 5), 243);
   for (f32 x : {0.0f, -3.0f, 1e30f}) EXPECT_EQ(KdPow(x, 0), 1.0f);
   EXPECT_FLOAT_EQ(KdPow(4.0f, 0.5f), 2.0f);
-  std::srand(1);
+  ee::ResetRand();
   for (int i = 0; i < 1000; ++i) {
     const f32 r = KdRandom();
     ASSERT_GE(r, 0.0f);

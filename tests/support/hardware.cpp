@@ -3,6 +3,7 @@
 
 #include "dma/dma.h"
 #include "ee/kernel.h"
+#include "ee/rand.h"
 #include "ee/timer.h"
 #include "gs/gs.h"
 #include "vif/vif.h"
@@ -12,6 +13,7 @@ namespace testsupport {
 void ResetHardware() {
   ee::ResetKernel();
   ee::ResetTimers();
+  ee::ResetRand();
   dma::Reset();
   vif::ResetUnits();
   vu::ResetUnits();
