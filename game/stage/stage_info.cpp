@@ -13,6 +13,7 @@
 #include "game/game_pad.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
+#include "kaldo/kd_chunk.h"
 
 namespace {
 
@@ -68,7 +69,11 @@ void StageInfo::ReleaseAllKeepedTlt() {
 }
 
 int StageInfo::_EntrySingle(int i, int kind) {
-  if (EntrySoundTlt(static_cast<KdChunk*>(bank_image[i]), nullptr, kind)) {
+  // The bank file must hold the whole container its header claims.
+  KdChunk* chunk = static_cast<KdChunk*>(bank_image[i]);
+  const u32 size = GetHeapBlockSize(chunk);
+  const bool whole = size >= sizeof(KdChunk) && chunk->Extent() <= size;
+  if (whole && EntrySoundTlt(chunk, nullptr, kind)) {
     bank_state[i] = STAGE_BANK_REGISTERED;
     return 1;
   }
@@ -86,6 +91,7 @@ namespace {
 u32 PackBankCount(const ECSEPACKINFO* pack) {
   const u32 size = GetHeapBlockSize(pack);
   constexpr u32 table = offsetof(ECSEPACKINFO, offset);
+  if (size < table) return 0;
   u32 n = 0, lowest = size;
   while (n < pack->bank_count) {
     const u32 end = table + sizeof(u32) * (n + 1);

@@ -288,10 +288,15 @@ TEST_F(StageBanks, PackBanksOutsideTheImageAreNotRegistered) {
 TEST_F(StageBanks, ASingleBankThatFailsKeepsStateThreeAndSaysSo) {
   Slot(0, "broken.tlt", STAGE_BANK_SINGLE, ByteVec(64, 0x11));
   Slot(1, "single.tlt", STAGE_BANK_SINGLE, Bank(3, 30));
+  // A file cut short: its container claims more than was loaded.
+  ByteVec cut = Bank(5, 50);
+  cut.resize(cut.size() - 64);
+  Slot(2, "cut.tlt", STAGE_BANK_SINGLE, cut);
   info_.FlushSEBankEx();
   EXPECT_EQ(info_.bank_state[0], STAGE_BANK_FAILED);
   EXPECT_EQ(info_.bank_state[1], STAGE_BANK_REGISTERED);
-  EXPECT_EQ(ScreenRecorder::Text(), "48,48:Entry Tlt Error[broken.tlt];");
+  EXPECT_EQ(info_.bank_state[2], STAGE_BANK_FAILED);
+  EXPECT_EQ(ScreenRecorder::Text(), "48,48:Entry Tlt Error[broken.tlt];48,48:Entry Tlt Error[cut.tlt];");
   EXPECT_EQ(DriverSeeds(), (std::vector<int>{30}));
 }
 
