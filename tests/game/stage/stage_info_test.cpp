@@ -433,6 +433,7 @@ struct MenuRun {
   s16 stage, area, local;
   bool ended;
   std::string screen;  // the last screen the menu drew
+  int cache_groups;    // groups of the cache list after start-up
 };
 
 // Runs the menu in a booted game, created at frame 1 on a stage info with stage 5, the pad
@@ -445,6 +446,7 @@ MenuRun RunMenu(const std::string& script) {
   info = new StageInfo;
   info->SetStageNo(5);
   info->SetAreaNo(3);
+  for (CasheFileList*& g : gCasheFileList) g = nullptr;
   gametest::BootRun run;
   static iop::ScriptInputSource source;
   std::string error;
@@ -453,6 +455,7 @@ MenuRun RunMenu(const std::string& script) {
   run.frame_limit = 74;
   run.after_frame = [](u32 n) {
     if (n == 1) {
+      while (out.cache_groups < CASHE_LIST_SLOTS && gCasheFileList[out.cache_groups]) ++out.cache_groups;
       ScreenRecorder::Install();
       SetDebugPrintOFF(1);
       id = (new StageDebugMenu(gameSystem->GetRootTask(), info))->GetId();
@@ -488,6 +491,7 @@ TEST(StageDebugMenuPad, NumbersSwitchesAndBackEditTheStageInfo) {
   // Stage +2 -1; area -1 stays 0; ADX switched; up from item 3 wraps to "Back".
   const MenuRun r = RunMenu(Presses({"circle", "circle", "cross", "down", "cross", "down", "down", "circle",
                                      "up", "up", "up", "up", "circle"}));
+  EXPECT_EQ(r.cache_groups, CASHE_GROUP_NUM);  // built at start-up
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.stage, 1);
   EXPECT_EQ(r.area, 0);  // the menu starts from 0
