@@ -101,7 +101,7 @@ u32 PackBankCount(const ECSEPACKINFO* pack) {
     lowest = std::min(lowest, offset);
     ++n;
   }
-  return n;
+  return std::min<u32>(n, 0x7FFF);  // bank indices are 16-bit
 }
 
 }  // namespace
