@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "game/stage/stage_ground.h"
+
 namespace {
 
 // Event arrangements' actors: their handlers come with the event actors and create nothing yet.
@@ -17,11 +19,11 @@ constexpr StageActionRow Row(const char (&name)[N], StageActionHandler handler =
 }  // namespace
 
 const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
-    Row("factGround"),
-    Row("fenvFog"),
-    Row("fenvLightAmbient"),
-    Row("fenvLightParallel"),
-    Row("fbackGround"),
+    Row("factGround", factGround),
+    Row("fenvFog", fenvFog),
+    Row("fenvLightAmbient", fenvLightAmbient),
+    Row("fenvLightParallel", fenvLightParallel),
+    Row("fbackGround", fbackGround),
     Row("camCustomFollow"),
     Row("GimmickTlxPool"),
     Row("MG_PutKekkaiObject"),
