@@ -7,6 +7,7 @@
 #include "game/collision/col_mv.h"
 #include "game/collision/scol.h"
 #include "game/objects/object_base.h"
+#include "game/stage/stage_object.h"
 #include "kaldo/kd_matrix.h"
 
 namespace {
@@ -21,7 +22,16 @@ constexpr u16 kGroundStackSize = 100;
 ColStackEntry _ScolGrdCache[kGroundStackSize];
 ColStackList _ScolGrdStack = {kGroundStackSize, 0, 0, nullptr, _ScolGrdCache};
 SColMvParam _mvparam = {{0.0f, 0.0f, 1.0f, 0.0f}, 3.0f, 6.0f, nullptr, nullptr};
-SColStageObjectCalls _scolStageObjectCalls = {nullptr, nullptr};
+
+// A stage object's own touch callbacks, reached through its link's owner.
+int StageObjectBodyTouch(void* object, SColMvParam* param) {
+  return static_cast<CStageObject*>(object)->CallBodyTouch(param);
+}
+int StageObjectUnderTouch(void* object, SColMvParam* param) {
+  return static_cast<CStageObject*>(object)->CallUnderTouch(param);
+}
+constexpr SColStageObjectCalls kStageObjectCalls = {StageObjectBodyTouch, StageObjectUnderTouch};
+SColStageObjectCalls _scolStageObjectCalls = kStageObjectCalls;
 
 SColGround& Record(int which) { return scolGetMoveState()->ground[which]; }
 
@@ -131,7 +141,7 @@ bool StickProbe(int record, KdPoint* out, const KdVector& v, f32 radius, bool* h
 }  // namespace
 
 void scolSetStageObjectCalls(const SColStageObjectCalls* calls) {
-  _scolStageObjectCalls = calls ? *calls : SColStageObjectCalls{nullptr, nullptr};
+  _scolStageObjectCalls = calls ? *calls : kStageObjectCalls;
 }
 
 SColGroundState* scolMoveObject(KdVector* moveOut, const KdVector* move, const KdPoint* from, SColMvParam* param) {

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "game/collision/col_link.h"
+#include "game/collision/scol.h"
+#include "game/objects/object_base.h"
 #include "game/game_system.h"
 #include "game/stage/stage_area.h"
 #include "game/stage/stage_object.h"
@@ -274,3 +276,41 @@ TEST_F(StageObjectDraw, ARecordWhoseModelIsOutOfSightBecomesPassable) {
 }
 
 }  // namespace
+
+// A stage object that counts the movers landing on its floor, and a mover.
+class CountingObject : public CStageObject {
+ public:
+  using CStageObject::CStageObject;
+  int CallUnderTouch(SColMvParam* param) override {
+    ++touches;
+    last = param;
+    return 1;
+  }
+  int touches = 0;
+  SColMvParam* last = nullptr;
+};
+class Lander : public CObjectBase {
+ public:
+  explicit Lander(TlTask* parent) : CObjectBase(parent) {}
+};
+
+TEST_F(StageObjectDraw, AMoverLandingOnAnObjectsFloorIsReportedToThatObject) {
+  CStageArea* area = Area({{50.0f, 0}});
+  MapArrange* map = area->GetStageMap()->GetMap();
+  // The floor image of element 100, under element 1's object at (50, 0, -100).
+  auto* source = new CStageObject(area, map, map->SearchElement(100));
+  const void* image = source->GetEtc(0);
+  auto* object = new CountingObject(area, map, map->SearchElement(1));
+  ASSERT_EQ(object->CreateFloorCol(image, 0), 1);
+  ASSERT_EQ(object->InitFloorPosition(), 1);
+  auto* mover = new Lander(root_);
+  SColMvParam param = {{0, 0, 1, 0}, 0.5f, 2.0f, nullptr, mover};
+  const KdPoint from{51, 1, -99, 1};
+  const KdVector fall{0, -3, 0, 0};
+  KdPoint out{};
+  ASSERT_NE(scolMoveFloor(&out, &fall, &from, &param), nullptr);
+  EXPECT_FLOAT_EQ(out.y, 0.0f);
+  EXPECT_EQ(object->touches, 1);
+  EXPECT_EQ(object->last, &param);
+  delete source;
+}

@@ -62,8 +62,9 @@ int scolSetUnderSight(const KdPoint* point);
 void _scolFillGround(SColGround* ground, ColLinkData* link);
 
 // Callbacks of a stage object (link owner type 1) whose body or floor a mover touches: an answer
-// of 0 to the body touch cancels the push. The stage object class installs them; until then
-// (or with a null entry) a touch answers 1 and does nothing.
+// of 0 to the body touch cancels the push. By default they are the owner's `CStageObject`
+// `CallBodyTouch` and `CallUnderTouch`; a caller may install others (a null table restores the
+// defaults, a null entry answers 1 and does nothing).
 struct SColStageObjectCalls {
   int (*bodyTouch)(void* object, SColMvParam* param);
   int (*underTouch)(void* object, SColMvParam* param);
