@@ -14,6 +14,7 @@
 #include "game/stage/stage_area.h"
 #include "game/stage/stage_object.h"
 #include "stage_area_fixture.h"
+#include "stage_draw_fixture.h"
 #include "support/formats/collision_builder.h"
 #include "support/formats/gvmd_builder.h"
 #include "support/formats/stage_volume_builder.h"
@@ -26,8 +27,8 @@ namespace {
 
 using fixture::ArrElementSpec;
 
-constexpr u32 kBackground = 0x204060;
-constexpr u32 kColour = 255 | 127 << 8 | 63 << 16;
+constexpr u32 kBackground = kStageDrawBackground;
+constexpr u32 kColour = kStageDrawQuadColour;
 constexpr u32 kFogGreen = 0x00FF00;
 
 u32 FloatBits(f32 f) {
@@ -43,33 +44,8 @@ fixture::ByteVec Floor() {
   return fixture::ColImage({}, {fixture::ColMeshChunk("CGFL", {o})});
 }
 
-class StageObjectDraw : public veldratest::PrimitiveScene {
+class StageObjectDraw : public StageDrawTest {
  protected:
-  void SetUp() override {
-    PrimitiveScene::SetUp();
-    VdScreen* debug = _vdSystemGetDebugEnv()->GetScreen();
-    debug->SetRect(0, 0, 640, 448);
-    debug->_vd_distance = 500;
-    gameSystem = new GameSystem;
-    gameSystem->_InitHeap(0x200000, 0x20000);
-    colLinkInit();
-    ASSERT_NE(colLinkCreateKind(COL_KIND_NUM), nullptr);
-    _StageMapRoot.Init();
-    _CurrentArea = nullptr;
-    root_ = new TlTask(&tasks_);
-  }
-  void TearDown() override {
-    delete root_;
-    colLinkDeleteKindAll();
-    colLinkInit();
-    _StageMapRoot.Init();
-    _CurrentArea = nullptr;
-    gameSystem->_ExitHeap();
-    delete gameSystem;
-    gameSystem = nullptr;
-    PrimitiveScene::TearDown();
-  }
-
   // Element 0 is the floor; the others are quads at (x, 0, -100) with the given flag word.
   CStageArea* Area(const std::vector<std::pair<f32, u32>>& quads, const char* named = nullptr) {
     fixture::StageAreaSpec spec;
@@ -94,23 +70,8 @@ class StageObjectDraw : public veldratest::PrimitiveScene {
     return area;
   }
 
-  void RunFrame() {
-    tasks_.ExecMain();
-    tasks_.ExecDraw();
-    DrawFrame(kBackground, 1);
-  }
   // The quad's colour at its centre and inside it (within 2 per channel: fog blending rounds).
   bool QuadAt(u32 x, u32 colour) const { return Near(Pixel(x, 112), colour) && Near(Pixel(x - 8, 109), colour); }
-  static bool Near(u32 a, u32 b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-      if (d > 2 || d < -2) return false;
-    }
-    return true;
-  }
-
-  TlTaskSystem tasks_;
-  TlTask* root_ = nullptr;
 };
 
 TEST_F(StageObjectDraw, AnElementFlaggedNIsDrawnWithoutTheAreasFog) {
