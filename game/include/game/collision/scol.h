@@ -54,6 +54,9 @@ int scolInitColPosition(ColLinkData* link, VdObject3D* object, const KdPoint* po
 int scolSetColPosition2(ColLinkData* link, VdObject3D* object, const f32 matrix[16]);
 // The result of the last move.
 SColGroundState* scolGetMoveState();
+// Floor sight, then object sight of the areas for a point (the camera's): 1 when the floor sight
+// found a floor and marked elements in sight.
+int scolSetUnderSight(const KdPoint* point);
 
 // Line probes on the shared temporary line.
 ColLinkData* scolCheckFirstFloor(const KdPoint* start, ColLinkData* line, SColGround* ground, int* kind);
