@@ -222,6 +222,8 @@ void SetStageCntlStatus(u32 bits);
 void ResetStageCntlStatus(u32 bits);
 u32 GetStageCntlAttr();
 void SetStageCntlAttr(u32 attr);
+// The stage control's stage info status AND the mask.
+u32 CheckStageInfoDebugStatus(u32 mask);
 KdPoint* GetStageCntlPos();
 void SetStageCntlPos(const KdPoint* p);
 KdPoint* GetStageCntlOwnPos();
@@ -232,6 +234,8 @@ VdCamera* GetStageCntlCamera();
 VdScreen* GetStageCntlScreen();
 VdLight* GetStageCntlParalleLight();
 VdLight* GetStageCntlAmbientLight();
+// The texture-name link root of the current area.
+TlTextureNameFatLink* GetStageTexFatRoot();
 // Pointers to this frame's camera position, target, rotation and the cosine and sine of its y
 // angle (null arguments skipped); 1.
 int GetStageCntlCameraInfo(KdPoint** pos, KdPoint** target, KdRotation** rot, f32** cos_y, f32** sin_y);
@@ -240,6 +244,8 @@ int SendMessageToStageCntl(u32 msg, const u32* params);
 CStageChara* GetStageCharaBase();
 // The registry's player; 1.
 int SetPlayerToStage(CPlayer* player);
+// Stage track 1 faded out over 300 frames and the area's second BGM started.
+void ChangeStageCntlBgm();
 
 // Effects (the game's effect groups). Without a GameSystem or its effect system each answers its
 // neutral value: 0, and 1 for CheckEffectEnd.
