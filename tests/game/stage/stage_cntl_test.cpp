@@ -22,6 +22,7 @@
 #include "support/formats/collision_builder.h"
 #include "support/formats/media_builder.h"
 #include "support/game/stage_run.h"
+#include "tl/tl_model_data.h"
 #include "veldra/vd_camera.h"
 
 namespace {
@@ -284,6 +285,10 @@ TEST_F(StageCntlTest, TheAreasStartAndExitActionsReachTheControl) {
   EXPECT_EQ(pos->w, 1.0f);
   EXPECT_EQ(GetStageCntlOwnRot()->y, 0x4000);
   EXPECT_EQ(GetStageCntlOwnRot()->z, 0x100);
+  // The texture names of the current area's package.
+  ASSERT_NE(c->GetStageArea()->GetPackage(), nullptr);
+  EXPECT_NE(GetStageTexFatRoot(), nullptr);
+  EXPECT_EQ(GetStageTexFatRoot(), c->GetStageArea()->GetPackage()->GetTexFatLink());
   // One exit under the area, marking the stage as having one every frame.
   std::vector<ExitStage*> exits;
   for (TlTask* t = c->GetStageArea()->GetChild(); t; t = t->GetNext())
