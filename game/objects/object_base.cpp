@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/collision/col_mesh.h"
+#include "game/objects/object_math.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_dprint.h"
@@ -284,16 +286,60 @@ void CObjectBase::MainOut() {
   UpdateCollisionPosition();
 }
 
+namespace {
+
+// The model's node matrices up to the highest node a collision shape of the object is linked to,
+// for placing shapes at a trial position.
+class LinkedNodes {
+ public:
+  LinkedNodes(VdObject3D* object, s32 maxNode) {
+    const VdModel* model = object->GetModel();
+    if (!model || maxNode < 0) return;
+    const int count = std::min<int>(maxNode + 1, model->GetNodeCount());
+    if (count <= 0) return;
+    matrices_.resize(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) object->GetNodeInfomation(matrices_[n].m, n);
+    nodes_.matrices = reinterpret_cast<const f32(*)[16]>(matrices_.data());
+    nodes_.count = count;
+  }
+  const ColNodeMatrices* Get() const { return nodes_.count > 0 ? &nodes_ : nullptr; }
+
+ private:
+  struct alignas(16) Node {
+    f32 m[16];
+  };
+  static_assert(sizeof(Node) == 64);
+  std::vector<Node> matrices_;
+  ColNodeMatrices nodes_{nullptr, 0};
+};
+
+}  // namespace
+
 int CObjectBase::CheckCollisionToMap(KdPoint* result, KdPoint* start, KdVector* move, KdRotation* rotation) {
   if (!_ob_mapCollision) {
-    const KdPoint p = *start + *move;
-    *result = p;
+    *result = *start + *move;
     return 0;
   }
-  *result = *start + *move;
-  _ob_groundState.Init();
-  (void)rotation;
-  return 0;
+  // The body is placed where the move would take it; pushes between bodies start from there.
+  const KdPoint target = *start + *move;
+  const LinkedNodes nodes(_ob_object, _ob_maxNodeLink);
+  colDataTempCalculate(_ob_colLink[COL_DATA_BODY], nodes.Get(), &target, &_ob_rotation, nullptr);
+  SColMvParam param;
+  const KdVector ahead{0.0f, 0.0f, 1.0f, 0.0f};
+  MatrixApplyVector(&param.direction, rotation, &ahead);
+  param.radius = _ob_radius;
+  param.height = _ob_height;
+  param.body = _ob_colLink[COL_DATA_BODY];
+  param.owner = this;
+  const SColGroundState* state = CheckCollisionToMapFunction(result, move, start, &param);
+  if (!state) {
+    _ob_groundState.Init();
+    return 0;
+  }
+  _ob_groundState = *scolGetMoveState();
+  if (!state->ground[SColGroundState::FLOOR].found) return 0;
+  _ob_velocity.y = 0.0f;
+  return 1;
 }
 
 SColGroundState* CObjectBase::CheckCollisionToMapFunction(KdPoint* result, const KdVector* move, const KdPoint* start,
@@ -301,6 +347,30 @@ SColGroundState* CObjectBase::CheckCollisionToMapFunction(KdPoint* result, const
   _ob_adjustMoved.Init();
   *result = *start + *move;
   return nullptr;
+}
+
+// ---- velocity ----
+
+void CObjectBase::AddVel(const KdVector* v) {
+  KdVector world;
+  MatrixApplyVector(&world, &_ob_rotation, v);
+  _ob_velocity.Add(&world);
+}
+
+void CObjectBase::AddVel(f32 x, f32 y, f32 z) {
+  const KdVector v{x, y, z, 0.0f};
+  AddVel(&v);
+}
+
+void CObjectBase::SetVel(const KdVector* v) {
+  KdVector world;
+  MatrixApplyVector(&world, &_ob_rotation, v);
+  _ob_velocity.SetXYZ(world.x, world.y, world.z);
+}
+
+void CObjectBase::SetVel(f32 x, f32 y, f32 z) {
+  const KdVector v{x, y, z, 0.0f};
+  SetVel(&v);
 }
 
 // ---- collision slots ----

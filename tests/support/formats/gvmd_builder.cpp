@@ -236,7 +236,7 @@ ByteVec BuildVmdl(const GvmdModel& m) {
   return Chunk("VMDL", payload);
 }
 
-GvmdModel UnlitQuadModel() {
+GvmdModel UnlitQuadModel(bool white_diffuse) {
   auto vertex = [](f32 x, f32 y) {
     GvmdVertex v;
     v.pos[0] = x, v.pos[1] = y;
@@ -249,7 +249,10 @@ GvmdModel UnlitQuadModel() {
   m.nodes[1].system_flag = 3u << 24;
   GvmdCluster c;
   c.stores = {{1, 0}};
-  c.units.push_back(GvmdUnit().Context(10, {1, 0, 0, 0}).Vertices(
+  constexpr u32 kOne = 0x3F800000u;  // 1.0f
+  std::vector<std::pair<u32, Qword>> contexts = {{10, {1, 0, 0, 0}}};
+  if (white_diffuse) contexts.push_back({14, {kOne, kOne, kOne, kOne}});
+  c.units.push_back(GvmdUnit().Contexts(contexts).Vertices(
       3, false, {vertex(-2, -2), vertex(2, -2), vertex(-2, 2), vertex(2, 2)}));
   m.nodes[1].opaque = GvmdBody{{{-2, -2, 0, 1}, {2, -2, 0, 1}, {-2, 2, 0, 1}, {2, 2, 0, 1}}, {c}};
   return m;

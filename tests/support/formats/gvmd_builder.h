@@ -93,8 +93,10 @@ struct GvmdModel {
 ByteVec BuildVmdl(const GvmdModel& model);
 
 // Two nodes: a root without geometry and a child carrying an unlit quad of half size 2 in
-// (x, y) at z 0, coloured (1, 0.5, 0.25, 1), drawn with context 10 and matrix store 1 -> 0.
-GvmdModel UnlitQuadModel();
+// (x, y) at z 0, coloured (1, 0.5, 0.25, 1), drawn with context 10 and matrix store 1 -> 0. With
+// `white_diffuse` its unit also sets a white diffuse material (context 14): the same picture, but
+// a diffuse replacement then takes the colour.
+GvmdModel UnlitQuadModel(bool white_diffuse = false);
 
 // A cluster's packet as a DMA chain: per unit CNT with STCYCL 1,1 and UNPACK V4-32 (FLG) of the
 // unit to input address 0, the unit, then CNT 0 with the continue code; RET at the end.
