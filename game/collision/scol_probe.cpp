@@ -5,18 +5,6 @@
 
 namespace {
 
-// The contact of the last mesh test.
-void FillGround(SColGround* g, ColLinkData* link) {
-  const ColIntersection* ci = collisionGetCheckIntersectionStatus();
-  g->point.Set(ci->hit[0], ci->hit[1], ci->hit[2], 1.0f);
-  g->normal.Set(ci->normal[0], ci->normal[1], ci->normal[2], 0.0f);
-  g->found = 1;
-  g->attribute = ci->attribute;
-  g->link = link;
-  g->matrix = ci->object ? ci->object->matrix.get() : nullptr;
-  g->prevMatrix = ci->object ? ci->object->prev.get() : nullptr;
-}
-
 f32 Dist2(const KdPoint& a, const KdPoint& b) {
   const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
   return x * x + y * y + z * z;
@@ -25,7 +13,7 @@ f32 Dist2(const KdPoint& a, const KdPoint& b) {
 ColLinkData* FirstOfKind(u32 kind, ColLinkData* line, SColGround* ground, int* kindOut) {
   ColLinkData* n = colLinkCheckKindLevel(kind, 0, line);
   if (n) {
-    if (ground) FillGround(ground, n);
+    if (ground) _scolFillGround(ground, n);
     if (kindOut) *kindOut = static_cast<int>(kind);
   }
   if (ground) ground->link = n;
@@ -44,7 +32,7 @@ ColLinkData* NearestUnder(const KdPoint* point, SColGround* ground, First first,
     if (!best || d < bestDist) {
       best = n;
       bestDist = d;
-      FillGround(ground, n);
+      _scolFillGround(ground, n);
     }
   }
   ground->link = best;
@@ -69,6 +57,17 @@ int ProbeLine(SColGround* ground, const KdVector* vector, const KdPoint* point, 
 }
 
 }  // namespace
+
+void _scolFillGround(SColGround* g, ColLinkData* link) {
+  const ColIntersection* ci = collisionGetCheckIntersectionStatus();
+  g->point.Set(ci->hit[0], ci->hit[1], ci->hit[2], 1.0f);
+  g->normal.Set(ci->normal[0], ci->normal[1], ci->normal[2], 0.0f);
+  g->found = 1;
+  g->attribute = ci->attribute;
+  g->link = link;
+  g->matrix = ci->object ? ci->object->matrix.get() : nullptr;
+  g->prevMatrix = ci->object ? ci->object->prev.get() : nullptr;
+}
 
 ColLinkData* scolCheckFirstFloor(const KdPoint*, ColLinkData* line, SColGround* ground, int* kind) {
   return FirstOfKind(COL_KIND_FLOOR, line, ground, kind);
@@ -96,7 +95,7 @@ ColLinkData* scolCheckFirstFloorWall(const KdPoint* start, ColLinkData* line, SC
 
 ColLinkData* scolCheckFirstEffectGround(ColLinkData* line, SColGround* ground) {
   ColLinkData* n = colLinkCheckKindLevel(COL_KIND_EFFECT_GROUND, 0, line);
-  if (n && ground) FillGround(ground, n);
+  if (n && ground) _scolFillGround(ground, n);
   return n;
 }
 

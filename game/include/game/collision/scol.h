@@ -54,6 +54,26 @@ int scolInitColPosition(ColLinkData* link, VdObject3D* object, const KdPoint* po
 int scolSetColPosition2(ColLinkData* link, VdObject3D* object, const f32 matrix[16]);
 // The result of the last move.
 SColGroundState* scolGetMoveState();
+// The contact of the last mesh test, met on `link`.
+void _scolFillGround(SColGround* ground, ColLinkData* link);
+
+// Callbacks of a stage object (link owner type 1) whose body or floor a mover touches: an answer
+// of 0 to the body touch cancels the push. The stage object class installs them; until then
+// (or with a null entry) a touch answers 1 and does nothing.
+struct SColStageObjectCalls {
+  int (*bodyTouch)(void* object, SColMvParam* param);
+  int (*underTouch)(void* object, SColMvParam* param);
+};
+void scolSetStageObjectCalls(const SColStageObjectCalls* calls);
+
+// Movement against the map (the mover's feet at `from`).
+SColGroundState* scolMoveObject(KdVector* moveOut, const KdVector* move, const KdPoint* from, SColMvParam* param);
+SColGroundState* scolMoveFloor(KdPoint* out, const KdVector* move, const KdPoint* from, SColMvParam* param);
+int scolMove(KdPoint* out, const KdVector* move, const KdPoint* from);
+SColGroundState* scolMoveWall(KdPoint* out, const KdVector* move, const KdPoint* from, SColMvParam* param);
+// Carries a point and a direction with the moving ground; 0 (inputs copied) when not carried.
+int scolAdjust(KdVector* vectorOut, KdPoint* pointOut, const KdVector* vector, const KdPoint* point,
+               SColGround* ground);
 
 // Line probes on the shared temporary line.
 ColLinkData* scolCheckFirstFloor(const KdPoint* start, ColLinkData* line, SColGround* ground, int* kind);
