@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/collision/scol.h"
+#include "game/stage/stage_area.h"
 #include "veldra/vd_object3d.h"
 #include "veldra/vd_parcel.h"
 
@@ -121,3 +122,9 @@ int scolSetColPosition2(ColLinkData* link, VdObject3D* object, const f32 matrix[
 }
 
 SColGroundState* scolGetMoveState() { return &_ColCheckState; }
+
+int scolSetUnderSight(const KdPoint* point) {
+  const int floor = stgAreaSetFloorSight(point, 0);
+  stgAreaSetObjectSight(point, 0);
+  return floor > 0 ? 1 : 0;
+}

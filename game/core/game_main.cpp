@@ -47,7 +47,9 @@ GameFrameHook g_frame_hook = nullptr;
 // The disc volume's start-up; its result is the mount's.
 int RootInitialFileLib() { return InitZdfs(); }
 
-void RunFrame() {
+}  // namespace
+
+void GameRunFrame() {
   if (GetGameSoundDriverID() >= 0) InitSESpoolReqCmd();
   gameSystem->StartDraw();
   RootMain();
@@ -61,8 +63,6 @@ void RunFrame() {
   gameSystem->USBServer();
   gameSystem->Render();
 }
-
-}  // namespace
 
 void SetGameFrameHook(GameFrameHook hook) { g_frame_hook = hook; }
 void* GetDisplayListBlock() { return g_display_list_block; }
@@ -80,7 +80,7 @@ int game::main(int argc, char** argv) {
   if (RootInit() == 0) {
     u32 frames = 0;
     while (!gameSystem->GetExitFlag1() || !gameSystem->GetExitFlag2()) {
-      RunFrame();
+      GameRunFrame();
       ++frames;
       if (g_frame_hook) g_frame_hook(frames);
     }

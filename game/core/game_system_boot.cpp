@@ -21,6 +21,7 @@
 #include "game/comp_file.h"
 #include "game/iop_module.h"
 #include "game/sound_cont.h"
+#include "game/stage/stage_info.h"
 #include "gravenor/gv_model.h"
 #include "gs/gs_regs.h"
 #include "iop/loadfile.h"
@@ -397,8 +398,8 @@ int GameSystem::_InitTalsenRootEnv() {
 int GameSystem::_InitLocalLib() {
   _root_task = new RootTask(_task_system);
   _InitialGamePad();
-  // The cache list comes with its own service; until then it stays null and answers neutrally.
   _InitFileService();
+  InitialCasheFileList();
   if (!_InitFontSys()) return 0;
   _InitMultiStrings();
   _decode_server = new CompDecodeServer;

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "game/game_access.h"
+#include "game/stage/stage_cntl.h"
+
 namespace {
 
 // Event arrangements' actors: their handlers come with the event actors and create nothing yet.
@@ -62,8 +65,8 @@ const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
     Row("MG_TexScreen"),
     Row("MG_PutAdxCreateArea"),
     Row("MG_PutSECreateArea"),
-    Row("STGACT_SetStartPR"),
-    Row("TaskGen_ExitStage"),
+    Row("STGACT_SetStartPR", STGACT_SetStartPR),
+    Row("TaskGen_ExitStage", TaskGen_ExitStage),
     Row("EventObject", EventActorPending),
     Row("EventCamMotion", EventActorPending),
     Row("EventPlayer", EventActorPending),
@@ -130,4 +133,32 @@ void CStageAction::SetPermitDrawOff() {
 
 void CStageAction::ClrPermitDrawOff() {
   if (_sa_element) _sa_element->AndStatus(~MAP_STATUS_DRAW_OFF);
+}
+
+void STGACT_SetStartPR(TlTask*, MapArrange*, MapElement* element) {
+  if (!element) return;
+  const KdPoint pos{element->position[0], element->position[1], element->position[2], 1.0f};
+  const KdRotation rot{element->rotation[0], element->rotation[1], element->rotation[2]};
+  SetStageCntlOwnPos(&pos);
+  SetStageCntlOwnRot(&rot);
+}
+
+void TaskGen_ExitStage(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  new ExitStage(parent, arrange, element);
+}
+
+ExitStage::ExitStage(TlTask* parent, MapArrange* arrange, MapElement* element)
+    : TlTask(parent), _arrange(arrange), _element(element) {}
+
+ExitStage::~ExitStage() = default;
+
+void ExitStage::Main() {
+  if (_done) return;
+  if ((GetStageCntlAttr() >> STAGE_ATTR_KIND_SHIFT & STAGE_ATTR_KIND_MASK) == STAGE_ATTR_KIND_EXIT) {
+    SendMessageToStageCntl(STAGE_MSG_END_FADE, nullptr);
+    SetGameStatus(GAME_STATUS_STAGE_CLEAR);
+    _done = 1;
+    return;
+  }
+  SetStageCntlStatus(STAGE_CNTL_EXIT_PRESENT);
 }

@@ -200,6 +200,53 @@ const char* GetPlayerTldName();
 // "ec%3d.tld" of id / 100, cut to size.
 void GetEnemyDataFile(int id, char* out, u32 size);
 
+// Stage links: the running stage control and the registry under it. Without a GameSystem or a
+// registered stage control each does nothing and answers its neutral value (0).
+struct KdPoint;
+struct KdRotation;
+class StageCntl;
+class CStageChara;
+class CPlayer;
+class VdLight;
+class TlTextureNameFatLink;
+// Registers the running stage control; 1.
+int SetStageCntrlToGameSys(StageCntl* cntl);
+// Removes the registration when it is this control's; 1.
+int ResetStageCntrlToGameSys(StageCntl* cntl);
+StageCntl* GetStageCntlRoot();
+// 1 when a stage control runs and it is not marked not ready.
+int CheckStageCntlReady();
+u32 GetStageCntlStatus();
+u32 CheckStageCntlStatus(u32 mask);
+void SetStageCntlStatus(u32 bits);
+void ResetStageCntlStatus(u32 bits);
+u32 GetStageCntlAttr();
+void SetStageCntlAttr(u32 attr);
+// The stage control's stage info status AND the mask.
+u32 CheckStageInfoDebugStatus(u32 mask);
+KdPoint* GetStageCntlPos();
+void SetStageCntlPos(const KdPoint* p);
+KdPoint* GetStageCntlOwnPos();
+KdRotation* GetStageCntlOwnRot();
+int SetStageCntlOwnPos(const KdPoint* p);
+int SetStageCntlOwnRot(const KdRotation* r);
+VdCamera* GetStageCntlCamera();
+VdScreen* GetStageCntlScreen();
+VdLight* GetStageCntlParalleLight();
+VdLight* GetStageCntlAmbientLight();
+// The texture-name link root of the current area.
+TlTextureNameFatLink* GetStageTexFatRoot();
+// Pointers to this frame's camera position, target, rotation and the cosine and sine of its y
+// angle (null arguments skipped); 1.
+int GetStageCntlCameraInfo(KdPoint** pos, KdPoint** target, KdRotation** rot, f32** cos_y, f32** sin_y);
+// StageCntl::SendMsg; 1.
+int SendMessageToStageCntl(u32 msg, const u32* params);
+CStageChara* GetStageCharaBase();
+// The registry's player; 1.
+int SetPlayerToStage(CPlayer* player);
+// Stage track 1 faded out over 300 frames and the area's second BGM started.
+void ChangeStageCntlBgm();
+
 // Effects (the game's effect groups). Without a GameSystem or its effect system each answers its
 // neutral value: 0, and 1 for CheckEffectEnd.
 class TlEffectSystem;

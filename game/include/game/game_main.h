@@ -19,6 +19,9 @@ void GameExit();
 int RootInit();
 int RootExit();
 int RootMain();
+// One frame of the loop: the SE spool, the task passes and the scene, the sound, stream, file and
+// decoder services, then the end of the frame.
+void GameRunFrame();
 // "cdrom0:\CORVANE<PATH>;1" with the path upper-cased, "/" turned into "\" and a leading "\"
 // added when missing; one static buffer, overwritten by the next call. An over-long path is cut
 // at 127 characters.

@@ -329,6 +329,15 @@ class GameSystem {
   void GetCrntStage(s16* stage, s16* area, s16* local) const;
   void SetCrntStage(s16 stage, s16 area, s16 local);
   EventActionCtrl* GetEventActionCtrl() const { return _event_ctrl; }
+  // The running stage control: registered by it at its start, removed by it at its end.
+  void SetStageCntl(StageCntl* cntl) { _stage_cntl = cntl; }
+  // Removes the registration when it is this control's; 1 when it was.
+  int ResetStageCntl(StageCntl* cntl) {
+    if (_stage_cntl != cntl) return 0;
+    _stage_cntl = nullptr;
+    return 1;
+  }
+  StageCntl* GetStageCntl() const { return _stage_cntl; }
 
  private:
   u8 _GetHardWareLanguage();

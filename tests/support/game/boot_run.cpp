@@ -32,6 +32,8 @@ void AfterFrame(u32 frames) {
   if (g_run->frame_limit && frames >= g_run->frame_limit) ExitMainLoopFlag();
 }
 
+}  // namespace
+
 void ResetStandIn() {
   testsupport::ResetHardware();
   iop::SifReset();
@@ -41,7 +43,6 @@ void ResetStandIn() {
   cri::ResetVolumeLayer();
   launcher::Reset();
 }
-}  // namespace
 
 BootRun::BootRun(const bootfix::BootDisc& disc) {
   ResetStandIn();

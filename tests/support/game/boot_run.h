@@ -42,6 +42,9 @@ class BootRun {
   testsupport::TempDisc disc_;
 };
 
+// Puts the console stand-in back to power-on state: hardware, SIF, modules, pads, volume, launcher.
+void ResetStandIn();
+
 // The main task's current screen (its first child that is a screen), or null.
 SeamTask* CurrentScreen();
 

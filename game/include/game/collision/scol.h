@@ -74,6 +74,9 @@ SColGroundState* scolMoveWall(KdPoint* out, const KdVector* move, const KdPoint*
 // Carries a point and a direction with the moving ground; 0 (inputs copied) when not carried.
 int scolAdjust(KdVector* vectorOut, KdPoint* pointOut, const KdVector* vector, const KdPoint* point,
                SColGround* ground);
+// Floor sight, then object sight of the areas for a point (the camera's): 1 when the floor sight
+// found a floor and marked elements in sight.
+int scolSetUnderSight(const KdPoint* point);
 
 // Line probes on the shared temporary line.
 ColLinkData* scolCheckFirstFloor(const KdPoint* start, ColLinkData* line, SColGround* ground, int* kind);

@@ -54,3 +54,32 @@ class CStageAction : public TlTask {
   MapArrange* _sa_arrange;
   MapElement* _sa_element;
 };
+
+// Row 45: the stage control's own position and rotation become the element's (the stage's start
+// position); creates no task.
+void STGACT_SetStartPR(TlTask* parent, MapArrange* arrange, MapElement* element);
+// Row 46: an ExitStage under the parent.
+void TaskGen_ExitStage(TlTask* parent, MapArrange* arrange, MapElement* element);
+
+// Ground attribute (bits 24-27 of the stage control's attribute word) of an exit floor.
+inline constexpr u32 STAGE_ATTR_KIND_SHIFT = 24;
+inline constexpr u32 STAGE_ATTR_KIND_MASK = 0xF;
+inline constexpr u32 STAGE_ATTR_KIND_EXIT = 3;
+// Game status bit: the stage was cleared.
+inline constexpr u32 GAME_STATUS_STAGE_CLEAR = 0x10000000u;
+
+// The stage's exit: ends the stage once the player stands on an exit floor, and until then marks
+// the stage control as having an exit.
+class ExitStage : public TlTask {
+ public:
+  ExitStage(TlTask* parent, MapArrange* arrange, MapElement* element);
+  ~ExitStage() override;
+  void Main() override;
+  void Draw() override {}
+  u32 IsDone() const { return _done; }
+
+ private:
+  MapArrange* _arrange;
+  MapElement* _element;
+  u32 _done = 0;
+};

@@ -1,0 +1,147 @@
+// The stage character registry: the task under the stage control that holds the stage's
+// characters under seven roots, the stage physics every character moves with, and the score card
+// of the stage's play.
+#pragma once
+#include <cstddef>
+
+#include "game/sequence/score.h"
+#include "kaldo/kd_math.h"
+#include "tl/tl_task.h"
+#include "veldra/vd_attribute.h"
+
+class CPlayer;
+class CCameraControl;
+class CTargetBase;
+class TlMultiModelData;
+class VdTextureSurface;
+
+// The stage data: the body of extension data 0 of the stage definition package.
+inline constexpr u32 STAGE_DATA_CAMERA_OFFSET = 16;
+inline constexpr u32 STAGE_DATA_CAMERA_SIZE = 160;
+struct SStageData {
+  f32 gravity;
+  f32 air_resist;
+  f32 drag;
+  f32 sound_attenuation;
+  u8 camera[STAGE_DATA_CAMERA_SIZE];  // the stage camera data
+  u8 floor_status_frames;             // status frames of floor kinds 1 and 6
+  u8 pad0[3];
+  s32 floor_damage;
+  u8 floor_status_frames3;            // status frames of floor kind 3
+  u8 pad1[3];
+  f32 death_height[SCORE_STAGE_NUM];  // by the last stage number
+};
+static_assert(offsetof(SStageData, camera) == STAGE_DATA_CAMERA_OFFSET);
+static_assert(offsetof(SStageData, floor_status_frames) == 176);
+static_assert(offsetof(SStageData, floor_damage) == 180);
+static_assert(offsetof(SStageData, floor_status_frames3) == 184);
+static_assert(offsetof(SStageData, death_height) == 188);
+
+// An object the registry owns for another part of the stage; deleted with the registry.
+class StageCharaOwned {
+ public:
+  virtual ~StageCharaOwned() = default;
+};
+
+inline constexpr int STAGE_KILL_LIST_NUM = 20;
+struct StageKillEntry {
+  CTargetBase* target;
+  u32 task_id;
+};
+
+// Default physics, replaced by the stage data.
+inline constexpr f32 STAGE_DEFAULT_GRAVITY = -0.001f;
+inline constexpr f32 STAGE_DEFAULT_AIR_RESIST = 0.4f;
+inline constexpr f32 STAGE_DEFAULT_DRAG = 0.001f;
+// Components smaller than this are taken as resting.
+inline constexpr f32 STAGE_AIR_RESIST_REST = 1e-7f;
+
+class CStageChara : public TlTask {
+ public:
+  CStageChara(TlTask* parent, int mode);
+  ~CStageChara() override;
+  void Pre() override;
+  void Draw() override {}
+
+  // Roots of the stage's characters, children of the registry in this order.
+  TlTask* GetCameraRoot() const { return _camera_root; }
+  TlTask* GetPlayerRoot() const { return _player_root; }
+  TlTask* GetBulletRoot() const { return _bullet_root; }
+  TlTask* GetAfterImageRoot() const { return _after_image_root; }
+  TlTask* GetItemRoot() const { return _item_root; }
+  TlTask* GetEnemyRoot() const { return _enemy_root; }
+  TlTask* GetEnemyBulletRoot() const { return _enemy_bullet_root; }
+  CPlayer* GetPlayer() const { return _player; }
+  void SetPlayer(CPlayer* player) { _player = player; }
+  CCameraControl* GetCameraControl() const { return _camera_control; }
+  TlMultiModelData* GetData() const { return _def_package; }
+  SStageData* GetPerformance() const { return _stage_data; }
+  int GetMode() const { return _mode; }
+
+  // Physics.
+  void SetStageData(const SStageData* data);
+  // v.y += gravity x t.
+  void AddGravity(KdVector* v, f32 t) const;
+  // Resting components set to 0, then all three scaled by 1 - t x air resistance (kept in 0..1).
+  void AddAirResist(KdVector* v, f32 t) const;
+  // x and z moved towards 0 by drag x t, reaching 0 rather than passing it; y kept.
+  void AddDragResist(KdVector* v, f32 t) const;
+  f32 GetGravity() const { return _gravity; }
+  f32 GetAirResist() const { return _air_resist; }
+  f32 GetDrag() const { return _drag; }
+  f32 GetSoundAttenuation() const { return _sound_attenuation; }
+
+  // Score card.
+  void AddScoreHitToBoss() { _card.boss++; }
+  // Hits to bosses are counted from now on.
+  void EnableScoreHitToBoss() { _boss_hits_off = 0; }
+  void SetScoreSpellStock(int n) { _card.makimono = static_cast<u32>(n); }
+  void SetScorePlayerGetDamage(int n) { _card.damage = static_cast<u32>(n); }
+  const ScoreCard& GetScoreCard() const { return _card; }
+  u32 IsScoreHitToBossOff() const { return _boss_hits_off; }
+
+  // Kills every after-image.
+  void KillAfterImageChild();
+
+  // The slots other parts of the stage fill; the registry deletes what they hold.
+  void SetOwnedObject(StageCharaOwned* object) { _owned_object = object; }
+  void SetOwnedSurface(VdTextureSurface* surface) { _owned_surface = surface; }
+
+ private:
+  int _mode;
+  SStageData* _stage_data = nullptr;
+  TlMultiModelData* _def_package = nullptr;
+  void* _def_image = nullptr;
+  TlMultiModelData* _data_package = nullptr;
+  void* _data_image = nullptr;
+  StageCharaOwned* _owned_object = nullptr;
+  VdTextureSurface* _owned_surface = nullptr;
+  VdColorReal _stage_color{};
+  ScoreCard _card{};
+  u32 _boss_hits_off = 1;
+  StageKillEntry _pending[STAGE_KILL_LIST_NUM] = {};
+  StageKillEntry _multi_kill[STAGE_KILL_LIST_NUM] = {};
+  u32 _multi_kill_running = 0;
+  u32 _multi_kill_check = 0;
+  s32 _multi_kill_window = 0;
+  u32 _multi_kill_word = 0;
+  TlTask* _camera_root = nullptr;
+  TlTask* _player_root = nullptr;
+  TlTask* _bullet_root = nullptr;
+  TlTask* _after_image_root = nullptr;
+  TlTask* _item_root = nullptr;
+  TlTask* _enemy_root = nullptr;
+  TlTask* _enemy_bullet_root = nullptr;
+  CCameraControl* _camera_control = nullptr;
+  CPlayer* _player = nullptr;
+  f32 _gravity = STAGE_DEFAULT_GRAVITY;
+  f32 _air_resist = STAGE_DEFAULT_AIR_RESIST;
+  f32 _drag = STAGE_DEFAULT_DRAG;
+  f32 _sound_attenuation = 0.0f;
+  u32 _frame = 0;
+  u32 _work[3] = {};
+  u32 _one = 1;
+};
+
+// The player of the running stage; null without a stage registry or a player.
+CPlayer* GetStagePlayer();

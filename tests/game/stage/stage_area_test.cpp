@@ -1,0 +1,310 @@
+// Stage areas over a test volume folder: loading through the phases, the data checks that leave an
+// area in its error phase, the global map list, the objects the elements create, and the sight
+// and collision pass that follow the floor under the camera.
+#include "stage_area_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using fixture::ArrElementSpec;
+using fixture::StageAreaSpec;
+
+// Stage 1, area 2: two nameless floors, a nameless element without model or collision, an
+// unknown name, a mere prefix of a table name and a table row without a handler yet.
+StageAreaSpec NamedArea() {
+  StageAreaSpec a;
+  a.collision = FloorImage(0);
+  a.extra = {FloorImage(10)};
+  a.elements = {
+      {.id = 1, .etc = std::vector<u32>{0}},
+      {.id = 2, .etc = std::vector<u32>{1}},
+      {.id = 3},
+      {.id = 4, .name = "NoSuchAction", .etc = std::vector<u32>{0}},
+      {.id = 5, .name = "fenvFo", .etc = std::vector<u32>{0}},
+      {.id = 6, .name = "MG_PutDoor", .etc = std::vector<u32>{0}},
+  };
+  return a;
+}
+
+TEST_F(StageAreaTest, AnAreaLoadsThroughItsPhasesAndFillsOneMultiObject) {
+  const StageAreaSpec spec = NamedArea();
+  MakeVolume({spec});
+  auto* area = new CStageArea(root_, 1, 2, 0);
+  EXPECT_STREQ(area->GetArrangeName(), "ma01_02_00.est");
+  EXPECT_STREQ(area->GetPackageName(), "ma01_02_00.tlx");
+  const std::vector<int> phases = RunUntilLoaded(area);
+  EXPECT_EQ(phases, (std::vector<int>{0, 1, 2, 3, 4}));
+  ASSERT_EQ(area->GetStatus(), 1);
+  const u32 id = fixture::StageAreaId(1, 2, 0);
+  EXPECT_EQ(area->GetAreaNo(), id);
+  EXPECT_EQ(stgAreaGetCurrent(), area);
+  u8 stage = 0, areaNo = 0;
+  EXPECT_EQ(stgAreaGetCurrentNo(&stage, &areaNo), 1);
+  EXPECT_EQ(stage, 1);
+  EXPECT_EQ(areaNo, 2);
+
+  // Linked: in the map list, the package word set, every global id the area's.
+  EXPECT_EQ(_StageMapRoot.Count(), 1u);
+  MapArrange* map = stageMapSearchArea(id);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(stageMapSearchManageTask(id), area);
+  EXPECT_EQ(map->package.get(), area->GetPackage());
+  EXPECT_EQ(stageMapSearchElement(0x10000u | id, 2), &map->Elements()[1]);
+  for (u32 i = 0; i < map->count; ++i) EXPECT_EQ(map->Elements()[i].Key(), id << 16 | (i + 1)) << i;
+
+  // One multi-object holding the two floors; the named elements made nothing.
+  const std::vector<TlTask*> children = Children(area);
+  ASSERT_EQ(children.size(), 1u);
+  auto* multi = dynamic_cast<CStageMultiObject*>(children[0]);
+  ASSERT_NE(multi, nullptr);
+  EXPECT_EQ(multi->GetCapacity(), 2u);
+  EXPECT_EQ(multi->GetCount(), 2u);
+  EXPECT_EQ(multi->GetInfo(0)->element, &map->Elements()[0]);
+  EXPECT_EQ(multi->GetInfo(1)->element, &map->Elements()[1]);
+  // Their floors are in the collision world under the element keys.
+  SColGround g;
+  g.Init();
+  const KdPoint over{12, 1, 1, 1};
+  ColLinkData* floor = scolCheckUnderFloor(&over, &g);
+  ASSERT_NE(floor, nullptr);
+  EXPECT_EQ(floor->ownerWord, id << 16 | 2);
+  EXPECT_FLOAT_EQ(g.point.y, 0.0f);
+}
+
+TEST_F(StageAreaTest, AnIdDifferingInTheLocalBitsOnlyIsAccepted) {
+  StageAreaSpec spec = NamedArea();
+  spec.local = 3;
+  spec.areaId = fixture::StageAreaId(1, 2, 5);
+  MakeVolume({spec});
+  auto* area = new CStageArea(root_, 1, 2, 3);
+  RunUntilLoaded(area);
+  EXPECT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  EXPECT_EQ(area->GetAreaNo(), fixture::StageAreaId(1, 2, 0));
+  ASSERT_NE(stageMapSearchArea(fixture::StageAreaId(1, 2, 0)), nullptr);
+  EXPECT_EQ(stageMapSearchArea(fixture::StageAreaId(1, 2, 0))->areaId, fixture::StageAreaId(1, 2, 0));
+}
+
+TEST_F(StageAreaTest, TheSameAreaLoadedTwiceLeavesTheSecondInTheErrorPhase) {
+  MakeVolume({NamedArea()});
+  auto* first = new CStageArea(root_, 1, 2, 0);
+  auto* second = new CStageArea(root_, 1, 2, 0);
+  RunUntilLoaded(first);
+  RunUntilLoaded(second);
+  EXPECT_EQ(first->GetPhase(), AREA_PHASE_COMPLETE);
+  EXPECT_EQ(second->GetPhase(), AREA_PHASE_DATA_ERROR);
+  EXPECT_EQ(second->GetStatus(), 1);
+  EXPECT_TRUE(Children(second).empty());
+  EXPECT_EQ(_StageMapRoot.Count(), 1u);
+  EXPECT_EQ(stageMapSearchManageTask(first->GetAreaNo()), first);
+  // The first leaves the list with its task.
+  delete first;
+  EXPECT_EQ(_StageMapRoot.Count(), 0u);
+  EXPECT_EQ(stgAreaGetCurrent(), nullptr);
+}
+
+TEST_F(StageAreaTest, BadFilesLeaveTheAreaInTheErrorPhaseWithoutObjects) {
+  struct Case {
+    const char* what;
+    std::vector<isofix::IsoFile> files;
+  };
+  StageAreaSpec good = NamedArea();
+  StageAreaSpec other = NamedArea();
+  other.areaId = fixture::StageAreaId(1, 3, 0);
+  // A list pointer past the body: the POF0 step lands on the params field, whose value is huge.
+  fixture::Bytes body = fixture::ArrangeBody(fixture::StageAreaId(1, 2, 0), {{.id = 1, .etc = std::vector<u32>{0}}});
+  body.Patch32(fixture::kArrElementsAt + fixture::kArrParamsField, 0x10000);
+  const u8 step = static_cast<u8>(0x40 | (fixture::kArrElementsAt + fixture::kArrParamsField) / 4);
+  const fixture::ByteVec pastBody = fixture::ArrangeFile(body, {step});
+  const fixture::ByteVec package = fixture::StageAreaPackage(good);
+  const fixture::ByteVec arrangement = fixture::StageAreaArrangement(good);
+  const Case cases[] = {
+      {"missing package", {{"ma01_02_00.est", arrangement}}},
+      {"missing arrangement", {{"ma01_02_00.tlx", package}}},
+      {"another area's id", fixture::StageAreaFiles(other)},
+      {"not an arrangement", {{"ma01_02_00.est", package}, {"ma01_02_00.tlx", package}}},
+      {"pointer past the body", {{"ma01_02_00.est", pastBody}, {"ma01_02_00.tlx", package}}},
+      {"truncated arrangement",
+       {{"ma01_02_00.est", fixture::ByteVec(arrangement.begin(), arrangement.begin() + 40)},
+        {"ma01_02_00.tlx", package}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    MakeVolume({}, c.files);
+    auto* area = new CStageArea(root_, 1, 2, 0);
+    RunUntilLoaded(area);
+    EXPECT_EQ(area->GetPhase(), AREA_PHASE_DATA_ERROR);
+    EXPECT_EQ(area->GetStatus(), 1);
+    EXPECT_TRUE(Children(area).empty());
+    EXPECT_EQ(_StageMapRoot.Count(), 0u);
+    EXPECT_EQ(colLinkGetLinkCount(), 0);
+  }
+}
+
+TEST_F(StageAreaTest, TheMapListKeepsAscendingIdsAndWalksFromTheNearerEnd) {
+  // Maps over arrangement images only (no area task).
+  std::vector<std::unique_ptr<fixture::EeImage>> images;
+  std::vector<std::unique_ptr<CStageMap>> maps;
+  for (u32 id : {2048u, 64u, 128u, 64u}) {
+    images.push_back(std::make_unique<fixture::EeImage>(fixture::ArrangeImage(id, {{.id = 1}})));
+    maps.push_back(std::make_unique<CStageMap>(nullptr, images.back()->Data(), nullptr));
+  }
+  // The second 64 is refused.
+  EXPECT_EQ(_StageMapRoot.Count(), 3u);
+  std::vector<u32> ids;
+  for (CStageMap* m = _StageMapRoot.First(); m; m = m->NextArea()) ids.push_back(m->AreaNo());
+  EXPECT_EQ(ids, (std::vector<u32>{64, 128, 2048}));
+  EXPECT_EQ(_StageMapRoot.Last()->AreaNo(), 2048u);
+  EXPECT_EQ(_StageMapRoot.Last()->PrevArea()->AreaNo(), 128u);
+  EXPECT_EQ(_StageMapRoot.CheckChain(maps[3].get()), 0);
+  for (u32 id : {100u, 2000u, 0u, 4096u}) EXPECT_EQ(_StageMapRoot.SearchArea(id), nullptr) << id;
+  for (u32 i : {0u, 1u, 2u}) EXPECT_EQ(_StageMapRoot.SearchArea(maps[i]->AreaNo()), maps[i].get()) << i;
+  // The image's package word is the map's.
+  EXPECT_EQ(stageMapSearchArea(128)->package.get(), nullptr);
+  // Removing the middle map relinks its neighbours.
+  maps[2].reset();
+  EXPECT_EQ(_StageMapRoot.Count(), 2u);
+  EXPECT_EQ(_StageMapRoot.First()->NextArea(), _StageMapRoot.Last());
+  EXPECT_EQ(_StageMapRoot.Last()->PrevArea(), _StageMapRoot.First());
+  maps.clear();
+  EXPECT_EQ(_StageMapRoot.Count(), 0u);
+  EXPECT_EQ(_StageMapRoot.First(), nullptr);
+}
+
+TEST(StageAreaNames, DigitsArePrintedRightAlignedWithHigherDigitsDropped) {
+  struct Case {
+    u32 value;
+    int digits;
+    const char* text;
+  } cases[] = {{7, 2, "07"}, {31, 2, "31"}, {123, 2, "23"}, {0, 5, "00000"}, {65535, 5, "65535"}};
+  for (const Case& c : cases) {
+    char text[8] = {};
+    _PrintNumUint32(text, c.value, c.digits);
+    EXPECT_STREQ(text, c.text) << c.value;
+  }
+}
+
+// Sight and collision pass over two floors of one area: floor A (x 0..4) shows elements 0 and 2
+// and keeps the collision of both floors; floor B (x 10..14) shows element 1 and an element of an
+// area not loaded (key 70000) and keeps only its own collision.
+class StageSightTest : public StageAreaTest {
+ public:
+  void SetUp() override {
+    StageAreaTest::SetUp();
+    StageAreaSpec spec;
+    spec.collision = FloorImage(0);
+    spec.extra = {FloorImage(10)};
+    spec.elements = {
+        {.id = 1, .sight = std::vector<u32>{0, 2}, .pass = std::vector<u32>{0, 1}, .etc = std::vector<u32>{0}},
+        {.id = 2, .sight = std::vector<u32>{1, 70000}, .pass = std::vector<u32>{1}, .etc = std::vector<u32>{1}},
+        {.id = 3},
+    };
+    area_ = AreaFromImages(spec);
+    ASSERT_EQ(area_->GetPhase(), AREA_PHASE_COMPLETE);
+    map_ = area_->GetStageMap()->GetMap();
+    multi_ = dynamic_cast<CStageMultiObject*>(area_->GetChild());
+    ASSERT_NE(multi_, nullptr);
+    ASSERT_EQ(multi_->GetCount(), 2u);
+  }
+  u32 Status(u32 i) const { return map_->Elements()[i].status & (MAP_STATUS_IN_SIGHT | MAP_STATUS_PASSABLE); }
+  // Whether record i's floor is disabled in the collision world.
+  bool Disabled(u32 i) const {
+    return (multi_->GetInfo(i)->slot[StageObjectInfo::SLOT_FLOOR].link->flags & COL_LINK_DISABLE) != 0;
+  }
+  u32 Key(u32 id) const { return u32{area_->GetAreaNo()} << 16 | id; }
+
+  CStageArea* area_ = nullptr;
+  MapArrange* map_ = nullptr;
+  CStageMultiObject* multi_ = nullptr;
+};
+
+TEST_F(StageSightTest, AFloorChangeMovesSightPassAndTheMultiObjectsFlags) {
+  constexpr u32 S = MAP_STATUS_IN_SIGHT, P = MAP_STATUS_PASSABLE;
+  const KdPoint overA{1, 2, 1, 1}, overB{11, 2, 1, 1};
+  // Over A: 0 and 2 in sight, only 2 is passable.
+  EXPECT_EQ(scolSetUnderSight(&overA), 1);
+  EXPECT_EQ(stgAreaGetIdFloorSight(), Key(1));
+  EXPECT_EQ(Status(0), S);
+  EXPECT_EQ(Status(1), 0u);
+  EXPECT_EQ(Status(2), S | P);
+  tasks_.ExecMain();
+  EXPECT_FALSE(Disabled(0));
+  EXPECT_FALSE(Disabled(1));
+
+  // Without a floor change the records keep their state, whatever the element bits say.
+  map_->Elements()[1].status |= P;
+  tasks_.ExecMain();
+  EXPECT_FALSE(Disabled(1));
+
+  // Over B: 1 in sight (the key 70000 names an area not loaded: not counted), 1 keeps collision.
+  EXPECT_EQ(stgAreaSetFloorSight(&overB, 0), 1);
+  EXPECT_EQ(stgAreaGetIdFloorSight(), Key(2));
+  EXPECT_EQ(Status(0), P);
+  EXPECT_EQ(Status(1), S);
+  EXPECT_EQ(Status(2), P);
+  tasks_.ExecMain();
+  EXPECT_TRUE(Disabled(0));
+  EXPECT_FALSE(Disabled(1));
+  // A disabled floor is not met by the probes.
+  const KdPoint overAAgain{2, 2, 1, 1};
+  EXPECT_EQ(stgAreaSetFloorSight(&overAAgain, 0), 0);
+  EXPECT_EQ(stgAreaGetIdFloorSight(), Key(2));
+}
+
+TEST_F(StageSightTest, AStillCameraAndTheSameFloorChangeNothing) {
+  const KdPoint overA{1, 2, 1, 1};
+  ASSERT_EQ(scolSetUnderSight(&overA), 1);
+  // Over the same floor elsewhere: the bits are not set again.
+  map_->Elements()[2].status &= ~MAP_STATUS_IN_SIGHT;
+  const KdPoint elsewhere{3, 2, 1.5f, 1};
+  EXPECT_EQ(scolSetUnderSight(&elsewhere), 0);
+  EXPECT_EQ(Status(2), MAP_STATUS_PASSABLE);
+  // A camera standing still searches nothing, even when the stored key no longer matches.
+  area_->_floorSightId = 0;
+  EXPECT_EQ(scolSetUnderSight(&elsewhere), 0);
+  EXPECT_EQ(Status(2), MAP_STATUS_PASSABLE);
+  EXPECT_EQ(stgAreaGetIdFloorSight(), 0u);
+  // Once it moves the floor is searched again.
+  EXPECT_EQ(scolSetUnderSight(&overA), 1);
+  EXPECT_EQ(Status(2), MAP_STATUS_PASSABLE | MAP_STATUS_IN_SIGHT);
+}
+
+TEST_F(StageSightTest, ForcedSightWithoutAFloorClearsItAndSearchesAnswerByKey) {
+  const KdPoint overA{1, 2, 1, 1}, nowhere{50, 2, 50, 1};
+  ASSERT_EQ(stgAreaSetFloorSight(&overA, 1), 2);
+  EXPECT_EQ(stgAreaSetFloorSight(&nowhere, 0), 0);
+  EXPECT_EQ(stgAreaGetIdFloorSight(), Key(1));  // not forced: nothing changes
+  EXPECT_EQ(stgAreaSetFloorSight(&nowhere, 1), 0);
+  EXPECT_EQ(stgAreaGetIdFloorSight(), 0u);
+  for (u32 i = 0; i < 3; ++i) EXPECT_EQ(Status(i) & MAP_STATUS_IN_SIGHT, 0u) << i;
+  // Sight lists of keys that name nothing mark nothing.
+  EXPECT_EQ(stageMapSetSight(Key(9)), 0);
+  EXPECT_EQ(stageMapSetSight(70000), 0);
+  // No area box: no object-draw key.
+  u32 key = 1;
+  EXPECT_EQ(stgAreaGetAreaIdObjectDraw(&key, &overA), 0);
+  EXPECT_EQ(key, 0u);
+}
+
+TEST_F(StageAreaTest, AreaBoxesGiveTheObjectSightKey) {
+  StageAreaSpec spec;
+  spec.collision = FloorImage(0, 0.0f, "CGAR");
+  spec.elements = {{.id = 7, .etc = std::vector<u32>{0}}};
+  CStageArea* area = AreaFromImages(spec);
+  ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  const u32 key = u32{area->GetAreaNo()} << 16 | 7;
+  const KdPoint over{1, 2, 1, 1}, off{30, 2, 1, 1};
+  u32 found = 0;
+  EXPECT_EQ(stgAreaGetAreaIdObjectDraw(&found, &over), 1);
+  EXPECT_EQ(found, key);
+  EXPECT_EQ(stgAreaSetObjectSight(&over, 0), 1);
+  EXPECT_EQ(stgAreaGetIdObjectSight(), key);
+  EXPECT_EQ(stgAreaSetObjectSight(&off, 0), 0);
+  EXPECT_EQ(stgAreaGetIdObjectSight(), key);
+  EXPECT_EQ(stgAreaSetObjectSight(&off, 1), 0);
+  EXPECT_EQ(stgAreaGetIdObjectSight(), 0u);
+}
+
+}  // namespace
