@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "game/collision/col_mesh.h"
+#include "game/game_access.h"
 #include "game/objects/object_math.h"
+#include "game/stage/stage_chara.h"
+#include "game/stage/stage_shadow.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_dprint.h"
@@ -266,6 +269,12 @@ void CObjectBase::CalculateMotionMoved(KdRotation* rotation, int zxy) {
 // ---- movement ----
 
 void CObjectBase::MainOut() {
+  if (CStageChara* chara = GetStageCharaBase()) {
+    if (_ob_gravity) chara->AddGravity(&_ob_velocity, _ob_gravityFactor);
+    if (_ob_airResist) chara->AddAirResist(&_ob_velocity, _ob_airResistFactor);
+    // Ground drag is scaled by the gravity factor.
+    if (CheckLand() && _ob_drag) chara->AddDragResist(&_ob_velocity, _ob_gravityFactor);
+  }
   VdDCpuMeterCheck(kMeterMoveStart);
   KdVector move{0.0f, 0.0f, 0.0f, 0.0f};
   if (_ob_addVel) move.Add(&_ob_velocity);
@@ -282,8 +291,25 @@ void CObjectBase::MainOut() {
     if (!_ob_landFlag && wasLand && _ob_landLength <= _ob_groundSnap) _ob_landFlag = 1;
   }
   VdDCpuMeterCheck(kMeterMoveEnd);
+  if (_ob_landFlag) _floorDamage();
   UpdateMatrix();
   UpdateCollisionPosition();
+}
+
+void CObjectBase::_floorDamage() {
+  const u32 kind = (_ob_land.attribute >> 8) & 0xF;
+  if (kind != 1 && kind != 3 && kind != 6) return;
+  CStageChara* chara = GetStageCharaBase();
+  const SStageData* data = chara ? chara->GetPerformance() : nullptr;
+  if (!data) return;
+  SPowerData power;
+  if (kind == 3) {
+    // Burning floor.
+    power.Set(data->floor_damage, ATTACK_ATTRI_BLOW4, 2, data->floor_status_frames3);
+  } else {
+    power.Set(0, 0, 4, data->floor_status_frames);
+  }
+  DamageFloor(&_ob_position, &power);
 }
 
 namespace {
@@ -343,10 +369,30 @@ int CObjectBase::CheckCollisionToMap(KdPoint* result, KdPoint* start, KdVector* 
 }
 
 SColGroundState* CObjectBase::CheckCollisionToMapFunction(KdPoint* result, const KdVector* move, const KdPoint* start,
-                                                          SColMvParam*) {
+                                                          SColMvParam* param) {
   _ob_adjustMoved.Init();
-  *result = *start + *move;
-  return nullptr;
+  // Ride what the last move touched: the first contact of floor, side A, side B and back.
+  static constexpr int kRide[] = {SColGroundState::FLOOR, SColGroundState::SIDE_A, SColGroundState::SIDE_B,
+                                  SColGroundState::BACK};
+  for (int i : kRide) {
+    SColGround* ground = &_ob_groundState.ground[i];
+    if (!ground->found) continue;
+    KdVector facing;
+    const KdVector ahead{0.0f, 0.0f, 1.0f, 0.0f};
+    MatrixApplyVector(&facing, &_ob_rotation, &ahead);
+    KdVector carriedFacing;
+    KdPoint carried;
+    if (scolAdjust(&carriedFacing, &carried, &facing, &_ob_position, ground)) {
+      // Only a carried object takes the facing back from the direction, so that a rotation at
+      // rest keeps its exact angles.
+      VectorToRotation(&_ob_rotation, &carriedFacing);
+    }
+    _ob_adjustMoved = KdVector{carried.x - _ob_position.x, carried.y - _ob_position.y, carried.z - _ob_position.z, 0.0f};
+    _ob_position = carried;
+    break;
+  }
+  const KdPoint from = *start;
+  return _ob_wall ? scolMoveWall(result, move, &from, param) : scolMoveFloor(result, move, &from, param);
 }
 
 // ---- velocity ----
@@ -584,7 +630,13 @@ void CObjectBase::DrawControlEnvEnd(int pushed) {
   if (VdEnv* env = VdEnvGet()) env->PopAttribute();
 }
 
-void CObjectBase::DrawShadow() {}
+void CObjectBase::DrawShadow() {
+  if (_ob_mapCollision) {
+    ::DrawShadow(this);
+  } else {
+    ::DrawShadow(&_ob_position, _ob_shadowSize, _ob_shadowAlpha);
+  }
+}
 
 void CObjectBase::Draw() {
   _ob_object->SetNodeCalculateMatrixType(0, VD3D_OBJECT3D_NODE_CALCULATE_TYPE_ERASE_TRANSLATE);
@@ -596,4 +648,10 @@ void CObjectBase::Draw() {
   DrawControlEnvEnd(pushed);
 }
 
-void CObjectBase::DrawShadowCenterOfNode(int, int, int) {}
+void CObjectBase::DrawShadowCenterOfNode(int node1, int node2, int) {
+  KdPoint a, b;
+  GetNodeConverted(&a, node1);
+  GetNodeConverted(&b, node2);
+  const KdPoint centre{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, 1.0f};
+  ::DrawShadow(&centre, _ob_shadowSize, _ob_shadowAlpha);
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "object_fixture.h"
+#include "game/stage/stage_shadow.h"
 #include "veldra/vd_object3d.h"
 
 namespace {
@@ -250,6 +251,28 @@ TEST_F(ObjectDraw, ConstantMaterialOfAttackAttributeTwoDrawsRed) {
   // Switched off, the object draws nothing.
   w->SetDraw(0);
   EXPECT_EQ(CentreAfterDraw(w), kBackground);
+}
+
+TEST_F(ObjectDraw, ShadowsDrawNothingUntilTheStageDefinitionPackageIsLoaded) {
+  ASSERT_NE(Floor(0, -10, 10), nullptr);
+  const KdPoint at{0, 1, 0, 1};
+  Walker* w = Make(&at);
+  w->SetGravity(0);
+  w->MainOut();
+  ASSERT_EQ(w->CheckLandExistBelow(), 1);
+  const int before = env().GetEntryNum();
+  const KdPoint p{0, 1, 0, 1};
+  const KdVector up{0, 1, 0, 0};
+  DrawShadow(w);
+  DrawShadow(&p, 1.0f, 1.0f);
+  DrawShadow(&p, &up, 1.0f, 1.0f);
+  DrawShadowWall(&p, 0x4000, 2.0f, 1.0f, 1.0f);
+  w->DrawShadowCenterOfNode(0, 1, 0);
+  EXPECT_EQ(env().GetEntryNum(), before);
+  // The object's own draw records its model alone.
+  w->Draw();
+  EXPECT_EQ(env().GetEntryNum(), before + 1);
+  Show();
 }
 
 }  // namespace

@@ -212,6 +212,8 @@ class CObjectBase : public TlTask {
   KdVector* GetVelocity() { return &_ob_velocity; }
   const KdPoint* GetInitPosition() const { return &_ob_initPosition; }
   const KdRotation* GetInitRotation() const { return &_ob_initRotation; }
+  f32 GetShadowSize() const { return _ob_shadowSize; }
+  f32 GetShadowAlpha() const { return _ob_shadowAlpha; }
   f32 GetCollisionHeight() const { return _ob_height; }
   f32 GetCollisionRadius() const { return _ob_radius; }
   s32 GetLife() const { return _ob_life; }
