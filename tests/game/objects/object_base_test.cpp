@@ -220,6 +220,68 @@ TEST_F(ObjectBase, FloorDamageNeedsStageData) {
   }
 }
 
+TEST_F(ObjectBase, CollisionSlotsHoldOneCollisionEachAndSwitchByKindOrSlot) {
+  using fixture::ColBlock;
+  const fixture::ByteVec bytes = fixture::ColImage(
+      fixture::ColfChunk({ColBlock{"KBOD", {fixture::ColSphere({0, 3, 0}, 1.5f)}},
+                          ColBlock{"KATT", {fixture::ColSphere({0, 3, 2}, 1.0f, 1)}},
+                          ColBlock{"KHIT", {fixture::ColCapsule({0, 0, 0}, {0, 6, 0}, 1.0f)}}}),
+      {});
+  images_.push_back(std::make_unique<fixture::EeImage>(bytes));
+  const void* image = images_.back()->Data();
+  const KdPoint at{5, 0, 0, 1};
+  Walker* w = Make(&at);
+  const s32 links = colLinkGetLinkCount();
+  ASSERT_EQ(w->CreateCollision(image, COL_KIND_BODY, COL_DATA_BODY), 1);
+  ASSERT_EQ(w->CreateCollision(image, COL_KIND_ATTACK, COL_DATA_ATTACK0), 1);
+  ASSERT_EQ(w->CreateCollision(image, COL_KIND_HIT, COL_DATA_WEAK), 1);
+  EXPECT_EQ(w->CreateCollision(image, COL_KIND_APPROACH, COL_DATA_FREE6), 0);  // no such block
+  EXPECT_EQ(colLinkGetLinkCount(), links + 3);
+  ColLinkData* body = w->GetCollisionLink(COL_DATA_BODY);
+  ColLinkData* attack = w->GetCollisionLink(COL_DATA_ATTACK0);
+  ColLinkData* weak = w->GetCollisionLink(COL_DATA_WEAK);
+  EXPECT_EQ(body->kind, COL_KIND_BODY);
+  EXPECT_EQ(body->owner, w);
+  EXPECT_EQ(body->ownerType, COL_OWNER_CHARACTER);
+  EXPECT_EQ(body->level, 0u);
+  EXPECT_EQ(w->GetCollisionAttackData(0), attack);
+  EXPECT_EQ(w->GetCollisionAttackData(5), nullptr);
+  EXPECT_EQ(w->GetCollisionAttackData(-1), nullptr);
+  // The attack sphere follows node 1; the others their link.
+  w->ActionCollisionCreated();
+  EXPECT_EQ(w->GetMaxNodeLink(), 1);
+  // Weak and body shapes are placed with the object; attacks only when an attack is checked.
+  EXPECT_FLOAT_EQ(body->position.x, 5.0f);
+  EXPECT_FLOAT_EQ(weak->position.x, 5.0f);
+  EXPECT_FLOAT_EQ(attack->position.x, 0.0f);
+
+  auto off = [](const ColLinkData* l) { return (l->flags & COL_LINK_DISABLE) != 0; };
+  w->SetCollisionDisable(COL_DATA_ALL);
+  EXPECT_TRUE(off(body) && off(attack) && off(weak));
+  w->SetCollisionEnable(COL_DATA_BODY);
+  EXPECT_FALSE(off(body));
+  EXPECT_TRUE(off(attack) && off(weak));
+  w->SetCollisionEnableAttack();
+  EXPECT_FALSE(off(attack));
+  EXPECT_TRUE(off(weak));
+  w->SetHitOk(1);
+  EXPECT_FALSE(off(weak));
+  w->SetHitOk(0);
+  EXPECT_EQ(w->GetHitOk(), 0);
+  EXPECT_TRUE(off(weak));
+  EXPECT_FALSE(off(body) || off(attack));
+  w->SetCollisionEnable(COL_DATA_ALL);
+  EXPECT_FALSE(off(body) || off(attack) || off(weak));
+
+  // A slot takes one collision: creating it again releases the one it held.
+  ASSERT_EQ(w->CreateCollision(image, COL_KIND_BODY, COL_DATA_BODY), 1);
+  EXPECT_EQ(colLinkGetLinkCount(), links + 3);
+  EXPECT_NE(body->flags & COL_LINK_RELEASED, 0);
+  // Deleting the object releases its collisions.
+  delete w;
+  EXPECT_EQ(colLinkGetLinkCount(), links);
+}
+
 class ObjectDraw : public ObjectBase {
  protected:
   // Draws the object alone and answers the colour at the quad's centre.

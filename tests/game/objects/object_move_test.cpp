@@ -64,17 +64,18 @@ class ObjectMove : public testing::Test {
   }
 
   // An upward floor at height y over x in [x0, x1], z in [-10, 10], with the attribute.
-  void Floor(f32 y, f32 x0, f32 x1, u32 attribute = 0) {
+  ColLinkData* Floor(f32 y, f32 x0, f32 x1, u32 attribute = 0) {
     fixture::ColObjectSpec o;
     o.model = fixture::ColStripModel({{{x0, y, -10}, {x0, y, 10}, {x1, y, -10}, {x1, y, 10}}}, attribute);
     images_.push_back(std::make_unique<fixture::EeImage>(fixture::ColImage({}, {fixture::ColMeshChunk("CGFL", {o})})));
     ColLinkData* link = nullptr;
     ColData* data = nullptr;
-    ASSERT_EQ(scolCreate(&link, &data, images_.back()->Data(), COL_KIND_FLOOR, 0, 1), 1);
+    if (!scolCreate(&link, &data, images_.back()->Data(), COL_KIND_FLOOR, 0, 1)) return nullptr;
     meshes_.push_back({link, data});
     const KdPoint origin{0, 0, 0, 1};
     const KdRotation none{0, 0, 0};
     scolSetGrdPosition(link, nullptr, &origin, &none, 1);
+    return link;
   }
   Mover* Make(f32 x, f32 y) {
     const KdPoint at{x, y, 0, 1};
@@ -152,6 +153,36 @@ TEST_F(ObjectMove, HurtingFloorsDoNothingWithoutStageData) {
     EXPECT_EQ(m->hurt, 0);
     EXPECT_EQ(m->GetLife(), 10);
   }
+}
+
+TEST_F(ObjectMove, RidesAMovingFloorItStandsOn) {
+  ColLinkData* floor = Floor(0, -10, 10);
+  ASSERT_NE(floor, nullptr);
+  floor->flags |= COL_LINK_MOVING;
+  Mover* m = Make(0, 0);
+  run_->Frame();
+  ASSERT_EQ(m->CheckLand(), 1);
+  // The floor slides 1 along x a frame: the rider goes with it before its own move, facing as
+  // it did.
+  const KdRotation none{0, 0, 0};
+  for (int i = 1; i <= 3; ++i) {
+    const KdPoint to{static_cast<f32>(i), 0, 0, 1};
+    scolSetGrdPosition(floor, nullptr, &to, &none, 0);
+    run_->Frame();
+    EXPECT_EQ(m->CheckLand(), 1) << i;
+    EXPECT_NEAR(m->GetPosition()->x, static_cast<f32>(i), 1e-4f) << i;
+    EXPECT_NEAR(m->GetAdjustMoved()->x, 1.0f, 1e-4f) << i;
+    EXPECT_EQ(m->GetRotation()->y, 0) << i;
+  }
+  // Released, the floor carries nothing any more.
+  const KdPoint away{10, 0, 0, 1};
+  scolSetGrdPosition(floor, nullptr, &away, &none, 0);
+  floor->flags |= COL_LINK_RELEASED;
+  const f32 x = m->GetPosition()->x;
+  run_->Frame();
+  EXPECT_NEAR(m->GetPosition()->x, x, 1e-4f);
+  EXPECT_EQ(m->GetAdjustMoved()->x, 0.0f);
+  floor->flags &= static_cast<u16>(~COL_LINK_RELEASED);
 }
 
 }  // namespace

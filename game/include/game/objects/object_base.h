@@ -198,7 +198,6 @@ class CObjectBase : public TlTask {
   int GetConstantMaterialAlpha() const { return _ob_constantMaterialAlpha; }
   int GetConstantMaterialRate() const { return _ob_constantMaterialRate; }
   const VdColorReal* GetConstantMaterialColor() const { return &_ob_constantMaterialColor; }
-  void SetObjectFog(int on) { _ob_objectFog = on; }
   void SetFogColor(int mode) { _ob_fogColorMode = mode; }
   void SetFogColor(u8 a, u8 r, u8 g, u8 b) { _ob_fogColor.SetARGB(a, r, g, b); }
 
