@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/collision/col_mesh.h"
+#include "game/game_access.h"
+#include "game/objects/object_math.h"
+#include "game/stage/stage_chara.h"
+#include "game/stage/stage_shadow.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_dprint.h"
@@ -264,6 +269,12 @@ void CObjectBase::CalculateMotionMoved(KdRotation* rotation, int zxy) {
 // ---- movement ----
 
 void CObjectBase::MainOut() {
+  if (CStageChara* chara = GetStageCharaBase()) {
+    if (_ob_gravity) chara->AddGravity(&_ob_velocity, _ob_gravityFactor);
+    if (_ob_airResist) chara->AddAirResist(&_ob_velocity, _ob_airResistFactor);
+    // Ground drag is scaled by the gravity factor.
+    if (CheckLand() && _ob_drag) chara->AddDragResist(&_ob_velocity, _ob_gravityFactor);
+  }
   VdDCpuMeterCheck(kMeterMoveStart);
   KdVector move{0.0f, 0.0f, 0.0f, 0.0f};
   if (_ob_addVel) move.Add(&_ob_velocity);
@@ -280,27 +291,132 @@ void CObjectBase::MainOut() {
     if (!_ob_landFlag && wasLand && _ob_landLength <= _ob_groundSnap) _ob_landFlag = 1;
   }
   VdDCpuMeterCheck(kMeterMoveEnd);
+  if (_ob_landFlag) _floorDamage();
   UpdateMatrix();
   UpdateCollisionPosition();
 }
 
+void CObjectBase::_floorDamage() {
+  const u32 kind = (_ob_land.attribute >> 8) & 0xF;
+  if (kind != 1 && kind != 3 && kind != 6) return;
+  CStageChara* chara = GetStageCharaBase();
+  const SStageData* data = chara ? chara->GetPerformance() : nullptr;
+  if (!data) return;
+  SPowerData power;
+  if (kind == 3) {
+    // Burning floor.
+    power.Set(data->floor_damage, ATTACK_ATTRI_BLOW4, 2, data->floor_status_frames3);
+  } else {
+    power.Set(0, 0, 4, data->floor_status_frames);
+  }
+  DamageFloor(&_ob_position, &power);
+}
+
+namespace {
+
+// The model's node matrices up to the highest node a collision shape of the object is linked to,
+// for placing shapes at a trial position.
+class LinkedNodes {
+ public:
+  LinkedNodes(VdObject3D* object, s32 maxNode) {
+    const VdModel* model = object->GetModel();
+    if (!model || maxNode < 0) return;
+    const int count = std::min<int>(maxNode + 1, model->GetNodeCount());
+    if (count <= 0) return;
+    matrices_.resize(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) object->GetNodeInfomation(matrices_[n].m, n);
+    nodes_.matrices = reinterpret_cast<const f32(*)[16]>(matrices_.data());
+    nodes_.count = count;
+  }
+  const ColNodeMatrices* Get() const { return nodes_.count > 0 ? &nodes_ : nullptr; }
+
+ private:
+  struct alignas(16) Node {
+    f32 m[16];
+  };
+  static_assert(sizeof(Node) == 64);
+  std::vector<Node> matrices_;
+  ColNodeMatrices nodes_{nullptr, 0};
+};
+
+}  // namespace
+
 int CObjectBase::CheckCollisionToMap(KdPoint* result, KdPoint* start, KdVector* move, KdRotation* rotation) {
   if (!_ob_mapCollision) {
-    const KdPoint p = *start + *move;
-    *result = p;
+    *result = *start + *move;
     return 0;
   }
-  *result = *start + *move;
-  _ob_groundState.Init();
-  (void)rotation;
-  return 0;
+  // The body is placed where the move would take it; pushes between bodies start from there.
+  const KdPoint target = *start + *move;
+  const LinkedNodes nodes(_ob_object, _ob_maxNodeLink);
+  colDataTempCalculate(_ob_colLink[COL_DATA_BODY], nodes.Get(), &target, &_ob_rotation, nullptr);
+  SColMvParam param;
+  const KdVector ahead{0.0f, 0.0f, 1.0f, 0.0f};
+  MatrixApplyVector(&param.direction, rotation, &ahead);
+  param.radius = _ob_radius;
+  param.height = _ob_height;
+  param.body = _ob_colLink[COL_DATA_BODY];
+  param.owner = this;
+  const SColGroundState* state = CheckCollisionToMapFunction(result, move, start, &param);
+  if (!state) {
+    _ob_groundState.Init();
+    return 0;
+  }
+  _ob_groundState = *scolGetMoveState();
+  if (!state->ground[SColGroundState::FLOOR].found) return 0;
+  _ob_velocity.y = 0.0f;
+  return 1;
 }
 
 SColGroundState* CObjectBase::CheckCollisionToMapFunction(KdPoint* result, const KdVector* move, const KdPoint* start,
-                                                          SColMvParam*) {
+                                                          SColMvParam* param) {
   _ob_adjustMoved.Init();
-  *result = *start + *move;
-  return nullptr;
+  // Ride what the last move touched: the first contact of floor, side A, side B and back.
+  static constexpr int kRide[] = {SColGroundState::FLOOR, SColGroundState::SIDE_A, SColGroundState::SIDE_B,
+                                  SColGroundState::BACK};
+  for (int i : kRide) {
+    SColGround* ground = &_ob_groundState.ground[i];
+    if (!ground->found) continue;
+    KdVector facing;
+    const KdVector ahead{0.0f, 0.0f, 1.0f, 0.0f};
+    MatrixApplyVector(&facing, &_ob_rotation, &ahead);
+    KdVector carriedFacing;
+    KdPoint carried;
+    if (scolAdjust(&carriedFacing, &carried, &facing, &_ob_position, ground)) {
+      // Only a carried object takes the facing back from the direction, so that a rotation at
+      // rest keeps its exact angles.
+      VectorToRotation(&_ob_rotation, &carriedFacing);
+    }
+    _ob_adjustMoved = KdVector{carried.x - _ob_position.x, carried.y - _ob_position.y, carried.z - _ob_position.z, 0.0f};
+    _ob_position = carried;
+    break;
+  }
+  const KdPoint from = *start;
+  return _ob_wall ? scolMoveWall(result, move, &from, param) : scolMoveFloor(result, move, &from, param);
+}
+
+// ---- velocity ----
+
+void CObjectBase::AddVel(const KdVector* v) {
+  KdVector world;
+  MatrixApplyVector(&world, &_ob_rotation, v);
+  _ob_velocity.Add(&world);
+}
+
+void CObjectBase::AddVel(f32 x, f32 y, f32 z) {
+  const KdVector v{x, y, z, 0.0f};
+  AddVel(&v);
+}
+
+void CObjectBase::SetVel(const KdVector* v) {
+  KdVector world;
+  MatrixApplyVector(&world, &_ob_rotation, v);
+  _ob_velocity.SetXYZ(world.x, world.y, world.z);
+}
+
+void CObjectBase::SetVel(f32 x, f32 y, f32 z) {
+  const KdVector v{x, y, z, 0.0f};
+  SetVel(&v);
 }
 
 // ---- collision slots ----
@@ -514,7 +630,13 @@ void CObjectBase::DrawControlEnvEnd(int pushed) {
   if (VdEnv* env = VdEnvGet()) env->PopAttribute();
 }
 
-void CObjectBase::DrawShadow() {}
+void CObjectBase::DrawShadow() {
+  if (_ob_mapCollision) {
+    ::DrawShadow(this);
+  } else {
+    ::DrawShadow(&_ob_position, _ob_shadowSize, _ob_shadowAlpha);
+  }
+}
 
 void CObjectBase::Draw() {
   _ob_object->SetNodeCalculateMatrixType(0, VD3D_OBJECT3D_NODE_CALCULATE_TYPE_ERASE_TRANSLATE);
@@ -526,4 +648,10 @@ void CObjectBase::Draw() {
   DrawControlEnvEnd(pushed);
 }
 
-void CObjectBase::DrawShadowCenterOfNode(int, int, int) {}
+void CObjectBase::DrawShadowCenterOfNode(int node1, int node2, int) {
+  KdPoint a, b;
+  GetNodeConverted(&a, node1);
+  GetNodeConverted(&b, node2);
+  const KdPoint centre{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, 1.0f};
+  ::DrawShadow(&centre, _ob_shadowSize, _ob_shadowAlpha);
+}

@@ -268,7 +268,11 @@ constexpr u32 kOne = 0x3F800000;  // 1.0f
 
 }  // namespace
 
-GvmdModel UnlitQuadModel() { return UnlitStripModel({{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}, {{10, {1, 0, 0, 0}}}); }
+GvmdModel UnlitQuadModel(bool white_diffuse) {
+  std::vector<std::pair<u32, Qword>> contexts = {{10, {1, 0, 0, 0}}};
+  if (white_diffuse) contexts.push_back({14, {kOne, kOne, kOne, kOne}});
+  return UnlitStripModel({{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}, contexts);
+}
 
 GvmdModel UnlitTriangleModel() {
   return UnlitStripModel({{-2, -2}, {2, -2}, {-2, 2}}, {{10, {1, 0, 0, 0}}, {14, {kOne, kOne, kOne, kOne}}});

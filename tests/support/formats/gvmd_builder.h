@@ -93,8 +93,10 @@ struct GvmdModel {
 ByteVec BuildVmdl(const GvmdModel& model);
 
 // Two nodes: a root without geometry and a child carrying an unlit quad of half size 2 in
-// (x, y) at z 0, coloured (1, 0.5, 0.25, 1), drawn with context 10 and matrix store 1 -> 0.
-GvmdModel UnlitQuadModel();
+// (x, y) at z 0, coloured (1, 0.5, 0.25, 1), drawn with context 10 and matrix store 1 -> 0. With
+// `white_diffuse` its unit also sets a white diffuse material (context 14): the same picture, but
+// a diffuse replacement then takes the colour.
+GvmdModel UnlitQuadModel(bool white_diffuse = false);
 
 // The same two nodes with one unlit triangle (-2, -2), (2, -2), (-2, 2) instead of the quad; its
 // context block also sets the diffuse material to white (context 14), so the vertices keep their

@@ -198,7 +198,6 @@ class CObjectBase : public TlTask {
   int GetConstantMaterialAlpha() const { return _ob_constantMaterialAlpha; }
   int GetConstantMaterialRate() const { return _ob_constantMaterialRate; }
   const VdColorReal* GetConstantMaterialColor() const { return &_ob_constantMaterialColor; }
-  void SetObjectFog(int on) { _ob_objectFog = on; }
   void SetFogColor(int mode) { _ob_fogColorMode = mode; }
   void SetFogColor(u8 a, u8 r, u8 g, u8 b) { _ob_fogColor.SetARGB(a, r, g, b); }
 
@@ -212,6 +211,8 @@ class CObjectBase : public TlTask {
   KdVector* GetVelocity() { return &_ob_velocity; }
   const KdPoint* GetInitPosition() const { return &_ob_initPosition; }
   const KdRotation* GetInitRotation() const { return &_ob_initRotation; }
+  f32 GetShadowSize() const { return _ob_shadowSize; }
+  f32 GetShadowAlpha() const { return _ob_shadowAlpha; }
   f32 GetCollisionHeight() const { return _ob_height; }
   f32 GetCollisionRadius() const { return _ob_radius; }
   s32 GetLife() const { return _ob_life; }
