@@ -11,7 +11,6 @@
 #include "game/game_access.h"
 #include "game/objects/object_math.h"
 #include "game/stage/stage_chara.h"
-#include "game/stage/stage_shadow.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_dprint.h"
@@ -632,9 +631,9 @@ void CObjectBase::DrawControlEnvEnd(int pushed) {
 
 void CObjectBase::DrawShadow() {
   if (_ob_mapCollision) {
-    ::DrawShadow(this);
+    CStageChara::DrawShadow(this);
   } else {
-    ::DrawShadow(&_ob_position, _ob_shadowSize, _ob_shadowAlpha);
+    CStageChara::DrawShadow(&_ob_position, _ob_shadowSize, _ob_shadowAlpha);
   }
 }
 
@@ -653,5 +652,5 @@ void CObjectBase::DrawShadowCenterOfNode(int node1, int node2, int) {
   GetNodeConverted(&a, node1);
   GetNodeConverted(&b, node2);
   const KdPoint centre{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, 1.0f};
-  ::DrawShadow(&centre, _ob_shadowSize, _ob_shadowAlpha);
+  CStageChara::DrawShadow(&centre, _ob_shadowSize, _ob_shadowAlpha);
 }

@@ -1,8 +1,6 @@
 // Character shadows: textured quads of the definition package's extra texture list (texture 0 on
 // the ground, texture 1 on walls), drawn translucent in their own sort group with the attributes
 // and matrix pushed around the draw.
-#include "game/stage/stage_shadow.h"
-
 #include <algorithm>
 
 #include "game/collision/scol.h"
@@ -69,7 +67,7 @@ f32 Fade(f32 alpha, f32 height) { return alpha / std::max(1.0f, kFadePerUnit * h
 
 }  // namespace
 
-void DrawShadow(const KdPoint* point, const KdVector* normal, f32 size, f32 alpha) {
+void CStageChara::DrawShadow(const KdPoint* point, const KdVector* normal, f32 size, f32 alpha) {
   if (alpha <= 0.0f || size == 0.0f) return;
   VdTexture* set = ShadowTextures();
   if (!set) return;
@@ -85,7 +83,7 @@ void DrawShadow(const KdPoint* point, const KdVector* normal, f32 size, f32 alph
   DrawQuad(set, kGroundTexture, strip, &at, &facing, &scale);
 }
 
-void DrawShadow(const KdPoint* point, f32 size, f32 alpha) {
+void CStageChara::DrawShadow(const KdPoint* point, f32 size, f32 alpha) {
   if (!ShadowTextures()) return;
   KdPoint ground;
   KdVector normal;
@@ -93,14 +91,14 @@ void DrawShadow(const KdPoint* point, f32 size, f32 alpha) {
   DrawShadow(&ground, &normal, size, Fade(alpha, point->y - ground.y));
 }
 
-void DrawShadow(CObjectBase* object) {
+void CStageChara::DrawShadow(CObjectBase* object) {
   if (!object->CheckLandExistBelow()) return;
   const SColGround* land = object->GetLandColData();
   DrawShadow(&land->point, &land->normal, object->GetShadowSize(),
              Fade(object->GetShadowAlpha(), object->GetLandLength()));
 }
 
-void DrawShadowWall(const KdPoint* point, int angle, f32 distance, f32 width, f32 height) {
+void CStageChara::DrawShadowWall(const KdPoint* point, int angle, f32 distance, f32 width, f32 height) {
   if (width == 0.0f || height == 0.0f) return;
   VdTexture* set = ShadowTextures();
   if (!set) return;

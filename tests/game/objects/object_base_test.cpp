@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "object_fixture.h"
-#include "game/stage/stage_shadow.h"
+#include "game/stage/stage_chara.h"
 #include "veldra/vd_object3d.h"
 
 namespace {
@@ -325,10 +325,10 @@ TEST_F(ObjectDraw, ShadowsDrawNothingUntilTheStageDefinitionPackageIsLoaded) {
   const int before = env().GetEntryNum();
   const KdPoint p{0, 1, 0, 1};
   const KdVector up{0, 1, 0, 0};
-  DrawShadow(w);
-  DrawShadow(&p, 1.0f, 1.0f);
-  DrawShadow(&p, &up, 1.0f, 1.0f);
-  DrawShadowWall(&p, 0x4000, 2.0f, 1.0f, 1.0f);
+  CStageChara::DrawShadow(w);
+  CStageChara::DrawShadow(&p, 1.0f, 1.0f);
+  CStageChara::DrawShadow(&p, &up, 1.0f, 1.0f);
+  CStageChara::DrawShadowWall(&p, 0x4000, 2.0f, 1.0f, 1.0f);
   w->DrawShadowCenterOfNode(0, 1, 0);
   EXPECT_EQ(env().GetEntryNum(), before);
   // The object's own draw records its model alone.

@@ -9,6 +9,7 @@
 #include "tl/tl_task.h"
 #include "veldra/vd_attribute.h"
 
+class CObjectBase;
 class CPlayer;
 class CCameraControl;
 class CTargetBase;
@@ -106,6 +107,20 @@ class CStageChara : public TlTask {
   // The slots other parts of the stage fill; the registry deletes what they hold.
   void SetOwnedObject(StageCharaOwned* object) { _owned_object = object; }
   void SetOwnedSurface(VdTextureSurface* surface) { _owned_surface = surface; }
+
+
+  // Character shadows: a translucent quad of the definition package's shadow textures laid on the
+  // ground or against a wall; without a registry holding that package they draw nothing.
+
+  // On the object's land record, fading with its land length; nothing without ground below it.
+  static void DrawShadow(CObjectBase* object);
+  // On the ground found under the point, fading with the height above it; nothing without ground.
+  static void DrawShadow(const KdPoint* point, f32 size, f32 alpha);
+  // At the point, facing along the normal; nothing when alpha is 0 or less or size is 0.
+  static void DrawShadow(const KdPoint* point, const KdVector* normal, f32 size, f32 alpha);
+  // Upright at `distance` ahead of the point turned by `angle` about y; nothing when width or
+  // height is 0.
+  static void DrawShadowWall(const KdPoint* point, int angle, f32 distance, f32 width, f32 height);
 
  private:
   int _mode;
