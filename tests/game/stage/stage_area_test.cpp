@@ -309,4 +309,17 @@ TEST_F(StageAreaTest, AreaBoxesGiveTheObjectSightKey) {
   EXPECT_EQ(stgAreaGetIdObjectSight(), 0u);
 }
 
+TEST_F(StageAreaTest, AMultiObjectWhoseBlockSizeWouldPassThirtyTwoBitsGetsNoCapacity) {
+  CStageArea* area = AreaFromImages(NamedArea());
+  ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  // One record more than 4 GB holds: the byte count wraps to less than one record.
+  const u32 capacity = static_cast<u32>((u64{1} << 32) / sizeof(StageObjectInfo) + 1);
+  auto* multi = new CStageMultiObject(root_, area->GetStageMap()->GetMap(), capacity);
+  EXPECT_EQ(multi->GetCapacity(), 0u);
+  MapElement* e = &area->GetStageMap()->GetMap()->Elements()[0];
+  EXPECT_EQ(multi->Entry(e), 0);
+  EXPECT_EQ(multi->GetCount(), 0u);
+  delete multi;
+}
+
 }  // namespace
