@@ -322,4 +322,28 @@ TEST_F(StageAreaTest, AMultiObjectWhoseBlockSizeWouldPassThirtyTwoBitsGetsNoCapa
   delete multi;
 }
 
+TEST_F(StageAreaTest, WithoutTheNameBlockTheFilesAreRequestedByTheAreaId) {
+  StageAreaSpec spec = NamedArea();
+  // Stage 1, area 2, local 0: area id 1 << 11 | 2 << 6 = 2176.
+  std::vector<isofix::IsoFile> byId;
+  for (isofix::IsoFile& f : fixture::StageAreaFiles(spec)) {
+    f.path = f.path.substr(f.path.size() - 4) == ".est" ? "ma02176.est" : "ma02176.tlx";
+    byId.push_back(std::move(f));
+  }
+  MakeVolume({}, std::move(byId));
+  // A full heap: the area cannot have its name block.
+  std::vector<void*> filler;
+  for (u32 size : {4096u, 256u, 16u}) {
+    for (void* b = nullptr; GetHeap(&b, size, 0) && b; b = nullptr) filler.push_back(b);
+  }
+  auto* area = new CStageArea(root_, 1, 2, 0);
+  EXPECT_EQ(area->GetArrangeName(), nullptr);
+  for (void*& b : filler) FreeHeap(&b);
+  RunUntilLoaded(area);
+  ASSERT_EQ(area->GetStatus(), 1);
+  EXPECT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  EXPECT_EQ(area->GetAreaNo(), 2176);
+  EXPECT_NE(stageMapSearchArea(2176), nullptr);
+}
+
 }  // namespace
