@@ -22,6 +22,10 @@ namespace {
 constexpr char kAreaFolder[] = "/DATA";
 constexpr char kArrangeTemplate[] = "ma00_00_00.est";
 constexpr char kPackageTemplate[] = "ma00_00_00.tlx";
+// Without the name block the files go by the area id, five digits in place of "00000".
+constexpr char kStageFolder[] = "/DATA/STAGEXX";
+constexpr char kArrangeIdTemplate[] = "ma00000.est";
+constexpr char kPackageIdTemplate[] = "ma00000.tlx";
 constexpr u32 kLocalBits = 63;
 constexpr f32 kInf = std::numeric_limits<f32>::infinity();
 constexpr KdPoint kFarPoint{kInf, kInf, kInf, 1.0f};
@@ -198,7 +202,7 @@ CStageArea::CStageArea(TlTask* parent, u8 stage, u8 area, u8 local) : TlTask(par
   Clear();
   _areaId = (u32{stage} & 31) << 11 | (u32{area} & 31) << 6 | (u32{local} & 63);
   BuildNames(stage, area, local);
-  Request(&_arrangeImage, _names, AREA_PHASE_WAIT_ARRANGE);
+  Request(&_arrangeImage, _names, kArrangeIdTemplate, AREA_PHASE_WAIT_ARRANGE);
 }
 
 CStageArea::CStageArea(TlTask* parent, void* arrangeImage, void* packageImage) : TlTask(parent) {
@@ -242,18 +246,25 @@ void CStageArea::BuildNames(u8 stage, u8 area, u8 local) {
   }
 }
 
-void CStageArea::Request(void** image, const char* name, TaskPhaseArea next) {
+void CStageArea::Request(void** image, const char* name, const char (&idTemplate)[12], TaskPhaseArea next) {
   if (_requestId != AREA_REQUEST_NONE) {
     _phase = next;
     return;
   }
-  if (name) _requestId = static_cast<u32>(FileLoadRequest(kAreaFolder, name, image));
+  if (name) {
+    _requestId = static_cast<u32>(FileLoadRequest(kAreaFolder, name, image));
+    return;
+  }
+  char byId[sizeof idTemplate];
+  std::memcpy(byId, idTemplate, sizeof byId);
+  _PrintNumUint32(byId + 2, _areaId & 0xFFFF, 5);
+  _requestId = static_cast<u32>(FileLoadRequest(kStageFolder, byId, image));
 }
 
 void CStageArea::Main() {
   switch (_phase) {
     case AREA_PHASE_REQUEST_ARRANGE:
-      Request(&_arrangeImage, _names, AREA_PHASE_WAIT_ARRANGE);
+      Request(&_arrangeImage, _names, kArrangeIdTemplate, AREA_PHASE_WAIT_ARRANGE);
       break;
     case AREA_PHASE_WAIT_ARRANGE:
       if (CheckFileLoadEnd(_requestId)) {
@@ -262,7 +273,7 @@ void CStageArea::Main() {
       }
       break;
     case AREA_PHASE_REQUEST_PACKAGE:
-      Request(&_packageImage, _packageName, AREA_PHASE_WAIT_PACKAGE);
+      Request(&_packageImage, _packageName, kPackageIdTemplate, AREA_PHASE_WAIT_PACKAGE);
       break;
     case AREA_PHASE_WAIT_PACKAGE:
       if (CheckFileLoadEnd(_requestId)) {

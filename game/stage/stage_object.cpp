@@ -267,7 +267,8 @@ void StageObjectInfo::_Release() {
 
 CStageMultiObject::CStageMultiObject(TlTask* parent, MapArrange* arrange, u32 capacity) : TlTask(parent) {
   _arrange = arrange;
-  if (!arrange || capacity == 0) return;
+  // A block size past 32 bits would wrap to a block too small for the records.
+  if (!arrange || capacity == 0 || capacity > 0xFFFFFFFFu / sizeof(StageObjectInfo)) return;
   void* block = nullptr;
   if (GetHeap(&block, capacity * static_cast<u32>(sizeof(StageObjectInfo)), 0) && block) {
     _info = static_cast<StageObjectInfo*>(block);

@@ -309,4 +309,41 @@ TEST_F(StageAreaTest, AreaBoxesGiveTheObjectSightKey) {
   EXPECT_EQ(stgAreaGetIdObjectSight(), 0u);
 }
 
+TEST_F(StageAreaTest, AMultiObjectWhoseBlockSizeWouldPassThirtyTwoBitsGetsNoCapacity) {
+  CStageArea* area = AreaFromImages(NamedArea());
+  ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  // One record more than 4 GB holds: the byte count wraps to less than one record.
+  const u32 capacity = static_cast<u32>((u64{1} << 32) / sizeof(StageObjectInfo) + 1);
+  auto* multi = new CStageMultiObject(root_, area->GetStageMap()->GetMap(), capacity);
+  EXPECT_EQ(multi->GetCapacity(), 0u);
+  MapElement* e = &area->GetStageMap()->GetMap()->Elements()[0];
+  EXPECT_EQ(multi->Entry(e), 0);
+  EXPECT_EQ(multi->GetCount(), 0u);
+  delete multi;
+}
+
+TEST_F(StageAreaTest, WithoutTheNameBlockTheFilesAreRequestedByTheAreaId) {
+  StageAreaSpec spec = NamedArea();
+  // Stage 1, area 2, local 0: area id 1 << 11 | 2 << 6 = 2176.
+  std::vector<isofix::IsoFile> byId;
+  for (isofix::IsoFile& f : fixture::StageAreaFiles(spec)) {
+    f.path = f.path.substr(f.path.size() - 4) == ".est" ? "ma02176.est" : "ma02176.tlx";
+    byId.push_back(std::move(f));
+  }
+  MakeVolume({}, std::move(byId));
+  // A full heap: the area cannot have its name block.
+  std::vector<void*> filler;
+  for (u32 size : {4096u, 256u, 16u}) {
+    for (void* b = nullptr; GetHeap(&b, size, 0) && b; b = nullptr) filler.push_back(b);
+  }
+  auto* area = new CStageArea(root_, 1, 2, 0);
+  EXPECT_EQ(area->GetArrangeName(), nullptr);
+  for (void*& b : filler) FreeHeap(&b);
+  RunUntilLoaded(area);
+  ASSERT_EQ(area->GetStatus(), 1);
+  EXPECT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  EXPECT_EQ(area->GetAreaNo(), 2176);
+  EXPECT_NE(stageMapSearchArea(2176), nullptr);
+}
+
 }  // namespace

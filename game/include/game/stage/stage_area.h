@@ -109,7 +109,9 @@ class CStageArea : public TlTask {
  private:
   void Clear();
   void BuildNames(u8 stage, u8 area, u8 local);
-  void Request(void** image, const char* name, TaskPhaseArea next);
+  // Requests the file unless a request is pending (then moves to `next`); without a name, the
+  // file named by the area id through `idTemplate` ("ma00000.est") from the stage folder.
+  void Request(void** image, const char* name, const char (&idTemplate)[12], TaskPhaseArea next);
   void LoadComplete();
   int _CheckDataErr();
   void _CallAction();
