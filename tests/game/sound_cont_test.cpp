@@ -13,6 +13,7 @@
 #include "game/game_system.h"
 #include "game/sound_cont.h"
 #include "game_fixture.h"
+#include "sound_cont_fixture.h"
 #include "tl/tl_task.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/sound_builder.h"
@@ -24,6 +25,9 @@ using kdsound_test::CommandsSince;
 using kdsound_test::Drv;
 using kdsound_test::Params;
 using kdsound_test::RunUntilTransferred;
+using soundtest::MakeSeBank;
+using soundtest::Pattern;
+using soundtest::SoundController;
 
 constexpr u32 kHeap = 0x10000;
 
@@ -152,63 +156,6 @@ TEST_F(SeMap, UnterminatedNamesAreCutToTheirField) {
 }
 
 // --- controller over the sound client ---
-
-ByteVec Pattern(u32 n, u32 seed) {
-  ByteVec v(n);
-  for (u32 i = 0; i < n; ++i) v[i] = static_cast<u8>(i * 5 + seed);
-  return v;
-}
-
-// An effect bank file: program header and wave body.
-fixture::EeImage* MakeSeBank(u32 seed) {
-  return new fixture::EeImage(fixture::TltFile({Pattern(64, seed), Pattern(256, seed + 1), {}}), 64);
-}
-
-class SoundController : public kdsound_test::SoundTest {
- protected:
-  void SetUp() override {
-    kdsound_test::SoundTest::SetUp();
-    gameSystem = new GameSystem;
-    gameSystem->_InitHeap(kHeap, kHeap / 4);
-    sc_ = new SoundCont;
-    gameSystem->_SetSoundCont(sc_);
-  }
-  void TearDown() override {
-    for (fixture::EeImage* f : files_) delete f;
-    files_.clear();
-    gameSystem->_SetSoundCont(nullptr);
-    delete sc_;
-    gameSystem->_ExitHeap();
-    delete gameSystem;
-    gameSystem = nullptr;
-    kdsound_test::SoundTest::TearDown();
-  }
-  // Registers an effect bank under the id and binds it once its transfer finished.
-  void Register(u32 id) {
-    files_.push_back(MakeSeBank(id * 3 + 1));
-    TltInfo info{TLT_KIND_SE, id, {}};
-    ASSERT_EQ(EntrySoundTlt(reinterpret_cast<KdChunk*>(files_.back()->Data()), &info, 0), 1);
-  }
-  void BindAll() {
-    RunUntilTransferred();
-    ASSERT_EQ(CheckSoundTransferEnd(), 1);
-  }
-  // One frame as the loop runs it: spool emptied, tasks, server, then the controller's service.
-  void Frame(const std::function<void()>& tasks = {}) {
-    InitSESpoolReqCmd();
-    if (tasks) tasks();
-    KdSoundSysServer();
-    gameSystem->SoundControlService();
-  }
-  std::vector<iop::SoundCommandRecord> Starts(size_t from) {
-    std::vector<iop::SoundCommandRecord> v;
-    for (const auto& r : CommandsSince(from))
-      if (r.code == KD_SOUND_CMD_SE_START) v.push_back(r);
-    return v;
-  }
-  SoundCont* sc_ = nullptr;
-  std::vector<fixture::EeImage*> files_;
-};
 
 TEST_F(SoundController, BanksBindToTheirPortsOnlyAfterTheTransfer) {
   Register(0);
