@@ -50,14 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Reader in(data, size);
   const u8 mode = in.U8();
   fuzz::EeCopy image(in.Rest(), in.Left());
+  // A package is loaded only when its file was read whole; a pack reaches the loader only as a
+  // chunk lying whole in its package.
+  if (image.Size() < KD_CHUNK_HEADER_SIZE || image.As<KdChunk>()->Extent() > image.Size()) return 0;
   if (mode & 1) {
     TlMultiModelData package;
     if (package.Load(image.Data())) ActionCharacterLoaded(&package);
     RunEffects();
     return 0;
   }
-  // A pack reaches the loader only as a chunk lying whole in its package.
-  if (image.Size() < KD_CHUNK_HEADER_SIZE || image.As<KdChunk>()->Extent() > image.Size()) return 0;
   const int loaded = LoadPackEffectData(image.As<KdChunk>());
   FUZZ_CHECK(loaded >= 0 && static_cast<u64>(loaded) * KD_CHUNK_HEADER_SIZE <= image.Size());
   RunEffects();
