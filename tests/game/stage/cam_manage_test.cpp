@@ -1,6 +1,8 @@
 // The camera manager over an empty collision world: stored follow set-ups used once, the stage
 // action's checks, the camera and point stacks, the target limit, the first delay's easing, the
 // swing's decay, the angle helpers, and the follow camera placed behind a stand-in player.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,15 +27,32 @@ class CamProbe : public CCameraManage {
   f32 SwingAmplitude() const { return _swingAmplitude; }
 };
 
+// A stand-in character: its wall contact, object id and lock-on point (10 above it) set by tests.
+class TestCharacter : public CObjectBase {
+ public:
+  TestCharacter(TlTask* parent, int id) : CObjectBase(parent) { _ob_objectId = id; }
+  int CheckWall() override { return wall; }
+  void GetLockOnPosition(KdPoint* out) override {
+    *out = *GetPosition();
+    out->y += 10.0f;
+  }
+  int wall = 0;
+};
+
 CObjectBase* thePlayer = nullptr;
+CObjectBase* theTarget = nullptr;
+int theWallType = 0;
 CObjectBase* StagePlayer() { return thePlayer; }
-const CamPlayerCalls kPlayerCalls = {StagePlayer, nullptr, nullptr, nullptr, nullptr, nullptr};
+CObjectBase* LockedTarget(CObjectBase*) { return theTarget; }
+int WallType(CObjectBase*) { return theWallType; }
+const CamPlayerCalls kPlayerCalls = {StagePlayer, nullptr, nullptr, nullptr, LockedTarget, WallType};
 
 class CameraManageTest : public CollisionTest {
  public:
   void SetUp() override {
     CollisionTest::SetUp();
-    thePlayer = nullptr;
+    thePlayer = theTarget = nullptr;
+    theWallType = 0;
     camMngSetPlayerCalls(nullptr);
     system_ = new TlTaskSystem;
     root_ = new TlTask(system_);
@@ -43,7 +62,7 @@ class CameraManageTest : public CollisionTest {
     new CCameraManage(root_);
     delete system_;
     camMngSetPlayerCalls(nullptr);
-    thePlayer = nullptr;
+    thePlayer = theTarget = nullptr;
     CollisionTest::TearDown();
   }
   // A parameter list of the values followed by an element naming it.
@@ -245,6 +264,74 @@ TEST_F(CameraManageTest, FollowPlacesTheCameraBehindThePlayer) {
   m->ResetViewPos();
   m->MainOut();
   ExpectPoint(m->View(), 0, 14, -25, 1e-2f);
+}
+
+TEST_F(CameraManageTest, APlayerOnAWallTurnsTheCameraAlongIt) {
+  struct Case {
+    int wallType;
+    int goal;  // goal yaw once the camera (looking along yaw 0) is clipped to 0x3800 of the wall angle
+    bool easing;
+  } cases[] = {
+      {0, 0, false},       // no wall type: nothing
+      {1, 0x0800, true},   // wall angle 0x4000: 0x4000 - 0x3800
+      {2, 0xF800, true},   // wall angle -0x4000: -0x4000 + 0x3800
+  };
+  for (const Case& c : cases) {
+    TestCharacter* player = new TestCharacter(root_, 0);
+    player->GetPosition()->Set(0, 0, 0, 1);
+    player->wall = 1;
+    thePlayer = player;
+    theWallType = c.wallType;
+    camMngSetPlayerCalls(&kPlayerCalls);
+    CamProbe* m = new CamProbe(root_);
+    m->SetSw(1);
+    m->MainOut();
+    const CameraBase* r = m->GetCurrentWork();
+    EXPECT_EQ(r->goalRotation.y & 0xFFFF, c.goal) << c.wallType;
+    EXPECT_EQ(r->yawEase, c.easing ? 1 : 0) << c.wallType;
+    if (c.easing) {
+      // The current yaw starts toward the goal at the rotation rate (0.05 of 0x800 is 102.4).
+      const int d = static_cast<s16>(r->currentRotation.y - 0);
+      EXPECT_NEAR(std::abs(d), 102.4, 1.0) << c.wallType;
+    }
+    delete m;
+    delete player;
+  }
+}
+
+TEST_F(CameraManageTest, ALockedTargetCentresTheCameraBetweenItAndThePlayer) {
+  struct Case {
+    const char* what;
+    int id;
+    f32 radius;       // half the distance between the two targets
+    KdPoint centre;   // their midpoint
+  } cases[] = {
+      {"position", 100, 5.0f, {5, 0, 0, 1}},
+      // The lock-on point (10 up) lowered by 6: (10, 4, 0).
+      {"lowered lock-on point", 1350000, std::sqrt(116.0f) / 2.0f, {5, 2, 0, 1}},
+      {"other lowered id", 1320000, std::sqrt(116.0f) / 2.0f, {5, 2, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    TestCharacter* player = new TestCharacter(root_, 0);
+    player->GetPosition()->Set(0, 0, 0, 1);
+    TestCharacter* target = new TestCharacter(root_, c.id);
+    target->GetPosition()->Set(10, 0, 0, 1);
+    thePlayer = player;
+    theTarget = target;
+    camMngSetPlayerCalls(&kPlayerCalls);
+    CamProbe* m = new CamProbe(root_);
+    m->SetSw(1);
+    m->MainOut();
+    const CameraBase* r = m->GetCurrentWork();
+    EXPECT_EQ(r->lockOn, 1) << c.what;
+    EXPECT_NEAR(r->targetRadius, c.radius, 1e-4f) << c.what;
+    // The player is still the target point; the watch point is the centre + (0, 6, 6).
+    ExpectPoint(r->targetPoint, 0, 0, 0);
+    ExpectPoint(r->watchPoint, c.centre.x, c.centre.y + 6, 6, 1e-2f);
+    delete m;
+    delete target;
+    delete player;
+  }
 }
 
 TEST_F(CameraManageTest, OnlyTheNewestManagerStaysActive) {
