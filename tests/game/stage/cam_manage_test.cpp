@@ -10,6 +10,7 @@
 #include "game/objects/object_base.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/map_arrange.h"
+#include "game/stage/stage_chara.h"
 #include "tl/tl_task.h"
 
 namespace {
@@ -332,6 +333,27 @@ TEST_F(CameraManageTest, ALockedTargetCentresTheCameraBetweenItAndThePlayer) {
     delete target;
     delete player;
   }
+}
+
+TEST_F(CameraManageTest, ANewPlayerResetsTheCameraViewAndUnlocksIt) {
+  scoreResetStage();
+  CStageChara* chara = new CStageChara(root_, 0);
+  thePlayer = new TestCharacter(root_, 0);
+  thePlayer->GetPosition()->Set(0, 0, 0, 1);
+  thePlayer->GetRotation()->Set(0, 0x8000, 0);  // facing -z
+  camMngSetPlayerCalls(&kPlayerCalls);
+  CamProbe* m = new CamProbe(root_);
+  m->SetSw(1);
+  m->MainOut();
+  ExpectPoint(m->View(), 0, 14, 25, 1e-2f);
+  m->SetLock(1);
+  thePlayer->GetRotation()->Set(0, 0, 0);  // the new player faces +z
+  chara->SetPlayer(nullptr);
+  EXPECT_EQ(m->GetLock(), 0);
+  m->MainOut();
+  ExpectPoint(m->View(), 0, 14, -25, 1e-2f);
+  delete chara;
+  scoreResetStage();
 }
 
 TEST_F(CameraManageTest, OnlyTheNewestManagerStaysActive) {
