@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../collision/col_fixture.h"
+#include "game/game_pad.h"
 #include "game/objects/object_base.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/map_arrange.h"
@@ -47,6 +48,13 @@ CObjectBase* StagePlayer() { return thePlayer; }
 CObjectBase* LockedTarget(CObjectBase*) { return theTarget; }
 int WallType(CObjectBase*) { return theWallType; }
 const CamPlayerCalls kPlayerCalls = {StagePlayer, nullptr, nullptr, nullptr, LockedTarget, WallType};
+// The player's pad drives it on port 0, L1 its camera button.
+constexpr u64 kCameraButton = 0x400;
+const CamPlayerCalls kPadPlayerCalls = {
+    StagePlayer, [](CObjectBase*) { return 1; }, [](CObjectBase*) { return 0; },
+    [](CObjectBase*, int entry) { return entry == CAM_PAD_CONFIG_BACKCAMERA ? kCameraButton : u64{0}; }, LockedTarget,
+    WallType};
+constexpr u64 kRightStickLeft = 0x1000000000ull;
 
 class CameraManageTest : public CollisionTest {
  public:
@@ -64,6 +72,7 @@ class CameraManageTest : public CollisionTest {
     delete system_;
     camMngSetPlayerCalls(nullptr);
     thePlayer = theTarget = nullptr;
+    perPad[0] = PerPad{};
     CollisionTest::TearDown();
   }
   // A parameter list of the values followed by an element naming it.
@@ -354,6 +363,42 @@ TEST_F(CameraManageTest, ANewPlayerResetsTheCameraViewAndUnlocksIt) {
   ExpectPoint(m->View(), 0, 14, -25, 1e-2f);
   delete chara;
   scoreResetStage();
+}
+
+TEST_F(CameraManageTest, TheRightStickAndTheCameraButtonTurnTheCamera) {
+  perPad[0] = PerPad{};
+  thePlayer = new TestCharacter(root_, 0);
+  thePlayer->GetPosition()->Set(0, 0, 0, 1);
+  thePlayer->GetRotation()->Set(0, 0, 0);
+  camMngSetPlayerCalls(&kPadPlayerCalls);
+  CamProbe* m = new CamProbe(root_);
+  m->SetSw(1);
+  m->MainOut();  // the view reset behind the player
+  CameraBase* r = m->GetCurrentWork();
+  EXPECT_EQ(r->goalRotation.y, 0);
+  // Stick half right (X2 = 64): the goal turns 768 x 64 / 128 = 384 and is eased toward.
+  perPad[0].on = kRightStickLeft;
+  perPad[0].analog[1] = 64;
+  m->MainOut();
+  EXPECT_EQ(r->goalRotation.y, 384);
+  EXPECT_EQ(r->yawEase, 1);
+  // Stick full down (Y2 = 127): the view rises by the vertical step a frame up to the upper
+  // limit, 28 less the centre height 8.
+  perPad[0].analog[1] = 0;
+  perPad[0].analog[3] = 127;
+  m->MainOut();
+  EXPECT_NEAR(r->viewOffset.y, 6.0f + KdTan(768) * 25.0f * 127.0f / 128.0f, 1e-4f);
+  for (int i = 0; i < 20; ++i) m->MainOut();
+  EXPECT_FLOAT_EQ(r->viewOffset.y, 20.0f);
+  // The player turned a quarter; the camera button pressed: a 10-frame linear move to its yaw.
+  perPad[0] = PerPad{};
+  thePlayer->GetRotation()->Set(0, 0x4000, 0);
+  perPad[0].on = perPad[0].press = kCameraButton;
+  m->MainOut();
+  EXPECT_EQ(r->goalRotation.y, 0x4000);
+  EXPECT_EQ(r->linear, 1);
+  EXPECT_EQ(r->linearCount, 9);
+  EXPECT_EQ(r->currentRotation.y, 0x4000);
 }
 
 TEST_F(CameraManageTest, OnlyTheNewestManagerStaysActive) {
