@@ -5,6 +5,7 @@
 
 #include "game/game_access.h"
 #include "game/game_pad.h"
+#include "game/stage/cam_manage.h"
 #include "game/stage/stage_cntl.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_texture.h"
@@ -38,6 +39,11 @@ CStageChara::~CStageChara() {
 }
 
 void CStageChara::Pre() { PadSystemProc(); }
+
+void CStageChara::SetPlayer(CPlayer* player) {
+  _player = player;
+  camMngResetViewPos();
+}
 
 void CStageChara::SetStageData(const SStageData* data) {
   if (!data) return;
