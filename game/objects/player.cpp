@@ -30,15 +30,15 @@ void CPlayer::SetLockonTarget(CTargetBase* target) {
 void CPlayer::SavePlayerConfig(SPlayerConfig* config) const {
   config->life = _ob_life;
   config->second = _ob_second;
-  config->bullet = _bulletStock;
+  config->bullets = _bulletStock;
   config->spellType = _spellType;
-  config->spell = _spellStock;
+  config->spells = _spellStock;
 }
 
 void CPlayer::LoadPlayerConfig(const SPlayerConfig* config) {
   _ob_life = config->life;
   _ob_second = config->second;
-  _bulletStock = config->bullet;
+  _bulletStock = config->bullets;
   _spellType = config->spellType;
-  _spellStock = config->spell;
+  _spellStock = config->spells;
 }

@@ -229,9 +229,9 @@ SPlayerConfig Config(s32 life, s32 second, s32 bullet, u8 spellType, s32 spell) 
   SPlayerConfig c{};
   c.life = life;
   c.second = second;
-  c.bullet = bullet;
+  c.bullets = bullet;
   c.spellType = spellType;
-  c.spell = spell;
+  c.spells = spell;
   return c;
 }
 
@@ -240,9 +240,9 @@ void ExpectConfig(CPlayer* p, const SPlayerConfig& e) {
   p->SavePlayerConfig(&c);
   EXPECT_EQ(c.life, e.life);
   EXPECT_EQ(c.second, e.second);
-  EXPECT_EQ(c.bullet, e.bullet);
+  EXPECT_EQ(c.bullets, e.bullets);
   EXPECT_EQ(c.spellType, e.spellType);
-  EXPECT_EQ(c.spell, e.spell);
+  EXPECT_EQ(c.spells, e.spells);
 }
 
 TEST_F(Targets, PlayerConfigurationSavedAppliedOutsideDebugAndCleared) {

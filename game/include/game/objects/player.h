@@ -1,9 +1,20 @@
 // CPlayer: the character the player steers, one per stage under the registry's player root.
 #pragma once
 #include "game/objects/object_base.h"
-#include "game/objects/player_config.h"
 
 class CTargetBase;
+
+// Life, second value and stocks carried from one stage's player to the next (20 bytes, kept by
+// the game system).
+struct SPlayerConfig {
+  s32 life;
+  s32 second;
+  s32 bullets;
+  u8 spellType;
+  u8 pad[3];
+  s32 spells;
+};
+static_assert(sizeof(SPlayerConfig) == 20);
 
 class CPlayer : public CObjectBase {
  public:
