@@ -1,0 +1,31 @@
+// The player's HUD task and the split of the resident HUD texture data. Until the HUD lands the
+// task keeps the values it is given and the draw-stop flag and draws nothing, and the split does
+// nothing.
+#pragma once
+#include "tl/tl_task.h"
+
+class DrawPlayerInfo : public TlTask {
+ public:
+  DrawPlayerInfo(TlTask* parent, int life, int second);
+
+  void SetHP(int life) { _hp = life; }
+  void SetSLASHP(int second) { _slashp = second; }
+  void SetKunaiNum(short n) { _kunai = n; }
+  void SetKilledNum(short) {}
+  // 1 hides the HUD, 0 shows it.
+  void SetDrawStop(int on) { _drawStop = on; }
+
+  int GetHP() const { return _hp; }
+  int GetSLASHP() const { return _slashp; }
+  short GetKunaiNum() const { return _kunai; }
+  int GetDrawStop() const { return _drawStop; }
+
+ private:
+  int _hp;
+  int _slashp;
+  short _kunai = 0;
+  int _drawStop = 0;
+};
+
+// Splits the resident HUD texture data into the HUD's textures.
+void SeparateTextureData(void* data);
