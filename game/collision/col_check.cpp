@@ -14,16 +14,8 @@ ColIntersection _ColIntersection;
 ColData* _ColHitData0 = nullptr;
 ColData* _ColHitData1 = nullptr;
 
-// Where a mesh walk stopped: the object count of the hit, and inside it the strip and triangle
-// (plain tests) or the cell pair (cell tests).
-struct MeshPause {
-  ColDataObject* root = nullptr;
-  int object = 0;
-  u32 strip = 0;
-  u32 tri = 0;
-};
-MeshPause _ColLinePause;
-MeshPause _ColPointPause;
+ColMeshPause _ColLinePause;
+ColMeshPause _ColPointPause;
 
 template <class A, class B>
 f32 Dot(const A& a, const B& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -137,7 +129,7 @@ int SphereSegment2(const KdPoint& c, f32 r2, const KdCollisionLine& l) {
 }
 
 // Line against one model from strip s0, triangle t0 on; the pause is left at the hit.
-bool LineModel(const KdCollisionLine& l, ColDataObject* o, u32 s0, u32 t0, MeshPause* pause) {
+bool LineModel(const KdCollisionLine& l, ColDataObject* o, u32 s0, u32 t0, ColMeshPause* pause) {
   ColDataModel* m = o->model;
   const f32 y0 = l.py, y1 = l.py + l.vy;
   auto band = [m](f32 y) { return y > m->maxY ? 1 : y < m->minY ? -1 : 0; };
@@ -174,7 +166,7 @@ bool Walk(ColDataObject* o, int& count, Visit& visit) {
 
 // A mesh walk from the start (resume 0) or resumed after the pause.
 template <class Test>
-bool MeshWalk(ColDataObject* root, MeshPause* pause, bool resume, Test test) {
+bool MeshWalk(ColDataObject* root, ColMeshPause* pause, bool resume, Test test) {
   if (resume && pause->root != root) return false;
   const int from = resume ? pause->object : 0;
   const u32 s0 = pause->strip, t0 = pause->tri;
@@ -373,6 +365,18 @@ int collisionCheckContinue() {
   ColData* nb = colDataNext(hb);
   if (!na && !nb) return 0;
   return nb ? PairsFrom(ha, nb) : PairsFrom(na, hb);
+}
+
+ColCheckState collisionGetCheckState() {
+  return {_ColHitData0, _ColHitData1, _ColLinePause, _ColPointPause, _ColIntersection};
+}
+
+void collisionSetCheckState(const ColCheckState& state) {
+  _ColHitData0 = state.hit0;
+  _ColHitData1 = state.hit1;
+  _ColLinePause = state.linePause;
+  _ColPointPause = state.pointPause;
+  _ColIntersection = state.intersection;
 }
 
 ColData* collisionGetHitCentralData() { return _ColHitData0; }

@@ -342,6 +342,17 @@ ColLinkData* colLinkGetTmpSphere() {
   return n;
 }
 
+ColLinkSearchState colLinkGetSearchState() {
+  return {_ColSearchLevel, _ColSearchNode, _ColSearchNodesLeft, _ColSearchLevelsLeft};
+}
+
+void colLinkSetSearchState(const ColLinkSearchState& state) {
+  _ColSearchLevel = state.level;
+  _ColSearchNode = state.node;
+  _ColSearchNodesLeft = state.nodesLeft;
+  _ColSearchLevelsLeft = state.levelsLeft;
+}
+
 ColLinkData* colLinkCheckKindLevel(u32 kind, u32 level, ColLinkData* query) {
   if (!query || !query->data) return nullptr;
   return LevelFirst(kind, level, Shape(query));

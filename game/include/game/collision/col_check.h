@@ -51,6 +51,27 @@ int collisionFrontP2PL(const KdPoint* p, const KdPoint* plane);
 int collisionRelayPointP_L(const KdPoint* x, const KdPoint* a, const KdPoint* b);
 int _collisionInsideP_TR(const KdPoint* p, const KdVector* n, const KdPoint* a, const KdPoint* b, const KdPoint* c);
 
+// Where a mesh walk stopped: the object count of the hit, and inside it the strip and triangle
+// (plain tests) or the cell pair (cell tests).
+struct ColMeshPause {
+  ColDataObject* root = nullptr;
+  int object = 0;
+  u32 strip = 0;
+  u32 tri = 0;
+};
+
+// What the tests leave for their continues: the records of the last pair hit, the pauses of the
+// line and point mesh walks, and the last mesh triangle hit.
+struct ColCheckState {
+  ColData* hit0;
+  ColData* hit1;
+  ColMeshPause linePause;
+  ColMeshPause pointPause;
+  ColIntersection intersection;
+};
+ColCheckState collisionGetCheckState();
+void collisionSetCheckState(const ColCheckState& state);
+
 int collisionCheck(ColData* a, ColData* b);
 int collisionCheckContinue();
 ColData* collisionGetHitCentralData();

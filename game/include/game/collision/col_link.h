@@ -79,6 +79,17 @@ ColLinkData* colLinkGetTmpLine();
 ColLinkData* colLinkGetTmpSphere();
 ColLinkData* colLinkGetTmpData();
 
+// Where the resumable search stands: the level and node of the last hit, with the nodes and levels
+// left to scan counting the hit ones.
+struct ColLinkSearchState {
+  ColLinkLevel* level;
+  ColLinkData* node;
+  s32 nodesLeft;
+  s32 levelsLeft;
+};
+ColLinkSearchState colLinkGetSearchState();
+void colLinkSetSearchState(const ColLinkSearchState& state);
+
 ColLinkData* colLinkCheckKindLevel(u32 kind, u32 level, ColLinkData* query);
 ColLinkData* colLinkCheckKindLevelContinue(u32 kind, u32 level, ColLinkData* query);
 ColLinkData* colLinkCheckKind(u32 kind, ColLinkData* query);

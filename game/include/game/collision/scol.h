@@ -1,11 +1,16 @@
 // The stage collision API: the collision world's lifetime, placement of links by their owners,
-// the contact records that moves and probes fill, and the line and vertical probes of the map.
+// the contact records that moves and probes fill, the line and vertical probes of the map, and the
+// attack, approach and ground-effect walks with the search state they keep across callbacks.
 #pragma once
+#include <type_traits>
+
+#include "game/collision/col_check.h"
 #include "game/collision/col_data.h"
 #include "game/collision/col_link.h"
 
 class VdObject3D;
 class CObjectBase;
+struct SCollisionData;
 
 // One contact.
 struct SColGround {
@@ -113,3 +118,54 @@ ColStackList* _scolGetGrdStack();
 // p moved along the contact's normal onto its plane (w 1).
 KdPoint _scolOntoPlane(const KdPoint* p, const SColGround* ground);
 ColLinkData* _scolCheckNearL_Stack(SColGround* ground, const KdPoint* start, const KdVector* v);
+
+// The collision module's whole search state: the link search and what the pair and mesh tests
+// keep for their continues. Any search or probe replaces it.
+struct SColSearchState {
+  ColLinkSearchState link;
+  ColCheckState check;
+};
+void scolSaveSearchState(SColSearchState* state);
+void scolRestoreSearchState(const SColSearchState* state);
+
+// One resumable search of the link lists: with a shape, the links of one kind and level meeting
+// it; without, the links of one kind, over all levels, containing the point.
+struct SColSearch {
+  u32 kind;
+  u32 level;
+  ColLinkData* shape;
+  const KdPoint* point;
+};
+
+// The walk of every attack and approach check: visits the hits of the search in list order, each
+// between the search and its continue. The search state is saved before each visit and restored
+// after it, so a visit (and the callbacks it runs) may make searches and probes of its own. A visit
+// answering 0 stops the walk. Answers the number of hits visited, the stopping one included.
+int scolWalkSearch(const SColSearch& search, int (*visit)(void* context, ColLinkData* hit), void* context);
+template <class Visit>
+int scolWalkSearch(const SColSearch& search, Visit&& visit) {
+  using V = std::remove_reference_t<Visit>;
+  return scolWalkSearch(search, [](void* c, ColLinkData* hit) { return static_cast<int>((*static_cast<V*>(c))(hit)); },
+                        const_cast<void*>(static_cast<const void*>(&visit)));
+}
+
+// The callbacks of a hit by the owner types of the links (none without an owner): the victim's
+// damage callback of the hit link, answering whether one ran; the attacker's hit callback of the
+// attack link, answering its answer, or -1 when none ran.
+int scolCallVictim(ColLinkData* hit, SCollisionData* data);
+int scolCallAttacker(ColLinkData* attack, SCollisionData* data);
+
+// Attacks: against the hit shapes of level 0, every hit (answers how many, the hit at which the
+// attacker's answer 0 stopped included); against the player's (level 1), the first hit only
+// (answers 1 on a hit). A null link answers 0.
+int scolAttack(ColLinkData* attack, SCollisionData* data);
+int scolZapPlayer(ColLinkData* attack, SCollisionData* data);
+// An attack against level 0 that spares characters whose object id is id1 or id2 (id2 0 is taken
+// as id1): mode 0 reaches stage objects and characters, 1 characters only, 2 stage objects only.
+int scolAttackNonDamageMe(ColLinkData* attack, SCollisionData* data, unsigned id1, unsigned id2, s8 mode);
+// The approach areas (kind 10, every level) containing the record's hit position, each of a stage
+// object told by `CallApproach`, plus 1 when an effect ground lies under it for the stage player.
+int scolCheckApproach(SCollisionData* data);
+// The first effect ground along the line: 1 on a hit (into the ground when given), else 0. With a
+// character, death by water (effect type 2) or fall (type 1) is dealt at the line's end.
+int scolCheckEffect(const KdPoint* point, const KdVector* vector, SColGround* ground, CObjectBase* character);

@@ -17,6 +17,8 @@ enum AttackAttri : u8 {
   ATTACK_ATTRI_WATER = 8,
   ATTACK_ATTRI_NONE = 127,
 };
+// The kind of an outright kill by touch.
+using AttackKind = AttackAttri;
 
 // Damage rates for blows from the front, back and the two sides (indexed by AngleCross 0 to 3).
 struct SDefenceData {
@@ -56,6 +58,17 @@ struct SPowerData {
     rateClass = rate;
     statusFrames = frames;
   }
+  // Outright kills by touch: the defaults, then the kind, 30000 life damage, breaking the guard and
+  // hitting an avoiding target.
+  void MakeDeathTuch(AttackKind kind) {
+    Init();
+    attribute = kind;
+    life = 30000;
+    guardBreak = 1;
+    hitAvoid = 1;
+  }
+  void MakeDeathFall() { MakeDeathTuch(ATTACK_ATTRI_FALL); }
+  void MakeDeathWater() { MakeDeathTuch(ATTACK_ATTRI_WATER); }
 };
 static_assert(sizeof(SPowerData) == 20);
 
