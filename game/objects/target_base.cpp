@@ -90,7 +90,7 @@ int CTargetBase::CheckObstacleFromPlayer() {
 }
 
 int CTargetBase::RequestSound(int id, int slot) {
-  if (slot < 0 || slot >= TARGET_SOUND_SLOTS) return 0;
+  if (!ValidSlot(slot)) return 0;
   SSoundData& s = _tb_sound[slot];
   if (s.handle != TARGET_SOUND_NONE) StopSound(slot);
   const SSoundData* r = SoundRequestEnemy(id, _tb_distance, 1);
@@ -100,7 +100,7 @@ int CTargetBase::RequestSound(int id, int slot) {
 }
 
 void CTargetBase::StopSound(int slot) {
-  if (slot < 0 || slot >= TARGET_SOUND_SLOTS) return;
+  if (!ValidSlot(slot)) return;
   SoundPlayStopEnemy(&_tb_sound[slot]);
   _tb_sound[slot].handle = TARGET_SOUND_NONE;
 }

@@ -22,6 +22,8 @@ TEST_F(Targets, SoundSlotsStopABusySlotFirstAndRefuseSlotFive) {
   // Slot 5 does not exist: nothing is asked of the sound controller.
   EXPECT_EQ(t->RequestSound(0, 5), 0);
   EXPECT_EQ(t->RequestSound(0, -1), 0);
+  EXPECT_EQ(t->GetSoundNowPlay(5), 0);
+  EXPECT_EQ(t->GetSoundHandle(-1), TARGET_SOUND_NONE);
   for (int c : {SOUND_COUNT_REQ, SOUND_COUNT_REQ_LOOP}) EXPECT_EQ(sc_->GetDebugCounter(c), 0u) << c;
   EXPECT_EQ(sc_->GetSpoolSlot(0).volume, 0);
 

@@ -44,8 +44,9 @@ class CTargetBase : public CObjectBase {
   int RequestSound(int id, int slot);
   void StopSound(int slot);
   void MainControlSound();
-  u32 GetSoundHandle(int slot) const { return _tb_sound[slot].handle; }
-  int GetSoundNowPlay(int slot) const { return _tb_sound[slot].handle != TARGET_SOUND_NONE; }
+  // A slot outside 0 to 4 plays nothing.
+  u32 GetSoundHandle(int slot) const { return ValidSlot(slot) ? _tb_sound[slot].handle : TARGET_SOUND_NONE; }
+  int GetSoundNowPlay(int slot) const { return GetSoundHandle(slot) != TARGET_SOUND_NONE; }
 
   void SetLockOk(int on) { _tb_lockOk = on; }
   int CheckLockOk() const { return _tb_lockOk; }
@@ -75,6 +76,8 @@ class CTargetBase : public CObjectBase {
   const KdRotation* GetRotationFromPlayerDiff() const { return &_tb_rotFromPlayerDiff; }
 
  protected:
+  static bool ValidSlot(int slot) { return slot >= 0 && slot < TARGET_SOUND_SLOTS; }
+
   s32 _tb_lockOk = 0;
   s32 _tb_avoid = 0;
   s32 _tb_beKilled = 0;
