@@ -102,6 +102,26 @@ int LoadPackEffectData(TlMultiModelData* data) {
   return loaded;
 }
 
+namespace {
+int RequestCheckHit(int (*attack)(ColLinkData*, SCollisionData*), KdPoint* position, KdRotation* rotation,
+                    SPowerData* power, ColLinkData* link, KdPoint* at, CObjectBase* attacker, VdObject3D* model) {
+  scolSetColPosition(link, model, position, rotation, 1);
+  SCollisionData record;
+  record.Init(attacker, at, power);
+  return attack(link, &record);
+}
+}  // namespace
+
+int RequestCheckHitToEnemy(KdPoint* position, KdRotation* rotation, SPowerData* power, ColLinkData* link, KdPoint* at,
+                           CObjectBase* attacker, VdObject3D* model) {
+  return RequestCheckHit(scolAttack, position, rotation, power, link, at, attacker, model);
+}
+
+int RequestCheckHitToPlayer(KdPoint* position, KdRotation* rotation, SPowerData* power, ColLinkData* link, KdPoint* at,
+                            CObjectBase* attacker, VdObject3D* model) {
+  return RequestCheckHit(scolZapPlayer, position, rotation, power, link, at, attacker, model);
+}
+
 int ActionCharacterLoaded(TlMultiModelData* data) { return LoadPackEffectData(data); }
 
 int CheckAttributeBoss(CObjectBase* target) {

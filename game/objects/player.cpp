@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/collision/scol.h"
 #include "game/frontend/draw_player_info.h"
 #include "game/game_access.h"
 #include "game/game_pad.h"
@@ -479,7 +480,12 @@ void CPlayer::MainOut() {
   }
   MainOutControlFadeIn();
   MainOutControlLand();
-  // The wall step, the scarf and the approach check come with their own parts.
+  // The wall step and the scarf come with their own parts.
+  if (!CheckDeadStart()) {
+    SCollisionData approach;
+    approach.Init(this, &_ob_position, nullptr);
+    scolCheckApproach(&approach);
+  }
 }
 
 void CPlayer::MainOutControlFadeIn() {

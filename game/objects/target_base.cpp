@@ -111,7 +111,3 @@ void CTargetBase::MainControlSound() {
   }
 }
 
-int CheckAttributeBoss(CTargetBase* target) {
-  const u32 digit = (static_cast<u32>(target->GetObjectId()) / 100000u) % 10u;
-  return digit == 3 || digit == 4;
-}

@@ -1,6 +1,7 @@
 // The registry's enemy queries and the nearest-target searches.
 #include <cstdlib>
 
+#include "game/objects/object_effect.h"
 #include "game/objects/object_math.h"
 #include "game/objects/target_base.h"
 #include "game/stage/stage_chara.h"

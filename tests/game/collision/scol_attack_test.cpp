@@ -9,6 +9,7 @@
 #include "game/collision/scol.h"
 #include "game/game_access.h"
 #include "game/objects/object_base.h"
+#include "game/objects/object_effect.h"
 #include "game/objects/power_data.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_cntl.h"
@@ -304,6 +305,65 @@ TEST_F(AttackTest, TheZapReachesThePlayerLevelOnceWhateverTheAttackerAnswers) {
   EXPECT_EQ(calls, (Log{"player.damage", "hazard.hit"}));
   EXPECT_EQ(player->rec.lastData, &data_);
   EXPECT_EQ(scolZapPlayer(nullptr, &data_), 0);
+}
+
+// ---- hit requests --------------------------------------------------------------------------
+
+// A victim keeping a copy of what its damage callback was handed.
+class Witness : public Character {
+ public:
+  using Character::Character;
+  int CollisionCallDamage(SCollisionData* data) override {
+    seen = *data;
+    seenPower = *data->power;
+    return Character::CollisionCallDamage(data);
+  }
+  SCollisionData seen{};
+  SPowerData seenPower{};
+};
+
+TEST_F(AttackTest, HitRequestsPlaceTheAttackThenReachTheirLevelWithTheAttackersRecord) {
+  struct Case {
+    const char* what;
+    bool toPlayer;
+    f32 placeX;
+    Log expected;
+  } cases[] = {
+      {"enemies, placed at the far victim", false, 20, {"far.damage", "attacker.hit"}},
+      {"enemies, placed at the near victim", false, 0, {"near.damage", "attacker.hit"}},
+      {"player, placed at the player", true, 20, {"player.damage", "attacker.hit"}},
+      {"player, placed away from it", true, 0, {}},
+  };
+  // One scene for every request: the placement moves the one attack link each time.
+  auto* attacker = new Character(root_, "attacker", 300);
+  auto* nearVictim = new Witness(root_, "near", 100);
+  auto* farVictim = new Witness(root_, "far", 101);
+  auto* player = new Witness(root_, "player", 1);
+  Own(HitAt(0), nearVictim);
+  Own(HitAt(20), farVictim);
+  Own(HitAt(20, 1), player);
+  ColLinkData* attack = Own(Attack(1.5f), attacker);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    for (Witness* w : {nearVictim, farVictim, player}) w->seen.Init();
+    KdPoint position{c.placeX, 0, 0, 1};
+    KdRotation rotation{0, 0, 0};
+    KdPoint at{5, 6, 7, 1};
+    SPowerData power;
+    power.Set(42, ATTACK_ATTRI_BLOW1, 127, 0);
+    const int answer = c.toPlayer
+                           ? RequestCheckHitToPlayer(&position, &rotation, &power, attack, &at, attacker, nullptr)
+                           : RequestCheckHitToEnemy(&position, &rotation, &power, attack, &at, attacker, nullptr);
+    EXPECT_EQ(calls, c.expected);
+    EXPECT_EQ(answer, c.expected.empty() ? 0 : 1);
+    for (Witness* w : {nearVictim, farVictim, player}) {
+      if (w->seen.power == nullptr) continue;
+      EXPECT_EQ(w->seen.attacker, attacker);
+      EXPECT_EQ(w->seen.at, &at);
+      EXPECT_EQ(w->seenPower.life, 42);
+    }
+  }
 }
 
 // ---- scolAttackNonDamageMe -----------------------------------------------------------------

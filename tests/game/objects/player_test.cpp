@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include "game/collision/col_data.h"
+#include "game/collision/col_link.h"
 #include "game/frontend/draw_player_info.h"
+#include "game/stage/stage_object.h"
+#include "support/formats/collision_builder.h"
 #include "veldra/vd_object3d.h"
 #include "player_fixture.h"
 
@@ -286,6 +290,52 @@ TEST_F(PlayerStage, ConfigCarriesLifeSecondAndStocks) {
   EXPECT_EQ(player->GetBeKilledCount(), 5);
   player->ResetBeKilledCount();
   EXPECT_EQ(player->GetBeKilledCount(), 0);
+}
+
+// ---- approach areas ----
+
+// A stage object counting what its approach area was told.
+class Gate : public CStageObject {
+ public:
+  explicit Gate(TlTask* parent) : CStageObject(parent, nullptr, nullptr) {}
+  int CallApproach(SCollisionData* data) override {
+    ++told;
+    by = data->attacker;
+    return 1;
+  }
+  int told = 0;
+  CObjectBase* by = nullptr;
+};
+
+TEST_F(PlayerStage, TheMovementStepTellsTheApproachAreaItStandsInUntilDyingStarts) {
+  CPlayer* player = Make(PlayerPackage{}, {1, 0, 1, 1});
+  auto* gate = new Gate(GetStageCharaBase()->GetItemRoot());
+  const fixture::ByteVec bytes =
+      fixture::ColBlockBytes({"KARE", {fixture::ColBox({-2, -2, -2}, {4, 0, 0}, {0, 4, 0}, {0, 0, 4})}}, false);
+  fixture::EeImage image(bytes);
+  ColData* area = colDataCreate(image.As<ColDataFormat>(), image.Data() + bytes.size());
+  ASSERT_NE(area, nullptr);
+  ColLinkData* link = colLinkCreateData(COL_KIND_APPROACH, 0, area);
+  ASSERT_NE(link, nullptr);
+  link->ownerType = COL_OWNER_STAGE_OBJECT;
+  link->owner = static_cast<CStageObject*>(gate);
+  link->position.Set(0, 0, 0, 1);
+  link->scale.Init();
+  colDataSetMatrix(link, nullptr, nullptr);
+  colDataCalc(area);
+
+  player->MainOut();
+  EXPECT_EQ(gate->told, 1);
+  EXPECT_EQ(gate->by, player);
+  player->SetDeadStart(1);
+  player->MainOut();
+  EXPECT_EQ(gate->told, 1);
+
+  colLinkEntryReleaseData(link);
+  colLinkFlushDeleteBuffer();
+  void* block = area;
+  FreeHeap(&block);
+  delete gate;
 }
 
 }  // namespace

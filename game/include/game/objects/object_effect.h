@@ -34,6 +34,14 @@ enum : u32 {
   OB_EFFECT_SPLASH = 1500010,
 };
 
+// Hit requests: the attack link placed at the position and rotation on the model, then an attack
+// with the record (attacker, at, power): against level 0 (every victim, then the attacker), or
+// against the player's level (first hit only). Answers what the attack answered.
+int RequestCheckHitToEnemy(KdPoint* position, KdRotation* rotation, SPowerData* power, ColLinkData* link, KdPoint* at,
+                           CObjectBase* attacker, VdObject3D* model);
+int RequestCheckHitToPlayer(KdPoint* position, KdRotation* rotation, SPowerData* power, ColLinkData* link, KdPoint* at,
+                            CObjectBase* attacker, VdObject3D* model);
+
 // (id - 1000000) + the object's id + offset; meant for ids of 1000000 and above only.
 u32 GetEffectIdReal(CObjectBase* object, u32 id, u32 offset = 0);
 

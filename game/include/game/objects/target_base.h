@@ -98,5 +98,3 @@ class CTargetBase : public CObjectBase {
   KdRotation _tb_rotFromPlayerDiff;
 };
 
-// 1 when the target's object id marks a boss: (id / 100000) mod 10 is 3 or 4.
-int CheckAttributeBoss(CTargetBase* target);
