@@ -504,6 +504,20 @@ void StageAreas() {
         Cat({{static_cast<u8>(n2), static_cast<u8>(n2 >> 8), 0, 0}, est2, fixture::StageAreaPackage(area)}));
 }
 
+// Stage definition packages: stage data with all death heights, without any, cut short.
+void StageDefinitions() {
+  fixture::StageDataSpec data;
+  data.gravity = -0.002f;
+  data.floor_damage = 5;
+  data.death_heights.assign(17, -80.0f);
+  Write("stage_def", "all_heights", fixture::StageDefPackage(data));
+  data.death_heights = {-10.0f, -20.0f};
+  Write("stage_def", "two_heights", fixture::StageDefPackage(data));
+  data.death_heights.clear();
+  Write("stage_def", "no_heights", fixture::StageDefPackage(data));
+  Write("stage_def", "no_stage_data", fixture::StageDefPackage(std::nullopt));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -528,6 +542,7 @@ int main(int argc, char** argv) {
     Models();
     Arrangements();
     StageAreas();
+    StageDefinitions();
   });
   return 0;
 }

@@ -79,3 +79,17 @@ int SetPlayerToStage(CPlayer* player) {
   chara->SetPlayer(player);
   return 1;
 }
+
+int StageCharaFileLoadRequest() {
+  CStageChara* chara = GetStageCharaBase();
+  if (!chara) return 0;
+  chara->StageFileLoadRequest();
+  return 1;
+}
+
+int StageCharaFileSet() {
+  CStageChara* chara = GetStageCharaBase();
+  if (!chara) return 0;
+  chara->StageFileLoadEnd();
+  return 1;
+}

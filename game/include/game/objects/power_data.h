@@ -53,5 +53,17 @@ struct SPowerData {
     rateClass = rate;
     statusFrames = frames;
   }
+  // An outright kill of the given kind: 30000 life damage that breaks a guard and hits a target
+  // that is avoiding.
+  void MakeDeathTuch(AttackAttri kind) {
+    Init();
+    attribute = kind;
+    life = kDeathLife;
+    guardBreak = 1;
+    hitAvoid = 1;
+  }
+  void MakeDeathFall() { MakeDeathTuch(ATTACK_ATTRI_FALL); }
+  void MakeDeathWater() { MakeDeathTuch(ATTACK_ATTRI_WATER); }
+  static constexpr s32 kDeathLife = 30000;
 };
 static_assert(sizeof(SPowerData) == 20);
