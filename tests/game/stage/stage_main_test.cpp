@@ -159,8 +159,11 @@ TEST_F(StageMainTest, StartPausesOnlyWithoutAPendingFileRequest) {
     SetUp();
     StageMain* m = Playing(1, 2);
     void* image = nullptr;
+    // A missing file is retried (and said so) every frame.
+    testing::internal::CaptureStdout();
     if (pending) FileLoadRequest("\\", "NOTHERE.BIN", &image);
     Press(iop::kPadStart);
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(m->GetPhase(), pending ? STAGE_MAIN_PLAY : STAGE_MAIN_PAUSE);
     if (!pending) {
       EXPECT_EQ(m->GetMenuCursor(), 2);
@@ -210,6 +213,20 @@ TEST_F(StageMainTest, QuitConfirmedInThePauseMenuEndsWithCode3AndRecordsTheClear
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->time, played);
   EXPECT_EQ(GetTotalTime(), total + played);
+}
+
+TEST_F(StageMainTest, AFinishedBlockWithoutAnExitEndsTheStageWithCode0) {
+  StageMain* m = Playing(1, 2);
+  const u32 id = m->GetId();
+  SetStageCntlStatus(STAGE_CNTL_BLOCK_FINISHED);
+  run_->Frame();
+  EXPECT_EQ(m->GetSubStep(), 350);
+  EXPECT_NE(GetStageCntlStatus() & STAGE_CNTL_ENDING, 0u);
+  // Ending: START no longer pauses.
+  Press(iop::kPadStart);
+  EXPECT_EQ(m->GetPhase(), STAGE_MAIN_PLAY);
+  ASSERT_TRUE(run_->RunUntil([&] { return run_->root()->CheckExist(id, nullptr) == nullptr; }, 300));
+  EXPECT_EQ(code_, 0);
 }
 
 TEST_F(StageMainTest, CancelInTheQuestionGoesBackToTheTopOfThePauseMenu) {
