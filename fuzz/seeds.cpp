@@ -385,6 +385,16 @@ void Packages() {
   Write("effect_data", "start_delay_erased", Cat({{5}, effect_data}));
   Write("effect_data", "sequences_only",
         Cat({{0}, fixture::BuildEffectData({fixture::BuildEffectSequence(seq)}, std::nullopt)}));
+
+  // Character effect packs: two effect data files in a pack, alone and as the extra data of a
+  // model package beside a chunk of another tag; a pack whose run ends at another tag.
+  const ByteVec pack = fixture::BuildEffectPack({effect_data, fixture::BuildEffectData({fixture::BuildEffectSequence(seq)}, std::nullopt)});
+  Write("effect_pack", "two_files", Cat({{0}, pack}));
+  Write("effect_pack", "ends_at_another_tag", Cat({{0}, fixture::BuildEffectPack({effect_data, Leaf("NOTE", 8), effect_data})}));
+  fixture::ModelPackage chara;
+  chara.models = {fixture::BuildVmdl(model)};
+  chara.extra = {Leaf("NOTE", 12), pack};
+  Write("effect_pack", "package_with_pack", Cat({{1}, fixture::BuildModelPackage(chara)}));
 }
 
 // Renderer models: display models of two nodes (one body of two clusters over matrix stores and

@@ -10,6 +10,7 @@
 #include "game/collision/col_mesh.h"
 #include "game/game_access.h"
 #include "game/objects/object_math.h"
+#include "game/objects/object_sound.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
@@ -645,6 +646,11 @@ void CObjectBase::Draw() {
   DrawCallbackSameEnv();
   _ob_object->Draw(_ob_drawMatrix);
   DrawControlEnvEnd(pushed);
+  if (_ob_shadowAlpha > 0.0f) {
+    KdPoint at = _ob_position;
+    at.y += _ob_height;
+    DPrint3D(&at, 0.5f, "HP %5d\nAP %5d", _ob_life, _ob_second);
+  }
 }
 
 void CObjectBase::DrawShadowCenterOfNode(int node1, int node2, int) {

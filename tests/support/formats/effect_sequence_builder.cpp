@@ -74,4 +74,10 @@ ByteVec BuildEffectData(const std::vector<ByteVec>& sequences, const std::option
   return k.Build();
 }
 
+ByteVec BuildEffectPack(const std::vector<ByteVec>& chunks, u32 headsize) {
+  ChunkWriter w("PECK", headsize);
+  for (const ByteVec& c : chunks) w.Raw(c);
+  return w.Finish();
+}
+
 }  // namespace fixture

@@ -1,6 +1,7 @@
 // Effect sequence archives and effect data files: small-effect records with momentum rows in list 0,
 // then one list per effect record ("TSGE"), end-count record ("TSCN") or other chunk; an effect
-// data file holds sequence archives in list 0 and graphic source archives in list 1.
+// data file holds sequence archives in list 0 and graphic source archives in list 1; a character's
+// effect pack holds effect data files back to back.
 //
 //   fixture::EffectSequence s;
 //   s.records = {{.local_id = 1, .rows = {{.id = 2, .params = {90, 0, 0}}}}};
@@ -76,5 +77,9 @@ ByteVec BuildEffectSequence(const EffectSequence& sequence);
 
 // An effect data file: sequence archives in list 0, source archives in list 1 when given.
 ByteVec BuildEffectData(const std::vector<ByteVec>& sequences, const std::optional<std::vector<ByteVec>>& sources);
+
+// A character's effect pack ("PECK" extra-data chunk of a model package): the given chunks (effect
+// data files, or anything a test wants in the run) back to back in its payload.
+ByteVec BuildEffectPack(const std::vector<ByteVec>& chunks, u32 headsize = 16);
 
 }  // namespace fixture

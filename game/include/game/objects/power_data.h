@@ -3,6 +3,9 @@
 #pragma once
 #include "ee/types.h"
 
+class CObjectBase;
+struct KdPoint;
+
 // Kind of blow (byte 12 of an attack record): 1 to 4 blows with their own tint, 7 and 8 outright
 // kills by fall and water, 127 none.
 enum AttackAttri : u8 {
@@ -67,3 +70,43 @@ struct SPowerData {
   static constexpr s32 kDeathLife = 30000;
 };
 static_assert(sizeof(SPowerData) == 20);
+
+// A victim's damage answer.
+enum HitState : u8 {
+  HIT_STATE_NONE = 0,
+  HIT_STATE_FLICK = 1,      // guarded
+  HIT_STATE_DAMAGE = 2,
+  HIT_STATE_NO_EFFECT = 3,
+  HIT_STATE_KILL = 4,
+};
+
+// The record handed through the collision system for one attack check: the attacker fills the
+// first three fields, the victim the last three.
+struct SCollisionData {
+  CObjectBase* attacker;
+  KdPoint* at;  // the point from which the blow's side is judged
+  SPowerData* power;
+  CObjectBase* victim;
+  s32 value;  // set by the victim (1 by enemies)
+  HitState hit;
+
+  void Init() {
+    attacker = nullptr;
+    at = nullptr;
+    power = nullptr;
+    victim = nullptr;
+    value = 0;
+    hit = HIT_STATE_NONE;
+  }
+  void Init(CObjectBase* from, KdPoint* position, SPowerData* blow) {
+    Init();
+    attacker = from;
+    at = position;
+    power = blow;
+  }
+  void Damage(CObjectBase* to, int v, HitState state) {
+    victim = to;
+    value = v;
+    hit = state;
+  }
+};
