@@ -140,6 +140,14 @@ bool StickProbe(int record, KdPoint* out, const KdVector& v, f32 radius, bool* h
 
 }  // namespace
 
+ColStackList* _scolGetGrdStack() { return &_ScolGrdStack; }
+
+KdPoint _scolOntoPlane(const KdPoint* p, const SColGround* ground) { return OntoPlane(*p, *ground); }
+
+ColLinkData* _scolCheckNearL_Stack(SColGround* ground, const KdPoint* start, const KdVector* v) {
+  return _scolCheckL_Stack(ground, *start, *v);
+}
+
 void scolSetStageObjectCalls(const SColStageObjectCalls* calls) {
   _scolStageObjectCalls = calls ? *calls : kStageObjectCalls;
 }

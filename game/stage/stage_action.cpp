@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/game_access.h"
+#include "game/stage/cam_manage.h"
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_ground.h"
 
@@ -26,7 +27,7 @@ const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
     Row("fenvLightAmbient", fenvLightAmbient),
     Row("fenvLightParallel", fenvLightParallel),
     Row("fbackGround", fbackGround),
-    Row("camCustomFollow"),
+    Row("camCustomFollow", camCustomFollow),
     Row("GimmickTlxPool"),
     Row("MG_PutKekkaiObject"),
     Row("MG_PutDoor"),

@@ -6,7 +6,9 @@
 #include "game/game_access.h"
 #include "game/game_pad.h"
 #include "game/objects/object_base.h"
+#include "game/objects/object_effect.h"
 #include "game/objects/power_data.h"
+#include "game/stage/cam_manage.h"
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_seams.h"
 #include "kaldo/kd_chunk.h"
@@ -28,7 +30,7 @@ TlMultiModelData* LoadPackage(void* image) {
   if (!image) return nullptr;
   auto* p = new TlMultiModelData;
   p->Load(image);
-  StageCharacterLoaded(p);
+  ActionCharacterLoaded(p);
   return p;
 }
 
@@ -90,7 +92,9 @@ void CStageChara::StageFileLoadEnd() {
   // too short for the fields before the death heights is not taken: the defaults stay.
   _stage_data = StageDataOf(_def_package, &_stage_data_size);
   if (_stage_data) SetStageData(_stage_data);
-  if (_stage_data && !_camera_task) _camera_task = StageCreateCameraControl(_camera_root, _stage_data->camera);
+  // The stage's camera: the camera manager, until the camera control that reads the stage camera
+  // data takes its place.
+  if (!_camera_task) _camera_task = cameraManageSet(_camera_root);
 }
 
 bool CStageChara::GetDeathHeight(f32* out) const {
@@ -134,6 +138,11 @@ void CStageChara::Main() {
     fall.MakeDeathFall();
     p->Damage(&origin, &fall);
   }
+}
+
+void CStageChara::SetPlayer(CPlayer* player) {
+  _player = player;
+  camMngResetViewPos();
 }
 
 void CStageChara::SetStageData(const SStageData* data) {

@@ -16,6 +16,7 @@
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_info.h"
 #include "game/stage/stage_seams.h"
+#include "game/stage/stage_view.h"
 #include "tl/tl_model_data.h"
 
 namespace {
@@ -688,8 +689,7 @@ void StageMain::_PlayerStandBy() {
   StageCntl* c = GetStageCntl();
   if (_info->CheckStatus(STAGE_INFO_NO_PLAYER)) {
     if (c && !(_cursol_id && Search(_cursol_id, nullptr))) {
-      TlTask* cursol = StageCreateViewCursol(c);
-      _cursol_id = cursol ? cursol->GetId() : 0;
+      _cursol_id = (new StageViewCursol(c, nullptr))->GetId();
     }
     return;
   }

@@ -1,5 +1,4 @@
-// The stage's calls into the player, its viewer, the camera control and the animation set-up,
-// answering "none there" until those classes land.
+// The stage's calls into the player and its viewer, answering "none there" until they land.
 #include "game/stage/stage_seams.h"
 
 CObjectBase* StagePlayerObject(CPlayer*) { return nullptr; }
@@ -10,7 +9,4 @@ void StagePlayerAddSpellStock(CPlayer*, int) {}
 int StagePlayerPose(CPlayer*, f32*, f32*, f32*, s32*) { return 0; }
 
 TlTask* StageCreateViewPlayer(TlTask*, const char*) { return nullptr; }
-TlTask* StageCreateViewCursol(TlTask*) { return nullptr; }
-TlTask* StageCreateCameraControl(TlTask*, const u8*) { return nullptr; }
-void StageCharacterLoaded(TlMultiModelData*) {}
 void StageClearPlayerConfig() {}

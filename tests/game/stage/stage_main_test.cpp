@@ -15,6 +15,7 @@
 #include "game/sequence/score.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_info.h"
+#include "game/stage/stage_view.h"
 #include "support/game/stage_run.h"
 
 namespace {
@@ -275,6 +276,34 @@ TEST_F(StageMainTest, RestartInTheDebugStartModeRebuildsInTheSameTask) {
   EXPECT_EQ(m->GetStageInfo()->GetAreaNo(), 2);
   run_->Frame();
   EXPECT_EQ(m->GetSubStep(), 1);
+}
+
+TEST_F(StageMainTest, WithThePlayerSwitchedOffAViewerCursorRunsUnderTheStageControl) {
+  StageMain* m = run_->CreateMain(1, 2, 0, STAGE_START_DEBUG, &code_);
+  for (int i = 0; i < 60; ++i) run_->Frame();
+  // Debug menu: down to "Player", switch it, up to "Go".
+  for (int i = 0; i < 5; ++i) Press(iop::kPadDown);
+  Press(iop::kPadCircle);
+  for (int i = 0; i < 5; ++i) Press(iop::kPadUp);
+  Press(iop::kPadUp);
+  Press(iop::kPadUp);
+  Press(iop::kPadCircle);
+  ASSERT_TRUE(Until(m, STAGE_MAIN_PLAY, 100)) << m->GetPhase() << " " << m->GetSubStep();
+  ASSERT_NE(m->GetStageInfo()->CheckStatus(STAGE_INFO_NO_PLAYER), 0u);
+  StageCntl* c = m->GetStageCntl();
+  ASSERT_NE(c, nullptr);
+  int cursors = 0;
+  for (TlTask* t = c->GetChild(); t; t = t->GetNext()) cursors += dynamic_cast<StageViewCursol*>(t) != nullptr;
+  EXPECT_EQ(cursors, 1);
+  // No player: the registry's files are not set up.
+  EXPECT_EQ(GetStageCharaBase()->GetPerformance(), nullptr);
+  EXPECT_EQ(m->GetPlayerTask(), nullptr);
+  // Select switches the manual camera to free flight and back.
+  EXPECT_EQ(m->IsManualCameraFree(), 0u);
+  Press(iop::kPadSelect);
+  EXPECT_EQ(m->IsManualCameraFree(), 1u);
+  Press(iop::kPadSelect);
+  EXPECT_EQ(m->IsManualCameraFree(), 0u);
 }
 
 TEST_F(StageMainTest, WithSleepTheEndOfTheStageSleepsAndReadyGoWakesIntoPlay) {

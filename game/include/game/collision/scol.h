@@ -95,3 +95,21 @@ ColLinkData* scolCheckUnderFloor(const KdPoint* point, SColGround* ground);
 ColLinkData* scolCheckUnderArea(const KdPoint* point, SColGround* ground);
 int scolGetUnder(KdPoint* pointOut, const KdPoint* point, KdVector* normalOut);
 int scolGetUnder2(KdPoint* pointOut, const KdPoint* point, KdVector* normalOut, SColGround* ground);
+
+// Camera adjustment: keeps a camera looking at a target out of the map and out of bodies.
+struct SColCameraParam {
+  f32 nearDistance;  // horizontal distance from the target below which the camera is raised
+  f32 lift;          // extra height reached at zero horizontal distance
+  f32 baseHeight;    // height the raise starts from
+  u32 pulled;        // non-zero: side probes pull the camera in instead of sliding it
+};
+// Raises v.y (never lowers it) to base + lift x (near - h) / near while the horizontal length h
+// is below near; answers h.
+f32 _scolJackupVector(KdVector* v, f32 nearDistance, f32 lift, f32 base);
+// cameraOut = target + the offset adjusted against the map and bodies; 1 when anything moved it.
+int scolAdjustCamera(KdPoint* cameraOut, const KdVector* offset, const KdPoint* target, const SColCameraParam* param);
+// The movement candidate list and its nearest-hit line probe, shared with the camera adjustment.
+ColStackList* _scolGetGrdStack();
+// p moved along the contact's normal onto its plane (w 1).
+KdPoint _scolOntoPlane(const KdPoint* p, const SColGround* ground);
+ColLinkData* _scolCheckNearL_Stack(SColGround* ground, const KdPoint* start, const KdVector* v);

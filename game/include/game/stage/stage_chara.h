@@ -83,7 +83,8 @@ class CStageChara : public TlTask {
   TlTask* GetEnemyRoot() const { return _enemy_root; }
   TlTask* GetEnemyBulletRoot() const { return _enemy_bullet_root; }
   CPlayer* GetPlayer() const { return _player; }
-  void SetPlayer(CPlayer* player) { _player = player; }
+  // Also resets the camera manager's view position.
+  void SetPlayer(CPlayer* player);
   CCameraControl* GetCameraControl() const { return _camera_control; }
   TlMultiModelData* GetData() const { return _def_package; }
   SStageData* GetPerformance() const { return _stage_data; }
