@@ -120,7 +120,7 @@ constexpr s16 kAlphaMax = 255;
 constexpr u32 kEntryCommon = 2;
 constexpr u32 kEntryHpInfo = 5;
 constexpr int kEntryTitleFirst = 6, kEntryTitleLast = 22;
-enum : int { kDecodeCommon = 0, kDecodeTitle = 1, kDecodeHp = 2 };
+enum : int { kDecodeCommon = 0, kDecodeTitle = 1, kDecodeHp = 2, kDecodeSlots = 3 };
 
 // Sound effects of the menus.
 constexpr s16 kSeMove = 0, kSeDecide = 2, kSeCancel = 4, kSePause = 11;
@@ -208,7 +208,7 @@ void StageMain::_ResetField() {
   _archive = nullptr;
   _comp = nullptr;
   std::fill(std::begin(_decode_id), std::end(_decode_id), 0xFFFFFFFFu);
-  std::fill(std::begin(_decoded), std::end(_decoded), nullptr);
+  _decoded = nullptr;
   _common = _title = nullptr;
   std::fill(std::begin(_plate), std::end(_plate), nullptr);
   _cursor = nullptr;
@@ -391,7 +391,12 @@ void StageMain::_RequestArchive() {
 
 void StageMain::_StartDecode() {
   if (!_comp && _archive) _comp = new CompFile(_archive);
-  _decode_id[kDecodeCommon] = EntryBGDecode(_comp, kEntryCommon, &_decoded[kDecodeCommon]);
+  _Decode(kEntryCommon, kDecodeCommon);
+}
+
+void StageMain::_Decode(u32 entry, int slot) {
+  if (!_decoded) _decoded = new void*[kDecodeSlots]{};
+  _decode_id[slot] = EntryBGDecode(_comp, entry, &_decoded[slot]);
 }
 
 void StageMain::_SoundStartUp() {
@@ -509,23 +514,23 @@ void StageMain::_NormalStartUp() {
     case 1:
       if (c && RemainFileLoadCheck() == 0 && c->CheckStageAreaLoadComplete() &&
           CheckBackGroundDecodeComplete(_decode_id[kDecodeCommon])) {
-        if (_decoded[kDecodeCommon]) {
+        if (void* image = _Decoded(kDecodeCommon)) {
           _common = new TlMultiModelData;
-          _common->Load(_decoded[kDecodeCommon]);
+          _common->Load(image);
         }
         const int block = std::max(1, GetBlockNo(static_cast<u16>(_stage), static_cast<u16>(_area)));
         const u32 entry = static_cast<u32>(std::min(kEntryTitleLast, std::max(kEntryTitleFirst, block + 5)));
-        _decode_id[kDecodeTitle] = EntryBGDecode(_comp, entry, &_decoded[kDecodeTitle]);
+        _Decode(entry, kDecodeTitle);
         _sub = 2;
       }
       break;
     case 2:
       if (CheckBackGroundDecodeComplete(_decode_id[kDecodeTitle])) {
-        if (_decoded[kDecodeTitle]) {
+        if (void* image = _Decoded(kDecodeTitle)) {
           _title = new TlMultiModelData;
-          _title->Load(_decoded[kDecodeTitle]);
+          _title->Load(image);
         }
-        _decode_id[kDecodeHp] = EntryBGDecode(_comp, kEntryHpInfo, &_decoded[kDecodeHp]);
+        _Decode(kEntryHpInfo, kDecodeHp);
         _sub = 3;
       }
       break;
@@ -582,8 +587,8 @@ void StageMain::_NormalStartUp() {
       break;
     case 52:
       if (_cover.alpha >= kAlphaMax && CheckBackGroundDecodeComplete(_decode_id[kDecodeHp])) {
-        SetStationedData_HPInfo(_decoded[kDecodeHp]);
-        _decoded[kDecodeHp] = nullptr;
+        SetStationedData_HPInfo(_Decoded(kDecodeHp));
+        if (_decoded) _decoded[kDecodeHp] = nullptr;
         delete _comp;
         _comp = nullptr;
         _KillDemoCamera();
@@ -1118,20 +1123,24 @@ void StageMain::_ChildCleanUp(bool keep_info) {
   _common = nullptr;
   delete _title;
   _title = nullptr;
-  // Images still being decoded stay with the decoder (it writes them when it gets to them).
+  // A decode still queued keeps its archive reader and the slots it writes to: both are left to
+  // the decoder (the decoder cannot be told to drop an entry), the images already done are freed.
   bool decoding = false;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kDecodeSlots; ++i) {
     if (!CheckBackGroundDecodeComplete(_decode_id[i])) {
       decoding = true;
       continue;
     }
-    if (_decoded[i]) FreeHeap(&_decoded[i]);
+    if (_decoded && _decoded[i]) FreeHeap(&_decoded[i]);
     _decode_id[i] = 0xFFFFFFFFu;
   }
   if (!decoding) {
     delete _comp;
-    _comp = nullptr;
+    delete[] _decoded;
   }
+  _comp = nullptr;
+  _decoded = nullptr;
+  std::fill(std::begin(_decode_id), std::end(_decode_id), 0xFFFFFFFFu);
   _DeletePlates();
   DeleteStationedData_HPInfo();
   _KillDemoCamera();

@@ -116,12 +116,15 @@ class StageMain : public TlTask {
 
  private:
   void _ResetField();
+  void* _Decoded(int i) const { return _decoded ? _decoded[i] : nullptr; }
   void _SetFadeCover(s16 mode, s16 frames) { _cover.Set(mode, frames); }
 
   // Start-ups.
   void _DebugMenuStart();
   void _RequestArchive();
   void _StartDecode();
+  // A background decode of the archive entry into the slot.
+  void _Decode(u32 entry, int slot);
   void _SoundStartUp();
   void _EventStartUp();
   void _NormalStartUp();
@@ -194,7 +197,9 @@ class StageMain : public TlTask {
   void* _archive = nullptr;
   CompFile* _comp = nullptr;
   u32 _decode_id[3] = {};
-  void* _decoded[3] = {};
+  // The three decoded images, in a block of their own: a decode the task cannot wait for writes
+  // there after the task has gone.
+  void** _decoded = nullptr;
   TlMultiModelData* _common = nullptr;
   TlMultiModelData* _title = nullptr;
   TitlePlate* _plate[STAGE_MAIN_PLATES] = {};
