@@ -525,6 +525,20 @@ void PlayerPackages() {
   Write("player", "no_motion_end", fixture::BuildPlayerPackage(p));
 }
 
+// Stage definition packages: stage data with all death heights, without any, cut short.
+void StageDefinitions() {
+  fixture::StageDataSpec data;
+  data.gravity = -0.002f;
+  data.floor_damage = 5;
+  data.death_heights.assign(17, -80.0f);
+  Write("stage_def", "all_heights", fixture::StageDefPackage(data));
+  data.death_heights = {-10.0f, -20.0f};
+  Write("stage_def", "two_heights", fixture::StageDefPackage(data));
+  data.death_heights.clear();
+  Write("stage_def", "no_heights", fixture::StageDefPackage(data));
+  Write("stage_def", "no_stage_data", fixture::StageDefPackage(std::nullopt));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -550,6 +564,7 @@ int main(int argc, char** argv) {
     Arrangements();
     StageAreas();
     PlayerPackages();
+    StageDefinitions();
   });
   return 0;
 }

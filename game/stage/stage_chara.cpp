@@ -5,10 +5,46 @@
 
 #include "game/game_access.h"
 #include "game/game_pad.h"
+#include "game/objects/object_base.h"
+#include "game/objects/object_effect.h"
+#include "game/objects/power_data.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/stage_cntl.h"
+#include "game/stage/stage_seams.h"
+#include "kaldo/kd_chunk.h"
 #include "tl/tl_model_data.h"
+#include "tl/tl_texture_table.h"
 #include "veldra/vd_texture.h"
+
+namespace {
+
+constexpr const char* kStageDataFiles[] = {"STAGEDATA01.TLD", "STAGEDATA02.TLD", "STAGEDATA03.TLD",
+                                           "STAGEDATA04.TLD", "STAGEDATA05.TLD", "STAGEDATA06.TLD",
+                                           "STAGEDATA07.TLD", "STAGEDATA08.TLD"};
+constexpr int kLastStageNumbers = 16;
+constexpr f32 kStageColorAlpha = 0.7f;
+constexpr f32 kStageColorAlphaDark = 0.9f;
+
+// A package loaded from its image and reported; null without an image.
+TlMultiModelData* LoadPackage(void* image) {
+  if (!image) return nullptr;
+  auto* p = new TlMultiModelData;
+  p->Load(image);
+  ActionCharacterLoaded(p);
+  return p;
+}
+
+}  // namespace
+
+const char* StageDataFileName(int last_stage) {
+  if (last_stage < 0 || last_stage >= kLastStageNumbers) return kStageDataFiles[0];
+  return kStageDataFiles[last_stage / 2];
+}
+
+VdColorReal StageColorFor(int last_stage) {
+  const bool dark = last_stage == 10 || last_stage == 11 || last_stage < 0 || last_stage >= kLastStageNumbers;
+  return {dark ? kStageColorAlphaDark : kStageColorAlpha, 0.0f, 0.0f, 0.0f};
+}
 
 CStageChara::CStageChara(TlTask* parent, int mode) : TlTask(parent), _mode(mode) {
   // The roots, in the order the passes visit them.
@@ -39,6 +75,70 @@ CStageChara::~CStageChara() {
 }
 
 void CStageChara::Pre() { PadSystemProc(); }
+
+void CStageChara::StageFileLoadRequest() {
+  const int n = scoreGetLastStageNo();
+  FileLoadRequest(STAGE_FILE_DIR, STAGE_DEF_FILE, &_def_image);
+  FileLoadRequest(STAGE_FILE_DIR, StageDataFileName(n), &_data_image);
+  _stage_color = StageColorFor(n);
+}
+
+void CStageChara::StageFileLoadEnd() {
+  delete _def_package;
+  delete _data_package;
+  _def_package = LoadPackage(_def_image);
+  _data_package = LoadPackage(_data_image);
+  // The stage data is extension data 0 of the definition package, past its chunk header. Data
+  // too short for the fields before the death heights is not taken: the defaults stay.
+  _stage_data = StageDataOf(_def_package, &_stage_data_size);
+  if (_stage_data) SetStageData(_stage_data);
+  // The stage's camera: the camera manager, until the camera control that reads the stage camera
+  // data takes its place.
+  if (!_camera_task) _camera_task = cameraManageSet(_camera_root);
+}
+
+bool CStageChara::GetDeathHeight(f32* out) const {
+  return StageDeathHeightOf(_stage_data, _stage_data_size, scoreGetLastStageNo(), out);
+}
+
+SStageData* StageDataOf(TlMultiModelData* def, u32* size) {
+  *size = 0;
+  if (!def || def->GetExtDataNum() == 0) return nullptr;
+  u32 bytes = 0;
+  u8* body = TlChunkData(static_cast<KdChunk*>(def->GetExtData(0)), STAGE_DATA_MIN_SIZE, &bytes);
+  if (!body) return nullptr;
+  *size = bytes;
+  return reinterpret_cast<SStageData*>(body);
+}
+
+bool StageDeathHeightOf(const SStageData* data, u32 size, int n, f32* out) {
+  if (!data || n < 0 || n >= SCORE_STAGE_NUM) return false;
+  const u64 end = STAGE_DATA_MIN_SIZE + sizeof(f32) * (static_cast<u64>(n) + 1);
+  if (end > size) return false;
+  *out = data->death_height[n];
+  return true;
+}
+
+int CStageChara::CheckPlayerAlive() const { return _player && !StagePlayerIsDead(_player) ? 1 : 0; }
+
+void CStageChara::Main() {
+  ++_frame;
+  f32 h = 0.0f;
+  if (!GetDeathHeight(&h)) return;
+  // Everything under the enemy root below the death height, then the player, takes a fall.
+  KdPoint origin{0.0f, 0.0f, 0.0f, 1.0f};
+  SPowerData fall;
+  for (TlTask* t = _enemy_root->GetChild(); t; t = t->GetNext()) {
+    auto* o = dynamic_cast<CObjectBase*>(t);
+    if (!o || o->GetPosition()->y >= h) continue;
+    fall.MakeDeathFall();
+    o->Damage(&origin, &fall);
+  }
+  if (CObjectBase* p = StagePlayerObject(_player); p && p->GetPosition()->y < h) {
+    fall.MakeDeathFall();
+    p->Damage(&origin, &fall);
+  }
+}
 
 void CStageChara::SetPlayer(CPlayer* player) {
   _player = player;

@@ -108,3 +108,17 @@ void SavePlayerConfig() {
 void ClearPlayerConfig() {
   if (gameSystem) gameSystem->SetPlayerConfigValid(0);
 }
+
+int StageCharaFileLoadRequest() {
+  CStageChara* chara = GetStageCharaBase();
+  if (!chara) return 0;
+  chara->StageFileLoadRequest();
+  return 1;
+}
+
+int StageCharaFileSet() {
+  CStageChara* chara = GetStageCharaBase();
+  if (!chara) return 0;
+  chara->StageFileLoadEnd();
+  return 1;
+}

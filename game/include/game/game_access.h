@@ -244,6 +244,9 @@ int SendMessageToStageCntl(u32 msg, const u32* params);
 CStageChara* GetStageCharaBase();
 // The registry's player; 1.
 int SetPlayerToStage(CPlayer* player);
+// The registry's stage-file request and, once the requests have ended, its file set-up; 1.
+int StageCharaFileLoadRequest();
+int StageCharaFileSet();
 // Stage track 1 faded out over 300 frames and the area's second BGM started.
 void ChangeStageCntlBgm();
 // The player configuration carried between stages: loaded into the stage player when a stage

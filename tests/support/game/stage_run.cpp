@@ -8,6 +8,7 @@
 #include "game/game_main.h"
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_info.h"
+#include "game/stage/stage_main.h"
 #include "kaldo/kd_pad.h"
 #include "kaldo/kd_sound.h"
 #include "support/game/boot_run.h"
@@ -30,6 +31,19 @@ bootfix::BootDisc StageDisc(const std::vector<fixture::StageAreaSpec>& areas) {
     for (isofix::IsoFile& f : fixture::StageAreaFiles(a)) disc.volume_files.emplace_back(f.path, std::move(f.data));
   }
   return disc;
+}
+
+bootfix::BootDisc StageDisc(const fixture::StageVolume& volume) {
+  bootfix::BootDisc disc;
+  for (isofix::IsoFile& f : fixture::StageVolumeFiles(volume)) disc.volume_files.emplace_back(f.path, std::move(f.data));
+  return disc;
+}
+
+void HeldPad::Sample(int port, u64, iop::PadSample* out) {
+  *out = iop::PadSample{};
+  if (port != 0) return;
+  out->type = iop::PadType::kDualShock2;
+  out->buttons = buttons;
 }
 
 StageRun::StageRun(const bootfix::BootDisc& disc) {
@@ -80,6 +94,19 @@ StageCntl* StageRun::Create(u16 stage, u16 area, u16 local, s16 mode, u32 info_s
   c->GetStageInfo()->ClearStatus();
   c->SetStageInfoStatusF(info_status);
   return c;
+}
+
+StageMain* StageRun::CreateMain(s16 stage, s16 area, s16 local, s16 start_mode, u16* end_code) {
+  if (!root_) return nullptr;
+  if (end_code) *end_code = 0;
+  return new StageMain(root_, stage, area, local, start_mode, end_code);
+}
+
+void StageRun::Press(HeldPad* pad, u32 buttons, u32 frames) {
+  pad->buttons = buttons;
+  for (u32 i = 0; i < frames; ++i) Frame();
+  pad->buttons = 0;
+  for (u32 i = 0; i < frames; ++i) Frame();
 }
 
 void StageRun::Frame() {

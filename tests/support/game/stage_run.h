@@ -7,17 +7,33 @@
 #include <vector>
 
 #include "ee/types.h"
+#include "iop/input_source.h"
 #include "support/disc_fixture.h"
 #include "support/formats/boot_disc_builder.h"
 #include "support/formats/stage_volume_builder.h"
 #include "tl/tl_task.h"
 
 class StageCntl;
+class StageMain;
 
 namespace gametest {
 
 // A boot disc whose volume holds the areas' files.
 bootfix::BootDisc StageDisc(const std::vector<fixture::StageAreaSpec>& areas);
+// A boot disc whose volume is the whole stage volume.
+bootfix::BootDisc StageDisc(const fixture::StageVolume& volume);
+
+// A DualShock 2 in port 0 whose buttons (iop::PadButton bits) the test sets between frames;
+// installed while it lives.
+class HeldPad : public iop::InputSource {
+ public:
+  HeldPad() { iop::SetInputSource(this); }
+  ~HeldPad() override { iop::SetInputSource(nullptr); }
+  HeldPad(const HeldPad&) = delete;
+  HeldPad& operator=(const HeldPad&) = delete;
+  void Sample(int port, u64 field, iop::PadSample* out) override;
+  u32 buttons = 0;
+};
 
 class StageRun {
  public:
@@ -36,8 +52,13 @@ class StageRun {
   // info status set to `info_status` (0: BGM and sound effects on).
   StageCntl* Create(u16 stage, u16 area, u16 local, s16 mode, u32 info_status = 0);
 
+  // A stage task under the test root, as a sequence creates it; `end_code` set to 0 first.
+  StageMain* CreateMain(s16 stage, s16 area, s16 local, s16 start_mode, u16* end_code);
+
   // One frame of the game's loop.
   void Frame();
+  // Frames with the buttons held, then as many released: one press.
+  void Press(HeldPad* pad, u32 buttons, u32 frames = 3);
   // Frames until `done` answers true (checked after each frame) or `limit` frames have run;
   // answers whether it did.
   bool RunUntil(const std::function<bool()>& done, u32 limit);

@@ -58,17 +58,18 @@ struct SPowerData {
     rateClass = rate;
     statusFrames = frames;
   }
-  // Outright kills by touch: the defaults, then the kind, 30000 life damage, breaking the guard and
-  // hitting an avoiding target.
-  void MakeDeathTuch(AttackKind kind) {
+  // An outright kill of the given kind: 30000 life damage that breaks a guard and hits a target
+  // that is avoiding.
+  void MakeDeathTuch(AttackAttri kind) {
     Init();
     attribute = kind;
-    life = 30000;
+    life = kDeathLife;
     guardBreak = 1;
     hitAvoid = 1;
   }
   void MakeDeathFall() { MakeDeathTuch(ATTACK_ATTRI_FALL); }
   void MakeDeathWater() { MakeDeathTuch(ATTACK_ATTRI_WATER); }
+  static constexpr s32 kDeathLife = 30000;
 };
 static_assert(sizeof(SPowerData) == 20);
 

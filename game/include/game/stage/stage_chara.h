@@ -62,7 +62,17 @@ class CStageChara : public TlTask {
   CStageChara(TlTask* parent, int mode);
   ~CStageChara() override;
   void Pre() override;
+  // The frame count and the fall check.
+  void Main() override;
+  void MainOut() override {}
   void Draw() override {}
+
+  // The stage's common files: the definition package and the stage-data package of the last
+  // stage number are requested, and the stage colour set.
+  virtual void StageFileLoadRequest();
+  // After the requests have ended: both packages loaded and reported, the stage data taken from
+  // the definition package (when it holds one), its physics copied and the camera control made.
+  virtual void StageFileLoadEnd();
 
   // Roots of the stage's characters, children of the registry in this order.
   TlTask* GetCameraRoot() const { return _camera_root; }
@@ -78,6 +88,16 @@ class CStageChara : public TlTask {
   CCameraControl* GetCameraControl() const { return _camera_control; }
   TlMultiModelData* GetData() const { return _def_package; }
   SStageData* GetPerformance() const { return _stage_data; }
+  // Bytes of the stage data (0 without one).
+  u32 GetPerformanceSize() const { return _stage_data_size; }
+  // The death height of the last stage number: false when the stage data holds no entry for it.
+  bool GetDeathHeight(f32* out) const;
+  TlMultiModelData* GetStageDataPackage() const { return _data_package; }
+  const VdColorReal& GetStageColor() const { return _stage_color; }
+  TlTask* GetCameraTask() const { return _camera_task; }
+  u32 GetFrame() const { return _frame; }
+  // A player exists and it is not dead.
+  int CheckPlayerAlive() const;
   int GetMode() const { return _mode; }
 
   // Physics.
@@ -147,6 +167,7 @@ class CStageChara : public TlTask {
  private:
   int _mode;
   SStageData* _stage_data = nullptr;
+  u32 _stage_data_size = 0;
   TlMultiModelData* _def_package = nullptr;
   void* _def_image = nullptr;
   TlMultiModelData* _data_package = nullptr;
@@ -170,6 +191,7 @@ class CStageChara : public TlTask {
   TlTask* _enemy_root = nullptr;
   TlTask* _enemy_bullet_root = nullptr;
   CCameraControl* _camera_control = nullptr;
+  TlTask* _camera_task = nullptr;  // the camera control's task
   CPlayer* _player = nullptr;
   f32 _gravity = STAGE_DEFAULT_GRAVITY;
   f32 _air_resist = STAGE_DEFAULT_AIR_RESIST;
@@ -182,3 +204,21 @@ class CStageChara : public TlTask {
 
 // The player of the running stage; null without a stage registry or a player.
 CPlayer* GetStagePlayer();
+
+// The stage files: folder, definition package, and the stage-data package of a last stage number
+// (0 or 1 "STAGEDATA01.TLD", 2 or 3 "STAGEDATA02.TLD" ... 14 or 15 "STAGEDATA08.TLD", any other
+// "STAGEDATA01.TLD").
+inline constexpr const char* STAGE_FILE_DIR = "/DATA/STAGEXX";
+inline constexpr const char* STAGE_DEF_FILE = "STAGEDEF.TLD";
+const char* StageDataFileName(int last_stage);
+// The stage colour for a last stage number: alpha 0.9 for 10, 11 and numbers outside 0 to 15,
+// else 0.7; black.
+VdColorReal StageColorFor(int last_stage);
+// Bytes of the stage data up to the death heights; a shorter body is no stage data.
+inline constexpr u32 STAGE_DATA_MIN_SIZE = offsetof(SStageData, death_height);
+// The stage data of a loaded definition package: extension data 0 past its chunk header, and its
+// size; null (size 0) without one or when it is shorter than STAGE_DATA_MIN_SIZE.
+SStageData* StageDataOf(TlMultiModelData* def, u32* size);
+// The death height of stage number n in stage data of `size` bytes; false when the data hold no
+// entry for n.
+bool StageDeathHeightOf(const SStageData* data, u32 size, int n, f32* out);
