@@ -22,6 +22,7 @@
 #include "support/formats/sound_builder.h"
 #include "support/formats/effect_sequence_builder.h"
 #include "support/formats/model_package_builder.h"
+#include "support/formats/player_package_builder.h"
 #include "support/formats/texture_builder.h"
 #include "support/formats/texture_container_builder.h"
 
@@ -514,6 +515,16 @@ void StageAreas() {
         Cat({{static_cast<u8>(n2), static_cast<u8>(n2 >> 8), 0, 0}, est2, fixture::StageAreaPackage(area)}));
 }
 
+// Player packages: a playable character with motion rows, and one whose motion table lacks its
+// end row (refused by the package check).
+void PlayerPackages() {
+  fixture::PlayerPackage p;
+  p.motions = {{.id = 0}, {.id = 6, .hand_right = 1, .hand_left = 2}, {.id = 18, .power = 3}};
+  Write("player", "playable", fixture::BuildPlayerPackage(p));
+  p.motion_end = false;
+  Write("player", "no_motion_end", fixture::BuildPlayerPackage(p));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -538,6 +549,7 @@ int main(int argc, char** argv) {
     Models();
     Arrangements();
     StageAreas();
+    PlayerPackages();
   });
   return 0;
 }

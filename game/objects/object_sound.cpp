@@ -3,6 +3,7 @@
 
 #include "game/game_access.h"
 #include "game/objects/object_base.h"
+#include "game/objects/target_base.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_pad.h"
 
@@ -133,6 +134,18 @@ SSoundData* SoundRequestPlayer(int n, float depth, int flag) { return _soundRequ
 SSoundData* SoundRequestEnemy(int n, float depth, int flag) { return _soundRequest(n, depth, flag); }
 SSoundData* SoundRequestEnemy(SSoundData* r, float depth, int flag) { return _soundRequest(r, depth, flag); }
 SSoundData* SoundRequestTarget(SSoundData* r, float depth, int flag) { return _soundRequest(r, depth, flag); }
+SSoundData* SoundRequestEnemy(int n, CTargetBase* target, int flag) {
+  return _soundRequest(n, target->GetDistanceToPlayer(), flag);
+}
+SSoundData* SoundRequestEnemy(SSoundData* r, CTargetBase* target, int flag) {
+  return _soundRequest(r, target->GetDistanceToPlayer(), flag);
+}
+SSoundData* SoundRequestTarget(int n, CTargetBase* target, int flag) {
+  return _soundRequest(n, target->GetDistanceToPlayer(), flag);
+}
+SSoundData* SoundRequestTarget(SSoundData* r, CTargetBase* target, int flag) {
+  return _soundRequest(r, target->GetDistanceToPlayer(), flag);
+}
 
 int _SoundPlayStop(SSoundData* r) { return r ? SoundPlayStop(r->bank, r->handle) : 0; }
 int SoundPlayStopPlayer(SSoundData* r) { return _SoundPlayStop(r); }
@@ -146,6 +159,8 @@ int SoundSetVolume(SSoundData* r, float depth) {
   r->current = v;
   return SetOneShotSETimeVol(r->bank, r->handle, 1, v);
 }
+
+int SoundSetVolume(SSoundData* r, CTargetBase* target) { return SoundSetVolume(r, target->GetDistanceToPlayer()); }
 
 SSoundData* SoundRequestDamageVoice(int kind, float depth, AngleCross side, SPowerData* power) {
   int column = side;

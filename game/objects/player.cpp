@@ -252,6 +252,8 @@ void CPlayer::_initButtanFromConfig() {
 }
 
 CPlayer::~CPlayer() {
+  // The registry must not keep a player that is gone.
+  if (CStageChara* chara = GetStageCharaBase(); chara && chara->GetPlayer() == this) chara->SetPlayer(nullptr);
   StopAttachEffect(GetObject());
   delete _pl_handRight;
   delete _pl_handLeft;
@@ -295,10 +297,8 @@ void CPlayer::MainControlStick1Calculate() {
   const s16 x = PadGetAnalogX1(_pl_pad);
   const s16 y = PadGetAnalogY1(_pl_pad);
   _pl_stickActive = x != 0 || y != 0;
-  if (!_pl_stickActive) {
-    _pl_stickRotation.Init();
-    return;
-  }
+  // A centred stick keeps the last direction; every reader tests the active flag first.
+  if (!_pl_stickActive) return;
   const KdVector v{100.0f * x, 0.0f, -100.0f * y, 0.0f};
   KdRotation stick;
   VectorToRotation(&stick, &v);

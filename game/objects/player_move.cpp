@@ -7,10 +7,7 @@
 #include "game/objects/object_math.h"
 #include "game/objects/player_after_image.h"
 #include "game/objects/player_animation.h"
-#if __has_include("game/objects/target_base.h")
 #include "game/objects/target_base.h"
-#define PLAYER_MOVE_HAS_TARGET 1
-#endif
 
 namespace {
 
@@ -142,11 +139,7 @@ void CPlayerAnimation::StartDash() {
 void CPlayerAnimation::ControlDash() {
   CPlayer* p = _pa_player;
   if (!p->CheckLocked() || !p->CheckLand() || p->GetMotionMovedScale() != 1.0f) return;
-#ifdef PLAYER_MOVE_HAS_TARGET
   CTargetBase* target = p->GetLockedTarget();
-#else
-  CObjectBase* target = nullptr;
-#endif
   if (!target) return;
   KdPoint a, b;
   p->GetHitPosition(&a);
@@ -172,7 +165,7 @@ void CPlayerAnimation::EndDash() {
 
 void CPlayerAnimation::BeginDash(int stickDiff, int motion) {
   CPlayer* p = _pa_player;
-  new CPlayerAfterImage(p, stickDiff, p->GetPerformance()->Int(PPF_AFTER_IMAGE_LIFE));
+  new CPlayerAfterImage(p, static_cast<StickDiff>(stickDiff), p->GetPerformance()->Int(PPF_AFTER_IMAGE_LIFE));
   SoundRequestPlayer(kSoundDash, 0.0f, 0);
   StartDash();
   RequestMotion(motion);

@@ -10,6 +10,7 @@
 #include "game/frontend/draw2d.h"
 #include "game/game_access.h"
 #include "game/sound_cont.h"
+#include "game/stage/stage_action.h"
 #include "game/stage/stage_area.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_info.h"
@@ -187,6 +188,8 @@ StageCntl::~StageCntl() {
 }
 
 void StageCntl::_EndStageChara() {
+  // A cleared stage of play hands its player's stocks to the next stage.
+  if (CheckGameStatus(GAME_STATUS_STAGE_CLEAR) && _mode != STAGE_MODE_DEBUG) SavePlayerConfig();
   delete _chara;
   _chara = nullptr;
 }

@@ -2,6 +2,7 @@
 // under it, reached from anywhere. Without a GameSystem or a stage control each answers its
 // neutral value and touches nothing.
 #include "game/game_access.h"
+#include "game/objects/player.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_cntl.h"
 
@@ -78,4 +79,32 @@ int SetPlayerToStage(CPlayer* player) {
   if (!chara) return 0;
   chara->SetPlayer(player);
   return 1;
+}
+
+namespace {
+SPlayerConfig* PlayerConfigBlock() {
+  return gameSystem ? static_cast<SPlayerConfig*>(gameSystem->GetPlayerConfigBlock()) : nullptr;
+}
+}  // namespace
+
+void ApplyPlayerConfig() {
+  StageCntl* cntl = Cntl();
+  if (!cntl || cntl->GetMode() == STAGE_MODE_DEBUG) return;
+  SPlayerConfig* config = PlayerConfigBlock();
+  CPlayer* player = GetStagePlayer();
+  if (!config || !player || !gameSystem->CheckPlayerConfigValid()) return;
+  player->LoadPlayerConfig(config);
+}
+
+void SavePlayerConfig() {
+  SPlayerConfig* config = PlayerConfigBlock();
+  CPlayer* player = GetStagePlayer();
+  // Nothing to save from: the block keeps what it holds.
+  if (!config || !player) return;
+  player->SavePlayerConfig(config);
+  gameSystem->SetPlayerConfigValid(1);
+}
+
+void ClearPlayerConfig() {
+  if (gameSystem) gameSystem->SetPlayerConfigValid(0);
 }

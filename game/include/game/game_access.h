@@ -246,6 +246,12 @@ CStageChara* GetStageCharaBase();
 int SetPlayerToStage(CPlayer* player);
 // Stage track 1 faded out over 300 frames and the area's second BGM started.
 void ChangeStageCntlBgm();
+// The player configuration carried between stages: loaded into the stage player when a stage
+// runs outside its debug mode and one is saved; saved from the stage player (and marked saved);
+// marked not saved.
+void ApplyPlayerConfig();
+void SavePlayerConfig();
+void ClearPlayerConfig();
 
 // Effects (the game's effect groups). Without a GameSystem or its effect system each answers its
 // neutral value: 0, and 1 for CheckEffectEnd.

@@ -154,6 +154,7 @@ class GameSystem {
   SoundCont* GetSoundCont() const { return _sound_cont; }
   // Hands over a controller made outside start-up (tests run it without booting).
   void _SetSoundCont(SoundCont* cont) { _sound_cont = cont; }
+  void _SetPlayerConfigBlock(void* block) { _player_config = block; }
   // The streamed-audio track controller; null outside InitTalsenLib .. ExitTalsenLib.
   AdxControll* GetAdxControll() const { return _adx_control; }
   void _SetAdxControll(AdxControll* cont) { _adx_control = cont; }
@@ -338,6 +339,11 @@ class GameSystem {
     return 1;
   }
   StageCntl* GetStageCntl() const { return _stage_cntl; }
+  // The player configuration block carried between stages (null before the local services
+  // start) and whether it holds a saved configuration.
+  void* GetPlayerConfigBlock() const { return _player_config; }
+  s32 CheckPlayerConfigValid() const { return _player_config_valid; }
+  void SetPlayerConfigValid(s32 valid) { _player_config_valid = valid; }
 
  private:
   u8 _GetHardWareLanguage();

@@ -10,6 +10,7 @@
 #include "kaldo/kd_math.h"
 
 class CObjectBase;
+class CTargetBase;
 
 // One playable effect and what its last request answered.
 struct SSoundData {
@@ -63,6 +64,11 @@ SSoundData* SoundRequestPlayer(int n, float depth, int flag);
 SSoundData* SoundRequestEnemy(int n, float depth, int flag);
 SSoundData* SoundRequestEnemy(SSoundData* r, float depth, int flag);
 SSoundData* SoundRequestTarget(SSoundData* r, float depth, int flag);
+// The same at the target's distance to the player (an enemy passes itself as its target).
+SSoundData* SoundRequestEnemy(int n, CTargetBase* target, int flag);
+SSoundData* SoundRequestEnemy(SSoundData* r, CTargetBase* target, int flag);
+SSoundData* SoundRequestTarget(int n, CTargetBase* target, int flag);
+SSoundData* SoundRequestTarget(SSoundData* r, CTargetBase* target, int flag);
 
 // Stops the record's voice; 0 for a null record.
 int _SoundPlayStop(SSoundData* r);
@@ -73,6 +79,7 @@ int SoundPlayStopTarget(SSoundData* r);
 // Moves the playing voice to the volume of the depth; sends nothing and answers 1 when the volume
 // is unchanged. 0 for a null record.
 int SoundSetVolume(SSoundData* r, float depth);
+int SoundSetVolume(SSoundData* r, CTargetBase* target);
 
 // The voice of a blow from the side (attributes 3 and 4 have their own); null when the kind or
 // side has none.

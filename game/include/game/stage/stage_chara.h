@@ -104,6 +104,27 @@ class CStageChara : public TlTask {
   // Kills every after-image.
   void KillAfterImageChild();
 
+  // Enemy queries over the targets under the enemy root.
+  // Enemies of the object id, dead or alive.
+  int GetEnemyCount(unsigned int objectId) const;
+  // Enemies alive and able to take part in the be-killed sequence.
+  int GetEnemyCountLive() const;
+  // 1 when a task of the id is under the enemy root.
+  int CheckEnemyAliveTask(int id) const;
+  // 1 when the task is an enemy under the enemy root and alive.
+  int CheckEnemyAlive(TlTask* task) const;
+  // 1 when an enemy is a boss.
+  int CheckBossAliveTask() const;
+  // 1 when every enemy has ended its win action, also when there are none.
+  int CheckEnemyEndWinAction() const;
+  // The nearest lockable live enemy within the range and, both horizontally and vertically, the
+  // angle as the player sees it; listed ones (null-ended list) skipped, and with `checkObstacle`
+  // those the map hides. The earlier of equal distances wins; null when none.
+  CTargetBase* SearchNearestEnemy(int angle, f32 range, CTargetBase** exclude, int checkObstacle) const;
+  // The after-image nearest to the point and strictly within the radius (the earlier on ties);
+  // null when none.
+  CObjectBase* SearchNearestAfterImage(const KdPoint* point, f32 radius) const;
+
   // The slots other parts of the stage fill; the registry deletes what they hold.
   void SetOwnedObject(StageCharaOwned* object) { _owned_object = object; }
   void SetOwnedSurface(VdTextureSurface* surface) { _owned_surface = surface; }

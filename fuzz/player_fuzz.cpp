@@ -1,0 +1,61 @@
+// Harness: a player model package in a heap block of exactly its size, loaded as a model package
+// and given to the player's package check. A package the check passes makes a player in a stage
+// registry (a stage control under a task root) with its collisions, HUD task and model instances;
+// every table it reads (object record, motion rows up to the -1 row, power rows, performance
+// record) is read through its own readers and must lie inside its chunk; deleting it must leave
+// the collision world empty after two flushes. (Its frame step is not run here: posing a damaged
+// model is the rendering layer's harness's business.)
+#include "fuzz.h"
+#include "game/collision/col_link.h"
+#include "game/collision/scol.h"
+#include "game/objects/player.h"
+#include "game/stage/stage_cntl.h"
+#include "game_fuzz.h"
+#include "tl/tl_model_data.h"
+#include "tl/tl_task.h"
+
+namespace {
+constexpr u32 kLargeHeap = 0x400000;
+constexpr u32 kSmallHeap = 0x40000;
+TlTaskSystem* g_tasks = nullptr;
+TlTask* g_root = nullptr;
+}  // namespace
+
+void FuzzSetUp() {
+  fuzz::MakeGameHeaps(kLargeHeap, kSmallHeap);
+  g_tasks = new TlTaskSystem;
+  g_root = new TlTask(g_tasks);
+  new StageCntl(g_root, 1, 2, 0);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  void* image = fuzz::HeapCopy(data, size);
+  if (!image) return 0;
+  scolInitSystem();
+  {
+    TlMultiModelData package;
+    if (package.Load(image) == 1 && CPlayer::CheckPerformanceData(&package)) {
+      const KdPoint at{0, 0, 0, 1};
+      const KdRotation facing{0, 0, 0};
+      auto* player = new CPlayer(&at, &facing, 0, &package);
+      FUZZ_CHECK(player->GetPowerDataNum() >= PLAYER_POWER_ROWS_MIN);
+      // Every table the player reads, through the player's own readers.
+      u32 sum = 0;
+      for (int n = -1; n <= static_cast<int>(player->GetPowerDataNum()); ++n) sum += player->GetPowerData(n)->life;
+      const SPlayerMotionData* rows = player->GetMotionTable();
+      const u32 count = player->GetMotionTableSize() / sizeof(SPlayerMotionData);
+      FUZZ_CHECK(count >= 1 && rows[count - 1].motion.id == -1);
+      for (u32 i = 0; i < count; ++i) sum += static_cast<u32>(rows[i].handRight + rows[i].handLeft + rows[i].cancelEnd);
+      for (u32 offset = 0; offset < PPF_SIZE; offset += 4) sum += static_cast<u32>(player->GetPerformance()->Int(offset));
+      sum += static_cast<u32>(player->GetMotionRow()->handLeft + player->Stick1ToRotationDiff());
+      (void)sum;
+      delete player;
+    }
+  }
+  scolSystemMain();
+  scolSystemMain();
+  FUZZ_CHECK(colLinkGetLinkCount() == 0);
+  scolEndSystem();
+  FreeHeap(&image);
+  return 0;
+}

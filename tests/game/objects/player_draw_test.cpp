@@ -1,0 +1,77 @@
+// The player drawn through the software GS: its body, both hands at their nodes and the lock-on
+// quad at the locked target, over the rendering layer's primitive scene with a stage control for
+// the registry. A point at z = -100 lands at pixel x = 320 + 5 x and GS line 112 - 2.5 y.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/game_access.h"
+#include "game/game_pad.h"
+#include "game/objects/player.h"
+#include "game/objects/target_base.h"
+#include "game/stage/stage_cntl.h"
+#include "object_fixture.h"
+#include "support/formats/player_package_builder.h"
+#include "tl/tl_model_data.h"
+
+namespace {
+
+using objtest::kBackground;
+using objtest::kQuadColour;
+using objtest::Near;
+
+class Target : public CTargetBase {
+ public:
+  Target(const KdPoint* at, TlMultiModelData* data) : CTargetBase(at, &KD_ZERO_ROTATION, data) { SetLockOk(1); }
+};
+
+// The object scene with a stage control for the registry and a player package.
+class PlayerDraw : public objtest::ObjectScene {
+ protected:
+  void SetUp() override {
+    ObjectScene::SetUp();
+    new StageCntl(root_, 1, 2, 0);
+    ASSERT_NE(GetStageCharaBase(), nullptr);
+    fixture::PlayerPackage p;
+    p.performance.Int(fixture::PlayerPackage::kKillWindow, 0);
+    image_ = std::make_unique<fixture::EeImage>(fixture::BuildPlayerPackage(p));
+    player_package_ = std::make_unique<TlMultiModelData>();
+    ASSERT_EQ(player_package_->Load(image_->Data()), 1);
+    perPad[0] = PerPad{};
+  }
+  void TearDown() override {
+    perPad[0] = PerPad{};
+    player_package_.reset();
+    ObjectScene::TearDown();
+  }
+
+  std::unique_ptr<fixture::EeImage> image_;
+  std::unique_ptr<TlMultiModelData> player_package_;
+};
+
+TEST_F(PlayerDraw, BodyHandsAndTheLockOnQuadAtTheTarget) {
+  const KdPoint at{0, 0, -100, 1};
+  const KdRotation facing{0, 0, 0};
+  auto* player = new CPlayer(&at, &facing, 0, player_package_.get());
+  const KdPoint there{-30, 0, -100, 1};
+  auto* target = new Target(&there, player_package_.get());
+  target->CalculateWithPlayer();
+  perPad[0].on = perPad[0].press = 0x800;  // R1: lock on
+  player->Main();
+  player->MainOut();
+  ASSERT_EQ(player->GetLockedTarget(), target);
+  player->Draw();
+  Show();
+  // The body quad around the root, the hands' triangles at (6, 3) and (-6, 3): a point 1 left of
+  // and 1 below each hand node lies inside its triangle.
+  EXPECT_TRUE(Near(Pixel(320, 112), kQuadColour)) << std::hex << Pixel(320, 112);
+  EXPECT_TRUE(Near(Pixel(345, 107), kQuadColour)) << std::hex << Pixel(345, 107);
+  EXPECT_TRUE(Near(Pixel(285, 107), kQuadColour)) << std::hex << Pixel(285, 107);
+  EXPECT_TRUE(Near(Pixel(320, 80), kBackground));
+  // The lock-on quad, 3 around the target's hit node at (-30, 3): brighter than the background.
+  const u32 lock = Pixel(170, 105);
+  EXPECT_FALSE(Near(lock, kBackground)) << std::hex << lock;
+  EXPECT_TRUE(Near(Pixel(200, 105), kBackground));
+}
+
+}  // namespace
