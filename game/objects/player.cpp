@@ -252,8 +252,6 @@ void CPlayer::_initButtanFromConfig() {
 }
 
 CPlayer::~CPlayer() {
-  // The registry must not keep a player that is gone.
-  if (CStageChara* chara = GetStageCharaBase(); chara && chara->GetPlayer() == this) chara->SetPlayer(nullptr);
   StopAttachEffect(GetObject());
   delete _pl_handRight;
   delete _pl_handLeft;

@@ -29,7 +29,7 @@ class TestTarget : public CTargetBase {
 class PlayerLockon : public playertest::PlayerStage {
  protected:
   // A player at the origin facing +z, and targets ahead of it at the given points.
-  void Setup(const PlayerPackage& p, const std::vector<KdPoint>& points) {
+  void Place(const PlayerPackage& p, const std::vector<KdPoint>& points) {
     player_ = Make(p);
     for (const KdPoint& at : points) targets_.push_back(new TestTarget(&at, player_->GetData()));
   }
@@ -58,7 +58,7 @@ class PlayerLockon : public playertest::PlayerStage {
 };
 
 TEST_F(PlayerLockon, HoldModeLocksWhileTheButtonIsHeld) {
-  Setup(NoKillWindow(), {{0, 0, 20, 1}, {0, 0, 10, 1}});
+  Place(NoKillWindow(), {{0, 0, 20, 1}, {0, 0, 10, 1}});
   Step(0, 0);
   EXPECT_EQ(player_->CheckLocked(), 0);
   Step(kR1, kR1);
@@ -77,7 +77,7 @@ TEST_F(PlayerLockon, HoldModeLocksWhileTheButtonIsHeld) {
 
 TEST_F(PlayerLockon, ToggleModeLocksOnOnePressAndOffOnTheNext) {
   SetLockOnMode(1);
-  Setup(NoKillWindow(), {{0, 0, 10, 1}});
+  Place(NoKillWindow(), {{0, 0, 10, 1}});
   EXPECT_EQ(player_->GetLockOnMode(), 1);
   Step(kR1, kR1);
   EXPECT_EQ(Locked(), 0);
@@ -98,13 +98,13 @@ TEST_F(PlayerLockon, ToggleModeLocksOnOnePressAndOffOnTheNext) {
 
 TEST_F(PlayerLockon, ALockOnModeOtherThanHoldOrToggleLeavesHold) {
   SetLockOnMode(2);
-  Setup(NoKillWindow(), {});
+  Place(NoKillWindow(), {});
   EXPECT_EQ(player_->GetLockOnMode(), 0);
   SetLockOnMode(0);
 }
 
 TEST_F(PlayerLockon, TargetIsDroppedWhenItDiesOrMayNoLongerBeLocked) {
-  Setup(NoKillWindow(), {{0, 0, 10, 1}, {0, 0, 12, 1}});
+  Place(NoKillWindow(), {{0, 0, 10, 1}, {0, 0, 12, 1}});
   Step(kR1, kR1);
   ASSERT_EQ(Locked(), 0);
   targets_[0]->live = 0;
@@ -124,7 +124,7 @@ TEST_F(PlayerLockon, TargetIsDroppedWhenItDiesOrMayNoLongerBeLocked) {
 }
 
 TEST_F(PlayerLockon, SwitchSkipsEachTargetAndRestartsFromTheNearest) {
-  Setup(NoKillWindow(), {{0, 0, 10, 1}, {0, 0, 14, 1}, {0, 0, 18, 1}});
+  Place(NoKillWindow(), {{0, 0, 10, 1}, {0, 0, 14, 1}, {0, 0, 18, 1}});
   Step(kR1, kR1);
   EXPECT_EQ(Locked(), 0);
   Step(kR1 | kR2, kR2);
@@ -145,7 +145,7 @@ TEST_F(PlayerLockon, SkipListStartsAgainBeforeItIsFull) {
   // entries; holding 19, it empties before taking the next.
   std::vector<KdPoint> points;
   for (int i = 0; i < 21; ++i) points.push_back({0, 0, 10.0f + i, 1});
-  Setup(NoKillWindow(), points);
+  Place(NoKillWindow(), points);
   Step(kR1, kR1);
   ASSERT_EQ(Locked(), 0);
   for (int i = 1; i <= 19; ++i) {
@@ -174,7 +174,7 @@ TEST_F(PlayerLockon, AfterKillWindowSearchesWithItsOwnAngleAndRange) {
   p.performance.Float(PlayerPackage::kLockRange + 8, 30.0f);
   p.performance.Int(PlayerPackage::kLockAngleKill, 65536);
   p.performance.Float(PlayerPackage::kLockRangeKill, 100.0f);
-  Setup(p, {{0, 0, -50, 1}});
+  Place(p, {{0, 0, -50, 1}});
   Step(kR1, kR1);  // frames since the last kill: 1
   EXPECT_EQ(Locked(), 0);
   Step(0, 0);
@@ -202,14 +202,14 @@ TEST_F(PlayerLockon, TierSearchWidensUntilItFinds) {
     for (TestTarget* t : targets_) delete t;
     targets_.clear();
     if (player_) delete player_;
-    Setup(NoKillWindow(), {c.at});
+    Place(NoKillWindow(), {c.at});
     Step(kR1, kR1);
     EXPECT_EQ(Locked() == 0, c.found);
   }
 }
 
 TEST_F(PlayerLockon, SearchMarkerFadesInOverFiveFramesAndOutOverTen) {
-  Setup(NoKillWindow(), {{0, 0, 200, 1}});  // beyond every lock range, within the marker's
+  Place(NoKillWindow(), {{0, 0, 200, 1}});  // beyond every lock range, within the marker's
   for (int i = 1; i <= 5; ++i) {
     Step(kR1, i == 1 ? kR1 : 0);
     ASSERT_EQ(player_->CheckLocked(), 0);
@@ -234,7 +234,7 @@ TEST_F(PlayerLockon, AimTargetIsSearchedAnewOnEveryCall) {
   PlayerPackage p = NoKillWindow();
   p.performance.Int(PlayerPackage::kAimAngle, 4096);
   p.performance.Float(PlayerPackage::kAimRange, 30.0f);
-  Setup(p, {{0, 0, 20, 1}, {20, 0, 5, 1}});
+  Place(p, {{0, 0, 20, 1}, {20, 0, 5, 1}});
   Step(0, 0);
   EXPECT_EQ(player_->GetReviseTarget(), targets_[0]);
   EXPECT_EQ(player_->GetTarget(), targets_[0]);
@@ -243,7 +243,7 @@ TEST_F(PlayerLockon, AimTargetIsSearchedAnewOnEveryCall) {
 }
 
 TEST_F(PlayerLockon, LockedTurningFacesTheTargetUnlessItIsWithinOneUnit) {
-  Setup(NoKillWindow(), {{10, 0, 10, 1}});
+  Place(NoKillWindow(), {{10, 0, 10, 1}});
   Step(kR1, kR1);
   ASSERT_EQ(Locked(), 0);
   player_->GetRotation()->Set(0, 0, 0);
