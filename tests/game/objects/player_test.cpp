@@ -152,10 +152,11 @@ TEST_F(PlayerStage, IdleCounterCountsWhileIdleAndAnyPressResetsIt) {
   CPlayer* player = Make();
   for (int i = 0; i < 3; ++i) player->Main();
   EXPECT_EQ(player->GetIdleCount(), 4);  // from its start value 1
-  Pad(0x10, 0x10);
+  // L1 (the camera button) starts no state: the idle motion goes on playing.
+  Pad(0x400, 0x400);
   player->Main();
   EXPECT_EQ(player->GetIdleCount(), 0);
-  Pad(0x10, 0);  // held, not newly pressed
+  Pad(0x400, 0);  // held, not newly pressed
   player->Main();
   EXPECT_EQ(player->GetIdleCount(), 1);
 }

@@ -149,6 +149,8 @@ class CObjectBase : public TlTask {
   f32 GetMotionBaseSpeed() const { return _ob_motionBaseSpeed; }
   f32 GetLinkSpeed() const { return _ob_linkSpeed; }
   f32 GetLinkRate() const { return _ob_linkRate; }
+  f32 GetMotionMovedScale() const { return _ob_motionMovedScale; }
+  f32 GetMotionMovedBaseScale() const { return _ob_motionMovedBaseScale; }
   f32 GetFrameMotion() const { return _ob_frame; }
   f32 GetFrameMotionMax() const;
   int GetModelId() const { return _ob_model; }
