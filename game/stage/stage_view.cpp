@@ -4,13 +4,18 @@
 #include "game/stage/stage_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/collision/scol.h"
 #include "game/etc_util.h"
+#include "game/file_access.h"
 #include "game/game_access.h"
 #include "game/game_pad.h"
+#include "game/objects/object_effect.h"
 #include "game/objects/object_math.h"
+#include "game/objects/player.h"
 #include "kaldo/kd_pad.h"
+#include "tl/tl_model_data.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_primitive.h"
 
@@ -29,6 +34,68 @@ constexpr VdColor kRed = {255, 255, 0, 0}, kWhite = {255, 255, 255, 255}, kYello
 enum : int { PHASE_START = 0, PHASE_WAIT_READY = 50, PHASE_MOVE = 100, PHASE_END = 999 };
 
 }  // namespace
+
+// ---- the player's viewer ----
+
+StageViewPlayer::StageViewPlayer(TlTask* parent, const char* name, KdPoint* position, KdRotation* rotation)
+    : TlTask(parent) {
+  if (position) _pos = *position;
+  if (rotation) _rot = *rotation;
+  if (!name) {
+    _noName = 1;
+    return;
+  }
+  const size_t n = std::strlen(name) + 1;
+  void* block = nullptr;
+  if (GetHeap(&block, static_cast<u32>(n), 0)) {
+    _name = static_cast<char*>(block);
+    std::memcpy(_name, name, n);
+  }
+  // A kept file hands out the cache's own image, which stays the cache's.
+  _imageKept = FileLoadRequest("/data/player", name, &_image) == -2 ? 1 : 0;
+}
+
+StageViewPlayer::~StageViewPlayer() {
+  if (_name) {
+    void* block = _name;
+    FreeHeap(&block);
+  }
+  delete _package;
+  if (_image && !_imageKept) FreeHeap(&_image);
+}
+
+void StageViewPlayer::Main() {
+  switch (_phase) {
+    case 0:
+      _phase = _noName ? 2 : 1;
+      break;
+    case 1:
+      if (RemainFileLoadCheck() == 0) _phase = 2;
+      break;
+    case 2: {
+      _phase = 100;
+      if (!_image) break;  // the package did not load: no player
+      _package = new TlMultiModelData();
+      // A package the player could not be built from gives no player.
+      if (!_package->Load(_image) || !CPlayer::CheckPerformanceData(_package)) break;
+      ActionCharacterLoaded(_package);
+      if (const KdPoint* p = GetStageCntlOwnPos()) _pos.Set(p->x, p->y, p->z, 1.0f);
+      if (const KdRotation* r = GetStageCntlOwnRot()) _rot.Set(0, r->y, 0);
+      _player = new CPlayer(&_pos, &_rot, 0, _package);
+      _player->PadDisable();
+      SetPlayerToStage(_player);
+      ApplyPlayerConfig();
+      break;
+    }
+    case 999:
+      Kill();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the free cursor ----
 
 StageViewCursol::StageViewCursol(TlTask* parent, KdPoint* position) : TlTask(parent) {
   if (position) _pos = *position;

@@ -301,6 +301,8 @@ class CPlayer : public CObjectBase {
   s32 GetSecondMax() const { return _pl_secondMax; }
   s32 GetBulletStock() const { return _pl_bullets; }
   s32 GetSpellStock() const { return _pl_spells; }
+  // Kept within its maximum by the frame step.
+  void AddSpellStock(int n) { _pl_spells += n; }
   PlayerSpellType GetSpellType() const { return _pl_spellType; }
   s32 GetNoDamageCount() const { return _pl_noDamage; }
   void SetNoDamageCount(s32 n) { _pl_noDamage = n; }

@@ -1,7 +1,5 @@
-// What the stage asks of the player and its viewer task, whose classes land with their own
-// subsystem, and of the saved player configuration. Each is one function here, so that the
-// stage's own code calls them as it will call the real ones; until those land they answer what
-// "none there" answers.
+// What the stage task asks of the player and its viewer task, and of the saved player
+// configuration; each answers what "none there" answers for a null player.
 #pragma once
 #include "ee/types.h"
 
@@ -9,9 +7,9 @@ class CObjectBase;
 class CPlayer;
 class TlTask;
 
-// The player as an object (position, damage); null until the player class lands.
+// The player as an object (position, damage).
 CObjectBase* StagePlayerObject(CPlayer* player);
-// 1 when the player is dead; 0 until the player class lands.
+// 1 when the player is dead.
 int StagePlayerIsDead(CPlayer* player);
 // Lets the player read its pad from now on.
 void StagePlayerPadEnable(CPlayer* player);
@@ -21,8 +19,7 @@ void StagePlayerAddSpellStock(CPlayer* player, int n);
 // The player's position and y angle for the stage task's debug lines; 0 without them.
 int StagePlayerPose(CPlayer* player, f32* x, f32* y, f32* z, s32* ang_y);
 
-// The player's viewer task for the character package `tld`, under `parent`; null until the viewer
-// lands.
+// The player's viewer task for the character package `tld`, under `parent`.
 TlTask* StageCreateViewPlayer(TlTask* parent, const char* tld);
 // The saved player configuration marked invalid (ClearPlayerConfig, with the player's saving).
 void StageClearPlayerConfig();

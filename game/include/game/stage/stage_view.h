@@ -20,6 +20,35 @@ struct StageViewInput {
   u64 press;
 };
 
+class CPlayer;
+class TlMultiModelData;
+
+// Loads the playing character's model package from "/data/player" and creates the player at the
+// stage control's own position and y angle, its pad disabled until play begins.
+class StageViewPlayer : public TlTask {
+ public:
+  // Without a name the package is not requested and the player not created; a position or
+  // rotation given is kept, the stage control's own is used at creation.
+  StageViewPlayer(TlTask* parent, const char* name, KdPoint* position, KdRotation* rotation);
+  ~StageViewPlayer() override;
+  void Main() override;
+
+  int GetPhase() const { return _phase; }
+  void SetPhase(int phase) { _phase = phase; }
+  CPlayer* GetPlayer() const { return _player; }
+
+ private:
+  s32 _phase = 0;
+  u8 _noName = 0;
+  char* _name = nullptr;
+  TlMultiModelData* _package = nullptr;
+  void* _image = nullptr;
+  u8 _imageKept = 0;  // the image is a kept file's, not the task's
+  CPlayer* _player = nullptr;
+  KdPoint _pos{0, 0, 0, 1};
+  KdRotation _rot{0, 0, 0};
+};
+
 class StageViewCursol : public TlTask {
  public:
   StageViewCursol(TlTask* parent, KdPoint* position);
