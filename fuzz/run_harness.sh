@@ -17,9 +17,17 @@ else
   corpus=$build/corpus/$name
 fi
 mkdir -p "$corpus" "$build/crashes" "$build/seeds/$name"
+# Longer inputs than a loader's files need only slow a harness down as its corpus grows: a string
+# table's lookups run over every row, an area's and a collision image's work grows with their
+# elements. Options given after these override them.
+case $name in
+  sot) max_len=1024 ;;
+  stage_area | collision) max_len=8192 ;;
+  *) max_len=65536 ;;
+esac
 # Standard output is the game's own printing (refusals of bad data); errors stay on stderr.
 # LeakSanitizer stays off: the game's memory is the EE arena, which it cannot see, and its scan of
 # the running stack would stop at the EE stack's guard page.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 exec "$exe" -detect_leaks=0 -dict="$here/formats.dict" -artifact_prefix="$build/crashes/$name-" -close_fd_mask=1 \
-  -print_final_stats=1 -max_len=65536 -rss_limit_mb=4096 -timeout=10 "$@" "$corpus" "$build/seeds/$name"
+  -print_final_stats=1 -max_len=$max_len -rss_limit_mb=4096 -timeout=10 "$@" "$corpus" "$build/seeds/$name"

@@ -77,9 +77,11 @@ void* mapArrCnvPof0(void* image) {
   if (!mapa) return nullptr;
   KdChunk* pof0 = Pof0Of(mapa);
   void* end = reinterpret_cast<u8*>(pof0) + pof0->Extent();
-  if (pof0->tag == kTagPof0Done) return end;
-  if (pof0->tag != kTagPof0) return nullptr;
   u8* body = mapa->Payload();
+  // An applied list leaves addresses behind, which must still lie inside the body: a file may
+  // carry the applied tag itself, over words that are offsets.
+  if (pof0->tag == kTagPof0Done) return BodyValid(reinterpret_cast<MapArrange*>(body), mapa->size) ? end : nullptr;
+  if (pof0->tag != kTagPof0) return nullptr;
   if (!KdPOF0_Relocate(body, mapa->size, pof0->Payload(), pof0->size, KD_POF0_ZERO_FILLER, 1)) return nullptr;
   if (!BodyValid(reinterpret_cast<MapArrange*>(body), mapa->size)) {
     // Put the offsets back: the file stays as it was read.
@@ -98,6 +100,8 @@ void* mapArrFixAddress(void* image) {
   if (!mapa || (mapa->systemflag & MAP_ARRANGE_LINKED) != 0) return nullptr;
   void* end = mapArrCnvPof0(image);
   if (!end) return nullptr;
+  // No area has set the package word of an image not yet linked.
+  mapArrCnkToMapArrange(image)->package = nullptr;
   mapa->systemflag = MAP_ARRANGE_LINKED;
   return end;
 }

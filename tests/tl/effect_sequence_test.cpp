@@ -85,6 +85,20 @@ TEST_F(EffectSequenceTest, SourceIdListNamesEachSourceOnceInFirstSeenOrder) {
   KdHeapFree(ids, 0);
 }
 
+// -1 ends the list: an effect record naming it names no source and must not cut off the ids after it.
+TEST_F(EffectSequenceTest, SourceIdListLeavesOutTheEndMark) {
+  fixture::EffectSequence s;
+  s.records = {{.local_id = 1}};
+  for (s32 id : {-1, 4}) s.lists.push_back(SequenceList::Effect({.tle_id = id, .sse_no = 1}));
+  KdChunk* ca = Load(s);
+  s32* ids = Tl_EffectMakeTleIdList(ca);
+  ASSERT_NE(ids, nullptr);
+  EXPECT_EQ(std::vector<s32>(ids, ids + 2), (std::vector<s32>{4, -1}));
+  KdHeapFree(ids, 0);
+  s.lists = {SequenceList::Effect({.tle_id = -1, .sse_no = 1})};
+  EXPECT_EQ(Tl_EffectMakeTleIdList(Load(s)), nullptr);
+}
+
 TEST_F(EffectSequenceTest, SourceIdListIsNullWithoutEffectRecordsOrArchive) {
   fixture::EffectSequence s;
   s.records = {{.local_id = 1}};

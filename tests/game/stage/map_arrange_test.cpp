@@ -85,6 +85,29 @@ TEST(ArrangeFile, LinkingClearsThePackageWordTheFileHolds) {
   EXPECT_EQ(model, nullptr);
 }
 
+// "Efop" is the mark of a list already applied: a file read with it holds offsets, not addresses,
+// and its words are checked as the pointers they would be taken for.
+TEST(ArrangeFile, AFileMarkedAppliedIsCheckedAsLinked) {
+  auto marked = [](ByteVec bytes) {
+    EeImage probe(bytes);
+    std::memcpy(bytes.data() + probe.As<KdChunk>()->Extent(), "Efop", 4);
+    return bytes;
+  };
+  // A list word that is an offset names no list inside the body.
+  const ByteVec offsets = marked(fixture::ArrangeImage(7, {{.id = 5, .params = std::vector<u32>{1, 2}}}));
+  EeImage refused(offsets);
+  EXPECT_EQ(mapArrFixAddress(refused.Data()), nullptr);
+  EXPECT_TRUE(refused.Bytes() == offsets);
+  EXPECT_EQ(mapArrCnvPof0(refused.Data()), nullptr);
+  // Without lists nothing is taken for an address but the package word, which is cleared.
+  ByteVec plain = marked(fixture::ArrangeImage(7, {{.id = 5}}));
+  const u32 stray = 0x3272;
+  std::memcpy(plain.data() + kMapaHead + 16, &stray, 4);
+  EeImage accepted(plain);
+  EXPECT_EQ(mapArrFixAddress(accepted.Data()), accepted.Data() + accepted.Size());
+  EXPECT_EQ(BodyWord(accepted, 16), 0u);
+}
+
 TEST(ArrangeFile, FilesLeavingTheBodyAreRefusedUnchanged) {
   const std::vector<ArrElementSpec> elements = {{.id = 1, .name = "fenvFog", .params = std::vector<u32>{1, 2}},
                                                 {.id = 2, .sight = std::vector<u32>{0x10001}}};

@@ -62,7 +62,8 @@ s32* Tl_EffectMakeTleIdList(void* archive) {
   const u32 lists = KdKDCA_GetNumList(ca);
   for (u32 l = 1; l < lists; ++l) {
     const auto* sge = reinterpret_cast<const TlEffectSGE*>(TlEffectListRecord(ca, l, kTlEffectTagSGE, sizeof(TlEffectSGE)));
-    if (!sge) continue;
+    // -1 ends the list: a record naming it names no source.
+    if (!sge || sge->head.tleID == -1) continue;
     bool seen = false;
     for (u32 i = 0; i < count && !seen; ++i) seen = work[i] == sge->head.tleID;
     if (!seen && count < kIdWork - 1) work[count++] = sge->head.tleID;
