@@ -12,6 +12,7 @@
 #include "support/formats/motion_builder.h"
 #include "support/formats/parcel_builder.h"
 #include "support/formats/tree_builder.h"
+#include "support/veldra/frame_runner.h"
 #include "veldra/vd_model_draw.h"
 #include "veldra/vd_object3d.h"
 #include "veldra/vd_parcel.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using fixture::EeImage;
+using veldratest::PrintCapture;
 
 
 fixture::GvmdModel Nodes(int n) {
@@ -160,6 +162,60 @@ TEST_F(Object3D, ConvertedNodeMatricesPlaceTheNodeFirst) {
   out[12] = 99;
   EXPECT_EQ(o.GetNodeConverted(out, m, 5), 0);
   EXPECT_EQ(out[12], 99.0f);
+}
+
+// A package keeps a motion that failed to load in its failed state, and may pair a chunk motion
+// with a renderer model: neither has renderer data to pose with, alone or as either side of a link.
+// Node queries answer failure and leave the output alone; the draw makes no shot and poses nothing.
+TEST_F(Object3D, AMotionWithoutRendererDataPosesNoNodeAndDrawsNothing) {
+  // A renderer motion whose only curve claims far more samples than it holds: refused at load.
+  fixture::ByteVec bytes = fixture::BuildVmot(Walk(2));
+  const u32 curve = 16 + 16 + 32 + 2 * 80;
+  ASSERT_EQ(bytes[curve], 11);
+  bytes[curve + 3] = 0x10;
+  EeImage damaged(bytes);
+  VdMotion failed;
+  {
+    PrintCapture print;
+    ASSERT_EQ(failed.Create(damaged.Data()), 0);
+  }
+  VdMotion* good = RendererMotion(2);
+  struct Case {
+    const char* name;
+    VdMotion* motion;
+    VdMotion* link;
+  };
+  const Case cases[] = {
+      {"failed motion", &failed, nullptr},
+      {"chunk motion", ChunkMotion(2), nullptr},
+      {"link from a failed motion", good, &failed},
+      {"link to a failed motion", &failed, good},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VdObject3D o(Renderer(2), c.motion, nullptr);
+    if (c.link) o.SetLink(c.link, 0, 0, 0.5f);
+    o.SetFrameMotion(4);
+    PrintCapture print;
+    const KdPoint p = {1, 2, 3, 1};
+    alignas(16) f32 out[16];
+    out[12] = 99;
+    EXPECT_EQ(o.GetNodeConverted(out, &p, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(out[12], 99.0f);
+    alignas(16) f32 n[16];
+    n[12] = 99;
+    EXPECT_EQ(o.GetNodeInfomation(n, 1), 0);
+    EXPECT_EQ(n[12], 0.0f);  // unit matrix
+    EXPECT_EQ(n[0], 1.0f);
+    const int entries = env().GetEntryNum();
+    ASSERT_EQ(o.Draw(), 1);
+    ASSERT_EQ(env().GetEntryNum(), entries + 1);
+    _vdEnvEntry* e = env().GetEntry(entries);
+    EXPECT_EQ(static_cast<_vdEnvEntryModel_Gravenor*>(e->_vd_entry_work->_vd_data)->_vd_motion_shot, nullptr);
+    EXPECT_EQ(e->_vd_entry_work->_vd_func(e, &env()), 1);
+    EXPECT_EQ(static_cast<_VdObject3DFunctionSub_Gravenor*>(o._vd_function_sub)->_vd_shot_count, 0);
+    EXPECT_NE(print.Text().find("not GV-motion"), std::string::npos);
+  }
 }
 
 TEST_F(Object3D, OverridesActOnTheNodeAndItsChildren) {

@@ -105,24 +105,26 @@ int _VdObject3DFunctionSub_Gravenor::_calculateNodeMatrix() {
                                          o->_vd_rate);
   else if (o->_vd_motion) r = _vdParcelGetMotionShotMotion(shot, model, o->_vd_motion, o->_vd_frame);
   else r = _vdParcelGetMotionShotModel(shot, model);
-  (void)r;
-  ++_vd_shot_count;
-  _vd_node_matrix_invalid = 0;
+  // A shot that could not be made stays invalid: nothing reads it.
+  if (r) {
+    ++_vd_shot_count;
+    _vd_node_matrix_invalid = 0;
+  }
   _vdParcelSetCallbackFunction(nullptr);
   for (int i = 0; i < nodes; ++i) {
     if (calc && calc[i].Type != VD3D_OBJECT3D_NODE_CALCULATE_TYPE_NON) _vdParcelDeleteCallback(model, static_cast<unsigned>(i));
   }
   g_baking = nullptr;
-  return 1;
+  return r ? 1 : 0;
 }
 
 int _VdObject3DFunctionSub_Gravenor::_callDraw(_vdEnvEntry* entry, const f32 (*matrices)[16], int count) {
-  if (_vd_node_matrix.ptr || _vd_node_calculate.ptr) _calculateNodeMatrix();
+  const bool shot = (_vd_node_matrix.ptr || _vd_node_calculate.ptr) && _calculateNodeMatrix();
   VdEnv* env = VdEnvGet();
   auto* p = static_cast<_vdEnvEntryModel_Gravenor*>(env->_getEntryWork(sizeof(_vdEnvEntryModel_Gravenor)));
   if (p == nullptr) return 0;
   _fillPayload(p);
-  p->_vd_motion_shot = _vd_node_matrix.ptr;
+  p->_vd_motion_shot = shot ? _vd_node_matrix.ptr : nullptr;
   p->_vd_matrix_array = const_cast<f32(*)[16]>(matrices);
   p->_vd_matrix_array_number = count;
   entry->_vd_entry_work->_vd_data = p;

@@ -39,6 +39,13 @@ int NotRenderer() {
 
 const GvMotion* GvOf(const VdMotion* m) { return m ? m->_vd_gv_motion : nullptr; }
 
+// A motion the renderer can pose with: a chunk motion or one that failed to load has no renderer data.
+bool RendererMotion(const VdMotion* m) {
+  if (GvOf(m)) return true;
+  KdErrorPrint("not GV-motion");
+  return false;
+}
+
 _vdEnvEntryModel_Gravenor* PayloadOf(_vdEnvEntry* entry) {
   return static_cast<_vdEnvEntryModel_Gravenor*>(entry->_vd_entry_work->_vd_data);
 }
@@ -80,14 +87,14 @@ void _vdParcelDrawModel(VdMatrixRef cur, VdModel* model) {
 }
 
 void _vdParcelDrawMotion(VdMatrixRef cur, VdModel* model, VdMotion* motion, f32 frame) {
-  if (!Renderer(model)) return;
+  if (!Renderer(model) || !RendererMotion(motion)) return;
   Prepare(cur, model);
   GvmDrawMotion(model->_vd_gv_model, GvOf(motion), frame, GV_BUFFER_BOTH);
 }
 
 void _vdParcelDrawMotionLink(VdMatrixRef cur, VdModel* model, VdMotion* m1, f32 frame1, VdMotion* m2, f32 frame2,
                              f32 rate) {
-  if (!Renderer(model)) return;
+  if (!Renderer(model) || !RendererMotion(m1) || !RendererMotion(m2)) return;
   Prepare(cur, model);
   GvmDrawMotionLink(model->_vd_gv_model, GvOf(m1), frame1, GvOf(m2), frame2, rate, GV_BUFFER_BOTH);
 }
@@ -118,6 +125,7 @@ int _vdParcelGetMotionShotModel(void* shot, VdModel* model) {
 
 int _vdParcelGetMotionShotMotion(void* shot, VdModel* model, VdMotion* motion, f32 frame) {
   if (!Renderer(model)) return NotRenderer();
+  if (!RendererMotion(motion)) return 0;
   auto* s = static_cast<GvMotionShot*>(shot);
   GvInitMotionShot(s, model->_vd_gv_model);
   return GvMakeMotionShotByMotion(s, model->_vd_gv_model, GvOf(motion), frame);
@@ -126,6 +134,7 @@ int _vdParcelGetMotionShotMotion(void* shot, VdModel* model, VdMotion* motion, f
 int _vdParcelGetMotionShotMotionLink(void* shot, VdModel* model, VdMotion* m1, f32 frame1, VdMotion* m2, f32 frame2,
                                      f32 rate) {
   if (!Renderer(model)) return NotRenderer();
+  if (!RendererMotion(m1) || !RendererMotion(m2)) return 0;
   auto* s = static_cast<GvMotionShot*>(shot);
   GvInitMotionShot(s, model->_vd_gv_model);
   return GvMakeMotionShotByMotionLink(s, model->_vd_gv_model, GvOf(m1), frame1, GvOf(m2), frame2, rate);
