@@ -6,6 +6,7 @@
 // the collision world empty after two flushes. (Its frame step is not run here: posing a damaged
 // model is the rendering layer's harness's business.)
 #include "fuzz.h"
+#include "game/file_access.h"
 #include "game/collision/col_link.h"
 #include "game/collision/scol.h"
 #include "game/objects/player.h"
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scolInitSystem();
   {
     TlMultiModelData package;
-    if (package.Load(image) == 1 && CPlayer::CheckPerformanceData(&package)) {
+    // As the player viewer: only an image holding its whole container is loaded.
+    if (CheckContainerHeapImage(image) && package.Load(image) == 1 && CPlayer::CheckPerformanceData(&package)) {
       const KdPoint at{0, 0, 0, 1};
       const KdRotation facing{0, 0, 0};
       auto* player = new CPlayer(&at, &facing, 0, &package);

@@ -3,6 +3,7 @@
 // registry takes it, every field read and the death height of every stage number looked up. The
 // stage data and every height answered must lie inside the image.
 #include "fuzz.h"
+#include "game/file_access.h"
 #include "game/stage/stage_chara.h"
 #include "tl/tl_model_data.h"
 
@@ -13,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const u8* begin = img.Data();
   const u8* end = begin + img.Size();
   TlMultiModelData pkg;
-  if (!pkg.Load(img.Data())) return 0;
+  // As the registry: only an image holding its whole container is loaded.
+  if (!CheckContainerImage(img.Data(), static_cast<u32>(img.Size())) || !pkg.Load(img.Data())) return 0;
   u32 bytes = 0;
   SStageData* s = StageDataOf(&pkg, &bytes);
   if (!s) {

@@ -12,6 +12,7 @@
 #include "game/sound_cont.h"
 #include "game/strings_dat.h"
 #include "game/zdfs_service.h"
+#include "kaldo/kd_chunk.h"
 #include "kaldo/kd_error.h"
 #include "veldra/vd_simple_font.h"
 
@@ -187,6 +188,14 @@ s32 FileLoadRequest(const char*, const char* name, void** out) {
 s32 FileLoadRequestKeepInfo(const char*, const char* name, void** out) {
   return Files() ? Files()->Request(kRootDir, name, out, 1) : -1;
 }
+
+int CheckContainerImage(const void* image, u32 size) {
+  if (!image || (ee::Addr(image) & 15) != 0 || size < sizeof(KdChunk)) return 0;
+  const auto* c = static_cast<const KdChunk*>(image);
+  return c->headsize >= sizeof(KdChunk) && c->Extent() <= size ? 1 : 0;
+}
+
+int CheckContainerHeapImage(const void* image) { return image ? CheckContainerImage(image, GetHeapBlockSize(image)) : 0; }
 
 int RemainFileLoadCheck() { return Files() ? Files()->CheckAllFinish() : 0; }
 

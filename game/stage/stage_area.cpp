@@ -30,15 +30,6 @@ constexpr u32 kLocalBits = 63;
 constexpr f32 kInf = std::numeric_limits<f32>::infinity();
 constexpr KdPoint kFarPoint{kInf, kInf, kInf, 1.0f};
 
-// The model package's container lies inside its loaded block: the package reads only what its
-// container declares.
-bool PackageInside(const void* image) {
-  const u32 size = GetHeapBlockSize(image);
-  if (!image || (ee::Addr(image) & 15) != 0 || size < sizeof(KdChunk)) return false;
-  const auto* c = static_cast<const KdChunk*>(image);
-  return c->headsize >= sizeof(KdChunk) && c->Extent() <= size;
-}
-
 // The area task of an id: 0 is the current area.
 CStageArea* AreaOf(u32 id) { return id == 0 ? _CurrentArea : stageMapSearchManageTask(id); }
 
@@ -289,7 +280,7 @@ void CStageArea::Main() {
 
 int CStageArea::_CheckDataErr() {
   // A request that failed leaves its image null.
-  if (!_arrangeImage || !_packageImage || !PackageInside(_packageImage)) return 0;
+  if (!_arrangeImage || !_packageImage || !CheckContainerHeapImage(_packageImage)) return 0;
   if (!mapArrCheckImage(_arrangeImage, GetHeapBlockSize(_arrangeImage))) return 0;
   MapArrange* arrange = mapArrCnkToMapArrange(_arrangeImage);
   if (!arrange || arrange->areaId > 0xFFFF) return 0;

@@ -25,9 +25,10 @@ constexpr int kLastStageNumbers = 16;
 constexpr f32 kStageColorAlpha = 0.7f;
 constexpr f32 kStageColorAlphaDark = 0.9f;
 
-// A package loaded from its image and reported; null without an image.
+// A package loaded from its image and reported; null without an image or when the image does not
+// hold the whole container.
 TlMultiModelData* LoadPackage(void* image) {
-  if (!image) return nullptr;
+  if (!CheckContainerHeapImage(image)) return nullptr;
   auto* p = new TlMultiModelData;
   p->Load(image);
   ActionCharacterLoaded(p);

@@ -74,7 +74,8 @@ void StageViewPlayer::Main() {
       break;
     case 2: {
       _phase = 100;
-      if (!_image) break;  // the package did not load: no player
+      // No image, or one that does not hold its whole container: no player.
+      if (!CheckContainerHeapImage(_image)) break;
       _package = new TlMultiModelData();
       // A package the player could not be built from gives no player.
       if (!_package->Load(_image) || !CPlayer::CheckPerformanceData(_package)) break;

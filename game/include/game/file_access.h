@@ -10,6 +10,12 @@ class CompFile;
 s32 FileLoadRequest(const char* dir, const char* name, void** out);
 // The same, and the loaded image stays registered under its name.
 s32 FileLoadRequestKeepInfo(const char* dir, const char* name, void** out);
+// 1 when the chunk container at the start of a loaded image (16-byte aligned) lies inside its
+// `size` bytes: a model package reads only what its container declares, so a file must pass this
+// before it is loaded.
+int CheckContainerImage(const void* image, u32 size);
+// The same for an image in a heap block of the file's size.
+int CheckContainerHeapImage(const void* image);
 // Unfinished requests.
 int RemainFileLoadCheck();
 // 1 once the request has ended (loaded, or failed with a null image); 1 without a file service.

@@ -22,6 +22,7 @@ struct Case {
   bool motion_end;  // false: the package fails the player's check
   bool named;
   bool player;
+  bool cut = false;  // the file ends before its container does
 };
 
 class StageViewPlayerTest : public testing::TestWithParam<Case> {};
@@ -32,7 +33,9 @@ TEST_P(StageViewPlayerTest, CreatesThePlayerAtTheStageStartWithItsPadOff) {
   if (c.on_disc) {
     fixture::PlayerPackage p;
     p.motion_end = c.motion_end;
-    disc.volume_files.emplace_back("player00.tld", fixture::BuildPlayerPackage(p));
+    fixture::ByteVec bytes = fixture::BuildPlayerPackage(p);
+    if (c.cut) bytes.resize(bytes.size() / 2);
+    disc.volume_files.emplace_back("player00.tld", std::vector<unsigned char>(bytes.begin(), bytes.end()));
   }
   gametest::StageRun run(disc);
   ASSERT_TRUE(run.started());
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Packages, StageViewPlayerTest,
                          testing::Values(Case{"a playable package", true, true, true, true},
                                          Case{"no package on the disc", false, true, true, false},
                                          Case{"a package failing the check", true, false, true, false},
-                                         Case{"no name", true, true, false, false}),
+                                         Case{"no name", true, true, false, false},
+                                         Case{"a package cut short", true, true, true, false, true}),
                          [](const testing::TestParamInfo<Case>& info) {
                            std::string n = info.param.what;
                            for (char& ch : n) {
