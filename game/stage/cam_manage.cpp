@@ -69,9 +69,10 @@ CObjectBase* PadPlayer(const CameraBase* record, int* port, u64* button) {
   return player;
 }
 
-// A stack top lowered by n; nothing changes (0) when it would fall below 0.
+// A stack top lowered by n; nothing changes (0) when it would leave the stack, below 0 or (a
+// negative n) above the last entry.
 int PopTop(s16* top, int n) {
-  if (*top - n < 0) return 0;
+  if (*top - n < 0 || *top - n > CAM_STACK_TOP) return 0;
   *top = static_cast<s16>(*top - n);
   return 1;
 }

@@ -181,6 +181,17 @@ TEST_F(CameraManageTest, StacksHoldFiveEntriesAndPopOnlyWhatTheyHold) {
   EXPECT_EQ(m->PointTop(), 0);
 }
 
+TEST_F(CameraManageTest, ANegativePopIsRefusedAndLeavesTheTop) {
+  CamProbe* m = new CamProbe(root_);
+  for (int i = 0; i < 4; ++i) m->PushCamera();
+  for (int i = 0; i < 4; ++i) m->PushPoint();
+  // A pop of -1 would lift the top past the last of the five entries.
+  EXPECT_EQ(m->PopCamera(-1), 0);
+  EXPECT_EQ(m->CameraTop(), 4);
+  EXPECT_EQ(m->PopPoint(-1), 0);
+  EXPECT_EQ(m->PointTop(), 4);
+}
+
 TEST_F(CameraManageTest, TheEleventhTargetOfAFrameIsRefused) {
   CamProbe* m = new CamProbe(root_);
   KdPoint points[11] = {};
