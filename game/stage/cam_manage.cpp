@@ -408,10 +408,11 @@ void CCameraManage::_FollowTarget(CameraBase* record) {
   _prevTarget = record->targetPoint;
   KdPoint target;
   _GetTargetPoint(record, &target);
-  KdPoint k;
-  _GetTargetCenterPoint(record, &k);
   if (!SamePoint(target, record->targetPoint)) record->pitchEase = record->yawEase = record->adjusted = 0;
   record->targetPoint = target;
+  // The centre after the target point: without a player or two targets it is this frame's.
+  KdPoint k;
+  _GetTargetCenterPoint(record, &k);
   const f32 height = record->viewOffset.y;
   const KdPoint f = Pt(target.x + record->centerOffset.x, target.y + record->centerOffset.y,
                        target.z + record->centerOffset.z);
