@@ -69,9 +69,10 @@ CObjectBase* PadPlayer(const CameraBase* record, int* port, u64* button) {
   return player;
 }
 
-// A stack top lowered by n; nothing changes (0) when it would fall below 0.
+// A stack top lowered by n; nothing changes (0) when it would leave the stack, below 0 or (a
+// negative n) above the last entry.
 int PopTop(s16* top, int n) {
-  if (*top - n < 0) return 0;
+  if (*top - n < 0 || *top - n > CAM_STACK_TOP) return 0;
   *top = static_cast<s16>(*top - n);
   return 1;
 }
@@ -407,10 +408,11 @@ void CCameraManage::_FollowTarget(CameraBase* record) {
   _prevTarget = record->targetPoint;
   KdPoint target;
   _GetTargetPoint(record, &target);
-  KdPoint k;
-  _GetTargetCenterPoint(record, &k);
   if (!SamePoint(target, record->targetPoint)) record->pitchEase = record->yawEase = record->adjusted = 0;
   record->targetPoint = target;
+  // The centre after the target point: without a player or two targets it is this frame's.
+  KdPoint k;
+  _GetTargetCenterPoint(record, &k);
   const f32 height = record->viewOffset.y;
   const KdPoint f = Pt(target.x + record->centerOffset.x, target.y + record->centerOffset.y,
                        target.z + record->centerOffset.z);

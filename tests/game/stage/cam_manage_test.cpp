@@ -181,6 +181,17 @@ TEST_F(CameraManageTest, StacksHoldFiveEntriesAndPopOnlyWhatTheyHold) {
   EXPECT_EQ(m->PointTop(), 0);
 }
 
+TEST_F(CameraManageTest, ANegativePopIsRefusedAndLeavesTheTop) {
+  CamProbe* m = new CamProbe(root_);
+  for (int i = 0; i < 4; ++i) m->PushCamera();
+  for (int i = 0; i < 4; ++i) m->PushPoint();
+  // A pop of -1 would lift the top past the last of the five entries.
+  EXPECT_EQ(m->PopCamera(-1), 0);
+  EXPECT_EQ(m->CameraTop(), 4);
+  EXPECT_EQ(m->PopPoint(-1), 0);
+  EXPECT_EQ(m->PointTop(), 4);
+}
+
 TEST_F(CameraManageTest, TheEleventhTargetOfAFrameIsRefused) {
   CamProbe* m = new CamProbe(root_);
   KdPoint points[11] = {};
@@ -274,6 +285,23 @@ TEST_F(CameraManageTest, FollowPlacesTheCameraBehindThePlayer) {
   m->ResetViewPos();
   m->MainOut();
   ExpectPoint(m->View(), 0, 14, -25, 1e-2f);
+}
+
+TEST_F(CameraManageTest, WithoutAPlayerTheWatchPointFollowsThisFramesTargetPoint) {
+  thePlayer = new CObjectBase(root_);
+  thePlayer->GetPosition()->Set(10, 0, 5, 1);
+  camMngSetPlayerCalls(&kPlayerCalls);
+  CamProbe* m = new CamProbe(root_);
+  m->SetSw(1);
+  m->MainOut();
+  // The player goes: the target point falls back to the origin this very frame, and the
+  // watch point, (0, 6, 6) turned about y from the centre, with it.
+  camMngSetPlayerCalls(nullptr);
+  m->MainOut();
+  const CameraBase* r = m->GetCurrentWork();
+  ExpectPoint(r->targetPoint, 0, 0, 0);
+  EXPECT_NEAR(r->watchPoint.y, 6.0f, 1e-2f);
+  EXPECT_NEAR(std::hypot(r->watchPoint.x, r->watchPoint.z), 6.0f, 1e-2f);
 }
 
 TEST_F(CameraManageTest, APlayerOnAWallTurnsTheCameraAlongIt) {
