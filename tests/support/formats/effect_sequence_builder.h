@@ -21,8 +21,8 @@ struct MomentumRow {
   s32 start = -1;
   s32 end = -1;
   u32 flags = 0;
-  std::vector<u32> params;
-  std::optional<u32> param_num;  // stored ParamNum when it is not the count of params
+  std::vector<u32> params{};
+  std::optional<u32> param_num{};  // stored ParamNum when it is not the count of params
 };
 
 struct SmallEffectInfo {
@@ -41,9 +41,9 @@ struct SmallEffectInfo {
 
 struct SmallEffectRecord {
   u32 local_id = 0;
-  SmallEffectInfo info;
-  std::vector<MomentumRow> rows;
-  std::optional<u32> mom_num;  // stored momNum when it is not the count of rows
+  SmallEffectInfo info{};
+  std::vector<MomentumRow> rows{};
+  std::optional<u32> mom_num{};  // stored momNum when it is not the count of rows
 };
 
 struct EffectRecord {
