@@ -7,6 +7,8 @@
 #include "game/game_pad.h"
 #include "game/objects/object_base.h"
 #include "game/objects/object_effect.h"
+#include "game/objects/player.h"
+#include "game/objects/target_base.h"
 #include "game/objects/power_data.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/stage_cntl.h"
@@ -141,8 +143,25 @@ void CStageChara::Main() {
   }
 }
 
+namespace {
+// What the camera reads of the stage's player: it only ever hands back the object `player` gave.
+CPlayer* AsPlayer(CObjectBase* o) { return static_cast<CPlayer*>(o); }
+const CamPlayerCalls kCamPlayerCalls = {
+    []() -> CObjectBase* { return GetStagePlayer(); },
+    [](CObjectBase* p) { return AsPlayer(p)->GetPadEnable(); },
+    [](CObjectBase* p) { return AsPlayer(p)->GetPadId(); },
+    [](CObjectBase* p, int entry) -> u64 {
+      return entry >= 0 && entry < PPC_NUM ? AsPlayer(p)->GetPadMask(static_cast<PlayerPadConfig>(entry)) : 0;
+    },
+    [](CObjectBase* p) -> CObjectBase* { return AsPlayer(p)->GetLockedTarget(); },
+    [](CObjectBase* p) { return static_cast<int>(AsPlayer(p)->GetWallType()); },
+};
+}  // namespace
+
 void CStageChara::SetPlayer(CPlayer* player) {
   _player = player;
+  // The camera follows the stage's player from now on.
+  if (player) camMngSetPlayerCalls(&kCamPlayerCalls);
   camMngResetViewPos();
 }
 

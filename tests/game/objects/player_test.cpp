@@ -9,6 +9,7 @@
 #include "game/collision/col_data.h"
 #include "game/collision/col_link.h"
 #include "game/frontend/draw_player_info.h"
+#include "game/stage/cam_manage.h"
 #include "game/stage/stage_object.h"
 #include "support/formats/collision_builder.h"
 #include "veldra/vd_object3d.h"
@@ -337,6 +338,29 @@ TEST_F(PlayerStage, TheMovementStepTellsTheApproachAreaItStandsInUntilDyingStart
   void* block = area;
   FreeHeap(&block);
   delete gate;
+}
+
+// ---- the camera ----
+
+class CameraView : public CCameraManage {
+ public:
+  using CCameraManage::CCameraManage;
+  const KdPoint& View() const { return _view[_pointTop]; }
+};
+
+TEST_F(PlayerStage, TheCameraFollowsThePlayerOnceItIsOnTheStage) {
+  camMngSetPlayerCalls(nullptr);
+  const KdPoint at{10, 0, 5, 1};
+  CPlayer* player = Make(PlayerPackage{}, at);
+  player->GetRotation()->Set(0, 0x4000, 0);  // facing +x
+  auto* camera = new CameraView(GetStageCharaBase()->GetCameraRoot());
+  camera->SetSw(1);
+  camera->MainOut();
+  // Behind the facing: 25 units back along -x from the player, raised.
+  EXPECT_NEAR(camera->View().x, 10 - 25, 0.5f);
+  EXPECT_NEAR(camera->View().z, 5, 0.5f);
+  EXPECT_GT(camera->View().y, at.y);
+  delete camera;
 }
 
 }  // namespace
