@@ -10,6 +10,7 @@
 #include "game/collision/col_data.h"
 #include "game/collision/col_link.h"
 #include "game/collision/col_mesh.h"
+#include "game/collision/scol.h"
 #include "kaldo/kd_matrix.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/collision_builder.h"
@@ -52,6 +53,20 @@ class CollisionTest : public GameHeapTest {
     return *images_.back();
   }
   void Keep(void* block) { blocks_.push_back(block); }
+  // A one-object mesh link of `kind` at level 0, placed at the origin, freed at tear-down; null
+  // when the system refuses it.
+  ColLinkData* MeshAtOrigin(const char (&tag)[5], const fixture::ColObjectSpec& object, u32 kind) {
+    fixture::EeImage& img = Image(fixture::ColImage({}, {fixture::ColMeshChunk(tag, {object})}));
+    ColLinkData* link = nullptr;
+    ColData* data = nullptr;
+    if (!scolCreate(&link, &data, img.Data(), static_cast<int>(kind), 0, 0)) return nullptr;
+    Keep(data);
+    link->scale.Init();
+    const KdPoint origin{0, 0, 0, 1};
+    const KdRotation none{0, 0, 0};
+    scolSetGrdPosition(link, nullptr, &origin, &none, 1);
+    return link;
+  }
 
   static u32 HeapUsed() { return gameSystem->GetLargeHeap()->GetUseSpace() + gameSystem->GetSmallHeap()->GetUseSpace(); }
 

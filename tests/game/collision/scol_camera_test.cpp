@@ -25,15 +25,7 @@ ColObjectSpec Ceiling(f32 y) { return Quad({{-10, y, -10}, {10, y, -10}, {-10, y
 class CameraAdjustTest : public CollisionTest {
  public:
   void Mesh(const char (&tag)[5], const ColObjectSpec& object, u32 kind) {
-    fixture::EeImage& img = Image(fixture::ColImage({}, {fixture::ColMeshChunk(tag, {object})}));
-    ColLinkData* link = nullptr;
-    ColData* data = nullptr;
-    ASSERT_TRUE(scolCreate(&link, &data, img.Data(), static_cast<int>(kind), 0, 0));
-    Keep(data);
-    link->scale.Init();
-    const KdPoint origin{0, 0, 0, 1};
-    const KdRotation none{0, 0, 0};
-    scolSetGrdPosition(link, nullptr, &origin, &none, 1);
+    ASSERT_NE(MeshAtOrigin(tag, object, kind), nullptr);
   }
   void Body(Vec3 centre, f32 radius) {
     ColData* d = Chain({fixture::ColSphere(centre, radius)});

@@ -31,15 +31,7 @@ class StageCursorTest : public CollisionTest {
     CollisionTest::TearDown();
   }
   void Mesh(const char (&tag)[5], const ColObjectSpec& object, u32 kind) {
-    fixture::EeImage& img = Image(fixture::ColImage({}, {fixture::ColMeshChunk(tag, {object})}));
-    ColLinkData* link = nullptr;
-    ColData* data = nullptr;
-    ASSERT_TRUE(scolCreate(&link, &data, img.Data(), static_cast<int>(kind), 0, 0));
-    Keep(data);
-    link->scale.Init();
-    const KdPoint origin{0, 0, 0, 1};
-    const KdRotation none{0, 0, 0};
-    scolSetGrdPosition(link, nullptr, &origin, &none, 1);
+    ASSERT_NE(MeshAtOrigin(tag, object, kind), nullptr);
   }
 
   TlTaskSystem* system_ = nullptr;
