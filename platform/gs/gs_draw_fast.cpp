@@ -56,6 +56,7 @@ struct Pipe {
   bool dither, colclamp, fba;
   u32 fbmsk;
   WriteBatchFn write;  // the tests and frame and Z writes, specialised on the state
+  bool direct;         // plain unblended 32-bit frame without Z: pixels stored as coloured
   u64 written;
 };
 
@@ -389,6 +390,19 @@ constexpr const WriteBatchFn* const* kWriteZ[4] = {kWritePlain<kFrame, kNoZ>, kW
 constexpr const WriteBatchFn* const* const* kWriters[kFrameKinds] = {kWriteZ<kFrame32>, kWriteZ<kFrame24>,
                                                                      kWriteZ<kFrame16>};
 
+// The writer of a plain unblended 32-bit frame without Z (Write<kFrame32, kNoZ, true,
+// kNoBlend>) for the first n (1..4) of four pixels coloured from x: there is nothing to read,
+// so the pixels are stored as soon as they are coloured, without a batch.
+[[gnu::always_inline]] inline void StoreDirect4(Pipe& p, const RowAddress& frow, s32 x, __m128i c01, __m128i c23,
+                                                u32 n) {
+  __m128i v = _mm_packus_epi16(c01, c23);  // channels are within 0..255
+  if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
+  alignas(16) u32 w[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
+  for (u32 k = 0; k < n; ++k) Store32(frow.At(x + s32(k)) * 4, w[k]);
+  p.written += n;
+}
+
 // Collects coloured fragments and hands them to the pipeline's writer a batch at a time.
 struct Batch {
   Shaded sh[kBatch];
@@ -441,6 +455,7 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (x0 > x1) continue;
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
+    const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
     // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
     const f64 o0 = f64(s64(x0) * 16 - t.vx0);
     __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
@@ -457,15 +472,20 @@ void Triangle(Pipe& p, const TriSetup& t) {
         q = AttrAt4(t, rb, 8, o01, o23, none);
       }
       Colour4<kTex, kTfx>(p, s, tt, q, fog, &c01, &c23);
-      alignas(16) u32 z[4] = {};
-      if (p.zkind != kNoZ) {
+      const u32 n = u32(std::min(4, x1 - px + 1));
+      if (p.direct) {
+        StoreDirect4(p, frow, px, c01, c23, n);
+      } else {
+        alignas(16) u32 z[4] = {};
+        if (p.zkind != kNoZ) {
         alignas(16) f64 zf[4];
         const __m128d base = _mm_set1_pd(rb[0]), grad = _mm_set1_pd(t.gx[0]);
-        _mm_store_pd(zf, _mm_add_pd(base, _mm_mul_pd(grad, o01)));
-        _mm_store_pd(zf + 2, _mm_add_pd(base, _mm_mul_pd(grad, o23)));
-        for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
+          _mm_store_pd(zf, _mm_add_pd(base, _mm_mul_pd(grad, o01)));
+          _mm_store_pd(zf + 2, _mm_add_pd(base, _mm_mul_pd(grad, o23)));
+          for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
+        }
+        batch.Add4(p, px, py, z, c01, c23, n);
       }
-      batch.Add4(p, px, py, z, c01, c23, u32(std::min(4, x1 - px + 1)));
       o01 = _mm_add_pd(o01, step);
       o23 = _mm_add_pd(o23, step);
     }
@@ -492,6 +512,7 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
     // SpriteSetup::TexAt and MakeFrag: T follows the row, S and Q the column.
     const __m128 t = _mm_set1_ps(f32(s.a0[7] + s.ddy[1] * (py * 16 - s.vy0)));
+    const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
     const f64 o0 = f64(s.px0 * 16 - s.vx0);
     __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
     for (s32 px = s.px0; px <= s.px1; px += 4) {
@@ -505,7 +526,9 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
       } else {
         Colour4<kTex, kTfx>(p, t, t, t, fog, &c01, &c23);
       }
-      batch.Add4(p, px, py, z, c01, c23, u32(std::min(4, s.px1 - px + 1)));
+      const u32 n = u32(std::min(4, s.px1 - px + 1));
+      if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
+      else batch.Add4(p, px, py, z, c01, c23, n);
       o01 = _mm_add_pd(o01, step);
       o23 = _mm_add_pd(o23, step);
     }
@@ -651,6 +674,7 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
               : p->ba == 0 && p->bb == 1 && p->bc == 0 && p->bd == 1 && !p->pabe && !p->aa1 ? kBlendMix
                                                                                          : kBlendAny;
   p->write = kWriters[frame_kind][p->zkind][plain][blend];
+  p->direct = frame_kind == kFrame32 && p->zkind == kNoZ && plain && blend == kNoBlend;
   return true;
 }
 
