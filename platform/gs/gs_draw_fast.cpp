@@ -365,14 +365,54 @@ template <int kFrame, u32 kZ, bool kPlain, int kBlend>
   ++*written;
 }
 
+// Write<kFrame32, kZ, true, kBlend> for no blend or the (Cs - Cd) * As + Cd blend, with the
+// blend, colour clamp and packing in SSE2 lanes: (Cs - Cd) As + 128 Cd in one multiply-add,
+// whose arithmetic shift by 7 is the reference's ((Cs - Cd) As >> 7) + Cd.
+template <u32 kZ, int kBlend>
+[[gnu::always_inline]] inline void WritePlain32(const Pipe& p, const Shaded& sh, const RowAddress& frow,
+                                                const RowAddress& zrow, u64* written) {
+  u32 zbyte = 0, zold = 0;
+  if constexpr (kZ != kNoZ) {
+    zbyte = zrow.At(sh.x) * 4;
+    zold = Load32(zbyte);
+    const u32 zd = kZ == kZ24 ? zold & 0xffffff : zold;
+    if (p.ztst != kZAlways && (p.ztst == kZGequal ? sh.z < zd : sh.z <= zd)) return;
+  }
+  const u32 fbyte = frow.At(sh.x) * 4;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i col = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh.col));
+  if constexpr (kBlend == kBlendMix) {
+    const u32 old = Load32(fbyte);
+    const __m128i cd = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(old)), zero), zero);
+    const __m128i diff = _mm_packs_epi32(_mm_sub_epi32(col, cd), zero), cd16 = _mm_packs_epi32(cd, zero);
+    const __m128i k = _mm_shufflelo_epi16(_mm_packs_epi32(col, zero), 0xff);  // As in every lane
+    const __m128i weights = _mm_unpacklo_epi16(k, _mm_set1_epi16(128));
+    __m128i mixed = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(diff, cd16), weights), 7);
+    if (!p.colclamp) mixed = _mm_and_si128(mixed, _mm_set1_epi32(0xff));
+    col = Select(_mm_setr_epi32(-1, -1, -1, 0), mixed, col);  // the alpha written is the source's
+  }
+  // Z before the frame, as the reference stores them (the buffers may overlap).
+  if constexpr (kZ != kNoZ) {
+    if (p.zwrite) Store32(zbyte, kZ == kZ24 ? (zold & 0xff000000u) | (sh.z & 0xffffff) : sh.z);
+  }
+  u32 value = u32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(col, zero), zero)));  // Clamp255
+  if (p.fba) value |= 0x80000000u;
+  Store32(fbyte, value);
+  ++*written;
+}
+
 // Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
 template <int kFrame, u32 kZ, bool kPlain, int kBlend>
 void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
+  constexpr bool kPlain32 = kPlain && kFrame == kFrame32 && kBlend != kBlendAny && kZ != kZ16;
   u64 written = 0;
   for (u32 i = 0; i < n;) {
     const s32 y = sh[i].y;
     RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
-    for (; i < n && sh[i].y == y; ++i) Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow, &written);
+    for (; i < n && sh[i].y == y; ++i) {
+      if constexpr (kPlain32) WritePlain32<kZ, kBlend>(p, sh[i], frow, zrow, &written);
+      else Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow, &written);
+    }
   }
   p.written += written;
 }
