@@ -57,6 +57,7 @@ struct Pipe {
   u32 fbmsk;
   WriteBatchFn write;  // the tests and frame and Z writes, specialised on the state
   bool direct;         // plain unblended 32-bit frame without Z: pixels stored as coloured
+  bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
   u64 written;
 };
 
@@ -468,12 +469,24 @@ struct Batch {
   }
 };
 
+// False when the depth test rejects all n (1..4) pixels from x of a row, with the Z buffer as
+// it is now: with `early_z` nothing the primitive writes before those pixels can change their
+// Z values, so the writer would reject them too, and they need no colouring.
+inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u32* z, u32 n) {
+  for (u32 k = 0; k < n; ++k) {
+    const u32 ze = zrow.At(x + s32(k));
+    const u32 zd = p.zkind == kZ16 ? Load16(ze * 2) : p.zkind == kZ24 ? Load32(ze * 4) & 0xffffff : Load32(ze * 4);
+    if (p.ztst == kZGequal ? z[k] >= zd : z[k] > zd) return true;
+  }
+  return false;
+}
+
 // Attribute i of four pixels at offsets o01, o23 (12.4 units from the first vertex) of the
-// row's base rb, plus `bias`, as f32: TriSetup::AttrsAt then MakeFrag's conversion.
-[[gnu::always_inline]] inline __m128 AttrAt4(const TriSetup& t, const f64* rb, u32 i, __m128d o01, __m128d o23,
-                                             __m128d bias) {
-  const __m128d base = _mm_set1_pd(rb[i]), grad = _mm_set1_pd(t.gx[i]);
-  __m128d lo = _mm_add_pd(base, _mm_mul_pd(grad, o01)), hi = _mm_add_pd(base, _mm_mul_pd(grad, o23));
+// row's base, plus `bias`, as f32: TriSetup::AttrsAt then MakeFrag's conversion. `base` and
+// `grad` hold the row's base and the x gradients, each in both lanes.
+[[gnu::always_inline]] inline __m128 AttrAt4(const __m128d* base, const __m128d* grad, u32 i, __m128d o01,
+                                             __m128d o23, __m128d bias) {
+  __m128d lo = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o01)), hi = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o23));
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(lo, bias)), _mm_cvtpd_ps(_mm_add_pd(hi, bias)));
 }
 
@@ -487,6 +500,8 @@ void Triangle(Pipe& p, const TriSetup& t) {
   __m128i flat01, flat23;
   Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
   const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd(), step = _mm_set1_pd(64.0);
+  __m128d base[kAttrs], grad[kAttrs];
+  for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
   Batch batch;
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
@@ -495,39 +510,35 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (x0 > x1) continue;
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
-    const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+    for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
+    const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
     // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
     const f64 o0 = f64(s64(x0) * 16 - t.vx0);
     __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
-    for (s32 px = x0; px <= x1; px += 4) {
+    for (s32 px = x0; px <= x1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
+      const u32 n = u32(std::min(4, x1 - px + 1));
+      alignas(16) u32 z[4] = {};
+      if (p.zkind != kNoZ) {
+        alignas(16) f64 zf[4];
+        _mm_store_pd(zf, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)));
+        _mm_store_pd(zf + 2, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
+        for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
+        if (p.early_z && !AnyPassesDepth(p, zrow, px, z, n)) continue;
+      }
       __m128i c01 = flat01, c23 = flat23;
       if (!flat)
-        Interleave(AttrAt4(t, rb, 1, o01, o23, e), AttrAt4(t, rb, 2, o01, o23, e), AttrAt4(t, rb, 3, o01, o23, e),
-                   AttrAt4(t, rb, 4, o01, o23, e), &c01, &c23);
-      const __m128i fog = p.fog ? ToClamped255(AttrAt4(t, rb, 5, o01, o23, e)) : _mm_setzero_si128();
+        Interleave(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
+                   AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), &c01, &c23);
+      const __m128i fog = p.fog ? ToClamped255(AttrAt4(base, grad, 5, o01, o23, e)) : _mm_setzero_si128();
       __m128 s = _mm_setzero_ps(), tt = s, q = s;
       if constexpr (kTex != kNoTex) {
-        s = AttrAt4(t, rb, 6, o01, o23, none);
-        tt = AttrAt4(t, rb, 7, o01, o23, none);
-        q = AttrAt4(t, rb, 8, o01, o23, none);
+        s = AttrAt4(base, grad, 6, o01, o23, none);
+        tt = AttrAt4(base, grad, 7, o01, o23, none);
+        q = AttrAt4(base, grad, 8, o01, o23, none);
       }
       Colour4<kTex, kTfx>(p, s, tt, q, fog, &c01, &c23);
-      const u32 n = u32(std::min(4, x1 - px + 1));
-      if (p.direct) {
-        StoreDirect4(p, frow, px, c01, c23, n);
-      } else {
-        alignas(16) u32 z[4] = {};
-        if (p.zkind != kNoZ) {
-        alignas(16) f64 zf[4];
-        const __m128d base = _mm_set1_pd(rb[0]), grad = _mm_set1_pd(t.gx[0]);
-          _mm_store_pd(zf, _mm_add_pd(base, _mm_mul_pd(grad, o01)));
-          _mm_store_pd(zf + 2, _mm_add_pd(base, _mm_mul_pd(grad, o23)));
-          for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
-        }
-        batch.Add4(p, px, py, z, c01, c23, n);
-      }
-      o01 = _mm_add_pd(o01, step);
-      o23 = _mm_add_pd(o23, step);
+      if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
+      else batch.Add4(p, px, py, z, c01, c23, n);
     }
   }
   batch.Flush(p);
@@ -718,6 +729,26 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
   return true;
 }
 
+// Whether the depth test of a pixel may run before the primitive's earlier pixels are written:
+// true when the test can reject (GEQUAL or GREATER) and no pixel of the box shares a Z word
+// with another pixel's Z or frame word, that is, the box's Z pages are distinct from one
+// another (a narrow buffer width or the end of local memory can fold them together) and from
+// its frame pages.
+bool SetUpEarlyZ(const Pipe& p, const s32 box[4]) {
+  if (p.zkind == kNoZ || (p.ztst != kZGequal && p.ztst != kZGreater)) return false;
+  u64 zpages[kPageCount / 64] = {};
+  bool distinct = true;
+  ForEachPage(*p.zl, p.zbp, p.fbw, box[0], box[1], box[2], box[3], [&](u32 page) {
+    u64& word = zpages[page >> 6];
+    const u64 bit = u64{1} << (page & 63);
+    if (word & bit) distinct = false;
+    word |= bit;
+  });
+  ForEachPage(*p.fl, p.fbp, p.fbw, box[0], box[1], box[2], box[3],
+              [&](u32 page) { distinct &= !((zpages[page >> 6] >> (page & 63)) & 1); });
+  return distinct;
+}
+
 // Records the frame and Z pages of the box as written, for the texture cache.
 void MarkBoxWritten(const Pipe& p, const s32 box[4]) {
   auto mark = [](u32 page) { ++g_page_version[page]; };
@@ -760,6 +791,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   Pipe p;
   int tex_mode;
   if (!SetUpPipe(c, box, &p, &tex_mode)) return ReferenceDrawPrimitive(type, v);
+  p.early_z = tri && SetUpEarlyZ(p, box);
   if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
     PrefetchBox(*p.fl, p.fbp, p.fbw, box);
     if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
