@@ -563,10 +563,12 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
     // SpriteSetup::TexAt and MakeFrag: T follows the row, S and Q the column.
     const __m128 t = _mm_set1_ps(f32(s.a0[7] + s.ddy[1] * (py * 16 - s.vy0)));
-    const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+    const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
     const f64 o0 = f64(s.px0 * 16 - s.vx0);
     __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
-    for (s32 px = s.px0; px <= s.px1; px += 4) {
+    for (s32 px = s.px0; px <= s.px1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
+      const u32 n = u32(std::min(4, s.px1 - px + 1));
+      if (p.early_z && !AnyPassesDepth(p, zrow, px, z, n)) continue;
       __m128i c01 = col01, c23 = col23;
       if constexpr (kTex != kNoTex) {
         const __m128 ss = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o01))),
@@ -577,11 +579,8 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
       } else {
         Colour4<kTex, kTfx>(p, t, t, t, fog, &c01, &c23);
       }
-      const u32 n = u32(std::min(4, s.px1 - px + 1));
       if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
       else batch.Add4(p, px, py, z, c01, c23, n);
-      o01 = _mm_add_pd(o01, step);
-      o23 = _mm_add_pd(o23, step);
     }
   }
   batch.Flush(p);
@@ -791,7 +790,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   Pipe p;
   int tex_mode;
   if (!SetUpPipe(c, box, &p, &tex_mode)) return ReferenceDrawPrimitive(type, v);
-  p.early_z = tri && SetUpEarlyZ(p, box);
+  p.early_z = SetUpEarlyZ(p, box);
   if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
     PrefetchBox(*p.fl, p.fbp, p.fbw, box);
     if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);

@@ -225,9 +225,9 @@ TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
 }
 
 // The depth test may run before a pixel is coloured only while nothing else the primitive
-// writes can change that pixel's Z: Gouraud triangles over one another, with their Z buffer
-// on the frame's own pages (each pixel's Z word is another pixel's frame word) or folded onto
-// itself by a buffer one page wide, draw exactly as the reference draws them.
+// writes can change that pixel's Z: Gouraud triangles and sprites over one another, with
+// their Z buffer on the frame's own pages (each pixel's Z word is another pixel's frame word)
+// or folded onto itself by a buffer one page wide, draw exactly as the reference draws them.
 TEST_F(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
   struct Case {
     const char* name;
@@ -252,10 +252,11 @@ TEST_F(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
         {gs::PRMODECONT, 1},
         {gs::PRIM, gs::kTriangle | (1 << 3)},
     };
-    for (u32 t = 0; t < 24; ++t) {
+    for (u32 t = 0; t < 32; ++t) {
+      if (t == 24) w.push_back({gs::PRIM, gs::kSprite});
       u32 cx = 16 + r.Below(224), cy = 16 + r.Below(224), radius = 8 + r.Below(120);
       u32 z = r.Next() >> (r.Below(2) * 16);
-      for (u32 v = 0; v < 3; ++v) {
+      for (u32 v = 0; v < (t < 24 ? 3u : 2u); ++v) {
         w.push_back({gs::RGBAQ, r.Next()});
         u32 x = (cx + r.Below(2 * radius) - radius) & 0x3ff, y = (cy + r.Below(2 * radius) - radius) & 0x3ff;
         w.push_back({gs::XYZ2, Bits(0, 16, x * 16 + r.Below(16)) | Bits(16, 16, y * 16 + r.Below(16)) | Bits(32, 32, z)});
