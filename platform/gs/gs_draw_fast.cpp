@@ -491,43 +491,6 @@ inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(lo, bias)), _mm_cvtpd_ps(_mm_add_pd(hi, bias)));
 }
 
-// The covered span [x0, x1] of triangle row py, from the row's attribute bases (`base`, both
-// lanes) and the x gradients (`grad`); o0 is the 12.4 offset of x0 from the first vertex.
-template <int kTex, u32 kTfx, bool kEarlyZ>
-[[gnu::always_inline]] inline void TriangleSpan(Pipe& p, const __m128d* base, const __m128d* grad, bool flat,
-                                                __m128i flat01, __m128i flat23, s32 py, s32 x0, s32 x1, f64 o0,
-                                                Batch& batch) {
-  const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd(), step = _mm_set1_pd(64.0);
-  const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
-  // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
-  __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
-  for (s32 px = x0; px <= x1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
-    const u32 n = u32(std::min(4, x1 - px + 1));
-    alignas(16) u32 z[4] = {};
-    if (p.zkind != kNoZ) {
-      alignas(16) f64 zf[4];
-      _mm_store_pd(zf, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)));
-      _mm_store_pd(zf + 2, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
-      for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
-      if (kEarlyZ && !AnyPassesDepth(p, zrow, px, z, n)) continue;
-    }
-    __m128i c01 = flat01, c23 = flat23;
-    if (!flat)
-      Interleave(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
-                 AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), &c01, &c23);
-    const __m128i fog = p.fog ? ToClamped255(AttrAt4(base, grad, 5, o01, o23, e)) : _mm_setzero_si128();
-    __m128 s = _mm_setzero_ps(), tt = s, q = s;
-    if constexpr (kTex != kNoTex) {
-      s = AttrAt4(base, grad, 6, o01, o23, none);
-      tt = AttrAt4(base, grad, 7, o01, o23, none);
-      q = AttrAt4(base, grad, 8, o01, o23, none);
-    }
-    Colour4<kTex, kTfx>(p, s, tt, q, fog, &c01, &c23);
-    if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
-    else batch.Add4(p, px, py, z, c01, c23, n);
-  }
-}
-
 template <int kTex, u32 kTfx>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
@@ -537,6 +500,7 @@ void Triangle(Pipe& p, const TriSetup& t) {
   const Frag ff = MakeFrag(a);
   __m128i flat01, flat23;
   Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
+  const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd(), step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];
   for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
   Batch batch;
@@ -548,9 +512,35 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
     for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
+    const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+    // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
     const f64 o0 = f64(s64(x0) * 16 - t.vx0);
-    if (p.early_z) TriangleSpan<kTex, kTfx, true>(p, base, grad, flat, flat01, flat23, py, x0, x1, o0, batch);
-    else TriangleSpan<kTex, kTfx, false>(p, base, grad, flat, flat01, flat23, py, x0, x1, o0, batch);
+    __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+    for (s32 px = x0; px <= x1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
+      const u32 n = u32(std::min(4, x1 - px + 1));
+      alignas(16) u32 z[4] = {};
+      if (p.zkind != kNoZ) {
+        alignas(16) f64 zf[4];
+        _mm_store_pd(zf, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)));
+        _mm_store_pd(zf + 2, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
+        for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
+        if (p.early_z && !AnyPassesDepth(p, zrow, px, z, n)) continue;
+      }
+      __m128i c01 = flat01, c23 = flat23;
+      if (!flat)
+        Interleave(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
+                   AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), &c01, &c23);
+      const __m128i fog = p.fog ? ToClamped255(AttrAt4(base, grad, 5, o01, o23, e)) : _mm_setzero_si128();
+      __m128 s = _mm_setzero_ps(), tt = s, q = s;
+      if constexpr (kTex != kNoTex) {
+        s = AttrAt4(base, grad, 6, o01, o23, none);
+        tt = AttrAt4(base, grad, 7, o01, o23, none);
+        q = AttrAt4(base, grad, 8, o01, o23, none);
+      }
+      Colour4<kTex, kTfx>(p, s, tt, q, fog, &c01, &c23);
+      if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
+      else batch.Add4(p, px, py, z, c01, c23, n);
+    }
   }
   batch.Flush(p);
 }
