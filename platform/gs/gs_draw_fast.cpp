@@ -1,11 +1,12 @@
 // GS rasteriser, specialised form: the drawing state of a primitive is decoded once into a
 // pipeline whose colouring loop is instantiated for its texture mode (none, nearest or
-// bilinear; UV or STQ) and texture function, and whose writer for its frame and Z formats,
-// tests and blend; it reads
-// textures from the decoded-texture cache and steps triangle rows only while inside the
-// triangle. Points, lines and states it does not cover
-// (mipmapping, feedback from the frame into the texture, unusual frame or Z formats) go to
-// the reference rasteriser, which it matches byte for byte.
+// bilinear; UV or STQ) and texture function and colours four pixels of a span at a time in
+// SSE2 lanes, and whose writer is specialised for its frame and Z formats, tests and blend;
+// it reads textures from the decoded-texture cache, steps triangle rows only while inside the
+// triangle, and tests depth before colouring where no pixel's writes can reach another's Z.
+// Points, lines and states it does not cover (mipmapping, feedback from the frame into the
+// texture, unusual frame or Z formats) go to the reference rasteriser, which it matches byte
+// for byte.
 #include <emmintrin.h>
 
 #include "gs_draw_common.h"
@@ -37,6 +38,7 @@ struct Pipe {
   f64 zmax;
   bool zwrite;
   const CachedTexture* tex;
+  u32 tex_wshift;  // log2 of the cached level's width
   bool tcc;
   f32 fw, fh;
   bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
@@ -55,6 +57,8 @@ struct Pipe {
   bool dither, colclamp, fba;
   u32 fbmsk;
   WriteBatchFn write;  // the tests and frame and Z writes, specialised on the state
+  bool direct;         // plain unblended 32-bit frame without Z: pixels stored as coloured
+  bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
   u64 written;
 };
 
@@ -103,63 +107,151 @@ void PrefetchBox(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
   }
 }
 
-[[gnu::always_inline]] inline s32 WrapU(const Pipe& p, s32 x) {
-  return p.u_clamp ? std::min(std::max(x, p.u_lo), p.u_hi) : (x & p.u_lo) | p.u_hi;
+// Four pixels of a span are coloured at once in SSE2 lanes. Each lane does the IEEE and
+// integer operations of the reference's per-pixel forms (attribute stepping, MakeFrag,
+// SampleLevel, TextureFunctionOf, fog) in the same order, so every lane holds the bits the
+// reference computes for its pixel. Colours travel as 16-bit lanes, r g b a of two pixels
+// per register; every product below is of two values within 0..255 (or a weight within
+// 0..16 and a weighted sum) and stays below 65536, so the 16-bit arithmetic is exact.
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
-[[gnu::always_inline]] inline s32 WrapV(const Pipe& p, s32 y) {
-  return p.v_clamp ? std::min(std::max(y, p.v_lo), p.v_hi) : (y & p.v_lo) | p.v_hi;
+inline __m128i Min32(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), b, a); }
+inline __m128i Max32(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
+// Floor of each lane, as Floor does it (lanes within the s32 range).
+inline __m128i Floor4(__m128 v) {
+  __m128i i = _mm_cvttps_epi32(v);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));
 }
-[[gnu::always_inline]] inline u32 TexelAt(const Pipe& p, s32 x, s32 y) {
-  return p.tex->texels[u32(y) * p.tex->w + u32(x)];
+// SaturateCoord of each lane.
+inline __m128 SaturateCoord4(__m128 v) {
+  const __m128 hi = _mm_set1_ps(f32(1 << 20)), lo = _mm_set1_ps(-f32(1 << 20));
+  __m128 inside = _mm_and_ps(_mm_cmpgt_ps(v, lo), _mm_cmplt_ps(v, hi));
+  __m128 outside = _mm_or_ps(_mm_and_ps(_mm_cmpge_ps(v, hi), hi), _mm_and_ps(_mm_cmple_ps(v, lo), lo));
+  return _mm_or_ps(_mm_and_ps(inside, v), _mm_andnot_ps(inside, outside));
+}
+// Clamp255(s32(v)) of each lane.
+inline __m128i ToClamped255(__m128 v) {
+  return Min32(Max32(_mm_cvttps_epi32(v), _mm_setzero_si128()), _mm_set1_epi32(255));
+}
+// Lanes w0..w3, each repeated over the four channels of its pixel: pixels 0 and 1, or 2 and 3.
+inline __m128i PerChannel(__m128i w, bool upper) {
+  __m128i w16 = _mm_packs_epi32(w, w);
+  w16 = _mm_unpacklo_epi16(w16, w16);
+  return upper ? _mm_unpackhi_epi32(w16, w16) : _mm_unpacklo_epi32(w16, w16);
+}
+// The truncated r, g, b, a of four pixels (one pixel per lane) as 16-bit r g b a lanes of
+// pixels 0, 1 and 2, 3, each clamped to 0..255 as Clamp255 does.
+inline void Interleave(__m128 r, __m128 g, __m128 b, __m128 a, __m128i* c01, __m128i* c23) {
+  __m128i rg = _mm_packs_epi32(_mm_cvttps_epi32(r), _mm_cvttps_epi32(g));
+  __m128i ba = _mm_packs_epi32(_mm_cvttps_epi32(b), _mm_cvttps_epi32(a));
+  __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+  *c01 = _mm_min_epi16(_mm_max_epi16(_mm_unpacklo_epi16(rb, ga), zero), top);
+  *c23 = _mm_min_epi16(_mm_max_epi16(_mm_unpackhi_epi16(rb, ga), zero), top);
+}
+// The alpha lanes of a two-pixel colour register.
+inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
+
+inline __m128i Wrap4(__m128i x, bool clamp, s32 lo, s32 hi) {
+  const __m128i l = _mm_set1_epi32(lo), h = _mm_set1_epi32(hi);
+  return clamp ? Min32(Max32(x, l), h) : _mm_or_si128(_mm_and_si128(x, l), h);
+}
+// Cached texels at wrapped (x, y) of four pixels.
+[[gnu::always_inline]] inline __m128i Texels4(const Pipe& p, __m128i x, __m128i y) {
+  alignas(16) u32 i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(s32(p.tex_wshift))), x));
+  const u32* t = p.tex->texels;
+  return _mm_setr_epi32(s32(t[i[0]]), s32(t[i[1]]), s32(t[i[2]]), s32(t[i[3]]));
 }
 
-// Bilinear blend of four 32-bit texels with 4-bit weights (0..16), all four channels at once
-// in 16-bit lanes: each channel is ((t00 (16 - fx) + t10 fx) (16 - fy) + (t01 (16 - fx) +
-// t11 fx) fy) >> 8. Every partial sum is a weighted mean of texels scaled by at most 256, so
-// it stays below 65536 and the unsigned 16-bit arithmetic is exact.
-[[gnu::always_inline]] inline u32 Bilinear(u32 t00, u32 t10, u32 t01, u32 t11, s32 fx, s32 fy) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i top = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(t00)), _mm_cvtsi32_si128(s32(t10)));
-  __m128i bot = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(t01)), _mm_cvtsi32_si128(s32(t11)));
-  top = _mm_unpacklo_epi8(top, zero);  // r00 r10 g00 g10 b00 b10 a00 a10
-  bot = _mm_unpacklo_epi8(bot, zero);
-  const __m128i wx = _mm_set1_epi32(s32(u32(16 - fx) | (u32(fx) << 16)));
-  // madd pairs each texel with its neighbour: 32-bit lanes of (r, g, b, a) per row.
-  __m128i rows = _mm_packs_epi32(_mm_madd_epi16(top, wx), _mm_madd_epi16(bot, wx));  // top, bottom
-  __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(s16(16 - fy)), _mm_set1_epi16(s16(fy)));
-  rows = _mm_mullo_epi16(rows, wy);
-  __m128i sum = _mm_add_epi16(rows, _mm_srli_si128(rows, 8));
-  sum = _mm_srli_epi16(sum, 8);
-  return u32(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+// Bilinear blend of two pixels' four texels (16-bit lanes) with 4-bit weights (0..16) per
+// lane: ((t00 (16 - fx) + t10 fx) (16 - fy) + (t01 (16 - fx) + t11 fx) fy) >> 8.
+inline __m128i Bilinear2(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wx, __m128i wy) {
+  const __m128i sixteen = _mm_set1_epi16(16);
+  const __m128i wx0 = _mm_sub_epi16(sixteen, wx), wy0 = _mm_sub_epi16(sixteen, wy);
+  __m128i top = _mm_add_epi16(_mm_mullo_epi16(t00, wx0), _mm_mullo_epi16(t10, wx));
+  __m128i bot = _mm_add_epi16(_mm_mullo_epi16(t01, wx0), _mm_mullo_epi16(t11, wx));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bot, wy)), 8);
 }
 
+// Texture samples of four pixels (SampleLevel on level 0) as 16-bit lanes of pixels 0, 1 and 2, 3.
 template <int kTex>
-[[gnu::always_inline]] inline Rgba SampleFast(const Pipe& p, const Frag& fr) {
+[[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01, __m128i* t23) {
   constexpr bool kSt = kTex == kNearestSt || kTex == kLinearSt;
-  f32 u, v;
+  __m128 u = s, v = t;
   if constexpr (kSt) {
-    f32 iq = fr.q != 0.0f ? 1.0f / fr.q : 0.0f;
-    u = fr.s * iq * p.fw;
-    v = fr.t * iq * p.fh;
-  } else {
-    u = fr.s;
-    v = fr.t;
+    __m128 iq = _mm_and_ps(_mm_cmpneq_ps(q, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), q));
+    u = _mm_mul_ps(_mm_mul_ps(s, iq), _mm_set1_ps(p.fw));
+    v = _mm_mul_ps(_mm_mul_ps(t, iq), _mm_set1_ps(p.fh));
   }
-  u = SaturateCoord(u);
-  v = SaturateCoord(v);
+  u = SaturateCoord4(u);
+  v = SaturateCoord4(v);
+  const __m128i zero = _mm_setzero_si128();
   if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
-    return Unpack32(TexelAt(p, WrapU(p, Floor(u)), WrapV(p, Floor(v))));
+    __m128i tx = Texels4(p, Wrap4(Floor4(u), p.u_clamp, p.u_lo, p.u_hi), Wrap4(Floor4(v), p.v_clamp, p.v_lo, p.v_hi));
+    *t01 = _mm_unpacklo_epi8(tx, zero);
+    *t23 = _mm_unpackhi_epi8(tx, zero);
   } else {
     // Bilinear: texel centres at +0.5, weights with 4 fraction bits.
-    f32 uu = u - 0.5f, vv = v - 0.5f;
-    s32 x0 = Floor(uu), y0 = Floor(vv);
-    s32 fx = s32((uu - f32(x0)) * 16.0f), fy = s32((vv - f32(y0)) * 16.0f);
-    s32 xa = WrapU(p, x0), xb = WrapU(p, x0 + 1), ya = WrapV(p, y0), yb = WrapV(p, y0 + 1);
-    return Unpack32(Bilinear(TexelAt(p, xa, ya), TexelAt(p, xb, ya), TexelAt(p, xa, yb), TexelAt(p, xb, yb), fx, fy));
+    const __m128 half = _mm_set1_ps(0.5f), sixteen = _mm_set1_ps(16.0f);
+    __m128 uu = _mm_sub_ps(u, half), vv = _mm_sub_ps(v, half);
+    __m128i x0 = Floor4(uu), y0 = Floor4(vv);
+    __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(uu, _mm_cvtepi32_ps(x0)), sixteen));
+    __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(vv, _mm_cvtepi32_ps(y0)), sixteen));
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i xa = Wrap4(x0, p.u_clamp, p.u_lo, p.u_hi), xb = Wrap4(_mm_add_epi32(x0, one), p.u_clamp, p.u_lo, p.u_hi);
+    __m128i ya = Wrap4(y0, p.v_clamp, p.v_lo, p.v_hi), yb = Wrap4(_mm_add_epi32(y0, one), p.v_clamp, p.v_lo, p.v_hi);
+    __m128i a = Texels4(p, xa, ya), b = Texels4(p, xb, ya), c = Texels4(p, xa, yb), d = Texels4(p, xb, yb);
+    *t01 = Bilinear2(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
+                     _mm_unpacklo_epi8(d, zero), PerChannel(fx, false), PerChannel(fy, false));
+    *t23 = Bilinear2(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
+                     _mm_unpackhi_epi8(d, zero), PerChannel(fx, true), PerChannel(fy, true));
   }
 }
 
-// The pixel pipeline after rasterisation, for a pixel already inside the scissor.
+// TextureFunctionOf<kTfx> of two pixels.
+template <u32 kTfx>
+[[gnu::always_inline]] inline __m128i TextureFunction2(bool tcc, __m128i f, __m128i t) {
+  const __m128i alpha = AlphaLanes(), top = _mm_set1_epi16(255);
+  __m128i out;
+  if constexpr (kTfx == kModulate) {
+    out = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(f, t), 7), top);
+  } else if constexpr (kTfx == kDecal) {
+    out = t;
+  } else {
+    const __m128i fa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xff), 0xff);
+    const __m128i prod = _mm_srli_epi16(_mm_mullo_epi16(f, t), 7);
+    if constexpr (kTfx == kHighlight) out = _mm_min_epi16(_mm_add_epi16(Select(alpha, t, prod), fa), top);
+    else out = Select(alpha, t, _mm_min_epi16(_mm_add_epi16(prod, fa), top));
+  }
+  return tcc ? out : Select(alpha, f, out);  // without TCC the fragment keeps its alpha
+}
+
+// Fog of two pixels: (f C + (255 - f) FOGCOL) >> 8 on the colour channels.
+inline __m128i Fog2(__m128i col, __m128i f, __m128i fogcol) {
+  __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(f, col), _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), f), fogcol));
+  return Select(AlphaLanes(), col, _mm_srli_epi16(mixed, 8));
+}
+
+// Texture function and fog of four pixels, with `fog` the pixels' Clamp255(s32(f)).
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m128i* c01,
+                                           __m128i* c23) {
+  if constexpr (kTex != kNoTex) {
+    __m128i t01, t23;
+    Sample4<kTex>(p, s, t, q, &t01, &t23);
+    *c01 = TextureFunction2<kTfx>(p.tcc, *c01, t01);
+    *c23 = TextureFunction2<kTfx>(p.tcc, *c23, t23);
+  }
+  if (p.fog) {
+    const __m128i fogcol = _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
+    *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
+    *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
+  }
+}
+
 // A fragment coloured (texture function and fog applied), waiting for the tests and the frame
 // write. Up to a batch of fragments, across rows, is coloured first and written after, so
 // that the frame and Z blocks prefetched when the primitive started have arrived by the time
@@ -174,23 +266,8 @@ struct Shaded {
 };
 constexpr u32 kBatch = 256;
 
-// The fragment colour, each channel truncated and clamped to 0..255.
-inline Rgba FragColour(const Frag& fr) {
-  return Rgba{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
-}
-
-// `col` is FragColour(fr).
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline Shaded Colour(const Pipe& p, s32 x, s32 y, const Frag& fr, Rgba col) {
-  if constexpr (kTex != kNoTex) col = TextureFunctionOf<kTfx>(p.tcc, col, SampleFast<kTex>(p, fr));
-  if (p.fog) {
-    s32 f = Clamp255(s32(fr.f));
-    col.r = (f * col.r + (255 - f) * p.fcr) >> 8;
-    col.g = (f * col.g + (255 - f) * p.fcg) >> 8;
-    col.b = (f * col.b + (255 - f) * p.fcb) >> 8;
-  }
-  return Shaded{x, y, p.zkind != kNoZ ? u32(std::clamp<f64>(fr.z, 0.0, p.zmax)) : 0u, col};
-}
+// The Z of a fragment as the depth test sees it.
+inline u32 FragZ(const Pipe& p, f64 z) { return p.zkind != kNoZ ? u32(std::clamp<f64>(z, 0.0, p.zmax)) : 0u; }
 
 // How a pipeline blends: not at all, by the general equation, or by the common
 // (Cs - Cd) * As + Cd without PABE and AA1.
@@ -290,14 +367,54 @@ template <int kFrame, u32 kZ, bool kPlain, int kBlend>
   ++*written;
 }
 
+// Write<kFrame32, kZ, true, kBlend> for no blend or the (Cs - Cd) * As + Cd blend, with the
+// blend, colour clamp and packing in SSE2 lanes: (Cs - Cd) As + 128 Cd in one multiply-add,
+// whose arithmetic shift by 7 is the reference's ((Cs - Cd) As >> 7) + Cd.
+template <u32 kZ, int kBlend>
+[[gnu::always_inline]] inline void WritePlain32(const Pipe& p, const Shaded& sh, const RowAddress& frow,
+                                                const RowAddress& zrow, u64* written) {
+  u32 zbyte = 0, zold = 0;
+  if constexpr (kZ != kNoZ) {
+    zbyte = zrow.At(sh.x) * 4;
+    zold = Load32(zbyte);
+    const u32 zd = kZ == kZ24 ? zold & 0xffffff : zold;
+    if (p.ztst != kZAlways && (p.ztst == kZGequal ? sh.z < zd : sh.z <= zd)) return;
+  }
+  const u32 fbyte = frow.At(sh.x) * 4;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i col = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh.col));
+  if constexpr (kBlend == kBlendMix) {
+    const u32 old = Load32(fbyte);
+    const __m128i cd = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(old)), zero), zero);
+    const __m128i diff = _mm_packs_epi32(_mm_sub_epi32(col, cd), zero), cd16 = _mm_packs_epi32(cd, zero);
+    const __m128i k = _mm_shufflelo_epi16(_mm_packs_epi32(col, zero), 0xff);  // As in every lane
+    const __m128i weights = _mm_unpacklo_epi16(k, _mm_set1_epi16(128));
+    __m128i mixed = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(diff, cd16), weights), 7);
+    if (!p.colclamp) mixed = _mm_and_si128(mixed, _mm_set1_epi32(0xff));
+    col = Select(_mm_setr_epi32(-1, -1, -1, 0), mixed, col);  // the alpha written is the source's
+  }
+  // Z before the frame, as the reference stores them (the buffers may overlap).
+  if constexpr (kZ != kNoZ) {
+    if (p.zwrite) Store32(zbyte, kZ == kZ24 ? (zold & 0xff000000u) | (sh.z & 0xffffff) : sh.z);
+  }
+  u32 value = u32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(col, zero), zero)));  // Clamp255
+  if (p.fba) value |= 0x80000000u;
+  Store32(fbyte, value);
+  ++*written;
+}
+
 // Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
 template <int kFrame, u32 kZ, bool kPlain, int kBlend>
 void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
+  constexpr bool kPlain32 = kPlain && kFrame == kFrame32 && kBlend != kBlendAny && kZ != kZ16;
   u64 written = 0;
   for (u32 i = 0; i < n;) {
     const s32 y = sh[i].y;
     RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
-    for (; i < n && sh[i].y == y; ++i) Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow, &written);
+    for (; i < n && sh[i].y == y; ++i) {
+      if constexpr (kPlain32) WritePlain32<kZ, kBlend>(p, sh[i], frow, zrow, &written);
+      else Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow, &written);
+    }
   }
   p.written += written;
 }
@@ -315,13 +432,37 @@ constexpr const WriteBatchFn* const* kWriteZ[4] = {kWritePlain<kFrame, kNoZ>, kW
 constexpr const WriteBatchFn* const* const* kWriters[kFrameKinds] = {kWriteZ<kFrame32>, kWriteZ<kFrame24>,
                                                                      kWriteZ<kFrame16>};
 
+// The writer of a plain unblended 32-bit frame without Z (Write<kFrame32, kNoZ, true,
+// kNoBlend>) for the first n (1..4) of four pixels coloured from x: there is nothing to read,
+// so the pixels are stored as soon as they are coloured, without a batch.
+[[gnu::always_inline]] inline void StoreDirect4(Pipe& p, const RowAddress& frow, s32 x, __m128i c01, __m128i c23,
+                                                u32 n) {
+  __m128i v = _mm_packus_epi16(c01, c23);  // channels are within 0..255
+  if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
+  alignas(16) u32 w[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
+  for (u32 k = 0; k < n; ++k) Store32(frow.At(x + s32(k)) * 4, w[k]);
+  p.written += n;
+}
+
 // Collects coloured fragments and hands them to the pipeline's writer a batch at a time.
 struct Batch {
   Shaded sh[kBatch];
   u32 n = 0;
-  [[gnu::always_inline]] void Add(Pipe& p, const Shaded& f) {
-    sh[n++] = f;
-    if (n == kBatch) Flush(p);
+  // Adds the first n (1..4) of four pixels coloured from x on row y.
+  [[gnu::always_inline]] void Add4(Pipe& p, s32 x, s32 y, const u32* z, __m128i c01, __m128i c23, u32 count) {
+    if (n > kBatch - 4) Flush(p);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cols[4] = {_mm_unpacklo_epi16(c01, zero), _mm_unpackhi_epi16(c01, zero),
+                             _mm_unpacklo_epi16(c23, zero), _mm_unpackhi_epi16(c23, zero)};
+    Shaded* out = sh + n;
+    for (u32 k = 0; k < 4; ++k) {
+      out[k].x = x + s32(k);
+      out[k].y = y;
+      out[k].z = z[k];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[k].col), cols[k]);
+    }
+    n += count;
   }
   void Flush(Pipe& p) {
     p.write(p, sh, n);
@@ -329,41 +470,25 @@ struct Batch {
   }
 };
 
-// A triangle pixel's fragment and FragColour from its row's base: the products, sums and
-// conversions of TriSetup::AttrsAt, FlatColour, MakeFrag and FragColour done two attributes
-// (and four colour channels) per SSE2 instruction. They are the same IEEE operations in the
-// same order, so the bits are those of the scalar forms. `flat_rgba` holds the flat colour
-// as MakeFrag converts it, used when `flat`.
-template <bool kTexCoords>
-[[gnu::always_inline]] inline void FragAt(const TriSetup& t, const f64* rb, s32 px, bool flat, __m128 flat_rgba,
-                                          Frag* fr, Rgba* col) {
-  const f64 o = f64(s64(px) * 16 - t.vx0);
-  const __m128d ox = _mm_set1_pd(o);
-  const __m128d e = _mm_set1_pd(1.0 / 4096);
-  auto pair = [&](u32 i) { return _mm_add_pd(_mm_loadu_pd(rb + i), _mm_mul_pd(_mm_loadu_pd(t.gx + i), ox)); };
-  fr->z = rb[0] + t.gx[0] * o;
-  __m128 rgba = flat_rgba;
-  if (!flat) rgba = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(pair(1), e)), _mm_cvtpd_ps(_mm_add_pd(pair(3), e)));
-  alignas(16) f32 f4[4];
-  _mm_store_ps(f4, rgba);
-  fr->r = f4[0], fr->g = f4[1], fr->b = f4[2], fr->a = f4[3];
-  fr->f = f32((rb[5] + t.gx[5] * o) + 1.0 / 4096);
-  if constexpr (kTexCoords) {
-    __m128 st = _mm_cvtpd_ps(pair(6));
-    fr->s = _mm_cvtss_f32(st);
-    fr->t = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
-    fr->q = f32(rb[8] + t.gx[8] * o);
-  } else {
-    fr->s = fr->t = fr->q = 0.0f;
+// False when the depth test rejects all n (1..4) pixels from x of a row, with the Z buffer as
+// it is now: with `early_z` nothing the primitive writes before those pixels can change their
+// Z values, so the writer would reject them too, and they need no colouring.
+inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u32* z, u32 n) {
+  for (u32 k = 0; k < n; ++k) {
+    const u32 ze = zrow.At(x + s32(k));
+    const u32 zd = p.zkind == kZ16 ? Load16(ze * 2) : p.zkind == kZ24 ? Load32(ze * 4) & 0xffffff : Load32(ze * 4);
+    if (p.ztst == kZGequal ? z[k] >= zd : z[k] > zd) return true;
   }
-  // Truncation, then saturation to 16 and to 8 bits: Clamp255 of each channel.
-  const __m128i zero = _mm_setzero_si128();
-  __m128i v = _mm_cvttps_epi32(rgba);
-  v = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
-  v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero);
-  alignas(16) s32 c4[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(c4), v);
-  *col = Rgba{c4[0], c4[1], c4[2], c4[3]};
+  return false;
+}
+
+// Attribute i of four pixels at offsets o01, o23 (12.4 units from the first vertex) of the
+// row's base, plus `bias`, as f32: TriSetup::AttrsAt then MakeFrag's conversion. `base` and
+// `grad` hold the row's base and the x gradients, each in both lanes.
+[[gnu::always_inline]] inline __m128 AttrAt4(const __m128d* base, const __m128d* grad, u32 i, __m128d o01,
+                                             __m128d o23, __m128d bias) {
+  __m128d lo = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o01)), hi = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o23));
+  return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(lo, bias)), _mm_cvtpd_ps(_mm_add_pd(hi, bias)));
 }
 
 template <int kTex, u32 kTfx>
@@ -372,10 +497,12 @@ void Triangle(Pipe& p, const TriSetup& t) {
   const bool flat = !c.attr.IIP();
   f64 a[kAttrs] = {}, rb[kAttrs];
   FlatColour(c, *t.last, a);
-  const Frag flat_frag = MakeFrag(a);
-  const __m128 flat_rgba = _mm_setr_ps(flat_frag.r, flat_frag.g, flat_frag.b, flat_frag.a);
-  Frag fr;
-  Rgba col;
+  const Frag ff = MakeFrag(a);
+  __m128i flat01, flat23;
+  Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
+  const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd(), step = _mm_set1_pd(64.0);
+  __m128d base[kAttrs], grad[kAttrs];
+  for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
   Batch batch;
   for (s32 py = t.py0; py <= t.py1; ++py) {
     if (RowMasked(c, py)) continue;
@@ -384,27 +511,87 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (x0 > x1) continue;
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
-    for (s32 px = x0; px <= x1; ++px) {
-      FragAt<kTex != kNoTex>(t, rb, px, flat, flat_rgba, &fr, &col);
-      batch.Add(p, Colour<kTex, kTfx>(p, px, py, fr, col));
+    for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
+    const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+    // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
+    const f64 o0 = f64(s64(x0) * 16 - t.vx0);
+    __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+    for (s32 px = x0; px <= x1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
+      const u32 n = u32(std::min(4, x1 - px + 1));
+      alignas(16) u32 z[4] = {};
+      if (p.zkind != kNoZ) {
+        alignas(16) f64 zf[4];
+        _mm_store_pd(zf, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)));
+        _mm_store_pd(zf + 2, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
+        for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
+        if (p.early_z && !AnyPassesDepth(p, zrow, px, z, n)) continue;
+      }
+      __m128i c01 = flat01, c23 = flat23;
+      if (!flat)
+        Interleave(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
+                   AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), &c01, &c23);
+      const __m128i fog = p.fog ? ToClamped255(AttrAt4(base, grad, 5, o01, o23, e)) : _mm_setzero_si128();
+      __m128 s = _mm_setzero_ps(), tt = s, q = s;
+      if constexpr (kTex != kNoTex) {
+        s = AttrAt4(base, grad, 6, o01, o23, none);
+        tt = AttrAt4(base, grad, 7, o01, o23, none);
+        q = AttrAt4(base, grad, 8, o01, o23, none);
+      }
+      Colour4<kTex, kTfx>(p, s, tt, q, fog, &c01, &c23);
+      if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
+      else batch.Add4(p, px, py, z, c01, c23, n);
     }
   }
   batch.Flush(p);
+}
+
+// One row of a sprite from its first pixel: S and Q stepped from o01 and o23, T, colour, fog
+// and Z the row's or the sprite's constants.
+template <int kTex, u32 kTfx, bool kEarlyZ>
+[[gnu::always_inline]] inline void SpriteRow(Pipe& p, const SpriteSetup& s, s32 py, __m128 t, __m128i col01,
+                                             __m128i col23, __m128i fog, const u32* z, Batch& batch) {
+  const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+  const __m128d step = _mm_set1_pd(64.0);
+  const __m128d s0 = _mm_set1_pd(s.a0[6]), sd = _mm_set1_pd(s.ddx[0]);
+  const __m128d q0 = _mm_set1_pd(s.a0[8]), qd = _mm_set1_pd(s.ddx[2]);
+  const f64 o0 = f64(s.px0 * 16 - s.vx0);
+  __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+  for (s32 px = s.px0; px <= s.px1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
+    const u32 n = u32(std::min(4, s.px1 - px + 1));
+    if (kEarlyZ && !AnyPassesDepth(p, zrow, px, z, n)) continue;
+    __m128i c01 = col01, c23 = col23;
+    if constexpr (kTex != kNoTex) {
+      const __m128 ss = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o01))),
+                                      _mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o23))));
+      const __m128 q = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(q0, _mm_mul_pd(qd, o01))),
+                                     _mm_cvtpd_ps(_mm_add_pd(q0, _mm_mul_pd(qd, o23))));
+      Colour4<kTex, kTfx>(p, ss, t, q, fog, &c01, &c23);
+    } else {
+      Colour4<kTex, kTfx>(p, t, t, t, fog, &c01, &c23);
+    }
+    if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
+    else batch.Add4(p, px, py, z, c01, c23, n);
+  }
 }
 
 template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs] = {};
   for (u32 i = 0; i < 6; ++i) a[i] = s.a1[i];
-  const Rgba col = FragColour(MakeFrag(a));  // colour, Z and fog are the last vertex's
+  const Frag fr = MakeFrag(a);  // colour, Z and fog are the last vertex's
+  __m128i col01, col23;
+  Interleave(_mm_set1_ps(fr.r), _mm_set1_ps(fr.g), _mm_set1_ps(fr.b), _mm_set1_ps(fr.a), &col01, &col23);
+  const __m128i fog = ToClamped255(_mm_set1_ps(fr.f));
+  const u32 zv = FragZ(p, fr.z);
+  const u32 z[4] = {zv, zv, zv, zv};
   Batch batch;
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
-    for (s32 px = s.px0; px <= s.px1; ++px) {
-      s.TexAt(px, py, a);
-      batch.Add(p, Colour<kTex, kTfx>(p, px, py, MakeFrag(a), col));
-    }
+    // SpriteSetup::TexAt and MakeFrag: T follows the row, S and Q the column.
+    const __m128 t = _mm_set1_ps(f32(s.a0[7] + s.ddy[1] * (py * 16 - s.vy0)));
+    if (p.early_z) SpriteRow<kTex, kTfx, true>(p, s, py, t, col01, col23, fog, z, batch);
+    else SpriteRow<kTex, kTfx, false>(p, s, py, t, col01, col23, fog, z, batch);
   }
   batch.Flush(p);
 }
@@ -514,6 +701,7 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
     if (p->zkind != kNoZ && p->zwrite && p->tex->Overlaps(*c.zl, p->zbp, p->fbw, box[0], box[1], box[2], box[3]))
       return false;
     p->tcc = c.tex0.TCC();
+    p->tex_wshift = u32(__builtin_ctz(p->tex->w));
     p->fw = f32(l.w);
     p->fh = f32(l.h);
   }
@@ -546,7 +734,28 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
               : p->ba == 0 && p->bb == 1 && p->bc == 0 && p->bd == 1 && !p->pabe && !p->aa1 ? kBlendMix
                                                                                          : kBlendAny;
   p->write = kWriters[frame_kind][p->zkind][plain][blend];
+  p->direct = frame_kind == kFrame32 && p->zkind == kNoZ && plain && blend == kNoBlend;
   return true;
+}
+
+// Whether the depth test of a pixel may run before the primitive's earlier pixels are written:
+// true when the test can reject (GEQUAL or GREATER) and no pixel of the box shares a Z word
+// with another pixel's Z or frame word, that is, the box's Z pages are distinct from one
+// another (a narrow buffer width or the end of local memory can fold them together) and from
+// its frame pages.
+bool SetUpEarlyZ(const Pipe& p, const s32 box[4]) {
+  if (p.zkind == kNoZ || (p.ztst != kZGequal && p.ztst != kZGreater)) return false;
+  u64 zpages[kPageCount / 64] = {};
+  bool distinct = true;
+  ForEachPage(*p.zl, p.zbp, p.fbw, box[0], box[1], box[2], box[3], [&](u32 page) {
+    u64& word = zpages[page >> 6];
+    const u64 bit = u64{1} << (page & 63);
+    if (word & bit) distinct = false;
+    word |= bit;
+  });
+  ForEachPage(*p.fl, p.fbp, p.fbw, box[0], box[1], box[2], box[3],
+              [&](u32 page) { distinct &= !((zpages[page >> 6] >> (page & 63)) & 1); });
+  return distinct;
 }
 
 // Records the frame and Z pages of the box as written, for the texture cache.
@@ -591,6 +800,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   Pipe p;
   int tex_mode;
   if (!SetUpPipe(c, box, &p, &tex_mode)) return ReferenceDrawPrimitive(type, v);
+  p.early_z = SetUpEarlyZ(p, box);
   if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
     PrefetchBox(*p.fl, p.fbp, p.fbw, box);
     if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);

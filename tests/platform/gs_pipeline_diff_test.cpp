@@ -177,39 +177,98 @@ class GsPipelineDiff : public testing::Test {
   }
 };
 
-// Runs seeded batches through both pipelines and reports the first byte that differs.
-TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
-  u32 batches = 100;
-  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = u32(std::strtoul(env, nullptr, 10));
-  Rng r{0x9e3779b97f4a7c15ull};
+// Runs `batch` through the reference rasteriser and then, from the same GS state and local
+// memory, through the fast one; returns the first byte where the two memories differ
+// (kLocalMemorySize when none), with the reference's byte in *expected.
+u32 FirstDifference(const std::vector<Write>& batch, u8* expected, u64* drawn) {
+  static std::vector<u8> before(gs::kLocalMemorySize), reference(gs::kLocalMemorySize);
+  auto state = g;
+  std::memcpy(before.data(), gs::LocalMemory(), gs::kLocalMemorySize);
+  gs::detail::UseReferenceRasteriser(true);
+  u64 start = gs::detail::g_pixels_written;
+  Apply(batch);
+  *drawn += gs::detail::g_pixels_written - start;
+  std::memcpy(reference.data(), gs::LocalMemory(), gs::kLocalMemorySize);
+  g = state;
+  std::memcpy(gs::LocalMemory(), before.data(), gs::kLocalMemorySize);
+  gs::detail::UseReferenceRasteriser(false);
+  Apply(batch);
+  const u8* fast = gs::LocalMemory();
+  u32 diff = 0;
+  while (diff < gs::kLocalMemorySize && fast[diff] == reference[diff]) ++diff;
+  if (diff < gs::kLocalMemorySize) *expected = reference[diff];
+  return diff;
+}
+
+void FillRandom(Rng& r) {
   u8* mem = gs::LocalMemory();
   for (u32 i = 0; i < gs::kLocalMemorySize; i += 4) {
     u32 v = r.Next();
     std::memcpy(mem + i, &v, 4);
   }
-  gs::LocalMemory();
-  std::vector<u8> before(gs::kLocalMemorySize), reference(gs::kLocalMemorySize);
+}
+
+// Runs seeded batches through both pipelines and reports the first byte that differs.
+TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
+  u32 batches = 100;
+  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = u32(std::strtoul(env, nullptr, 10));
+  Rng r{0x9e3779b97f4a7c15ull};
+  FillRandom(r);
   u64 drawn = 0;
   for (u32 b = 0; b < batches; ++b) {
-    std::vector<Write> batch = RandomBatch(r, 100);
-    auto state = g;
-    std::memcpy(before.data(), gs::LocalMemory(), gs::kLocalMemorySize);
-    gs::detail::UseReferenceRasteriser(true);
-    u64 start = gs::detail::g_pixels_written;
-    Apply(batch);
-    drawn += gs::detail::g_pixels_written - start;
-    std::memcpy(reference.data(), gs::LocalMemory(), gs::kLocalMemorySize);
-    g = state;
-    std::memcpy(gs::LocalMemory(), before.data(), gs::kLocalMemorySize);
-    gs::detail::UseReferenceRasteriser(false);
-    Apply(batch);
-    const u8* fast = gs::LocalMemory();
-    u32 diff = 0;
-    while (diff < gs::kLocalMemorySize && fast[diff] == reference[diff]) ++diff;
-    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is " << u32(fast[diff])
-                                          << ", reference " << u32(reference[diff]);
+    u8 expected = 0;
+    u32 diff = FirstDifference(RandomBatch(r, 100), &expected, &drawn);
+    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
   }
   EXPECT_GT(drawn, 100000u);  // the batches really draw
+}
+
+// The depth test may run before a pixel is coloured only while nothing else the primitive
+// writes can change that pixel's Z: Gouraud triangles and sprites over one another, with
+// their Z buffer on the frame's own pages (each pixel's Z word is another pixel's frame word)
+// or folded onto itself by a buffer one page wide, draw exactly as the reference draws them.
+TEST_F(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
+  struct Case {
+    const char* name;
+    u32 fbp, zbp, fbw, zpsm;
+  };
+  const Case cases[] = {
+      {"Z32 on the frame's pages", 0, 0, 4, gs::PSMZ32},
+      {"Z16 on the frame's pages", 0, 0, 4, gs::PSMZ16},
+      {"Z24 one page wide", 40, 80, 1, gs::PSMZ24},
+      {"Z32 one page wide on the frame", 40, 40, 1, gs::PSMZ32},
+      {"separate Z24", 0, 60, 4, gs::PSMZ24},
+  };
+  Rng r{0x2545f4914f6cdd1dull};
+  for (const Case& k : cases) {
+    FillRandom(r);
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(0, 9, k.fbp) | Bits(16, 6, k.fbw) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, k.zbp) | Bits(24, 4, k.zpsm & 15)},
+        {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)},
+        {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+        {gs::PRIM, gs::kTriangle | (1 << 3)},
+    };
+    for (u32 t = 0; t < 32; ++t) {
+      if (t == 24) w.push_back({gs::PRIM, gs::kSprite});
+      u32 cx = 16 + r.Below(224), cy = 16 + r.Below(224), radius = 8 + r.Below(120);
+      u32 z = r.Next() >> (r.Below(2) * 16);
+      for (u32 v = 0; v < (t < 24 ? 3u : 2u); ++v) {
+        w.push_back({gs::RGBAQ, r.Next()});
+        u32 x = (cx + r.Below(2 * radius) - radius) & 0x3ff, y = (cy + r.Below(2 * radius) - radius) & 0x3ff;
+        w.push_back({gs::XYZ2, Bits(0, 16, x * 16 + r.Below(16)) | Bits(16, 16, y * 16 + r.Below(16)) | Bits(32, 32, z)});
+      }
+    }
+    u8 expected = 0;
+    u64 drawn = 0;
+    u32 diff = FirstDifference(w, &expected, &drawn);
+    EXPECT_EQ(diff, gs::kLocalMemorySize) << k.name << ": byte " << diff << " is " << u32(gs::LocalMemory()[diff])
+                                          << ", reference " << u32(expected);
+    EXPECT_GT(drawn, 1000u) << k.name;
+  }
 }
 
 }  // namespace
