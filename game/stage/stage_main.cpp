@@ -1169,14 +1169,14 @@ void StageMain::Draw() {
   auto heading = [tex](int board) {
     EasyDrawTexBoard(&_system_spr[board], tex, kWhite, kHeadingZ, 1, kMenuBlend, kHeadingSort);
   };
-  if (tex && (_phase == STAGE_MAIN_GAME_OVER || _phase == STAGE_MAIN_PAUSE)) {
-    if (_phase == STAGE_MAIN_GAME_OVER) {
-      heading(kBoardOverHead);
+  // The menus' headings and shade come with the common package; a package without the texture
+  // draws the shade alone.
+  if (_common && (_phase == STAGE_MAIN_GAME_OVER || _phase == STAGE_MAIN_PAUSE)) {
+    if (tex) {
+      const bool over = _phase == STAGE_MAIN_GAME_OVER;
+      heading(over ? kBoardOverHead : kBoardPauseHead);
       heading(kBoardCaption);
-    } else {
-      heading(kBoardPauseHead);
-      heading(kBoardCaption);
-      heading(kBoardPauseCaption);
+      if (!over) heading(kBoardPauseCaption);
     }
     VdColor shade{kMenuCoverAlpha, 0, 0, 0};
     DrawCoverScreen(&shade, kMenuCoverZ, kMenuCoverSort);

@@ -98,6 +98,32 @@ class StageMainTest : public testing::Test {
     return m;
   }
   void Press(u32 buttons) { run_->Press(&pad_, buttons); }
+  // A debug start: "Go" in the debug menu, whose numbers are 0-0-0, and on to play.
+  StageMain* DebugPlaying() {
+    StageMain* m = run_->CreateMain(1, 2, 0, STAGE_START_DEBUG, &code_);
+    EXPECT_TRUE(Until(m, STAGE_MAIN_ENTRY, 1, 10));
+    // The controller is found and set up over the first frames; "Go" is two up from the first item.
+    for (int i = 0; i < 60; ++i) run_->Frame();
+    Press(iop::kPadUp);
+    Press(iop::kPadUp);
+    Press(iop::kPadCircle);
+    EXPECT_TRUE(Until(m, STAGE_MAIN_PLAY, 100)) << m->GetPhase() << " " << m->GetSubStep();
+    EXPECT_EQ(m->GetStageInfo()->GetStageNo(), 0);
+    return m;
+  }
+  // The task rebuilt in place after a restart: back at its debug menu with the numbers it was
+  // created with.
+  void ExpectRebuilt(StageMain* m, u32 id) {
+    ASSERT_TRUE(run_->RunUntil([m] { return m->GetPhase() == STAGE_MAIN_ENTRY; }, 300));
+    EXPECT_EQ(run_->root()->CheckExist(id, nullptr), m);
+    EXPECT_EQ(m->GetStageCntl(), nullptr);
+    EXPECT_EQ(code_, 0);
+    ASSERT_NE(m->GetStageInfo(), nullptr);
+    EXPECT_EQ(m->GetStageInfo()->GetStageNo(), 1);
+    EXPECT_EQ(m->GetStageInfo()->GetAreaNo(), 2);
+    run_->Frame();
+    EXPECT_EQ(m->GetSubStep(), 1);
+  }
 
   gametest::HeldPad pad_;
   std::unique_ptr<gametest::StageRun> run_;
@@ -266,16 +292,7 @@ TEST_F(StageMainTest, CancelInTheQuestionGoesBackToTheTopOfThePauseMenu) {
 }
 
 TEST_F(StageMainTest, RestartInTheDebugStartModeRebuildsInTheSameTask) {
-  StageMain* m = run_->CreateMain(1, 2, 0, STAGE_START_DEBUG, &code_);
-  // The debug menu puts the numbers to 0-0-0; "Go" is two up from the first item.
-  ASSERT_TRUE(Until(m, STAGE_MAIN_ENTRY, 1, 10));
-  // The controller is found and set up over the first frames.
-  for (int i = 0; i < 60; ++i) run_->Frame();
-  Press(iop::kPadUp);
-  Press(iop::kPadUp);
-  Press(iop::kPadCircle);
-  ASSERT_TRUE(Until(m, STAGE_MAIN_PLAY, 100)) << m->GetPhase() << " " << m->GetSubStep();
-  EXPECT_EQ(m->GetStageInfo()->GetStageNo(), 0);
+  StageMain* m = DebugPlaying();
   const u32 id = m->GetId();
   Press(iop::kPadStart);
   Press(iop::kPadUp);
@@ -285,15 +302,7 @@ TEST_F(StageMainTest, RestartInTheDebugStartModeRebuildsInTheSameTask) {
   Press(iop::kPadUp);
   Press(iop::kPadCircle);
   // The stage control ends, then the task starts over at its debug menu.
-  ASSERT_TRUE(run_->RunUntil([m] { return m->GetPhase() == STAGE_MAIN_ENTRY; }, 300));
-  EXPECT_EQ(run_->root()->CheckExist(id, nullptr), m);
-  EXPECT_EQ(m->GetStageCntl(), nullptr);
-  EXPECT_EQ(code_, 0);
-  ASSERT_NE(m->GetStageInfo(), nullptr);
-  EXPECT_EQ(m->GetStageInfo()->GetStageNo(), 1);
-  EXPECT_EQ(m->GetStageInfo()->GetAreaNo(), 2);
-  run_->Frame();
-  EXPECT_EQ(m->GetSubStep(), 1);
+  ExpectRebuilt(m, id);
 }
 
 TEST_F(StageMainTest, WithThePlayerSwitchedOffAViewerCursorRunsUnderTheStageControl) {
@@ -426,7 +435,10 @@ fixture::StageAreaSpec PlayerArea() {
 // then 8-bit indices all 0.
 fixture::ByteVec OneColourSurface(u8 r, u8 g, u8 b) {
   const u8 entry[4] = {r, g, b, 0x80};
-  texfix::PvrFile f{.type = 0x6C, .width = 64, .height = 64, .image = std::vector<u8>(256 * 4 + 64 * 64, 0)};
+  texfix::PvrFile f;
+  f.type = 0x6C;
+  f.width = f.height = 64;
+  f.image.assign(256 * 4 + 64 * 64, 0);
   for (u32 i = 0; i < 256 * 4; ++i) f.image[i] = entry[i % 4];
   return texfix::VtsfChunk(f);
 }
@@ -580,6 +592,35 @@ TEST_F(StageMainPlayerTest, ThePlayersShadowShowsInTheDisplayedFrame) {
   }
 }
 
+// The green channel at a pixel.
+u8 GreenAt(const gs::Image& image, u32 x, u32 y) { return image.rgba[4 * (y * image.width + x) + 1]; }
+
+TEST_F(StageMainPlayerTest, BothMenusShadeThePlayBehindThem) {
+  for (bool game_over : {false, true}) {
+    SCOPED_TRACE(game_over ? "game over" : "pause");
+    Restart(true);
+    StageMain* m = Playing(1, 2);
+    for (int i = 0; i < 30; ++i) run_->Frame();
+    gs::Image before;
+    ASSERT_TRUE(gs::ReadDisplay(&before));
+    const GreenPixels shadow = Green(before);
+    ASSERT_GT(shadow.count, 100u);
+    const u32 x = static_cast<u32>(shadow.x), y = static_cast<u32>(shadow.y);
+    if (game_over) {
+      GetStagePlayer()->SetDead(1);
+      for (int i = 0; i < 3; ++i) run_->Frame();
+    } else {
+      Press(iop::kPadStart);
+    }
+    ASSERT_EQ(m->GetPhase(), game_over ? STAGE_MAIN_GAME_OVER : STAGE_MAIN_PAUSE);
+    gs::Image after;
+    ASSERT_TRUE(gs::ReadDisplay(&after));
+    // Black at alpha 150 of 255 over the frame: the shadow keeps about 105 / 255 of its green.
+    const f64 kept = static_cast<f64>(GreenAt(after, x, y)) / GreenAt(before, x, y);
+    EXPECT_NEAR(kept, 105.0 / 255.0, 0.08) << static_cast<int>(GreenAt(before, x, y));
+  }
+}
+
 TEST_F(StageMainPlayerTest, ADeadPlayerBringsTheGameOverMusicAndMenu) {
   StageMain* m = Playing(1, 2);
   StageCntl* c = m->GetStageCntl();
@@ -685,6 +726,19 @@ TEST_F(StageMainPlayerTest, RetryAfterGameOverInNormalPlayEndsWithCode1) {
     EXPECT_EQ(CheckGameStatus(GAME_STATUS_GAME_OVER), 0u);
     EXPECT_EQ(GetStageCntlRoot(), nullptr);
   }
+}
+
+TEST_F(StageMainPlayerTest, RetryAfterGameOverInTheDebugStartModeRebuildsInTheSameTask) {
+  StageMain* m = DebugPlaying();
+  ASSERT_NE(GetStagePlayer(), nullptr);
+  ASSERT_NE(m->GetPlayerTask(), nullptr);
+  const u32 id = m->GetId();
+  GetStagePlayer()->SetDead(1);
+  ASSERT_TRUE(Until(m, STAGE_MAIN_GAME_OVER, 1, 5));
+  Press(iop::kPadCircle);
+  ExpectRebuilt(m, id);
+  EXPECT_EQ(m->GetPlayerTask(), nullptr);
+  EXPECT_EQ(GetStagePlayer(), nullptr);
 }
 
 TEST_F(StageMainPlayerTest, QuitConfirmedAfterGameOverEndsWithCode2AndLosesTheItemsOfTheAttempt) {
