@@ -227,10 +227,9 @@ void StageMain::_ResetField() {
 }
 
 StageMain::~StageMain() {
-  if (!_event) {
-    scoreCountCleartime(GetGlobalTime(), _stage, _area, 0);
-    SetTotalTime(GetGlobalTime() + GetTotalTime());
-  }
+  // The total time is not added to here: the frame loop counts every frame of play into it as
+  // the frame ends, and adding the play time again would count it twice.
+  if (!_event) scoreCountCleartime(GetGlobalTime(), _stage, _area, 0);
   _ChildCleanUp(false);
 }
 

@@ -257,7 +257,8 @@ TEST_F(StageMainTest, QuitConfirmedInThePauseMenuEndsWithCode3AndRecordsTheClear
   const ScoreBinder* b = _TmpScoreCardBox.Search(MakeStageAreaNo(1, 2, 0));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->time, played);
-  EXPECT_EQ(GetTotalTime(), total + played);
+  // The frame loop counted the frames into the total as they ran: the end adds nothing.
+  EXPECT_EQ(GetTotalTime(), total);
 }
 
 TEST_F(StageMainTest, AFinishedBlockWithoutAnExitEndsTheStageWithCode0) {
@@ -790,6 +791,35 @@ TEST_F(StageMainPlayerTest, NoOrCancelInTheGameOverQuestionGoesBackToRetry) {
     EXPECT_NE(GetStageCntlRoot(), nullptr);
     EXPECT_EQ(code_, 0);
   }
+}
+
+TEST_F(StageMainPlayerTest, PlayTimeCountsFromTheFadeInOnceIntoTheClearTimeAndTheTotal) {
+  scoreResetStage();
+  StageMain* m = Playing(1, 2);
+  // The count restarted with the player's pad and runs in every frame of play.
+  EXPECT_EQ(GetGlobalTime(), 0u);
+  const u32 total = GetTotalTime();
+  for (int i = 0; i < 20; ++i) run_->Frame();
+  EXPECT_EQ(GetGlobalTime(), 20u);
+  EXPECT_EQ(GetTotalTime(), total + 20);
+  // The pause stops it.
+  Press(iop::kPadStart);
+  ASSERT_EQ(m->GetPhase(), STAGE_MAIN_PAUSE);
+  const u32 played = GetGlobalTime();
+  for (int i = 0; i < 10; ++i) run_->Frame();
+  EXPECT_EQ(GetGlobalTime(), played);
+  Press(iop::kPadUp);
+  Press(iop::kPadCircle);
+  ASSERT_TRUE(Until(m, STAGE_MAIN_PAUSE, 3, 60));
+  Press(iop::kPadUp);
+  Press(iop::kPadCircle);
+  ASSERT_TRUE(Ended(m));
+  EXPECT_EQ(code_, STAGE_END_QUIT);
+  const ScoreBinder* b = _TmpScoreCardBox.Search(MakeStageAreaNo(1, 2, 0));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->time, played);
+  // Every played frame counts once in the total: the frame loop counted them as they ran.
+  EXPECT_EQ(GetTotalTime(), total + played);
 }
 
 TEST_F(StageMainPlayerTest, APlayerBelowTheDeathHeightTakesAFallEveryFrame) {
