@@ -289,7 +289,10 @@ void StageMain::SetFadeInStageCntl() {
   if (StageCntl* c = GetStageCntl()) c->SetFadeIn();
 }
 
-bool StageMain::_Special() const { return _stage == kSpecialStage && _area == kSpecialArea; }
+s16 StageMain::_StageNo() const { return _info ? _info->GetStageNo() : _stage; }
+s16 StageMain::_AreaNo() const { return _info ? _info->GetAreaNo() : _area; }
+
+bool StageMain::_Special() const { return _StageNo() == kSpecialStage && _AreaNo() == kSpecialArea; }
 
 // --- the frame ---
 
@@ -517,7 +520,7 @@ void StageMain::_NormalStartUp() {
           _common = new TlMultiModelData;
           _common->Load(image);
         }
-        const int block = std::max(1, GetBlockNo(static_cast<u16>(_stage), static_cast<u16>(_area)));
+        const int block = std::max(1, GetBlockNo(static_cast<u16>(_StageNo()), static_cast<u16>(_AreaNo())));
         const u32 entry = static_cast<u32>(std::min(kEntryTitleLast, std::max(kEntryTitleFirst, block + 5)));
         _Decode(entry, kDecodeTitle);
         _sub = 2;
@@ -550,14 +553,14 @@ void StageMain::_NormalStartUp() {
     case 4:
       if (CheckStageCntlReady() == 1) {
         if (c && _title) {
-          VdMotion* m = _title->GetMotion(static_cast<s16>(GetStageTitleDemoCamera(_stage, _area)));
+          VdMotion* m = _title->GetMotion(static_cast<s16>(GetStageTitleDemoCamera(_StageNo(), _AreaNo())));
           if (m) _demo_camera = new DemoCamera(this, c->GetVdCamera(), m);
         }
         _sub = 5;
       }
       break;
     case 5:
-      if (!_info->CheckStatus(STAGE_INFO_NO_PLAYER)) PreLoadPlayerData(_stage);
+      if (!_info->CheckStatus(STAGE_INFO_NO_PLAYER)) PreLoadPlayerData(_StageNo());
       _sub = 6;
       break;
     case 6:
@@ -602,15 +605,16 @@ void StageMain::_NormalStartUp() {
 }
 
 bool StageMain::_TitleSetUp() {
-  const int mode = CheckStageTitleMode(_stage, _area);
+  const s16 area = _AreaNo();
+  const int mode = CheckStageTitleMode(_StageNo(), area);
   if (mode == 0 || !_title) return false;
   VdTexture* tex = _title->GetTexture(0);
   TexBoard* boards[3] = {};
   int n = 0;
   if (mode == 2) {
     boards[n++] = &_exstage_spr[0];
-    boards[n++] = &_exstage_spr[_area == kExtraStageArea ? 2 : 1];
-    if (_area != kExtraStageArea && _area >= 0 && _area + 3 < STAGE_EXSTAGE_SPR_NUM) boards[n++] = &_exstage_spr[_area + 3];
+    boards[n++] = &_exstage_spr[area == kExtraStageArea ? 2 : 1];
+    if (area != kExtraStageArea && area >= 0 && area + 3 < STAGE_EXSTAGE_SPR_NUM) boards[n++] = &_exstage_spr[area + 3];
   } else {
     boards[n++] = &_system_spr[kBoardTitle];
   }

@@ -98,8 +98,8 @@ class StageMainTest : public testing::Test {
     return m;
   }
   void Press(u32 buttons) { run_->Press(&pad_, buttons); }
-  // A debug start: "Go" in the debug menu, whose numbers are 0-0-0, and on to play.
-  StageMain* DebugPlaying() {
+  // A debug start for 1-2: "Go" in the debug menu, whose numbers are 0-0-0.
+  StageMain* DebugGo() {
     StageMain* m = run_->CreateMain(1, 2, 0, STAGE_START_DEBUG, &code_);
     EXPECT_TRUE(Until(m, STAGE_MAIN_ENTRY, 1, 10));
     // The controller is found and set up over the first frames; "Go" is two up from the first item.
@@ -107,6 +107,11 @@ class StageMainTest : public testing::Test {
     Press(iop::kPadUp);
     Press(iop::kPadUp);
     Press(iop::kPadCircle);
+    return m;
+  }
+  // The same on to play.
+  StageMain* DebugPlaying() {
+    StageMain* m = DebugGo();
     EXPECT_TRUE(Until(m, STAGE_MAIN_PLAY, 100)) << m->GetPhase() << " " << m->GetSubStep();
     EXPECT_EQ(m->GetStageInfo()->GetStageNo(), 0);
     return m;
@@ -304,6 +309,16 @@ TEST_F(StageMainTest, RestartInTheDebugStartModeRebuildsInTheSameTask) {
   Press(iop::kPadCircle);
   // The stage control ends, then the task starts over at its debug menu.
   ExpectRebuilt(m, id);
+}
+
+TEST_F(StageMainTest, TheTitleFollowsTheStageTheDebugMenuChose) {
+  // Created for 1-2 (a one-plate title); the debug menu's "Go" starts 0-0, which has no title.
+  StageMain* m = DebugGo();
+  ASSERT_TRUE(run_->RunUntil([m] { return m->GetPhase() == STAGE_MAIN_INIT && m->GetSubStep() >= 50; }, 1500));
+  EXPECT_EQ(m->GetStageInfo()->GetStageNo(), 0);
+  EXPECT_EQ(m->GetSubStep(), 51);
+  EXPECT_EQ(m->GetTitleCounter(), 120);
+  EXPECT_EQ(m->GetPlate(0), nullptr);
 }
 
 TEST_F(StageMainTest, WithThePlayerSwitchedOffAViewerCursorRunsUnderTheStageControl) {
