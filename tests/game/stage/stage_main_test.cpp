@@ -808,6 +808,24 @@ TEST_F(StageMainPlayerTest, NoOrCancelInTheGameOverQuestionGoesBackToRetry) {
   }
 }
 
+TEST_F(StageMainPlayerTest, TheSleepEndsThePlayerAndWakesIntoPlayWithoutOne) {
+  StageMain* m = Playing(1, 2, STAGE_START_NORMAL_SLEEP);
+  ASSERT_NE(GetStagePlayer(), nullptr);
+  const u32 player = GetStagePlayer()->GetId();
+  SendMessageToStageCntl(STAGE_MSG_END_FADE, nullptr);
+  ASSERT_TRUE(run_->RunUntil([m] { return m->IsCheckSleepMode() != 0; }, 300));
+  // The sleeping stage ended its registry with the player, and the viewer is gone.
+  EXPECT_EQ(GetStageCharaBase(), nullptr);
+  EXPECT_EQ(GetStagePlayer(), nullptr);
+  EXPECT_EQ(run_->root()->CheckExist(player, nullptr), nullptr);
+  EXPECT_EQ(m->GetPlayerTask(), nullptr);
+  // Woken, the stage plays on without one.
+  m->StageReadyGo();
+  for (int i = 0; i < 5; ++i) run_->Frame();
+  EXPECT_EQ(m->GetPhase(), STAGE_MAIN_PLAY);
+  EXPECT_EQ(code_, 0);
+}
+
 TEST_F(StageMainPlayerTest, PlayTimeCountsFromTheFadeInOnceIntoTheClearTimeAndTheTotal) {
   scoreResetStage();
   StageMain* m = Playing(1, 2);
