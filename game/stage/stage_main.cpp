@@ -227,10 +227,9 @@ void StageMain::_ResetField() {
 }
 
 StageMain::~StageMain() {
-  if (!_event) {
-    scoreCountCleartime(GetGlobalTime(), _stage, _area, 0);
-    SetTotalTime(GetGlobalTime() + GetTotalTime());
-  }
+  // The total time is not added to here: the frame loop counts every frame of play into it as
+  // the frame ends, and adding the play time again would count it twice.
+  if (!_event) scoreCountCleartime(GetGlobalTime(), _stage, _area, 0);
   _ChildCleanUp(false);
 }
 
@@ -290,7 +289,10 @@ void StageMain::SetFadeInStageCntl() {
   if (StageCntl* c = GetStageCntl()) c->SetFadeIn();
 }
 
-bool StageMain::_Special() const { return _stage == kSpecialStage && _area == kSpecialArea; }
+s16 StageMain::_StageNo() const { return _info ? _info->GetStageNo() : _stage; }
+s16 StageMain::_AreaNo() const { return _info ? _info->GetAreaNo() : _area; }
+
+bool StageMain::_Special() const { return _StageNo() == kSpecialStage && _AreaNo() == kSpecialArea; }
 
 // --- the frame ---
 
@@ -518,7 +520,7 @@ void StageMain::_NormalStartUp() {
           _common = new TlMultiModelData;
           _common->Load(image);
         }
-        const int block = std::max(1, GetBlockNo(static_cast<u16>(_stage), static_cast<u16>(_area)));
+        const int block = std::max(1, GetBlockNo(static_cast<u16>(_StageNo()), static_cast<u16>(_AreaNo())));
         const u32 entry = static_cast<u32>(std::min(kEntryTitleLast, std::max(kEntryTitleFirst, block + 5)));
         _Decode(entry, kDecodeTitle);
         _sub = 2;
@@ -551,14 +553,14 @@ void StageMain::_NormalStartUp() {
     case 4:
       if (CheckStageCntlReady() == 1) {
         if (c && _title) {
-          VdMotion* m = _title->GetMotion(static_cast<s16>(GetStageTitleDemoCamera(_stage, _area)));
+          VdMotion* m = _title->GetMotion(static_cast<s16>(GetStageTitleDemoCamera(_StageNo(), _AreaNo())));
           if (m) _demo_camera = new DemoCamera(this, c->GetVdCamera(), m);
         }
         _sub = 5;
       }
       break;
     case 5:
-      if (!_info->CheckStatus(STAGE_INFO_NO_PLAYER)) PreLoadPlayerData(_stage);
+      if (!_info->CheckStatus(STAGE_INFO_NO_PLAYER)) PreLoadPlayerData(_StageNo());
       _sub = 6;
       break;
     case 6:
@@ -603,15 +605,16 @@ void StageMain::_NormalStartUp() {
 }
 
 bool StageMain::_TitleSetUp() {
-  const int mode = CheckStageTitleMode(_stage, _area);
+  const s16 area = _AreaNo();
+  const int mode = CheckStageTitleMode(_StageNo(), area);
   if (mode == 0 || !_title) return false;
   VdTexture* tex = _title->GetTexture(0);
   TexBoard* boards[3] = {};
   int n = 0;
   if (mode == 2) {
     boards[n++] = &_exstage_spr[0];
-    boards[n++] = &_exstage_spr[_area == kExtraStageArea ? 2 : 1];
-    if (_area != kExtraStageArea && _area >= 0 && _area + 3 < STAGE_EXSTAGE_SPR_NUM) boards[n++] = &_exstage_spr[_area + 3];
+    boards[n++] = &_exstage_spr[area == kExtraStageArea ? 2 : 1];
+    if (area != kExtraStageArea && area >= 0 && area + 3 < STAGE_EXSTAGE_SPR_NUM) boards[n++] = &_exstage_spr[area + 3];
   } else {
     boards[n++] = &_system_spr[kBoardTitle];
   }
@@ -1169,14 +1172,14 @@ void StageMain::Draw() {
   auto heading = [tex](int board) {
     EasyDrawTexBoard(&_system_spr[board], tex, kWhite, kHeadingZ, 1, kMenuBlend, kHeadingSort);
   };
-  if (tex && (_phase == STAGE_MAIN_GAME_OVER || _phase == STAGE_MAIN_PAUSE)) {
-    if (_phase == STAGE_MAIN_GAME_OVER) {
-      heading(kBoardOverHead);
+  // The menus' headings and shade come with the common package; a package without the texture
+  // draws the shade alone.
+  if (_common && (_phase == STAGE_MAIN_GAME_OVER || _phase == STAGE_MAIN_PAUSE)) {
+    if (tex) {
+      const bool over = _phase == STAGE_MAIN_GAME_OVER;
+      heading(over ? kBoardOverHead : kBoardPauseHead);
       heading(kBoardCaption);
-    } else {
-      heading(kBoardPauseHead);
-      heading(kBoardCaption);
-      heading(kBoardPauseCaption);
+      if (!over) heading(kBoardPauseCaption);
     }
     VdColor shade{kMenuCoverAlpha, 0, 0, 0};
     DrawCoverScreen(&shade, kMenuCoverZ, kMenuCoverSort);

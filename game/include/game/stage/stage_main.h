@@ -179,6 +179,10 @@ class StageMain : public TlTask {
   void _ChildCleanUp(bool keep_info);
   void _DeletePlates();
   void _KillDemoCamera();
+  // The numbers of the stage being run (the stage info's: the debug menu may have changed them);
+  // the creation arguments are kept for restarts and the clear time.
+  s16 _StageNo() const;
+  s16 _AreaNo() const;
   bool _Special() const;
 
   s32 _phase = 0;
