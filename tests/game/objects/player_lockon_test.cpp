@@ -159,7 +159,9 @@ TEST_F(PlayerLockon, SkipListStartsAgainBeforeItIsFull) {
   EXPECT_EQ(player_->GetSkipList()[0], targets_[19]);
   EXPECT_EQ(Locked(), 0);  // the nearest not skipped
   for (int i = 0; i < PLAYER_SKIP_LIST_NUM; ++i) {
-    if (i != 0) EXPECT_EQ(player_->GetSkipList()[i], nullptr) << i;
+    if (i != 0) {
+      EXPECT_EQ(player_->GetSkipList()[i], nullptr) << i;
+    }
   }
 }
 

@@ -295,7 +295,9 @@ TEST_F(Targets, AClearedStageOfPlaySavesItsPlayerAtItsEnd) {
     cntl_ = nullptr;
     ResetGameStatus(GAME_STATUS_STAGE_CLEAR);
     EXPECT_EQ(gameSystem->CheckPlayerConfigValid(), c.saves ? 1 : 0);
-    if (c.saves) EXPECT_EQ(static_cast<const SPlayerConfig*>(gameSystem->GetPlayerConfigBlock())->life, 321);
+    if (c.saves) {
+      EXPECT_EQ(static_cast<const SPlayerConfig*>(gameSystem->GetPlayerConfigBlock())->life, 321);
+    }
   }
 }
 
