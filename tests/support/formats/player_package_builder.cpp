@@ -31,16 +31,6 @@ GvmdModel BodyModel() {
   return m;
 }
 
-// A still pose holding every node at its offset.
-ByteVec BodyMotion() {
-  GvmoMotion m{30, {}};
-  m.nodes.resize(PlayerBodyNodes::kCount);
-  for (s32 n = 0; n < PlayerBodyNodes::kCount; ++n) {
-    for (int a = 0; a < 3; ++a) m.nodes[n].channel[a].offset = kNodeOffsets[n][a];
-  }
-  return BuildVmot(m);
-}
-
 // A native 8-bit 64 x 64 texture whose palette is one opaque grey (the level given) throughout.
 ByteVec OneImageTextureSet(u8 level) {
   texfix::PvrFile f;
@@ -101,6 +91,15 @@ ByteVec Resized(ByteVec b, std::optional<u32> size) {
 }
 
 }  // namespace
+
+GvmoMotion PlayerBodyPose(f32 max_frame) {
+  GvmoMotion m{max_frame, {}};
+  m.nodes.resize(PlayerBodyNodes::kCount);
+  for (s32 n = 0; n < PlayerBodyNodes::kCount; ++n) {
+    for (int a = 0; a < 3; ++a) m.nodes[n].channel[a].offset = kNodeOffsets[n][a];
+  }
+  return m;
+}
 
 void PlayerPerformanceRecord::Int(u32 offset, s32 v) {
   if (bytes.size() < offset + 4) bytes.resize(offset + 4, 0);
@@ -171,7 +170,7 @@ PlayerPackage::PlayerPackage() : performance(DefaultPlayerPerformance()) {
   // Hands: models 2 to 4 left, 5 to 7 right; model 8 the search marker.
   for (int i = 0; i < 6; ++i) models.push_back(BuildVmdl(UnlitTriangleModel()));
   models.push_back(BuildVmdl(UnlitQuadModel(true)));
-  motion_data.push_back(BodyMotion());
+  motion_data.push_back(BuildVmot(PlayerBodyPose()));
   for (u8 i = 0; i < 9; ++i) textures.push_back(OneImageTextureSet(static_cast<u8>(0xF0 + i)));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/formats/chunk_builder.h"
+#include "support/formats/gvmo_builder.h"
 
 namespace fixture {
 
@@ -101,6 +102,10 @@ struct PlayerPackage {
   bool motion_end = true;               // write the -1 row
   u32 motion_padding = 0;               // zero bytes after the table
 };
+
+// The default body's still pose over `max_frame` frames: every node held at its offset (the
+// package's motion 0). Root motion is a curve on node 0's translation.
+GvmoMotion PlayerBodyPose(f32 max_frame = 30);
 
 // The default record: speeds, search tiers and nodes of a playable character.
 PlayerPerformanceRecord DefaultPlayerPerformance();

@@ -26,6 +26,12 @@ ByteVec StageAreaArrangement(const StageAreaSpec& spec) {
 
 ByteVec StageAreaPackage(const StageAreaSpec& spec) {
   ModelPackage p;
+  if (spec.extended) {
+    p.extended = true;
+    p.records = spec.texture_records;
+    p.fat = spec.fat;
+    p.images = spec.images;
+  }
   if (!spec.models.empty()) p.models = spec.models;
   if (!spec.collision.empty() || !spec.extra.empty()) {
     std::vector<ByteVec> extra;
@@ -122,6 +128,7 @@ std::vector<isofix::IsoFile> StageVolumeFiles(const StageVolume& v) {
       files.push_back({name, EmptyModelPackage()});
     }
   }
+  if (v.player) files.push_back({"player00.tld", BuildPlayerPackage(*v.player)});
   return files;
 }
 

@@ -1,0 +1,123 @@
+// The demo volume's files: the area, the resident archive "system.bda" (common 2D texture with
+// the stage screens' boards, the SE map), the stage data, the two sound banks, the player and the
+// empty enemy set of area 1-0.
+#include <array>
+#include <cstring>
+
+#include "demo_data.h"
+#include "support/formats/enemy_set_builder.h"
+#include "support/formats/model_package_builder.h"
+#include "support/formats/sound_builder.h"
+#include "support/formats/texture_container_builder.h"
+
+namespace demo {
+namespace {
+
+// Motion ids with root motion along +z per frame: run, walk, the locked-on dash forward and the
+// dash, slowed walk.
+struct Moving {
+  s16 id;
+  f32 frames;
+  f32 step;
+};
+constexpr std::array<Moving, 5> kMoving = {{{6, 30, 0.6f}, {9, 30, 0.3f}, {14, 16, 1.2f}, {18, 16, 1.2f}, {19, 30, 0.15f}}};
+// Motion ids whose rows loop: standing, idling, walking, running and the locked-on walks.
+bool Loops(s16 id) { return id <= 13 || id == 19; }
+constexpr s16 kMotionIds = 82;
+
+fixture::ByteVec RootMotion(const Moving& m) {
+  fixture::GvmoMotion motion = fixture::PlayerBodyPose(m.frames);
+  std::vector<f32> z;
+  for (u32 f = 0; f < static_cast<u32>(m.frames); ++f) z.push_back(m.step * static_cast<f32>(f));
+  motion.nodes[0].channel[2].curve = fixture::GvmoCurve::Sampled(z);
+  return fixture::BuildVmot(motion);
+}
+
+// The common 2D texture: 512 x 256, 8-bit; black (the letterbox) with the menu and title boards
+// in grey.
+fixture::ByteVec Common2dPackage() {
+  constexpr u32 kW = 512, kH = 256;
+  texfix::PvrFile f;
+  f.type = 0x6C;
+  f.width = kW;
+  f.height = kH;
+  const std::array<std::array<u8, 4>, 2> tones = {{{0x00, 0x00, 0x00, 0x80}, {0xA0, 0xA0, 0xA0, 0x80}}};
+  for (u32 i = 0; i < 256; ++i) {
+    for (u8 b : tones[i == 1]) f.image.push_back(b);
+  }
+  std::vector<u8> image(kW * kH, 0);
+  // The boards above the letterbox's rows (v below 248) get a grey frame two texels wide.
+  struct Board {
+    u32 u, v, w, h;
+  };
+  const Board boards[] = {{0, 0, 240, 64},    {256, 0, 256, 128}, {0, 64, 126, 22},   {0, 86, 126, 22},
+                          {0, 108, 126, 22},  {128, 64, 78, 22},  {128, 86, 78, 22},  {0, 130, 190, 22},
+                          {0, 152, 102, 22},  {128, 152, 86, 22}, {0, 174, 384, 64},  {256, 128, 126, 22},
+                          {256, 150, 126, 22}, {384, 128, 78, 22}, {384, 150, 78, 22}, {384, 172, 86, 22},
+                          {256, 172, 126, 22}};
+  for (const Board& b : boards) {
+    for (u32 y = b.v; y < b.v + b.h && y < kH; ++y) {
+      for (u32 x = b.u; x < b.u + b.w && x < kW; ++x) {
+        const bool edge = y < b.v + 2 || y + 2 >= b.v + b.h || x < b.u + 2 || x + 2 >= b.u + b.w;
+        if (edge) image[y * kW + x] = 1;
+      }
+    }
+  }
+  f.image.insert(f.image.end(), image.begin(), image.end());
+  fixture::ModelPackage p;
+  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(f)})};
+  return fixture::BuildModelPackage(p);
+}
+
+// The SE map: the character bank answers the common sound numbers, the area pack the stage's.
+fixture::ByteVec SeMapFile() {
+  fixture::SeMap m;
+  m.files = {{"se_stat_00.tlt", 1, {90}}, {"se01_00_00.tlt", 0, {100, 101}}};
+  m.requests = {{"se_stat_00", 0, 0, 199, 0}, {"se01_00_00", 0, 200, 299, 0}, {"se01_00_00", 1, 300, 399, 1}};
+  return fixture::BuildSeMap(m);
+}
+
+fixture::StageDataSpec StageData() {
+  fixture::StageDataSpec d;
+  d.gravity = -0.05f;
+  // Five watch offsets (chest height), then five view offsets around the player.
+  const f32 watch[5][4] = {{0, 3, 0, 1}, {0, 3, 0, 1}, {0, 3, 0, 1}, {0, 4, 0, 1}, {0, 2, 0, 1}};
+  const f32 view[5][4] = {{0, 8, -18, 1}, {14, 8, -12, 1}, {-14, 8, -12, 1}, {0, 16, -8, 1}, {0, 5, 16, 1}};
+  std::memcpy(d.camera.data(), watch, sizeof watch);
+  std::memcpy(d.camera.data() + sizeof watch, view, sizeof view);
+  d.death_heights = std::vector<f32>(16, -100.0f);
+  return d;
+}
+
+}  // namespace
+
+fixture::PlayerPackage DemoPlayer() {
+  fixture::PlayerPackage p;
+  p.motion_data.clear();
+  for (s16 id = 0; id < kMotionIds; ++id) {
+    const Moving* moving = nullptr;
+    for (const Moving& m : kMoving) {
+      if (m.id == id) moving = &m;
+    }
+    p.motion_data.push_back(moving ? RootMotion(*moving) : fixture::BuildVmot(fixture::PlayerBodyPose()));
+    fixture::PlayerMotionRow row;
+    row.id = id;
+    row.loop = Loops(id) ? 1 : 0;
+    p.motions.push_back(row);
+  }
+  return p;
+}
+
+std::vector<isofix::IsoFile> DemoVolumeFiles() {
+  fixture::StageVolume v;
+  v.areas = {DemoArea()};
+  v.system.common2d = Common2dPackage();
+  v.system.se_map = SeMapFile();
+  v.stage_data = StageData();
+  v.player = DemoPlayer();
+  std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
+  files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
+  return files;
+}
+
+}  // namespace demo
