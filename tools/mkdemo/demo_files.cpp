@@ -1,6 +1,7 @@
 // The demo volume's files: the area, the resident archive "system.bda" (common 2D texture with
 // the stage screens' boards, the SE map), the stage data, the two sound banks, the player and the
 // empty enemy set of area 1-0.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -33,8 +34,9 @@ fixture::ByteVec RootMotion(const Moving& m) {
   return fixture::BuildVmot(motion);
 }
 
-// The common 2D texture: 512 x 256, 8-bit; black (the letterbox) with the menu and title boards
-// in grey.
+// The common 2D texture: 512 x 256, 8-bit; black with grey frames on the menu and title boards.
+// The letterbox boards reach past the texture's edges and wrap over its first and last rows,
+// which therefore stay black.
 fixture::ByteVec Common2dPackage() {
   constexpr u32 kW = 512, kH = 256;
   texfix::PvrFile f;
@@ -46,7 +48,7 @@ fixture::ByteVec Common2dPackage() {
     for (u8 b : tones[i == 1]) f.image.push_back(b);
   }
   std::vector<u8> image(kW * kH, 0);
-  // The boards above the letterbox's rows (v below 248) get a grey frame two texels wide.
+  constexpr u32 kLetterboxWrapEnd = 48, kLetterboxStart = 248;
   struct Board {
     u32 u, v, w, h;
   };
@@ -56,7 +58,7 @@ fixture::ByteVec Common2dPackage() {
                           {256, 150, 126, 22}, {384, 128, 78, 22}, {384, 150, 78, 22}, {384, 172, 86, 22},
                           {256, 172, 126, 22}};
   for (const Board& b : boards) {
-    for (u32 y = b.v; y < b.v + b.h && y < kH; ++y) {
+    for (u32 y = std::max(b.v, kLetterboxWrapEnd); y < b.v + b.h && y < kLetterboxStart; ++y) {
       for (u32 x = b.u; x < b.u + b.w && x < kW; ++x) {
         const bool edge = y < b.v + 2 || y + 2 >= b.v + b.h || x < b.u + 2 || x + 2 >= b.u + b.w;
         if (edge) image[y * kW + x] = 1;
