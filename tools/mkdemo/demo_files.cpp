@@ -1,8 +1,9 @@
 // The demo volume's files: the area, the resident archive "system.bda" (common 2D texture with
-// the stage screens' boards, the HUD texture pack, the SE map), the stage data, the two sound banks, the player and the
-// empty enemy set of area 1-0.
+// the stage screens' boards, the HUD texture pack, the SE map), the stage data with the shadow
+// textures, the two sound banks, the player and the empty enemy set of area 1-0.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "demo_data.h"
@@ -89,6 +90,24 @@ fixture::ByteVec SeMapFile() {
   return fixture::BuildSeMap(m);
 }
 
+// The stage's shadow textures, 32 x 32, black with the alpha in the palette: a round blob on the
+// ground (image 0) and a band fading upward on walls (image 1).
+fixture::ByteVec ShadowTextures() {
+  std::vector<texfix::Rgba> palette;
+  for (u32 i = 0; i < 16; ++i) palette.push_back({0, 0, 0, static_cast<u8>(i * 8)});
+  std::vector<u8> blob, band;
+  for (u32 y = 0; y < 32; ++y) {
+    for (u32 x = 0; x < 32; ++x) {
+      const f32 dx = static_cast<f32>(x) - 15.5f, dy = static_cast<f32>(y) - 15.5f;
+      const f32 r = std::sqrt(dx * dx + dy * dy) / 16.0f;
+      blob.push_back(static_cast<u8>(r >= 1.0f ? 0 : 15.0f * (1.0f - r)));
+      band.push_back(static_cast<u8>(15 - y / 2));
+    }
+  }
+  return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(32, 32, palette, blob)),
+                                texfix::VtsfChunk(texfix::Native8(32, 32, palette, band))});
+}
+
 fixture::StageDataSpec StageData() {
   fixture::StageDataSpec d;
   d.gravity = -0.05f;
@@ -127,6 +146,7 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   v.system.hp_info = HudPack();
   v.system.se_map = SeMapFile();
   v.stage_data = StageData();
+  v.stage_def_textures = {ShadowTextures()};
   v.player = DemoPlayer();
   std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
   files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
