@@ -97,18 +97,11 @@ fixture::ByteVec GroundModel() {
 
 // The ground's texture: 64 x 64, 8-bit, two grey-blue tones in four checker squares.
 fixture::ByteVec CheckerImage() {
-  texfix::PvrFile f;
-  f.type = 0x6C;
-  f.width = 64;
-  f.height = 64;
-  const std::array<std::array<u8, 4>, 2> tones = {{{0x50, 0x68, 0x78, 0x80}, {0xB0, 0xB8, 0xA0, 0x80}}};
-  for (u32 i = 0; i < 256; ++i) {
-    for (u8 b : tones[i & 1]) f.image.push_back(b);
-  }
+  std::vector<u8> indices;
   for (u32 y = 0; y < 64; ++y) {
-    for (u32 x = 0; x < 64; ++x) f.image.push_back(static_cast<u8>(((x / 32) + (y / 32)) & 1));
+    for (u32 x = 0; x < 64; ++x) indices.push_back(static_cast<u8>(((x / 32) + (y / 32)) & 1));
   }
-  return texfix::VtsfChunk(f);
+  return texfix::VtsfChunk(texfix::Native8(64, 64, {{0x50, 0x68, 0x78, 0x80}, {0xB0, 0xB8, 0xA0, 0x80}}, indices));
 }
 
 // An upward floor over x kLeft..kRight between rows r0 and r1, one strip per band. A strip's

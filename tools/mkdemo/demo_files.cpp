@@ -1,8 +1,9 @@
 // The demo volume's files: the area, the resident archive "system.bda" (common 2D texture with
-// the stage screens' boards, the SE map), the stage data, the two sound banks, the player and the
-// empty enemy set of area 1-0.
+// the stage screens' boards, the HUD texture pack, the SE map), the stage data with the shadow
+// textures, the two sound banks, the player and the empty enemy set of area 1-0.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "demo_data.h"
@@ -39,16 +40,8 @@ fixture::ByteVec RootMotion(const Moving& m) {
 // which therefore stay black.
 fixture::ByteVec Common2dPackage() {
   constexpr u32 kW = 512, kH = 256;
-  texfix::PvrFile f;
-  f.type = 0x6C;
-  f.width = kW;
-  f.height = kH;
-  const std::array<std::array<u8, 4>, 2> tones = {{{0x00, 0x00, 0x00, 0x80}, {0xA0, 0xA0, 0xA0, 0x80}}};
-  for (u32 i = 0; i < 256; ++i) {
-    for (u8 b : tones[i == 1]) f.image.push_back(b);
-  }
-  std::vector<u8> image(kW * kH, 0);
   constexpr u32 kLetterboxWrapEnd = 48, kLetterboxStart = 248;
+  std::vector<u8> image(kW * kH, 0);
   struct Board {
     u32 u, v, w, h;
   };
@@ -65,10 +58,28 @@ fixture::ByteVec Common2dPackage() {
       }
     }
   }
-  f.image.insert(f.image.end(), image.begin(), image.end());
+  const texfix::PvrFile f = texfix::Native8(kW, kH, {{0x00, 0x00, 0x00, 0x80}, {0xA0, 0xA0, 0xA0, 0x80}}, image);
   fixture::ModelPackage p;
   p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(f)})};
   return fixture::BuildModelPackage(p);
+}
+
+// The HUD texture pack: eight 64 x 64 images, each one bright colour with a darker frame.
+fixture::ByteVec HudPack() {
+  const texfix::Rgba colours[texfix::kHudPackImages] = {{0xF0, 0xD0, 0x40, 0x80}, {0xF0, 0xF0, 0xF0, 0x80},
+                                                        {0xF0, 0xF0, 0xF0, 0x80}, {0xF0, 0x80, 0x20, 0x80},
+                                                        {0x60, 0xC0, 0xF0, 0x80}, {0xC0, 0x40, 0x40, 0x80},
+                                                        {0xF0, 0x60, 0x20, 0x80}, {0x80, 0x80, 0x90, 0x80}};
+  std::vector<u8> indices;
+  for (u32 y = 0; y < 64; ++y) {
+    for (u32 x = 0; x < 64; ++x) indices.push_back(x < 2 || y < 2 || x >= 62 || y >= 62 ? 0 : 1);
+  }
+  std::vector<fixture::ByteVec> images;
+  for (const texfix::Rgba& c : colours) {
+    const texfix::Rgba frame{static_cast<u8>(c[0] / 2), static_cast<u8>(c[1] / 2), static_cast<u8>(c[2] / 2), 0x80};
+    images.push_back(texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(64, 64, {frame, c}, indices))}));
+  }
+  return texfix::HudTexturePack(images);
 }
 
 // The SE map: the character bank answers the common sound numbers, the area pack the stage's.
@@ -77,6 +88,24 @@ fixture::ByteVec SeMapFile() {
   m.files = {{"se_stat_00.tlt", 1, {90}}, {"se01_00_00.tlt", 0, {100, 101}}};
   m.requests = {{"se_stat_00", 0, 0, 199, 0}, {"se01_00_00", 0, 200, 299, 0}, {"se01_00_00", 1, 300, 399, 1}};
   return fixture::BuildSeMap(m);
+}
+
+// The stage's shadow textures, 32 x 32, black with the alpha in the palette: a round blob on the
+// ground (image 0) and a band fading upward on walls (image 1).
+fixture::ByteVec ShadowTextures() {
+  std::vector<texfix::Rgba> palette;
+  for (u32 i = 0; i < 16; ++i) palette.push_back({0, 0, 0, static_cast<u8>(i * 8)});
+  std::vector<u8> blob, band;
+  for (u32 y = 0; y < 32; ++y) {
+    for (u32 x = 0; x < 32; ++x) {
+      const f32 dx = static_cast<f32>(x) - 15.5f, dy = static_cast<f32>(y) - 15.5f;
+      const f32 r = std::sqrt(dx * dx + dy * dy) / 16.0f;
+      blob.push_back(static_cast<u8>(r >= 1.0f ? 0 : 15.0f * (1.0f - r)));
+      band.push_back(static_cast<u8>(15 - y / 2));
+    }
+  }
+  return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(32, 32, palette, blob)),
+                                texfix::VtsfChunk(texfix::Native8(32, 32, palette, band))});
 }
 
 fixture::StageDataSpec StageData() {
@@ -114,8 +143,10 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   fixture::StageVolume v;
   v.areas = {DemoArea()};
   v.system.common2d = Common2dPackage();
+  v.system.hp_info = HudPack();
   v.system.se_map = SeMapFile();
   v.stage_data = StageData();
+  v.stage_def_textures = {ShadowTextures()};
   v.player = DemoPlayer();
   std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
   files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});

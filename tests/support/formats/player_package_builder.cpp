@@ -33,15 +33,7 @@ GvmdModel BodyModel() {
 
 // A native 8-bit 64 x 64 texture whose palette is one opaque grey (the level given) throughout.
 ByteVec OneImageTextureSet(u8 level) {
-  texfix::PvrFile f;
-  f.type = 0x6C;
-  f.width = 64;
-  f.height = 64;
-  for (u32 i = 0; i < 256; ++i) {
-    for (u8 b : {level, level, level, u8{0x80}}) f.image.push_back(b);
-  }
-  f.image.resize(f.image.size() + 64 * 64, 0);
-  return texfix::VtexContainer({texfix::VtsfChunk(f)});
+  return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(64, 64, {{level, level, level, 0x80}}, {}))});
 }
 
 ByteVec ShapeImage(const char* tag, const ColRecord& record) { return ColImage(ColfChunk({{tag, {record}}}), {}); }

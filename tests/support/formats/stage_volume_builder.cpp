@@ -86,8 +86,9 @@ ByteVec StageDataBody(const StageDataSpec& spec) {
   return b;
 }
 
-ByteVec StageDefPackage(const std::optional<StageDataSpec>& spec) {
+ByteVec StageDefPackage(const std::optional<StageDataSpec>& spec, const std::vector<ByteVec>& textures) {
   ModelPackage p;
+  if (!textures.empty()) p.textures = textures;
   if (spec) p.extra = std::vector<ByteVec>{Chunk("SDAT", StageDataBody(*spec))};
   return BuildModelPackage(p);
 }
@@ -120,7 +121,7 @@ std::vector<isofix::IsoFile> StageVolumeFiles(const StageVolume& v) {
     }
   }
   if (v.system_archive) files.push_back({"system.bda", SystemArchive(v.system)});
-  if (v.stage_def) files.push_back({"STAGEDEF.TLD", StageDefPackage(v.stage_data)});
+  if (v.stage_def) files.push_back({"STAGEDEF.TLD", StageDefPackage(v.stage_data, v.stage_def_textures)});
   if (v.stage_data_files) {
     for (u32 i = 1; i <= 8; ++i) {
       char name[20];

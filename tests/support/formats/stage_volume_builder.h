@@ -89,9 +89,10 @@ struct StageDataSpec {
 };
 // The body (188 bytes and four per death height).
 ByteVec StageDataBody(const StageDataSpec& spec);
-// "STAGEDEF.TLD": a plain package whose extension data 0 is the body in an "SDAT" chunk; without a
-// spec, a package without extension data.
-ByteVec StageDefPackage(const std::optional<StageDataSpec>& spec);
+// "STAGEDEF.TLD": a plain package whose extension data 0 is the body in an "SDAT" chunk (without a
+// spec, a package without extension data) and whose texture list holds `textures` (VTEX
+// containers; the last one's images 0 and 1 are the ground and wall shadows).
+ByteVec StageDefPackage(const std::optional<StageDataSpec>& spec, const std::vector<ByteVec>& textures = {});
 
 // The stage's sound banks: the packed area bank "seSS_AA_LL.tlt" (a pack of `pack_banks` SE
 // banks with ids 100, 101 ...) and the character bank "se_stat_00.tlt" (SE bank id 90); "j"
@@ -106,6 +107,7 @@ struct StageVolume {
   // "STAGEDEF.TLD": none when unset and `stage_def` is false.
   bool stage_def = true;
   std::optional<StageDataSpec> stage_data = StageDataSpec{};
+  std::vector<ByteVec> stage_def_textures{};
   // "STAGEDATA01.TLD" to "STAGEDATA08.TLD", each an empty package.
   bool stage_data_files = true;
   // The banks of every area.
