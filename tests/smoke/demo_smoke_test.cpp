@@ -217,19 +217,25 @@ TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {
     if (ShowsChecker(seen) && player.count > 50 && player.count < seen.width * seen.height / 4) at = f;
   }
   ASSERT_GE(at, 0) << "no frame from " << walk << " on shows the floor and the player";
-  // Half a second later the player has moved on: where it stood, the picture changed.
-  Picture later;
-  ASSERT_TRUE(ReadPng(Frame(at + 30), &later)) << Frame(at + 30);
-  ASSERT_EQ(later.width, seen.width);
-  ASSERT_EQ(later.height, seen.height);
-  int changed = 0, area = 0;
+  // Later the player has moved on: a frame differs from this one on most of the player's pixels.
+  int area = 0;
   for (int y = player.y0; y <= player.y1; ++y)
-    for (int x = player.x0; x <= player.x1; ++x) {
-      if (!PlayerColour(seen.At(x, y))) continue;
-      ++area;
-      if (Differs(seen.At(x, y), later.At(x, y))) ++changed;
-    }
-  EXPECT_GT(changed, area / 4) << changed << " of " << area << " player pixels of frame " << at;
+    for (int x = player.x0; x <= player.x1; ++x) area += PlayerColour(seen.At(x, y)) ? 1 : 0;
+  int moved = -1, best = 0;
+  for (int f = at + 10; f < std::min(frames, at + 150) && moved < 0; ++f) {
+    Picture later;
+    ASSERT_TRUE(ReadPng(Frame(f), &later)) << Frame(f);
+    ASSERT_EQ(later.width, seen.width);
+    ASSERT_EQ(later.height, seen.height);
+    int changed = 0;
+    for (int y = player.y0; y <= player.y1; ++y)
+      for (int x = player.x0; x <= player.x1; ++x)
+        if (PlayerColour(seen.At(x, y)) && Differs(seen.At(x, y), later.At(x, y))) ++changed;
+    best = std::max(best, changed);
+    if (changed * 4 > area * 3) moved = f;
+  }
+  EXPECT_GE(moved, 0) << "at most " << best << " of the " << area << " player pixels of frame " << at
+                      << " changed in the next 150 frames";
 }
 
 }  // namespace
