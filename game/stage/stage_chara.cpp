@@ -96,8 +96,11 @@ void CStageChara::StageFileLoadEnd() {
   _stage_data = StageDataOf(_def_package, &_stage_data_size);
   if (_stage_data) SetStageData(_stage_data);
   // The stage's camera: the camera manager, until the camera control that reads the stage camera
-  // data takes its place.
-  if (!_camera_task) _camera_task = cameraManageSet(_camera_root);
+  // data takes its place; switched on as that control is, so that it follows the player.
+  if (!_camera_task) {
+    _camera_task = cameraManageSet(_camera_root);
+    camMngSetSw(1);
+  }
 }
 
 bool CStageChara::GetDeathHeight(f32* out) const {
