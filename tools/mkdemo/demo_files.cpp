@@ -128,6 +128,8 @@ fixture::StageDataSpec StageData() {
 
 fixture::PlayerPackage DemoPlayer() {
   fixture::PlayerPackage p;
+  // The camera follows from behind: the body shows both faces.
+  p.models[0] = fixture::BuildVmdl(fixture::PlayerBodyModel(true));
   p.motion_data.clear();
   for (s16 id = 0; id < kMotionIds; ++id) {
     const Moving* moving = nullptr;
