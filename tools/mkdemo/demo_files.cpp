@@ -82,11 +82,15 @@ fixture::ByteVec HudPack() {
   return texfix::HudTexturePack(images);
 }
 
-// The SE map: the character bank answers the common sound numbers, the area pack the stage's.
+// The SE map: the character bank (id 90) answers the common sound numbers 0-199, the area pack's
+// two banks (ids 100 and 101) the stage's 200-299 and 300-399. The status table marks sound 6
+// (a footstep loop) as looping; a map without status rows would not be taken.
 fixture::ByteVec SeMapFile() {
+  constexpr u32 kLoop = 0x80000000u;
   fixture::SeMap m;
   m.files = {{"se_stat_00.tlt", 1, {90}}, {"se01_00_00.tlt", 0, {100, 101}}};
-  m.requests = {{"se_stat_00", 0, 0, 199, 0}, {"se01_00_00", 0, 200, 299, 0}, {"se01_00_00", 1, 300, 399, 1}};
+  m.requests = {{"se_stat_00", 0, 0, 199, 90}, {"se01_00_00", 0, 200, 299, 100}, {"se01_00_00", 0, 300, 399, 101}};
+  m.status = {{6, -1, kLoop}};
   return fixture::BuildSeMap(m);
 }
 
@@ -124,6 +128,8 @@ fixture::StageDataSpec StageData() {
 
 fixture::PlayerPackage DemoPlayer() {
   fixture::PlayerPackage p;
+  // The camera follows from behind: the body shows both faces.
+  p.models[0] = fixture::BuildVmdl(fixture::PlayerBodyModel(true));
   p.motion_data.clear();
   for (s16 id = 0; id < kMotionIds; ++id) {
     const Moving* moving = nullptr;

@@ -21,16 +21,6 @@ constexpr std::array<Vec3, PlayerBodyNodes::kCount> kNodeOffsets = {{
     {0, 0, 0}, {0, 0, 0}, {0, 3, 0}, {6, 3, 0}, {-6, 3, 0}, {0, 5, 0}, {0, 2, 1}, {0, 0, 0},
 }};
 
-GvmdModel BodyModel() {
-  GvmdModel m = UnlitQuadModel();
-  m.nodes.resize(PlayerBodyNodes::kCount);
-  for (s32 n = 2; n < PlayerBodyNodes::kCount; ++n) {
-    m.nodes[n].parent_index = 0;
-    for (int a = 0; a < 3; ++a) m.nodes[n].posture[a] = kNodeOffsets[n][a];
-  }
-  return m;
-}
-
 // A native 8-bit 64 x 64 texture whose palette is one opaque grey (the level given) throughout.
 ByteVec OneImageTextureSet(u8 level) {
   return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(64, 64, {{level, level, level, 0x80}}, {}))});
@@ -83,6 +73,16 @@ ByteVec Resized(ByteVec b, std::optional<u32> size) {
 }
 
 }  // namespace
+
+GvmdModel PlayerBodyModel(bool two_sided) {
+  GvmdModel m = UnlitQuadModel(false, two_sided);
+  m.nodes.resize(PlayerBodyNodes::kCount);
+  for (s32 n = 2; n < PlayerBodyNodes::kCount; ++n) {
+    m.nodes[n].parent_index = 0;
+    for (int a = 0; a < 3; ++a) m.nodes[n].posture[a] = kNodeOffsets[n][a];
+  }
+  return m;
+}
 
 GvmoMotion PlayerBodyPose(f32 max_frame) {
   GvmoMotion m{max_frame, {}};
@@ -157,7 +157,7 @@ PlayerPerformanceRecord DefaultPlayerPerformance() {
 }
 
 PlayerPackage::PlayerPackage() : performance(DefaultPlayerPerformance()) {
-  models.push_back(BuildVmdl(BodyModel()));
+  models.push_back(BuildVmdl(PlayerBodyModel()));
   models.push_back(BuildVmdl(UnlitQuadModel()));
   // Hands: models 2 to 4 left, 5 to 7 right; model 8 the search marker.
   for (int i = 0; i < 6; ++i) models.push_back(BuildVmdl(UnlitTriangleModel()));
