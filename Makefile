@@ -12,14 +12,14 @@ PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
             libbenchmark-dev libpng-dev zlib1g-dev libiso9660-dev \
             libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev \
             libsdl2-dev clang-14 libclang-rt-14-dev
-BOOT_DISC := $(BUILD)/boot-disc
-RUN_ARGS ?= --data $(BOOT_DISC) --frames 600 --dump-frames out/frames
+DEMO_DISC := $(BUILD)/demo
+RUN_ARGS ?= --data $(DEMO_DISC) --stage 1,0 --input $(DEMO_DISC)/walk.input --frames 1500 --dump-frames $(BUILD)/run
 
 .PHONY: help deps configure build run test ubsan clang fuzz-build fuzz-test fuzz bench clean
 .DEFAULT_GOAL := help
 
 help:
-	@echo "make run      build and run the game headless on the demo data (RUN_ARGS=...)"
+	@echo "make run      build, write the demo disc and play stage 1-0 headless with the scripted walk (RUN_ARGS=...)"
 	@echo "make test     build and run every test executable"
 	@echo "make build    configure and build into $(BUILD)"
 	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer"
@@ -48,9 +48,10 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Until the demo volume exists the game boots from the boot disc: its modules and a volume with the start-up resources.
+# Writes the demo disc (modules, the synthetic volume and the scripted walk) and plays stage 1-0 on
+# it headless to the exit; the frames go to $(BUILD)/run.
 run: build
-	./$(BUILD)/tools/mkbootdisc $(BOOT_DISC)
+	./$(BUILD)/tools/mkdemo $(DEMO_DISC)
 	./$(BUILD)/host/game $(RUN_ARGS)
 
 test: build

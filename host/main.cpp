@@ -19,6 +19,7 @@
 #include "launcher/launcher.h"
 #include "memcard_folder.h"
 #include "sdl_window.h"
+#include "stage_runner.h"
 
 namespace {
 
@@ -31,12 +32,14 @@ struct Options {
   std::string memcard_dir;  // --memcard: memory-card slots (default: the user's data folder)
   std::string wav_file;     // --wav: the mixed audio as a WAV file (headless)
   bool window = false;      // --window: SDL2 window, audio device and live controllers
+  bool stage = false;       // --stage: start one stage in place of the front end
+  host::StageStart stage_start;
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
-               "            [--wav FILE] [--window] [-- LAUNCHER-ARGS...]\n"
+               "            [--wav FILE] [--window] [--stage S,A[,L]] [-- LAUNCHER-ARGS...]\n"
                "  --data DIR          the disc: a folder with the program's modules and its volume\n"
                "  --frames N          end the game after N frames (default: run until it ends)\n"
                "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
@@ -44,7 +47,9 @@ void Usage(std::FILE* out) {
                "  --memcard DIR       memory-card slots folder\n"
                "  --wav FILE          write the mixed audio to FILE (48 kHz stereo 16-bit WAV)\n"
                "  --window            show the game in a window at the field rate, play its audio and take\n"
-               "                      the keyboard and game controllers as its controllers\n");
+               "                      the keyboard and game controllers as its controllers\n"
+               "  --stage S,A[,L]     start stage S, area A (local L, default 0) at once in place of the\n"
+               "                      title screens, print its end code when it is over and end the game\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -90,6 +95,15 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       const char* v = value("--wav");
       if (!v) return false;
       opt->wav_file = v;
+    } else if (a == "--stage") {
+      const char* v = value("--stage");
+      if (!v) return false;
+      std::string error;
+      if (!host::ParseStageStart(v, &opt->stage_start, &error)) {
+        std::fprintf(stderr, "game: %s\n", error.c_str());
+        return false;
+      }
+      opt->stage = true;
     } else if (a == "--window") {
       opt->window = true;
     } else if (a == "--memcard") {
@@ -180,8 +194,10 @@ int main(int argc, char** argv) {
   args.push_back(nullptr);
   launcher::SetExitHook(LauncherExit);
   SetGameFrameHook(AfterFrame);
+  if (opt.stage) host::InstallStageRunner(opt.stage_start);
   ee::RunOnEeStack([&] { game::main(static_cast<int>(args.size()) - 1, args.data()); });
   SetGameFrameHook(nullptr);
+  host::RemoveStageRunner();
   host::CloseGameWindow();
   int rc = g_exit_status;
   if (!g_dump_error.empty()) {

@@ -43,6 +43,7 @@ constexpr std::size_t kLocalFileSize = 128;
 
 void* g_display_list_block = nullptr;
 GameFrameHook g_frame_hook = nullptr;
+RootStartHook g_start_hook = nullptr;
 
 // The disc volume's start-up; its result is the mount's.
 int RootInitialFileLib() { return InitZdfs(); }
@@ -65,6 +66,7 @@ void GameRunFrame() {
 }
 
 void SetGameFrameHook(GameFrameHook hook) { g_frame_hook = hook; }
+void SetRootStartHook(RootStartHook hook) { g_start_hook = hook; }
 void* GetDisplayListBlock() { return g_display_list_block; }
 
 int game::main(int argc, char** argv) {
@@ -198,6 +200,10 @@ RootTask::RootTask(TlTaskSystem* system) : TlTask(system) {}
 void RootTask::Main() {
   if (_made) return;
   _made = 1;
+  if (g_start_hook) {
+    KeepMainTask(g_start_hook(this));
+    return;
+  }
   _main_task = new MainTask(this);
   KeepMainTask(_main_task);
 }

@@ -36,7 +36,13 @@ void* GetDisplayListBlock();
 using GameFrameHook = void (*)(u32 frames_run);
 void SetGameFrameHook(GameFrameHook hook);
 
-// The first root-level task: makes the main task in its first Main pass.
+// Start hook: when set, the root task makes the task it answers (a child of the root task) in
+// place of the main task, and keeps it as the main task; a host uses it to start one screen
+// directly. Null (the default) keeps the normal start-up.
+using RootStartHook = TlTask* (*)(TlTask* root);
+void SetRootStartHook(RootStartHook hook);
+
+// The first root-level task: makes the main task (or the start hook's task) in its first Main pass.
 class MainTask;
 class RootTask : public TlTask {
  public:

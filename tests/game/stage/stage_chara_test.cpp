@@ -7,6 +7,7 @@
 
 #include "game/game_access.h"
 #include "game/game_fixture.h"
+#include "game/stage/cam_manage.h"
 
 namespace {
 
@@ -57,6 +58,16 @@ TEST_F(StageCharaTest, SevenRootsAreTheRegistrysChildrenInOrder) {
   EXPECT_EQ(chara_->GetPlayer(), nullptr);
   EXPECT_EQ(chara_->GetPerformance(), nullptr);
   EXPECT_EQ(chara_->GetData(), nullptr);
+}
+
+// The stage's camera comes with the stage files, under the camera root, switched on so that it
+// follows the player from the first frame of play.
+TEST_F(StageCharaTest, TheStageFilesBringTheCameraSwitchedOn) {
+  EXPECT_EQ(camMngGetStatus(), 0);
+  chara_->StageFileLoadEnd();
+  EXPECT_EQ(camMngGetStatus(), 1);
+  EXPECT_NE(chara_->GetCameraRoot()->GetChild(), nullptr);
+  EXPECT_EQ(camMngSetSw(0), 1);
 }
 
 TEST_F(StageCharaTest, DefaultPhysicsUntilStageDataReplacesThem) {

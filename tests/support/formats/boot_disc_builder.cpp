@@ -8,6 +8,7 @@
 
 #include "support/formats/archive_builder.h"
 #include "support/formats/font_builder.h"
+#include "support/formats/iso_builder.h"
 #include "support/formats/vib_preset_builder.h"
 
 namespace bootfix {
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kProgramDir = "CORVANE";
 // The volume (a folder) with its data folder.
 constexpr const char* kVolumeDir = "CORVANE/ROFSSMP.CVM";
-constexpr const char* kDataDir = "CORVANE/ROFSSMP.CVM/DATA";
+constexpr const char* kDataFolder = "DATA";
 // Module bytes are never read by the stand-in; each file holds its own name.
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -81,25 +82,27 @@ fixture::ByteVec ResourceFile(const std::string& name) {
   return {};
 }
 
+namespace {
+
+bool WriteHostFile(const std::filesystem::path& path, const std::vector<u8>& bytes, std::string* error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    *error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BootDisc::Write(const std::string& root, std::string* error) const {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(fs::path(root) / kProgramDir, ec);
-  if (!no_volume) fs::create_directories(fs::path(root) / kDataDir, ec);
   if (ec) {
     *error = "cannot make " + root + ": " + ec.message();
     return false;
-  }
-  for (const std::string& file : no_volume ? std::vector<std::string>{} : ResourceFiles()) {
-    if (std::find(omit_resources.begin(), omit_resources.end(), file) != omit_resources.end()) continue;
-    const fs::path path = fs::path(root) / kVolumeDir / file;
-    const fixture::ByteVec bytes = ResourceFile(file);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      *error = "cannot write " + path.string();
-      return false;
-    }
   }
   for (const std::string& file : ModuleFiles()) {
     if (std::find(omit.begin(), omit.end(), file) != omit.end()) continue;
@@ -112,14 +115,32 @@ bool BootDisc::Write(const std::string& root, std::string* error) const {
       return false;
     }
   }
-  for (const auto& [name, bytes] : volume_files) {
-    const fs::path path = fs::path(root) / kVolumeDir / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (no_volume || !out) {
-      *error = "cannot write " + path.string();
-      return false;
-    }
+  if (no_volume) {
+    if (volume_files.empty()) return true;
+    *error = "volume files given without a volume";
+    return false;
+  }
+  // The volume's files: the start-up resources, the given files, and the empty data folder.
+  std::vector<isofix::IsoFile> files;
+  for (const std::string& file : ResourceFiles()) {
+    if (std::find(omit_resources.begin(), omit_resources.end(), file) != omit_resources.end()) continue;
+    files.push_back({file, ResourceFile(file)});
+  }
+  for (const auto& [name, bytes] : volume_files) files.push_back({name, std::vector<u8>(bytes.begin(), bytes.end())});
+  const fs::path volume = fs::path(root) / kVolumeDir;
+  if (volume_image) {
+    files.push_back({std::string(kDataFolder) + "/", {}});
+    isofix::IsoImage image;
+    image.files = std::move(files);
+    return image.Write(volume.string(), error);
+  }
+  fs::create_directories(volume / kDataFolder, ec);
+  if (ec) {
+    *error = "cannot make " + volume.string() + ": " + ec.message();
+    return false;
+  }
+  for (const isofix::IsoFile& f : files) {
+    if (!WriteHostFile(volume / f.path, f.data, error)) return false;
   }
   return true;
 }

@@ -3,7 +3,8 @@
 // "CORVANE/MODULE" and "CORVANE/DRIVER") and its data volume as a folder
 // ("CORVANE/ROFSSMP.CVM") with the start-up resources in its root: the font archive "font.bda",
 // the system message tables "sysmes_e.sot" and "sysmes_j.sot" and the vibration presets
-// "preset.vib". Written for the boot tests and for `make run` until the demo volume exists.
+// "preset.vib". Written for the boot tests and, with the stage's files in its volume (as an ISO
+// 9660 image, the disc's own form), by the data tool for the demo disc.
 #pragma once
 #include <string>
 #include <utility>
@@ -29,6 +30,8 @@ struct BootDisc {
   std::vector<std::string> omit;
   // Leave out the data volume.
   bool no_volume = false;
+  // Write the data volume as an ISO 9660 image file in place of a folder.
+  bool volume_image = false;
   // Resource files of the volume root (as in ResourceFiles) left out.
   std::vector<std::string> omit_resources;
   // Files written at the root of the data volume (name, bytes).

@@ -241,9 +241,10 @@ namespace {
 
 // Two nodes: a root without geometry and a child carrying one unlit strip at z 0 through the
 // given (x, y) corners, coloured (1, 0.5, 0.25, 1), with the given context commands before it
-// and matrix store 1 -> 0.
+// and matrix store 1 -> 0. With `back` a second cluster draws the strip facing the other way
+// (each pair of corners swapped).
 GvmdModel UnlitStripModel(const std::vector<std::array<f32, 2>>& corners,
-                          const std::vector<std::pair<u32, Qword>>& contexts) {
+                          const std::vector<std::pair<u32, Qword>>& contexts, bool back = false) {
   GvmdModel m;
   m.nodes.resize(2);
   m.nodes[1].parent_index = 0;
@@ -261,6 +262,13 @@ GvmdModel UnlitStripModel(const std::vector<std::array<f32, 2>>& corners,
   c.stores = {{1, 0}};
   c.units.push_back(GvmdUnit().Contexts(contexts).Vertices(3, false, strip));
   m.nodes[1].opaque = GvmdBody{wrap, {c}};
+  if (back) {
+    for (size_t i = 0; i + 1 < strip.size(); i += 2) std::swap(strip[i], strip[i + 1]);
+    GvmdCluster r;
+    r.stores = {{1, 0}};
+    r.units.push_back(GvmdUnit().Contexts(contexts).Vertices(3, false, strip));
+    m.nodes[1].opaque->clusters.push_back(r);
+  }
   return m;
 }
 
@@ -268,10 +276,10 @@ constexpr u32 kOne = 0x3F800000;  // 1.0f
 
 }  // namespace
 
-GvmdModel UnlitQuadModel(bool white_diffuse) {
+GvmdModel UnlitQuadModel(bool white_diffuse, bool two_sided) {
   std::vector<std::pair<u32, Qword>> contexts = {{10, {1, 0, 0, 0}}};
   if (white_diffuse) contexts.push_back({14, {kOne, kOne, kOne, kOne}});
-  return UnlitStripModel({{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}, contexts);
+  return UnlitStripModel({{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}, contexts, two_sided);
 }
 
 GvmdModel UnlitTriangleModel() {

@@ -96,7 +96,8 @@ ByteVec BuildVmdl(const GvmdModel& model);
 // (x, y) at z 0, coloured (1, 0.5, 0.25, 1), drawn with context 10 and matrix store 1 -> 0. With
 // `white_diffuse` its unit also sets a white diffuse material (context 14): the same picture, but
 // a diffuse replacement then takes the colour.
-GvmdModel UnlitQuadModel(bool white_diffuse = false);
+// With `two_sided` a second cluster draws the quad facing -z as well.
+GvmdModel UnlitQuadModel(bool white_diffuse = false, bool two_sided = false);
 
 // The same two nodes with one unlit triangle (-2, -2), (2, -2), (-2, 2) instead of the quad; its
 // context block also sets the diffuse material to white (context 14), so the vertices keep their

@@ -21,37 +21,9 @@ constexpr std::array<Vec3, PlayerBodyNodes::kCount> kNodeOffsets = {{
     {0, 0, 0}, {0, 0, 0}, {0, 3, 0}, {6, 3, 0}, {-6, 3, 0}, {0, 5, 0}, {0, 2, 1}, {0, 0, 0},
 }};
 
-GvmdModel BodyModel() {
-  GvmdModel m = UnlitQuadModel();
-  m.nodes.resize(PlayerBodyNodes::kCount);
-  for (s32 n = 2; n < PlayerBodyNodes::kCount; ++n) {
-    m.nodes[n].parent_index = 0;
-    for (int a = 0; a < 3; ++a) m.nodes[n].posture[a] = kNodeOffsets[n][a];
-  }
-  return m;
-}
-
-// A still pose holding every node at its offset.
-ByteVec BodyMotion() {
-  GvmoMotion m{30, {}};
-  m.nodes.resize(PlayerBodyNodes::kCount);
-  for (s32 n = 0; n < PlayerBodyNodes::kCount; ++n) {
-    for (int a = 0; a < 3; ++a) m.nodes[n].channel[a].offset = kNodeOffsets[n][a];
-  }
-  return BuildVmot(m);
-}
-
 // A native 8-bit 64 x 64 texture whose palette is one opaque grey (the level given) throughout.
 ByteVec OneImageTextureSet(u8 level) {
-  texfix::PvrFile f;
-  f.type = 0x6C;
-  f.width = 64;
-  f.height = 64;
-  for (u32 i = 0; i < 256; ++i) {
-    for (u8 b : {level, level, level, u8{0x80}}) f.image.push_back(b);
-  }
-  f.image.resize(f.image.size() + 64 * 64, 0);
-  return texfix::VtexContainer({texfix::VtsfChunk(f)});
+  return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(64, 64, {{level, level, level, 0x80}}, {}))});
 }
 
 ByteVec ShapeImage(const char* tag, const ColRecord& record) { return ColImage(ColfChunk({{tag, {record}}}), {}); }
@@ -101,6 +73,25 @@ ByteVec Resized(ByteVec b, std::optional<u32> size) {
 }
 
 }  // namespace
+
+GvmdModel PlayerBodyModel(bool two_sided) {
+  GvmdModel m = UnlitQuadModel(false, two_sided);
+  m.nodes.resize(PlayerBodyNodes::kCount);
+  for (s32 n = 2; n < PlayerBodyNodes::kCount; ++n) {
+    m.nodes[n].parent_index = 0;
+    for (int a = 0; a < 3; ++a) m.nodes[n].posture[a] = kNodeOffsets[n][a];
+  }
+  return m;
+}
+
+GvmoMotion PlayerBodyPose(f32 max_frame) {
+  GvmoMotion m{max_frame, {}};
+  m.nodes.resize(PlayerBodyNodes::kCount);
+  for (s32 n = 0; n < PlayerBodyNodes::kCount; ++n) {
+    for (int a = 0; a < 3; ++a) m.nodes[n].channel[a].offset = kNodeOffsets[n][a];
+  }
+  return m;
+}
 
 void PlayerPerformanceRecord::Int(u32 offset, s32 v) {
   if (bytes.size() < offset + 4) bytes.resize(offset + 4, 0);
@@ -166,12 +157,12 @@ PlayerPerformanceRecord DefaultPlayerPerformance() {
 }
 
 PlayerPackage::PlayerPackage() : performance(DefaultPlayerPerformance()) {
-  models.push_back(BuildVmdl(BodyModel()));
+  models.push_back(BuildVmdl(PlayerBodyModel()));
   models.push_back(BuildVmdl(UnlitQuadModel()));
   // Hands: models 2 to 4 left, 5 to 7 right; model 8 the search marker.
   for (int i = 0; i < 6; ++i) models.push_back(BuildVmdl(UnlitTriangleModel()));
   models.push_back(BuildVmdl(UnlitQuadModel(true)));
-  motion_data.push_back(BodyMotion());
+  motion_data.push_back(BuildVmot(PlayerBodyPose()));
   for (u8 i = 0; i < 9; ++i) textures.push_back(OneImageTextureSet(static_cast<u8>(0xF0 + i)));
 }
 

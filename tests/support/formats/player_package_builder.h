@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "support/formats/chunk_builder.h"
+#include "support/formats/gvmd_builder.h"
+#include "support/formats/gvmo_builder.h"
 
 namespace fixture {
 
@@ -101,6 +103,13 @@ struct PlayerPackage {
   bool motion_end = true;               // write the -1 row
   u32 motion_padding = 0;               // zero bytes after the table
 };
+
+// The default body (model 0): the unlit quad with the nodes above; with `two_sided` the quad is
+// drawn facing both ways.
+GvmdModel PlayerBodyModel(bool two_sided = false);
+// The default body's still pose over `max_frame` frames: every node held at its offset (the
+// package's motion 0). Root motion is a curve on node 0's translation.
+GvmoMotion PlayerBodyPose(f32 max_frame = 30);
 
 // The default record: speeds, search tiers and nodes of a playable character.
 PlayerPerformanceRecord DefaultPlayerPerformance();

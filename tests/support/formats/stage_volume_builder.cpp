@@ -26,6 +26,12 @@ ByteVec StageAreaArrangement(const StageAreaSpec& spec) {
 
 ByteVec StageAreaPackage(const StageAreaSpec& spec) {
   ModelPackage p;
+  if (spec.extended) {
+    p.extended = true;
+    p.records = spec.texture_records;
+    p.fat = spec.fat;
+    p.images = spec.images;
+  }
   if (!spec.models.empty()) p.models = spec.models;
   if (!spec.collision.empty() || !spec.extra.empty()) {
     std::vector<ByteVec> extra;
@@ -80,8 +86,9 @@ ByteVec StageDataBody(const StageDataSpec& spec) {
   return b;
 }
 
-ByteVec StageDefPackage(const std::optional<StageDataSpec>& spec) {
+ByteVec StageDefPackage(const std::optional<StageDataSpec>& spec, const std::vector<ByteVec>& textures) {
   ModelPackage p;
+  if (!textures.empty()) p.textures = textures;
   if (spec) p.extra = std::vector<ByteVec>{Chunk("SDAT", StageDataBody(*spec))};
   return BuildModelPackage(p);
 }
@@ -114,7 +121,7 @@ std::vector<isofix::IsoFile> StageVolumeFiles(const StageVolume& v) {
     }
   }
   if (v.system_archive) files.push_back({"system.bda", SystemArchive(v.system)});
-  if (v.stage_def) files.push_back({"STAGEDEF.TLD", StageDefPackage(v.stage_data)});
+  if (v.stage_def) files.push_back({"STAGEDEF.TLD", StageDefPackage(v.stage_data, v.stage_def_textures)});
   if (v.stage_data_files) {
     for (u32 i = 1; i <= 8; ++i) {
       char name[20];
@@ -122,6 +129,7 @@ std::vector<isofix::IsoFile> StageVolumeFiles(const StageVolume& v) {
       files.push_back({name, EmptyModelPackage()});
     }
   }
+  if (v.player) files.push_back({"player00.tld", BuildPlayerPackage(*v.player)});
   return files;
 }
 

@@ -2,7 +2,7 @@
 // (arrangement "maSS_AA_LL.est" and model package "maSS_AA_LL.tlx", whose extension data 0 is the
 // area's collision image), the resident archive "system.bda" in its one layout, the stage's
 // definition package "STAGEDEF.TLD" (stage data: physics, camera data, floor damage, death
-// heights) and stage-data packages, and the stage's sound banks; as volume files, ready to be laid
+// heights) and stage-data packages, the stage's sound banks and the player's package; as volume files, ready to be laid
 // into a test volume folder or an image (tools/mkdemo writes the same).
 //
 //   fixture::StageAreaSpec area;                       // stage 1, area 2, local 0
@@ -21,6 +21,8 @@
 
 #include "support/formats/arrange_builder.h"
 #include "support/formats/iso_builder.h"
+#include "support/formats/model_package_builder.h"
+#include "support/formats/player_package_builder.h"
 
 namespace fixture {
 
@@ -29,9 +31,15 @@ struct StageAreaSpec {
   // The arrangement's area id; by default (stage << 11) | (area << 6) | local.
   std::optional<u32> areaId{};
   std::vector<ArrElementSpec> elements{};
-  std::vector<ByteVec> models{};  // renderer model containers, package model list
+  std::vector<ByteVec> models{};  // model containers, package model list
   ByteVec collision{};            // extension data 0; none when empty
   std::vector<ByteVec> extra{};   // further extension data
+  // An extended package (tag "TLD1") with its texture list, FAT rows and images (VTSF chunks);
+  // otherwise a plain one.
+  bool extended = false;
+  std::vector<TextureRecord> texture_records{};
+  std::vector<FatRow> fat{};
+  std::vector<ByteVec> images{};
 };
 
 u32 StageAreaId(u8 stage, u8 area, u8 local);
@@ -81,9 +89,10 @@ struct StageDataSpec {
 };
 // The body (188 bytes and four per death height).
 ByteVec StageDataBody(const StageDataSpec& spec);
-// "STAGEDEF.TLD": a plain package whose extension data 0 is the body in an "SDAT" chunk; without a
-// spec, a package without extension data.
-ByteVec StageDefPackage(const std::optional<StageDataSpec>& spec);
+// "STAGEDEF.TLD": a plain package whose extension data 0 is the body in an "SDAT" chunk (without a
+// spec, a package without extension data) and whose texture list holds `textures` (VTEX
+// containers; the last one's images 0 and 1 are the ground and wall shadows).
+ByteVec StageDefPackage(const std::optional<StageDataSpec>& spec, const std::vector<ByteVec>& textures = {});
 
 // The stage's sound banks: the packed area bank "seSS_AA_LL.tlt" (a pack of `pack_banks` SE
 // banks with ids 100, 101 ...) and the character bank "se_stat_00.tlt" (SE bank id 90); "j"
@@ -98,10 +107,13 @@ struct StageVolume {
   // "STAGEDEF.TLD": none when unset and `stage_def` is false.
   bool stage_def = true;
   std::optional<StageDataSpec> stage_data = StageDataSpec{};
+  std::vector<ByteVec> stage_def_textures{};
   // "STAGEDATA01.TLD" to "STAGEDATA08.TLD", each an empty package.
   bool stage_data_files = true;
   // The banks of every area.
   bool banks = true;
+  // "player00.tld", the character the stage starts with; none when unset.
+  std::optional<PlayerPackage> player{};
 };
 std::vector<isofix::IsoFile> StageVolumeFiles(const StageVolume& volume);
 

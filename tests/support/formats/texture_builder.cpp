@@ -1,6 +1,8 @@
 // Texture fixtures for tests: twiddled encodings and texture files.
 #include "support/formats/texture_builder.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace texfix {
@@ -68,6 +70,20 @@ std::vector<u8> PvrFile::Build() const {
   put16(height);
   out.insert(out.end(), image.begin(), image.end());
   return out;
+}
+
+PvrFile Native8(u16 width, u16 height, const std::vector<Rgba>& palette, std::vector<u8> indices) {
+  PvrFile f;
+  f.type = 0x6C;
+  f.width = width;
+  f.height = height;
+  for (u32 i = 0; i < 256; ++i) {
+    const Rgba& c = palette.empty() ? Rgba{0, 0, 0, 0x80} : palette[std::min<size_t>(i, palette.size() - 1)];
+    f.image.insert(f.image.end(), c.begin(), c.end());
+  }
+  indices.resize(static_cast<size_t>(width) * height, 0);
+  f.image.insert(f.image.end(), indices.begin(), indices.end());
+  return f;
 }
 
 }  // namespace texfix

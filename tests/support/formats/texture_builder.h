@@ -1,6 +1,7 @@
 // Texture fixtures for tests: twiddled encodings of raster images and texture files with their
 // GBIX and PVRT chunks, written into EE memory.
 #pragma once
+#include <array>
 #include <vector>
 
 #include "ee/types.h"
@@ -31,5 +32,10 @@ struct PvrFile {
   std::vector<u8> image;
   std::vector<u8> Build() const;
 };
+
+// A native 8-bit palettised texture (type 0x6C): the 256-entry RGBA palette (alpha 0x80 opaque;
+// entries past those given repeat the last), then one index per texel in raster order.
+using Rgba = std::array<u8, 4>;
+PvrFile Native8(u16 width, u16 height, const std::vector<Rgba>& palette, std::vector<u8> indices);
 
 }  // namespace texfix

@@ -1,4 +1,4 @@
-// Texture container fixtures: "VTSF" and "VTEX" chunks.
+// Texture container fixtures: "VTSF" and "VTEX" chunks, the HUD texture pack.
 #include "support/formats/texture_container_builder.h"
 
 namespace texfix {
@@ -7,10 +7,16 @@ fixture::ByteVec VtsfChunk(const fixture::ByteVec& payload) { return fixture::Ch
 
 fixture::ByteVec VtsfChunk(const PvrFile& file) { return VtsfChunk(file.Build()); }
 
-fixture::ByteVec VtexContainer(const std::vector<fixture::ByteVec>& chunks) {
+namespace {
+fixture::ByteVec Joined(const std::vector<fixture::ByteVec>& chunks) {
   fixture::ByteVec payload;
   for (const fixture::ByteVec& c : chunks) payload.insert(payload.end(), c.begin(), c.end());
-  return fixture::Chunk("VTEX", payload);
+  return payload;
 }
+}  // namespace
+
+fixture::ByteVec VtexContainer(const std::vector<fixture::ByteVec>& chunks) { return fixture::Chunk("VTEX", Joined(chunks)); }
+
+fixture::ByteVec HudTexturePack(const std::vector<fixture::ByteVec>& images) { return fixture::Chunk("CELL", Joined(images)); }
 
 }  // namespace texfix

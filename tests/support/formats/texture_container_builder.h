@@ -1,5 +1,6 @@
 // Texture container fixtures: "VTSF" surface chunks (a texture file's GBIX and PVRT chunks as
-// payload) and "VTEX" containers of them, as the rendering layer reads them in place.
+// payload) and "VTEX" containers of them, as the rendering layer reads them in place; the HUD's
+// pack of such containers.
 #pragma once
 #include <vector>
 
@@ -14,5 +15,11 @@ fixture::ByteVec VtsfChunk(const PvrFile& file);
 fixture::ByteVec VtsfChunk(const fixture::ByteVec& payload);
 // A "VTEX" container: the chunks back to back after a 16-byte head; its size counts them all.
 fixture::ByteVec VtexContainer(const std::vector<fixture::ByteVec>& chunks);
+
+// The HUD texture pack ("cell0.cnk"): a chunk whose body holds the image containers (VTEX, in
+// slot order: coin, digits, letters, flame, ball, boss gauge, hit-point flame, parts sheet) back
+// to back, the first at the pack's header size.
+inline constexpr u32 kHudPackImages = 8;
+fixture::ByteVec HudTexturePack(const std::vector<fixture::ByteVec>& images);
 
 }  // namespace texfix

@@ -1,0 +1,241 @@
+// The demo run end to end, as `make run` does it with a lower frame cap: mkdemo writes the demo
+// disc into a temporary folder, then the game boots from it straight into stage 1-0 with the
+// scripted walk and dumps its frames. The run must end with the stage's end code 0 before the cap
+// (the scripted player reached the exit floor), no file request may fail, a frame after the
+// fade-in must show the floor and the player, and a later frame must differ where the player moved.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A lower cap than `make run`'s 1500 frames: the walk ends well before it.
+constexpr int kFrameCap = 1200;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char* At(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+};
+
+bool ReadPng(const fs::path& path, Picture* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->rgba.resize(PNG_IMAGE_SIZE(image));
+  const bool ok = png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+// Runs a program with its output to `log`; answers its exit status (-1 when it did not run or
+// was ended by a signal).
+int Spawn(const std::vector<std::string>& words, const fs::path& log) {
+  std::vector<char*> argv;
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The frame of the first line of the controller script that holds something: the walk begins
+// there, after the fade-in.
+int FirstInputFrame(const fs::path& script) {
+  std::ifstream in(script);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    int frame = -1;
+    std::string word;
+    if (!(words >> frame)) continue;
+    bool holds = false;
+    while (words >> word)
+      if (word.rfind("port=", 0) != 0 && word.rfind("type=", 0) != 0) holds = true;
+    if (holds) return frame;
+  }
+  return -1;
+}
+
+// The player's body is orange (red well above green and blue); nothing else in the area is.
+bool PlayerColour(const unsigned char* p) { return p[0] > p[1] + 40 && p[0] > p[2] + 40; }
+
+int Luma(const unsigned char* p) { return (3 * p[0] + 6 * p[1] + p[2]) / 10; }
+
+// The ground's checker texture: across most rows of the lower part of the picture the brightness
+// steps between the two tones a few times (a flat clear or fog colour has no steps).
+bool ShowsChecker(const Picture& pic) {
+  int rows = 0, checked = 0;
+  for (int y = pic.height * 11 / 20; y < pic.height * 19 / 20; y += 8) {
+    ++rows;
+    int steps = 0;
+    for (int x = 4; x < pic.width; x += 2) {
+      if (std::abs(Luma(pic.At(x, y)) - Luma(pic.At(x - 4, y))) > 18) {
+        ++steps;
+        x += 8;
+      }
+    }
+    if (steps >= 2) ++checked;
+  }
+  return rows > 0 && checked * 2 >= rows;
+}
+
+struct Region {
+  int count = 0;
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+template <typename Pred>
+Region Find(const Picture& pic, Pred pred) {
+  Region r;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (pred(pic.At(x, y))) {
+        ++r.count;
+        r.x0 = std::min(r.x0, x);
+        r.y0 = std::min(r.y0, y);
+        r.x1 = std::max(r.x1, x);
+        r.y1 = std::max(r.y1, y);
+      }
+  return r;
+}
+
+bool Differs(const unsigned char* a, const unsigned char* b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+}
+
+class DemoSmoke : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/demo_smoke_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    work_ = new fs::path(made);
+    const fs::path disc = *work_ / "demo";
+    ASSERT_EQ(Spawn({MKDEMO_PATH, disc.string()}, *work_ / "mkdemo.log"), 0) << ReadText(*work_ / "mkdemo.log");
+    status_ = Spawn({GAME_PATH, "--data", disc.string(), "--stage", "1,0", "--input", (disc / "walk.input").string(),
+                     "--frames", std::to_string(kFrameCap), "--dump-frames", (*work_ / "run").string()},
+                    *work_ / "game.log");
+    log_ = new std::string(ReadText(*work_ / "game.log"));
+  }
+  static void TearDownTestSuite() {
+    if (work_) {
+      std::error_code ec;
+      if (!std::getenv("DEMO_SMOKE_KEEP")) fs::remove_all(*work_, ec);
+    }
+    delete work_;
+    delete log_;
+    work_ = nullptr;
+    log_ = nullptr;
+  }
+  static fs::path Frame(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", n);
+    return *work_ / "run" / name;
+  }
+  static int FramesRun() {
+    int n = 0;
+    while (fs::exists(Frame(n))) ++n;
+    return n;
+  }
+
+  static fs::path* work_;
+  static std::string* log_;
+  static int status_;
+};
+fs::path* DemoSmoke::work_ = nullptr;
+std::string* DemoSmoke::log_ = nullptr;
+int DemoSmoke::status_ = -1;
+
+TEST_F(DemoSmoke, TheStageEndsWithCode0BeforeTheCap) {
+  ASSERT_NE(log_, nullptr);
+  EXPECT_EQ(status_, 0) << *log_;
+  EXPECT_NE(log_->find("stage 1-0-0 ended with code 0\n"), std::string::npos) << *log_;
+  EXPECT_LT(FramesRun(), kFrameCap);
+}
+
+TEST_F(DemoSmoke, NoFileRequestFails) {
+  ASSERT_NE(log_, nullptr);
+  std::istringstream lines(*log_);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // A request given up ("file load failed: NAME."), a start-up file missing, or a retried open.
+    EXPECT_EQ(line.find("file load failed"), std::string::npos) << line;
+    EXPECT_EQ(line.find("could not be loaded"), std::string::npos) << line;
+    EXPECT_EQ(line.find("File Open FAILED"), std::string::npos) << line;
+  }
+}
+
+TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {
+  ASSERT_NE(work_, nullptr);
+  // The script first moves the player once the stage has faded in and its pad is on.
+  const int walk = FirstInputFrame(*work_ / "demo" / "walk.input");
+  ASSERT_GT(walk, 0);
+  const int frames = FramesRun();
+  // The first frame of the walk that shows the ground's checker and the player.
+  Picture seen;
+  Region player;
+  int at = -1;
+  for (int f = walk; f < std::min(frames, walk + 240) && at < 0; ++f) {
+    ASSERT_TRUE(ReadPng(Frame(f), &seen)) << Frame(f);
+    player = Find(seen, PlayerColour);
+    if (ShowsChecker(seen) && player.count > 50 && player.count < seen.width * seen.height / 4) at = f;
+  }
+  ASSERT_GE(at, 0) << "no frame from " << walk << " on shows the floor and the player";
+  // Later the player has moved on: a frame differs from this one on most of the player's pixels.
+  int area = 0;
+  for (int y = player.y0; y <= player.y1; ++y)
+    for (int x = player.x0; x <= player.x1; ++x) area += PlayerColour(seen.At(x, y)) ? 1 : 0;
+  int moved = -1, best = 0;
+  for (int f = at + 10; f < std::min(frames, at + 150) && moved < 0; ++f) {
+    Picture later;
+    ASSERT_TRUE(ReadPng(Frame(f), &later)) << Frame(f);
+    ASSERT_EQ(later.width, seen.width);
+    ASSERT_EQ(later.height, seen.height);
+    int changed = 0;
+    for (int y = player.y0; y <= player.y1; ++y)
+      for (int x = player.x0; x <= player.x1; ++x)
+        if (PlayerColour(seen.At(x, y)) && Differs(seen.At(x, y), later.At(x, y))) ++changed;
+    best = std::max(best, changed);
+    if (changed * 4 > area * 3) moved = f;
+  }
+  EXPECT_GE(moved, 0) << "at most " << best << " of the " << area << " player pixels of frame " << at
+                      << " changed in the next 150 frames";
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The demo disc's contents: stage 1, area 0, local 0 with its resident archive, stage data, sound
+// banks, player and enemy set, composed from the format writers; and the scripted walk.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "support/formats/stage_volume_builder.h"
+
+namespace demo {
+
+// The area ma01_00_00: arrangement and extended package (ground model, texture, collision).
+fixture::StageAreaSpec DemoArea();
+// "player00.tld": character 0 with a motion for every motion id.
+fixture::PlayerPackage DemoPlayer();
+// Every file of the volume besides the boot disc's start-up resources.
+std::vector<isofix::IsoFile> DemoVolumeFiles();
+// "walk.input": the controller script of the demo run.
+std::string WalkScript();
+
+}  // namespace demo

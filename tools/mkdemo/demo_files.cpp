@@ -1,0 +1,162 @@
+// The demo volume's files: the area, the resident archive "system.bda" (common 2D texture with
+// the stage screens' boards, the HUD texture pack, the SE map), the stage data with the shadow
+// textures, the two sound banks, the player and the empty enemy set of area 1-0.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "demo_data.h"
+#include "support/formats/enemy_set_builder.h"
+#include "support/formats/model_package_builder.h"
+#include "support/formats/sound_builder.h"
+#include "support/formats/texture_container_builder.h"
+
+namespace demo {
+namespace {
+
+// Motion ids with root motion along +z per frame: run, walk, the locked-on dash forward and the
+// dash, slowed walk.
+struct Moving {
+  s16 id;
+  f32 frames;
+  f32 step;
+};
+constexpr std::array<Moving, 5> kMoving = {{{6, 30, 0.6f}, {9, 30, 0.3f}, {14, 16, 1.2f}, {18, 16, 1.2f}, {19, 30, 0.15f}}};
+// Motion ids whose rows loop: standing, idling, walking, running and the locked-on walks.
+bool Loops(s16 id) { return id <= 13 || id == 19; }
+constexpr s16 kMotionIds = 82;
+
+fixture::ByteVec RootMotion(const Moving& m) {
+  fixture::GvmoMotion motion = fixture::PlayerBodyPose(m.frames);
+  std::vector<f32> z;
+  for (u32 f = 0; f < static_cast<u32>(m.frames); ++f) z.push_back(m.step * static_cast<f32>(f));
+  motion.nodes[0].channel[2].curve = fixture::GvmoCurve::Sampled(z);
+  return fixture::BuildVmot(motion);
+}
+
+// The common 2D texture: 512 x 256, 8-bit; black with grey frames on the menu and title boards.
+// The letterbox boards reach past the texture's edges and wrap over its first and last rows,
+// which therefore stay black.
+fixture::ByteVec Common2dPackage() {
+  constexpr u32 kW = 512, kH = 256;
+  constexpr u32 kLetterboxWrapEnd = 48, kLetterboxStart = 248;
+  std::vector<u8> image(kW * kH, 0);
+  struct Board {
+    u32 u, v, w, h;
+  };
+  const Board boards[] = {{0, 0, 240, 64},    {256, 0, 256, 128}, {0, 64, 126, 22},   {0, 86, 126, 22},
+                          {0, 108, 126, 22},  {128, 64, 78, 22},  {128, 86, 78, 22},  {0, 130, 190, 22},
+                          {0, 152, 102, 22},  {128, 152, 86, 22}, {0, 174, 384, 64},  {256, 128, 126, 22},
+                          {256, 150, 126, 22}, {384, 128, 78, 22}, {384, 150, 78, 22}, {384, 172, 86, 22},
+                          {256, 172, 126, 22}};
+  for (const Board& b : boards) {
+    for (u32 y = std::max(b.v, kLetterboxWrapEnd); y < b.v + b.h && y < kLetterboxStart; ++y) {
+      for (u32 x = b.u; x < b.u + b.w && x < kW; ++x) {
+        const bool edge = y < b.v + 2 || y + 2 >= b.v + b.h || x < b.u + 2 || x + 2 >= b.u + b.w;
+        if (edge) image[y * kW + x] = 1;
+      }
+    }
+  }
+  const texfix::PvrFile f = texfix::Native8(kW, kH, {{0x00, 0x00, 0x00, 0x80}, {0xA0, 0xA0, 0xA0, 0x80}}, image);
+  fixture::ModelPackage p;
+  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(f)})};
+  return fixture::BuildModelPackage(p);
+}
+
+// The HUD texture pack: eight 64 x 64 images, each one bright colour with a darker frame.
+fixture::ByteVec HudPack() {
+  const texfix::Rgba colours[texfix::kHudPackImages] = {{0xF0, 0xD0, 0x40, 0x80}, {0xF0, 0xF0, 0xF0, 0x80},
+                                                        {0xF0, 0xF0, 0xF0, 0x80}, {0xF0, 0x80, 0x20, 0x80},
+                                                        {0x60, 0xC0, 0xF0, 0x80}, {0xC0, 0x40, 0x40, 0x80},
+                                                        {0xF0, 0x60, 0x20, 0x80}, {0x80, 0x80, 0x90, 0x80}};
+  std::vector<u8> indices;
+  for (u32 y = 0; y < 64; ++y) {
+    for (u32 x = 0; x < 64; ++x) indices.push_back(x < 2 || y < 2 || x >= 62 || y >= 62 ? 0 : 1);
+  }
+  std::vector<fixture::ByteVec> images;
+  for (const texfix::Rgba& c : colours) {
+    const texfix::Rgba frame{static_cast<u8>(c[0] / 2), static_cast<u8>(c[1] / 2), static_cast<u8>(c[2] / 2), 0x80};
+    images.push_back(texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(64, 64, {frame, c}, indices))}));
+  }
+  return texfix::HudTexturePack(images);
+}
+
+// The SE map: the character bank (id 90) answers the common sound numbers 0-199, the area pack's
+// two banks (ids 100 and 101) the stage's 200-299 and 300-399. The status table marks sound 6
+// (a footstep loop) as looping; a map without status rows would not be taken.
+fixture::ByteVec SeMapFile() {
+  constexpr u32 kLoop = 0x80000000u;
+  fixture::SeMap m;
+  m.files = {{"se_stat_00.tlt", 1, {90}}, {"se01_00_00.tlt", 0, {100, 101}}};
+  m.requests = {{"se_stat_00", 0, 0, 199, 90}, {"se01_00_00", 0, 200, 299, 100}, {"se01_00_00", 0, 300, 399, 101}};
+  m.status = {{6, -1, kLoop}};
+  return fixture::BuildSeMap(m);
+}
+
+// The stage's shadow textures, 32 x 32, black with the alpha in the palette: a round blob on the
+// ground (image 0) and a band fading upward on walls (image 1).
+fixture::ByteVec ShadowTextures() {
+  std::vector<texfix::Rgba> palette;
+  for (u32 i = 0; i < 16; ++i) palette.push_back({0, 0, 0, static_cast<u8>(i * 8)});
+  std::vector<u8> blob, band;
+  for (u32 y = 0; y < 32; ++y) {
+    for (u32 x = 0; x < 32; ++x) {
+      const f32 dx = static_cast<f32>(x) - 15.5f, dy = static_cast<f32>(y) - 15.5f;
+      const f32 r = std::sqrt(dx * dx + dy * dy) / 16.0f;
+      blob.push_back(static_cast<u8>(r >= 1.0f ? 0 : 15.0f * (1.0f - r)));
+      band.push_back(static_cast<u8>(15 - y / 2));
+    }
+  }
+  return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(32, 32, palette, blob)),
+                                texfix::VtsfChunk(texfix::Native8(32, 32, palette, band))});
+}
+
+fixture::StageDataSpec StageData() {
+  fixture::StageDataSpec d;
+  d.gravity = -0.05f;
+  // Five watch offsets (chest height), then five view offsets around the player.
+  const f32 watch[5][4] = {{0, 3, 0, 1}, {0, 3, 0, 1}, {0, 3, 0, 1}, {0, 4, 0, 1}, {0, 2, 0, 1}};
+  const f32 view[5][4] = {{0, 8, -18, 1}, {14, 8, -12, 1}, {-14, 8, -12, 1}, {0, 16, -8, 1}, {0, 5, 16, 1}};
+  std::memcpy(d.camera.data(), watch, sizeof watch);
+  std::memcpy(d.camera.data() + sizeof watch, view, sizeof view);
+  d.death_heights = std::vector<f32>(16, -100.0f);
+  return d;
+}
+
+}  // namespace
+
+fixture::PlayerPackage DemoPlayer() {
+  fixture::PlayerPackage p;
+  // The camera follows from behind: the body shows both faces.
+  p.models[0] = fixture::BuildVmdl(fixture::PlayerBodyModel(true));
+  p.motion_data.clear();
+  for (s16 id = 0; id < kMotionIds; ++id) {
+    const Moving* moving = nullptr;
+    for (const Moving& m : kMoving) {
+      if (m.id == id) moving = &m;
+    }
+    p.motion_data.push_back(moving ? RootMotion(*moving) : fixture::BuildVmot(fixture::PlayerBodyPose()));
+    fixture::PlayerMotionRow row;
+    row.id = id;
+    row.loop = Loops(id) ? 1 : 0;
+    p.motions.push_back(row);
+  }
+  return p;
+}
+
+std::vector<isofix::IsoFile> DemoVolumeFiles() {
+  fixture::StageVolume v;
+  v.areas = {DemoArea()};
+  v.system.common2d = Common2dPackage();
+  v.system.hp_info = HudPack();
+  v.system.se_map = SeMapFile();
+  v.stage_data = StageData();
+  v.stage_def_textures = {ShadowTextures()};
+  v.player = DemoPlayer();
+  std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
+  files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
+  return files;
+}
+
+}  // namespace demo

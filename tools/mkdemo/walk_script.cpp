@@ -1,0 +1,25 @@
+// The demo run's controller script: waits for the stage to fade in, then walks, turns round to
+// face the camera, runs bearing right and left, jumps, dashes and runs up the ramp onto the exit
+// floor (the area's geometry: demo_area.cpp). The left stick's dead zone is 64 either side of 128;
+// a push up to the player's walk tilt walks, beyond it runs. "Up" leads away from the camera, which
+// follows behind the player; "down" turns the player toward it.
+#include "demo_data.h"
+
+namespace demo {
+
+std::string WalkScript() {
+  return "# The demo walk of stage 1-0 (frames count v-blanks from 0).\n"
+         "0                              # a DualShock 2 at rest while the stage loads and fades in\n"
+         "300   ly=38                    # walk forward\n"
+         "326   ly=255                   # turn round toward the camera ...\n"
+         "334                            # ... and stand, facing it\n"
+         "340   ly=0 lx=200              # run on, bearing right ...\n"
+         "352   ly=0 lx=56               # ... and back to the left\n"
+         "364   ly=0 circle              # jump\n"
+         "372   ly=0\n"
+         "396   ly=0 cross               # dash\n"
+         "400   ly=0                     # run up the ramp to the exit floor at the far end\n"
+         "700                            # stand\n";
+}
+
+}  // namespace demo
