@@ -6,12 +6,16 @@
 // the collision world empty after two flushes. Between the reads and the deletion the player runs
 // eight frame steps (control, lock-on, animation, neck, position) with port 0's held and pressed
 // buttons and left stick taken from the input's last bytes, which the container leaves unread.
+// The stage's clean-up then removes what the player left (its HUD task, its after-images), so
+// nothing of one input stays for the next.
 #include "fuzz.h"
 #include "game/file_access.h"
+#include "game/game_access.h"
 #include "game/game_pad.h"
 #include "game/collision/col_link.h"
 #include "game/collision/scol.h"
 #include "game/objects/player.h"
+#include "game/stage/stage_chara.h"
 #include "game/stage/stage_cntl.h"
 #include "game_fuzz.h"
 #include "quova/qvMatrix.h"
@@ -76,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       perPad[0] = PerPad{};
       delete player;
+      // The stage's next clean-up, before the package goes: the player's HUD task was killed with
+      // it, and its after-images (which draw from the package) end with the stage.
+      CStageChara* chara = GetStageCharaBase();
+      FUZZ_CHECK(chara != nullptr);
+      for (TlTask* t = chara->GetAfterImageRoot()->GetChild(); t != nullptr; t = t->GetNext()) t->Kill();
+      g_tasks->ExecCleanUp();
+      FUZZ_CHECK(chara->GetAfterImageRoot()->GetChild() == nullptr);
     }
   }
   scolSystemMain();
