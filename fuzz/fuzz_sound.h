@@ -19,10 +19,11 @@ inline void StartSound() {
   if (KdSoundInitialize(128, 1, 1, 8, 8, 1, 48) != KD_SOUND_SUCCESS) Fail("sound start");
 }
 
+// The IOP's memory and services are not cleared here: the next input's StartSound clears them
+// first thing (a reset is a wipe of the IOP's 2 MB, a large share of a short input's time).
 inline void StopSound() {
   KdSoundUtilityReset();
   KdSoundFinish();
-  iop::SifReset();
 }
 
 }  // namespace fuzz

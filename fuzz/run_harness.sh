@@ -19,10 +19,12 @@ fi
 mkdir -p "$corpus" "$build/crashes" "$build/seeds/$name"
 # Longer inputs than a loader's files need only slow a harness down as its corpus grows: a string
 # table's lookups run over every row, an area's and a collision image's work grows with their
-# elements. Options given after these override them.
+# elements, and every folder and file of a card input is one more host entry that each card call
+# checks again (8 KB still holds a save's five files, one longer than the largest buffer).
+# Options given after these override them.
 case $name in
   sot) max_len=1024 ;;
-  stage_area | collision) max_len=8192 ;;
+  stage_area | collision | memcard) max_len=8192 ;;
   *) max_len=65536 ;;
 esac
 # Standard output is the game's own printing (refusals of bad data); errors stay on stderr.

@@ -344,8 +344,8 @@ void CPlayer::_angleControlFree(int snapToStick) {
   if (snapToStick) {
     _ob_rotation.y = _pl_stickRotation.y;
   } else {
-    int y = _ob_rotation.y +
-            AngleCalculateDifferenceF(_pl_stickRotation.y, _ob_rotation.y, _pl_performance->Float(PPF_TURN_FACTOR));
+    int y = AngleAddWrapped(_ob_rotation.y, AngleCalculateDifferenceF(_pl_stickRotation.y, _ob_rotation.y,
+                                                                     _pl_performance->Float(PPF_TURN_FACTOR)));
     while (y > 32768) y -= 65536;
     while (y < -32768) y += 65536;
     _ob_rotation.y = y;

@@ -124,9 +124,11 @@ void CPlayer::MainControlNeck() {
   if (_pl_freeze > 0) return;
   CTargetBase* target = GetTarget();
   const int yaw = target ? target->GetRotationFromPlayerDiff()->y : 0;
-  _pl_neckAngle += AngleCalculateDifferenceF(yaw, _pl_neckAngle, _pl_performance->Float(PPF_NECK_FACTOR));
-  const int limit = _pl_performance->Int(PPF_NECK_LIMIT);
-  _pl_neckAngle = std::clamp(_pl_neckAngle, -std::abs(limit), std::abs(limit));
+  _pl_neckAngle = AngleAddWrapped(_pl_neckAngle,
+                                  AngleCalculateDifferenceF(yaw, _pl_neckAngle, _pl_performance->Float(PPF_NECK_FACTOR)));
+  // The limit's size, 2^31 included (a limit of -2^31 bounds nothing).
+  const s64 limit = std::abs(static_cast<s64>(_pl_performance->Int(PPF_NECK_LIMIT)));
+  _pl_neckAngle = static_cast<s32>(std::clamp<s64>(_pl_neckAngle, -limit, limit));
   VdMatrix16* m = GetObject()->GetNodeCalculateMatrix(_pl_performance->Int(PPF_NECK_NODE), 1,
                                                       VD3D_OBJECT3D_NODE_CALCULATE_TYPE_MULTIPLY);
   if (m) KdMatrixRotateZ(*m, _pl_neckAngle);

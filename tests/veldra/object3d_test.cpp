@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "gravenor/gv_model.h"
 #include "quova/qv_motion.h"
 #include "support/formats/gvmd_builder.h"
 #include "support/formats/gvmo_builder.h"
@@ -234,6 +235,40 @@ TEST_F(Object3D, OverridesActOnTheNodeAndItsChildren) {
   ASSERT_EQ(o.GetNodeInfomation(n, 2), 1);
   EXPECT_FLOAT_EQ(n[12], 2.0f);
   EXPECT_FLOAT_EQ(n[13], 0.0f);
+}
+
+// A node of the model data may ask for the motion callback itself, with its own word as the
+// callback's data. That word is no override of the object's: the callback ignores it, whether it
+// reads as an address or not, and overrides the object did register still act.
+TEST_F(Object3D, ACallbackTheModelDataAsksForCarriesNoOverride) {
+  // Override-shaped bytes at an address a file could name: set the translation to (9, 9, 9).
+  EeImage decoy(fixture::ByteVec(sizeof(VdObject3DNodeCalculateData), 0));
+  auto* fake = decoy.As<VdObject3DNodeCalculateData>();
+  fake->Type = VD3D_OBJECT3D_NODE_CALCULATE_TYPE_SET_TRANSLATE;
+  fake->Matrix[12] = fake->Matrix[13] = fake->Matrix[14] = 9;
+  for (const u32 param : {decoy.Addr(), 0x41000000u}) {
+    SCOPED_TRACE(param);
+    fixture::GvmdModel m = Nodes(3);
+    m.nodes[1].system_flag = GV_TREE_CALLBACK_DATA;
+    m.nodes[1].user_param = param;
+    images_.push_back(std::make_unique<EeImage>(fixture::BuildVmdl(m)));
+    VdModel* model = Keep(images_.back().get(), models_);
+    VdObject3D o(model, RendererMotion(3), nullptr);
+    o.SetFrameMotion(2);
+    alignas(16) f32 n[16];
+    ASSERT_EQ(o.GetNodeInfomation(n, 1), 1);
+    EXPECT_FLOAT_EQ(n[12], 2.0f);
+    EXPECT_FLOAT_EQ(n[13], 0.0f);
+    // With an override registered on the child, the node's word still names nothing.
+    VdMatrix16* child = o.GetNodeCalculateMatrix(2, 1, VD3D_OBJECT3D_NODE_CALCULATE_TYPE_SET_TRANSLATE);
+    ASSERT_NE(child, nullptr);
+    (*child)[13] = 5;
+    ASSERT_EQ(o.GetNodeInfomation(n, 1), 1);
+    EXPECT_FLOAT_EQ(n[12], 2.0f);
+    EXPECT_FLOAT_EQ(n[13], 0.0f);
+    ASSERT_EQ(o.GetNodeInfomation(n, 2), 1);
+    EXPECT_FLOAT_EQ(n[13], 5.0f);
+  }
 }
 
 TEST_F(Object3D, LinkFromTheReplacedMotionLastsOneDraw) {

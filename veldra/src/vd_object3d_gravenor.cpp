@@ -12,13 +12,27 @@
 
 namespace {
 
-// The back end whose shot is being baked: the callback's owner.
+// The back end whose shot is being baked, the callback's owner, and its model's node count.
 _VdObject3DFunctionSub_Gravenor* g_baking = nullptr;
+u32 g_baking_nodes = 0;
+
+// The override registered as `param`: an entry of the baking object's override array. A node of
+// the model data may ask for the callback itself and hand over its own word, which names nothing
+// of the object's and is ignored.
+const VdObject3DNodeCalculateData* Registered(unsigned param) {
+  if (param == 0 || g_baking == nullptr || g_baking->_vd_node_calculate.ptr == nullptr) return nullptr;
+  const u32 first = ee::Addr(g_baking->_vd_node_calculate.ptr);
+  const u32 offset = param - first;
+  if (param < first || offset % sizeof(VdObject3DNodeCalculateData) != 0 ||
+      offset / sizeof(VdObject3DNodeCalculateData) >= g_baking_nodes)
+    return nullptr;
+  return ee::Ptr<VdObject3DNodeCalculateData>(param);
+}
 
 int NodeCallback(unsigned index, GvMatrix* matrix, unsigned, unsigned param) {
   auto* m = reinterpret_cast<f32*>(matrix);
   if (index == 0 && g_baking) std::memcpy(g_baking->_vd_pure_top_node_matrix, m, 16 * sizeof(f32));
-  if (param != 0) _vdObject3DApplyNodeCalculate(m, *ee::Ptr<VdObject3DNodeCalculateData>(param));
+  if (const VdObject3DNodeCalculateData* data = Registered(param)) _vdObject3DApplyNodeCalculate(m, *data);
   return 1;
 }
 
@@ -91,9 +105,10 @@ int _VdObject3DFunctionSub_Gravenor::_calculateNodeMatrix() {
   if (!_vd_node_matrix_invalid) return 1;
   if (_vd_node_matrix.ptr == nullptr && _vd_node_matrix.Alloc(_vdParcelGetMotionShotSize(model)) == nullptr) return 0;
   auto* calc = static_cast<VdObject3DNodeCalculateData*>(_vd_node_calculate.ptr);
-  g_baking = this;
-  _vdParcelSetCallbackFunction(NodeCallback);
   const int nodes = model->_vd_node_count;
+  g_baking = this;
+  g_baking_nodes = nodes > 0 ? static_cast<u32>(nodes) : 0;
+  _vdParcelSetCallbackFunction(NodeCallback);
   for (int i = 0; i < nodes; ++i) {
     const bool override = calc && calc[i].Type != VD3D_OBJECT3D_NODE_CALCULATE_TYPE_NON;
     if (i == 0 || override) _vdParcelAddCallback(model, static_cast<unsigned>(i), override ? ee::Addr(&calc[i]) : 0);

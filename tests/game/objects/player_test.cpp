@@ -219,6 +219,35 @@ TEST_F(PlayerStage, FreeTurningFollowsTheStickByTheTurnFactor) {
   EXPECT_NEAR(player->GetVelocity()->z, 0.0f, 1e-5f);
 }
 
+// A damaged record's factors give any step: the facing and the neck add it as the machine's 32-bit
+// add does (wrapping), and a neck limit of -2^31 bounds nothing.
+TEST_F(PlayerStage, OutOfRangeTurnAndNeckFactorsWrapLikeTheMachinesAdd) {
+  struct Case {
+    f32 factor;
+    int turned;  // from stick - 8000 (8000 short of the stick)
+  } const cases[] = {
+      {1e30f, -8001},   // a step of 0x7FFFFFFF: one short of 0 modulo a full turn
+      {-1e30f, -8000},  // a step of -2^31: a whole number of turns
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    PlayerPackage p;
+    p.performance.Float(PlayerPackage::kTurnFactor, c.factor);
+    p.performance.Float(PlayerPackage::kNeckFactor, c.factor);
+    p.performance.Int(PlayerPackage::kNeckLimit, INT32_MIN);
+    CPlayer* player = Make(p);
+    Pad(0, 0, 100, 0);
+    player->Main();
+    // No target: the neck's step toward 0 from 0 is 0, and the limit leaves it there.
+    EXPECT_EQ(player->GetNeckAngle(), 0);
+    const int stick = player->GetStickRotation()->y;
+    ASSERT_GE(stick - 8001, -32768);
+    player->GetRotation()->Set(0, stick - 8000, 0);
+    player->AngleControl(0);
+    EXPECT_EQ(player->GetRotation()->y, stick + c.turned);
+  }
+}
+
 // ---- fade-in ----
 
 TEST_F(PlayerStage, FadeInAfterADashTakesTheRecordsFrames) {

@@ -23,6 +23,9 @@ void MatrixApplyPointZXY(KdPoint* out, const KdRotation* rotation, const KdPoint
 int AngleCalculateDifference(int a, int b, int limit);
 // The full difference times f, truncated toward zero.
 int AngleCalculateDifferenceF(int a, int b, f32 f);
+// a + step as the machine's 32-bit add gives it (wrapping): a step from a damaged factor may be
+// any value.
+inline int AngleAddWrapped(int a, int step) { return static_cast<int>(static_cast<u32>(a) + static_cast<u32>(step)); }
 // Per axis; a null limit means 32768 on every axis.
 void RotationCalculateDifference(KdRotation* out, KdRotation* a, KdRotation* b, KdRotation* limit);
 AngleCross AngleToCross(int angle);
