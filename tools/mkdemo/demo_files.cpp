@@ -128,6 +128,8 @@ fixture::StageDataSpec StageData() {
 
 fixture::PlayerPackage DemoPlayer() {
   fixture::PlayerPackage p;
+  // A push beyond the pads' dead zone (64) up to 100 walks; a stronger push runs.
+  p.performance.Int(fixture::PlayerPackage::kWalkTilt, 100);
   // The camera follows from behind: the body shows both faces.
   p.models[0] = fixture::BuildVmdl(fixture::PlayerBodyModel(true));
   p.motion_data.clear();
