@@ -5,13 +5,14 @@
 //
 //   start:       (0, 1, 0), 1 above the floor; element rotation (0, 0x8000, 0): a half turn
 //                about y, facing -z
-//   floor:       y = 0 over x -20..20, z 10..-60
+//   floor:       y = 0 over x -20..20, z 40..-60
 //   ramp:        z -60..-80, rising from y 0 to y 6 (y 3 at z -70)
 //   upper floor: y = 6 over x -20..20, z -80..-110
 //   exit floor:  the upper floor's last band, z -100..-110 (whole width), attribute kind 3
 //                (bits 24-27); the exit task's element stands at (0, 6, -105)
-//   walls:       x = -20 and x = 20 along the whole hall, z = 10 behind the start, z = -110 at
-//                the far end; from y -20 to y 26
+//   walls:       x = -20 and x = 20 along the whole hall, z = 40 behind the start (room for the
+//                following camera, ~25 behind the player), z = -110 at the far end; from y -20
+//                to y 26
 //   death:       every stage's death height is -100
 //
 // The ground is a chunk model whose element flag word begins with "D" (drawn through the direct
@@ -34,7 +35,7 @@ namespace {
 using fixture::Vec3;
 
 // Distances along the hall (d = -z).
-constexpr f32 kLeft = -20.0f, kRight = 20.0f, kBack = -10.0f, kFar = 110.0f;
+constexpr f32 kLeft = -20.0f, kRight = 20.0f, kBack = -40.0f, kFar = 110.0f;
 constexpr f32 kStep = 10.0f;     // grid of the collision floor
 constexpr f32 kUpper = 6.0f;     // height of the upper floor
 constexpr f32 kWallHeight = 20.0f;
@@ -42,7 +43,7 @@ constexpr f32 kExitFrom = 100.0f;
 constexpr u32 kFloorAttribute = 0;
 constexpr u32 kExitAttribute = 3u << 24;  // floor kind: the stage's exit
 constexpr u32 kColumns = 5;               // x = -20, -10, 0, 10, 20
-constexpr u32 kRows = 13;                 // d = -10, 0, ..., 110
+constexpr u32 kRows = 16;                 // d = -40, -30, ..., 110
 
 f32 RowD(u32 r) { return kBack + kStep * static_cast<f32>(r); }
 f32 ColumnX(u32 c) { return kLeft + kStep * static_cast<f32>(c); }
@@ -59,7 +60,7 @@ Vec3 At(f32 x, f32 y, f32 d) { return {x, y, -d}; }
 // enough for the direct path to keep it on screen while the camera stands above the floor.
 constexpr f32 kTile = 5.0f;
 constexpr u32 kTileColumns = 9;  // x = -20, -15, ..., 20
-constexpr u32 kTileRows = 25;    // d = -10, -5, ..., 110
+constexpr u32 kTileRows = 31;    // d = -40, -35, ..., 110
 f32 TileD(u32 r) { return kBack + kTile * static_cast<f32>(r); }
 f32 TileX(u32 c) { return kLeft + kTile * static_cast<f32>(c); }
 s16 TileIndex(u32 c, u32 r) { return static_cast<s16>(r * kTileColumns + c); }
@@ -91,7 +92,7 @@ fixture::ByteVec GroundModel() {
   }
   fixture::PolygonList p;
   p.Material(0x11, 0, 0xFFFFFFFF).Texture(8, 0, 0).Strip(65, 0x00, strips);
-  fixture::TreeImage::ModelSpec model{v.Build(), p.Build(), {0, kUpper / 2, -(kBack + kFar) / 2}, 70.0f};
+  fixture::TreeImage::ModelSpec model{v.Build(), p.Build(), {0, kUpper / 2, -(kBack + kFar) / 2}, 80.0f};
   return fixture::BuildParcel("VMDL", {{"QVCM", fixture::TreeBytes({{.model = 0}}, {model})}});
 }
 

@@ -36,11 +36,13 @@ fixture::ByteVec RootMotion(const Moving& m) {
 }
 
 // The common 2D texture: 512 x 256, 8-bit; black with grey frames on the menu and title boards.
-// The letterbox boards reach past the texture's edges and wrap over its first and last rows,
-// which therefore stay black.
+// The letterbox boards (from v 248, 48 and 90 rows high, 640 wide) reach past the texture's
+// edges and wrap over its first and last rows across the whole width, which therefore stay
+// black: the frames of the boards there are left out where they cross those rows.
 fixture::ByteVec Common2dPackage() {
   constexpr u32 kW = 512, kH = 256;
-  constexpr u32 kLetterboxWrapEnd = 48, kLetterboxStart = 248;
+  constexpr u32 kLetterboxStart = 248, kLetterboxBottomRows = 90;
+  constexpr u32 kLetterboxWrapEnd = kLetterboxStart + kLetterboxBottomRows - kH;
   std::vector<u8> image(kW * kH, 0);
   struct Board {
     u32 u, v, w, h;
@@ -128,6 +130,8 @@ fixture::StageDataSpec StageData() {
 
 fixture::PlayerPackage DemoPlayer() {
   fixture::PlayerPackage p;
+  // A push beyond the pads' dead zone (64) up to 100 walks; a stronger push runs.
+  p.performance.Int(fixture::PlayerPackage::kWalkTilt, 100);
   // The camera follows from behind: the body shows both faces.
   p.models[0] = fixture::BuildVmdl(fixture::PlayerBodyModel(true));
   p.motion_data.clear();

@@ -10,16 +10,16 @@ namespace demo {
 std::string WalkScript() {
   return "# The demo walk of stage 1-0 (frames count v-blanks from 0).\n"
          "0                              # a DualShock 2 at rest while the stage loads and fades in\n"
-         "300   ly=38                    # walk forward\n"
-         "326   ly=255                   # turn round toward the camera ...\n"
-         "334                            # ... and stand, facing it\n"
-         "340   ly=0 lx=200              # run on, bearing right ...\n"
-         "352   ly=0 lx=56               # ... and back to the left\n"
-         "364   ly=0 circle              # jump\n"
-         "372   ly=0\n"
-         "396   ly=0 cross               # dash\n"
-         "400   ly=0                     # run up the ramp to the exit floor at the far end\n"
-         "700                            # stand\n";
+         "300   ly=38                    # walk forward (a push of 90: beyond the dead zone, short of a run)\n"
+         "390   ly=255                   # turn round toward the camera ...\n"
+         "398                            # ... and stand, facing it\n"
+         "404   ly=0 lx=200              # run on, bearing right ...\n"
+         "416   ly=0 lx=56               # ... and back to the left\n"
+         "428   ly=0 circle              # jump\n"
+         "436   ly=0\n"
+         "460   ly=0 cross               # dash\n"
+         "464   ly=0                     # run up the ramp to the exit floor at the far end\n"
+         "800                            # stand\n";
 }
 
 }  // namespace demo
