@@ -735,7 +735,7 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
 
 // The pages of a buffer under a primitive's box in ForEachPage's order, repeats included,
 // walked once and listed when there are few (a small primitive's box lies in one or two);
-// `n` counts them all, so n > kListedPages says the list is incomplete and the box is walked again.
+// `n` counts them all, and n > kListedPages leaves them unlisted, walked again where needed.
 constexpr u32 kListedPages = 8;
 struct BoxPages {
   const Layout* l = nullptr;
@@ -757,10 +757,13 @@ BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
   b.l = &l;
   b.bp = bp;
   b.bw = bw;
-  ForEachPage(l, bp, bw, box[0], box[1], box[2], box[3], [&](u32 page) {
-    if (b.n < kListedPages) b.page[b.n] = page;
-    ++b.n;
-  });
+  // ForEachPage visits every page of the box's grid of pages, one by one.
+  b.n = ((u32(box[1]) >> l.pw_shift) - (u32(box[0]) >> l.pw_shift) + 1) *
+        ((u32(box[3]) >> l.ph_shift) - (u32(box[2]) >> l.ph_shift) + 1);
+  if (b.Listed()) {
+    u32 i = 0;
+    ForEachPage(l, bp, bw, box[0], box[1], box[2], box[3], [&](u32 page) { b.page[i++] = page; });
+  }
   return b;
 }
 
