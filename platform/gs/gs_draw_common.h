@@ -59,6 +59,17 @@ inline PrimReg DrawAttributes() {
   return PrimReg{(attr_bits & ~u64{7}) | (g.regs[PRIM] & 7)};
 }
 
+// The registers MakeCtx reads for drawing attributes `attr`, besides `attr` itself: two kicks
+// whose lists hold the same words decode into the same Ctx.
+constexpr u32 kCtxKeyRegs = 18;
+inline void CtxKeyOf(PrimReg attr, u64 key[kCtxKeyRegs]) {
+  const u32 k = attr.CTXT();
+  const u32 regs[kCtxKeyRegs] = {FRAME_1 + k, ZBUF_1 + k,    TEST_1 + k,    ALPHA_1 + k,   TEX0_1 + k, TEX1_1 + k,
+                                 CLAMP_1 + k, TEXA,          FOGCOL,        DIMX,          SCISSOR_1 + k, PABE,
+                                 COLCLAMP,    FBA_1 + k,     DTHE,          SCANMSK,       MIPTBP1_1 + k, MIPTBP2_1 + k};
+  for (u32 i = 0; i < kCtxKeyRegs; ++i) key[i] = g.regs[regs[i]];
+}
+
 inline Ctx MakeCtx(PrimReg attr) {
   Ctx c{};
   u32 k = attr.CTXT();

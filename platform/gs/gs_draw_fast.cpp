@@ -667,8 +667,9 @@ u32 ZKindOf(u32 psm) {
 }
 
 // Decodes the state of `c` into `p`, picks the texture mode and the writer; false when
-// the reference rasteriser must draw. `box` is the primitive's pixel box in the scissor.
-bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
+// the reference rasteriser must draw. What depends on the primitive's box and on local
+// memory (the cached texture and the early depth test) is left to BindTexture and SetUpEarlyZ.
+bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   const int frame_kind = FrameKindOf(c.fpsm);
   if (frame_kind < 0) return false;
   p->c = &c;
@@ -695,13 +696,8 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
     if (!SetUpWrap(c.clamp.WMS(), l.w, c.clamp.MINU(), c.clamp.MAXU(), &p->u_clamp, &p->u_lo, &p->u_hi) ||
         !SetUpWrap(c.clamp.WMT(), l.h, c.clamp.MINV(), c.clamp.MAXV(), &p->v_clamp, &p->v_lo, &p->v_hi))
       return false;
-    p->tex = &CachedLevel0(c);
-    // Drawing into the texture's own pages would change texels while the primitive reads them.
-    if (p->tex->Overlaps(*c.fl, p->fbp, p->fbw, box[0], box[1], box[2], box[3])) return false;
-    if (p->zkind != kNoZ && p->zwrite && p->tex->Overlaps(*c.zl, p->zbp, p->fbw, box[0], box[1], box[2], box[3]))
-      return false;
     p->tcc = c.tex0.TCC();
-    p->tex_wshift = u32(__builtin_ctz(p->tex->w));
+    p->tex_wshift = u32(__builtin_ctz(l.w));  // the cached level is l.w texels wide
     p->fw = f32(l.w);
     p->fh = f32(l.h);
   }
@@ -728,7 +724,6 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
   p->colclamp = c.colclamp;
   p->fba = c.fba;
   p->fbmsk = c.frame.FBMSK();
-  p->written = 0;
   bool plain = !(p->ate && p->atst != kAlways) && !p->date && p->fbmsk == 0;
   int blend = !p->blend ? kNoBlend
               : p->ba == 0 && p->bb == 1 && p->bc == 0 && p->bd == 1 && !p->pabe && !p->aa1 ? kBlendMix
@@ -738,31 +733,123 @@ bool SetUpPipe(const Ctx& c, const s32 box[4], Pipe* p, int* tex_mode) {
   return true;
 }
 
+// The pages of a buffer under a primitive's box in ForEachPage's order, repeats included,
+// walked once and listed when there are few (a small primitive's box lies in one or two);
+// `n` counts them all, and n > kListedPages leaves them unlisted, walked again where needed.
+constexpr u32 kListedPages = 8;
+struct BoxPages {
+  const Layout* l = nullptr;
+  u32 bp = 0, bw = 0;
+  u32 n = 0;
+  u32 page[kListedPages];
+  bool Listed() const { return n <= kListedPages; }
+  template <class Fn>
+  void ForEach(const s32 box[4], Fn fn) const {
+    if (Listed()) {
+      for (u32 i = 0; i < n; ++i) fn(page[i]);
+    } else {
+      ForEachPage(*l, bp, bw, box[0], box[1], box[2], box[3], fn);
+    }
+  }
+};
+BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
+  BoxPages b;
+  b.l = &l;
+  b.bp = bp;
+  b.bw = bw;
+  // ForEachPage visits every page of the box's grid of pages, one by one.
+  b.n = ((u32(box[1]) >> l.pw_shift) - (u32(box[0]) >> l.pw_shift) + 1) *
+        ((u32(box[3]) >> l.ph_shift) - (u32(box[2]) >> l.ph_shift) + 1);
+  if (b.Listed()) {
+    u32 i = 0;
+    ForEachPage(l, bp, bw, box[0], box[1], box[2], box[3], [&](u32 page) { b.page[i++] = page; });
+  }
+  return b;
+}
+
+// The frame pages of a primitive's box, and its Z pages when the pipeline uses the Z buffer.
+struct PrimPages {
+  BoxPages frame, z;
+};
+
+bool Overlaps(const CachedTexture& t, const BoxPages& pages, const s32 box[4]) {
+  bool hit = false;
+  pages.ForEach(box, [&](u32 page) { hit |= t.HasPage(page); });
+  return hit;
+}
+
+// Looks up the decoded texture of a textured pipeline; false when the primitive's frame or
+// Z writes would reach the texture's own pages, changing texels while it reads them.
+bool BindTexture(const Ctx& c, const s32 box[4], const PrimPages& pages, Pipe* p) {
+  if (!c.attr.TME()) return true;
+  p->tex = &CachedLevel0(c);
+  if (Overlaps(*p->tex, pages.frame, box)) return false;
+  return !(p->zkind != kNoZ && p->zwrite && Overlaps(*p->tex, pages.z, box));
+}
+
+// The last drawing state decoded, reused by the next primitives while the registers it was
+// decoded from hold the same words: a run of primitives under one state decodes it once.
+struct DecodedState {
+  bool valid = false;
+  u64 attr = 0;
+  u64 key[kCtxKeyRegs] = {};
+  Ctx c{};
+  Pipe p{};
+  int tex_mode = kNoTex;
+  bool fast = false;  // SetUpPipe's answer
+};
+DecodedState g_state;
+
+// The decoded state of the present registers.
+const DecodedState& CurrentState() {
+  const PrimReg attr = DrawAttributes();
+  u64 key[kCtxKeyRegs];
+  CtxKeyOf(attr, key);
+  DecodedState& d = g_state;
+  if (d.valid && d.attr == attr.v && std::memcmp(d.key, key, sizeof key) == 0) return d;
+  d.valid = true;
+  d.attr = attr.v;
+  std::memcpy(d.key, key, sizeof key);
+  d.c = MakeCtx(attr);
+  d.p = Pipe{};
+  d.fast = SetUpPipe(d.c, &d.p, &d.tex_mode);
+  return d;
+}
+
 // Whether the depth test of a pixel may run before the primitive's earlier pixels are written:
 // true when the test can reject (GEQUAL or GREATER) and no pixel of the box shares a Z word
 // with another pixel's Z or frame word, that is, the box's Z pages are distinct from one
 // another (a narrow buffer width or the end of local memory can fold them together) and from
 // its frame pages.
-bool SetUpEarlyZ(const Pipe& p, const s32 box[4]) {
+bool SetUpEarlyZ(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   if (p.zkind == kNoZ || (p.ztst != kZGequal && p.ztst != kZGreater)) return false;
+  const BoxPages &zp = pages.z, &fp = pages.frame;
+  if (zp.Listed() && fp.Listed()) {
+    for (u32 i = 0; i < zp.n; ++i) {
+      for (u32 j = 0; j < i; ++j)
+        if (zp.page[j] == zp.page[i]) return false;
+      for (u32 j = 0; j < fp.n; ++j)
+        if (fp.page[j] == zp.page[i]) return false;
+    }
+    return true;
+  }
   u64 zpages[kPageCount / 64] = {};
   bool distinct = true;
-  ForEachPage(*p.zl, p.zbp, p.fbw, box[0], box[1], box[2], box[3], [&](u32 page) {
+  zp.ForEach(box, [&](u32 page) {
     u64& word = zpages[page >> 6];
     const u64 bit = u64{1} << (page & 63);
     if (word & bit) distinct = false;
     word |= bit;
   });
-  ForEachPage(*p.fl, p.fbp, p.fbw, box[0], box[1], box[2], box[3],
-              [&](u32 page) { distinct &= !((zpages[page >> 6] >> (page & 63)) & 1); });
+  fp.ForEach(box, [&](u32 page) { distinct &= !((zpages[page >> 6] >> (page & 63)) & 1); });
   return distinct;
 }
 
 // Records the frame and Z pages of the box as written, for the texture cache.
-void MarkBoxWritten(const Pipe& p, const s32 box[4]) {
+void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   auto mark = [](u32 page) { ++g_page_version[page]; };
-  ForEachPage(*p.fl, p.fbp, p.fbw, box[0], box[1], box[2], box[3], mark);
-  if (p.zkind != kNoZ && p.zwrite) ForEachPage(*p.zl, p.zbp, p.fbw, box[0], box[1], box[2], box[3], mark);
+  pages.frame.ForEach(box, mark);
+  if (p.zkind != kNoZ && p.zwrite) pages.z.ForEach(box, mark);
 }
 
 }  // namespace
@@ -783,7 +870,8 @@ void PrefetchAroundVertex(const Vertex& v, u32 ctxt) {
 void DrawPrimitive(u32 type, const Vertex* v) {
   bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
   if (g_reference_only || !(tri || type == kSprite)) return ReferenceDrawPrimitive(type, v);
-  Ctx c = MakeCtx(DrawAttributes());
+  const DecodedState& state = CurrentState();
+  const Ctx& c = state.c;
   // With the depth test set to never, no pixel of the primitive writes anything.
   if (c.z_enabled && c.test.ZTST() == kZNever) return;
   TriSetup t;
@@ -797,18 +885,21 @@ void DrawPrimitive(u32 type, const Vertex* v) {
     if (s.px0 > s.px1 || s.py0 > s.py1) return;
     box[0] = s.px0, box[1] = s.px1, box[2] = s.py0, box[3] = s.py1;
   }
-  Pipe p;
-  int tex_mode;
-  if (!SetUpPipe(c, box, &p, &tex_mode)) return ReferenceDrawPrimitive(type, v);
-  p.early_z = SetUpEarlyZ(p, box);
+  if (!state.fast) return ReferenceDrawPrimitive(type, v);
+  Pipe p = state.p;
+  PrimPages pages;
+  pages.frame = ListPages(*p.fl, p.fbp, p.fbw, box);
+  if (p.zkind != kNoZ) pages.z = ListPages(*p.zl, p.zbp, p.fbw, box);
+  if (!BindTexture(c, box, pages, &p)) return ReferenceDrawPrimitive(type, v);
+  p.early_z = SetUpEarlyZ(p, box, pages);
   if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
     PrefetchBox(*p.fl, p.fbp, p.fbw, box);
     if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
   }
   const u32 tfx = c.tex0.TFX();
-  if (tri) kTriangles[tex_mode][tfx](p, t);
-  else kSprites[tex_mode][tfx](p, s);
-  MarkBoxWritten(p, box);
+  if (tri) kTriangles[state.tex_mode][tfx](p, t);
+  else kSprites[state.tex_mode][tfx](p, s);
+  MarkBoxWritten(p, box, pages);
   g_pixels_written += p.written;
 }
 

@@ -67,12 +67,6 @@ void Decode(const Ctx& c, Entry* e) {
 
 }  // namespace
 
-bool CachedTexture::Overlaps(const Layout& l, u32 bp, u32 bw, s32 x0, s32 x1, s32 y0, s32 y1) const {
-  bool hit = false;
-  ForEachPage(l, bp, bw, x0, x1, y0, y1, [&](u32 p) { hit |= (pages[p >> 6] >> (p & 63)) & 1; });
-  return hit;
-}
-
 const CachedTexture& CachedLevel0(const Ctx& c) {
   u64 tex0 = c.tex0.v & kTex0KeyMask, texa = g.regs[TEXA];
   for (Entry& e : g_entries)

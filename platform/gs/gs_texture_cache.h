@@ -10,8 +10,8 @@ struct CachedTexture {
   const u32* texels;  // w x h, row by row, RGBA 8:8:8:8
   u32 w, h;
   u64 pages[kPageCount / 64];  // local memory pages the texture was read from
-  // True when a page of [x0, x1] x [y0, y1] of a buffer (bp page-aligned) was read.
-  bool Overlaps(const Layout& l, u32 bp, u32 bw, s32 x0, s32 x1, s32 y0, s32 y1) const;
+  // True when the texture was read from local memory page `page`.
+  bool HasPage(u32 page) const { return (pages[page >> 6] >> (page & 63)) & 1; }
 };
 
 // Level 0 of the texture `c` binds, decoded; never null.

@@ -271,4 +271,66 @@ TEST_F(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
   }
 }
 
+// Primitives drawn under one state share its decoded form: a single register the pipeline
+// reads, written between two sprites drawn over one another, changes the second as it
+// changes the reference's.
+TEST_F(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
+  const std::vector<Write> base = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT16)},
+      {gs::ZBUF_1, Bits(0, 9, 60) | Bits(24, 4, gs::PSMZ24 & 15)},
+      {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)},
+      {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},
+      {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT16) | Bits(26, 4, 6) | Bits(30, 4, 6)},
+      {gs::TEX1_1, 0},
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::FOGCOL, 0x204060},
+      {gs::TEXA, 0x80},
+      {gs::DIMX, 0x1357026413570264ull},
+      {gs::PRMODECONT, 1},
+      {gs::PRIM, gs::kSprite | (1 << 4) | (1 << 5) | (1 << 6) | (1 << 8)},
+  };
+  const Write changes[] = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT16) | Bits(32, 32, 0x00ff)},
+      {gs::ZBUF_1, Bits(0, 9, 60) | Bits(24, 4, gs::PSMZ24 & 15) | Bits(32, 1, 1)},
+      {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZAlways)},
+      {gs::ALPHA_1, Bits(0, 2, 1) | Bits(2, 2, 0) | Bits(4, 2, 2) | Bits(6, 2, 2) | Bits(32, 8, 0x30)},
+      {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT16) | Bits(26, 4, 6) | Bits(30, 4, 6) |
+                       Bits(35, 2, 1)},
+      {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},
+      {gs::CLAMP_1, Bits(0, 2, 1) | Bits(2, 2, 1)},
+      {gs::TEXA, 0x10 | (u64{0x7f} << 32) | (1 << 15)},
+      {gs::FOGCOL, 0xc0a080},
+      {gs::DIMX, 0x3333333333333333ull},
+      {gs::SCISSOR_1, Bits(16, 11, 20) | Bits(48, 11, 255)},
+      {gs::PABE, 1},
+      {gs::COLCLAMP, 1},
+      {gs::FBA_1, 1},
+      {gs::DTHE, 1},
+      {gs::SCANMSK, 2},
+      {gs::PRMODECONT, 0},
+  };
+  Rng r{0x51ed2701a3b4c5d6ull};
+  for (const Write& change : changes) {
+    FillRandom(r);
+    std::vector<Write> w = base;
+    for (u32 sprite = 0; sprite < 2; ++sprite) {
+      if (sprite == 1) w.push_back(change);
+      const u32 z = 0x800000 + sprite * 0x1000;
+      for (u32 v = 0; v < 2; ++v) {
+        w.push_back({gs::RGBAQ, r.Next()});
+        w.push_back({gs::UV, Bits(0, 14, 16 + v * 512) | Bits(16, 14, 32 + v * 512)});
+        w.push_back({gs::XYZF2, Bits(0, 16, (8 + v * 40) * 16) | Bits(16, 16, (8 + v * 40) * 16) | Bits(32, 24, z) |
+                                    Bits(56, 8, 0x60 + v)});
+      }
+    }
+    u8 expected = 0;
+    u64 drawn = 0;
+    u32 diff = FirstDifference(w, &expected, &drawn);
+    EXPECT_EQ(diff, gs::kLocalMemorySize) << "register " << change.reg << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    EXPECT_GT(drawn, 500u) << "register " << change.reg;
+  }
+}
+
 }  // namespace
