@@ -53,19 +53,23 @@ class CollisionTest : public GameHeapTest {
     return *images_.back();
   }
   void Keep(void* block) { blocks_.push_back(block); }
-  // A one-object mesh link of `kind` at level 0, placed at the origin, freed at tear-down; null
-  // when the system refuses it.
-  ColLinkData* MeshAtOrigin(const char (&tag)[5], const fixture::ColObjectSpec& object, u32 kind) {
-    fixture::EeImage& img = Image(fixture::ColImage({}, {fixture::ColMeshChunk(tag, {object})}));
+  // The collision image `img` created as `kind` at level 0 (with model node matrices or not) and
+  // placed at the origin, its data freed at tear-down; null when the system refuses it.
+  ColLinkData* PlaceAtOrigin(fixture::EeImage& img, u32 kind, int withMatrices = 0) {
     ColLinkData* link = nullptr;
     ColData* data = nullptr;
-    if (!scolCreate(&link, &data, img.Data(), static_cast<int>(kind), 0, 0)) return nullptr;
+    if (!scolCreate(&link, &data, img.Data(), static_cast<int>(kind), 0, withMatrices)) return nullptr;
     Keep(data);
     link->scale.Init();
     const KdPoint origin{0, 0, 0, 1};
     const KdRotation none{0, 0, 0};
     scolSetGrdPosition(link, nullptr, &origin, &none, 1);
     return link;
+  }
+  // A one-object mesh link of `kind` at level 0, placed at the origin, freed at tear-down; null
+  // when the system refuses it.
+  ColLinkData* MeshAtOrigin(const char (&tag)[5], const fixture::ColObjectSpec& object, u32 kind) {
+    return PlaceAtOrigin(Image(fixture::ColImage({}, {fixture::ColMeshChunk(tag, {object})})), kind);
   }
 
   static u32 HeapUsed() { return gameSystem->GetLargeHeap()->GetUseSpace() + gameSystem->GetSmallHeap()->GetUseSpace(); }

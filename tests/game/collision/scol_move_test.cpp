@@ -97,11 +97,11 @@ class MapMoveTest : public CollisionTest {
     const fixture::ColMesh ceilings =
         fixture::ColMeshChunk("CGCE", {Quad({{-20, 8, -10}, {-10, 8, -10}, {-20, 8, 10}, {-10, 8, 10}}, kWallAttr)});
     fixture::EeImage& room = Image(fixture::ColImage({}, {floors, walls, ceilings}));
-    for (u32 kind : {COL_KIND_FLOOR, COL_KIND_WALL, COL_KIND_CEILING}) ASSERT_NE(Place(room, kind, 0), nullptr) << kind;
+    for (u32 kind : {COL_KIND_FLOOR, COL_KIND_WALL, COL_KIND_CEILING}) ASSERT_NE(PlaceAtOrigin(room, kind, 0), nullptr) << kind;
     // The moving floor: a stage object's platform at y = 1 over x in [8, 12], z in [-2, 2].
     const fixture::ColMesh platform =
         fixture::ColMeshChunk("CGFL", {Quad({{8, 1, -2}, {8, 1, 2}, {12, 1, -2}, {12, 1, 2}}, kFloorAttr)});
-    platform_ = Place(Image(fixture::ColImage({}, {platform})), COL_KIND_FLOOR, 1);
+    platform_ = PlaceAtOrigin(Image(fixture::ColImage({}, {platform})), COL_KIND_FLOOR, 1);
     ASSERT_NE(platform_, nullptr);
     platform_->flags |= COL_LINK_MOVING;
     platform_->ownerType = COL_OWNER_STAGE_OBJECT;
@@ -133,17 +133,6 @@ class MapMoveTest : public CollisionTest {
     CollisionTest::TearDown();
   }
 
-  ColLinkData* Place(fixture::EeImage& img, u32 kind, int withMatrices) {
-    ColLinkData* link = nullptr;
-    ColData* data = nullptr;
-    if (!scolCreate(&link, &data, img.Data(), static_cast<int>(kind), 0, withMatrices)) return nullptr;
-    Keep(data);
-    link->scale.Init();
-    const KdPoint origin{0, 0, 0, 1};
-    const KdRotation none{0, 0, 0};
-    scolSetGrdPosition(link, nullptr, &origin, &none, 1);
-    return link;
-  }
   // The mover's body placed at the trial position of feet p.
   SColMvParam* WithBody(const KdPoint& p) {
     const KdPoint centre{p.x, p.y + 1, p.z, 1};
