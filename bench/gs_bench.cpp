@@ -214,6 +214,31 @@ const SceneRow kScenes[] = {
     {"FoggedTexturedTriangles", kFogged, kTriangles, 20000, 6, 14, true, true, 0},
 };
 
+// Display read-out of a 640x448 picture: circuit 1 (32-bit, alpha from its pixels) blended over
+// circuit 2 (a 16-bit buffer), as every dumped or shown frame is read.
+void DisplayReadOut(benchmark::State& state) {
+  gs::Reset();
+  for (u32 y = 0; y < kHeight; ++y)
+    for (u32 x = 0; x < kWidth; ++x) {
+      gs::WritePixel(gs::PSMCT32, 0, kWidth / 64, x, y, ((x * 7 + y) & 0xff) << 24 | x * 0x010203u);
+      gs::WritePixel(gs::PSMCT16, kZbp * 32, kWidth / 64, x, y, (x ^ y) & 0xffff);
+    }
+  auto dispfb = [](u32 fbp, u32 psm) { return u64{fbp} | (u64{kWidth / 64} << 9) | (u64{psm} << 15); };
+  const u64 display = 636 | (u64{50} << 12) | (u64{3} << 23) | (u64{kWidth * 4 - 1} << 32) | (u64{kHeight - 1} << 44);
+  gs::SetPmode(1 | 2);
+  gs::SetDispfb(1, dispfb(0, gs::PSMCT32));
+  gs::SetDisplay(1, display);
+  gs::SetDispfb(2, dispfb(kZbp, gs::PSMCT16));
+  gs::SetDisplay(2, display);
+  gs::Image image;
+  for (auto _ : state) {
+    gs::ReadDisplay(&image);
+    benchmark::DoNotOptimize(image.rgba.data());
+  }
+  state.counters["pixels_per_s"] =
+      benchmark::Counter(f64(image.width) * image.height * f64(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +252,7 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(kScenes[i].name, [&scenes, i](benchmark::State& st) {
         Run(st, kScenes[i].setup, scenes[i]);
       })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("DisplayReadOut", DisplayReadOut)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
       status = 1;

@@ -1,12 +1,14 @@
 // GS display read-out: the two read circuits (PMODE, DISPFB1/2, DISPLAY1/2, BGCOLOR, SMODE2
 // interlace and frame/field mode) merged into the displayed picture as host RGBA, and a PNG
 // writer for it.
+#include <emmintrin.h>
 #include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gs/gs_internal.h"
 
@@ -24,40 +26,91 @@ struct Circuit {
   u32 w = 0, h = 0;
 };
 
-// One picture row of a read circuit, with the row's part of the buffer address worked out once.
-struct CircuitRow {
-  bool on;
-  const Circuit& c;
-  RowAddress addr;
-  CircuitRow(const Circuit& circuit, s32 y, bool line_double)
-      : on(circuit.on && y >= circuit.oy && u32(y - circuit.oy) < circuit.h),
-        c(circuit),
-        // Interlaced FRAME mode (FFMD 1) reads every buffer line in each field, so each line
-        // shows in both fields; FIELD mode (FFMD 0) reads alternate lines, the fields
-        // together the whole.
-        addr(circuit.layout ? *circuit.layout : LayoutFor(PSMCT32), circuit.fb.FBP() * 32, circuit.fb.FBW(),
-             s32(circuit.fb.DBY() + (line_double ? u32(y - circuit.oy) >> 1 : u32(y - circuit.oy)))) {}
-
-  // The circuit's pixel at picture column x as RGBA; false outside its area.
-  bool Pixel(s32 x, u32 rgba[4]) const {
-    s32 cx = x - c.ox;
-    if (!on || cx < 0 || u32(cx) >= c.w) return false;
-    u32 psm = c.fb.PSM();
-    u32 raw = LoadElement(psm, addr.At(s32(c.fb.DBX() + u32(cx))));
-    if (psm == PSMCT16 || psm == PSMCT16S) {
-      rgba[0] = (raw & 0x1f) << 3;
-      rgba[1] = ((raw >> 5) & 0x1f) << 3;
-      rgba[2] = ((raw >> 10) & 0x1f) << 3;
-      rgba[3] = (raw & 0x8000) ? 0x80 : 0;
+// Calls fn(i, element address) for the n pixels of a buffer row from column x, a page's span at
+// a time: within a page the address is the page's base plus the layout's offset, and only a
+// page reaching the end of local memory needs the wrap.
+template <typename Fn>
+void ForEachElement(const RowAddress& addr, u32 x, u32 n, Fn fn) {
+  for (u32 i = 0; i < n;) {
+    const u32 xx = (x + i) & 2047;
+    const u32 in_page = xx & addr.x_mask;
+    const u32 count = std::min(n - i, std::min(addr.x_mask + 1 - in_page, 2048 - xx));
+    const u32 page = addr.base + (xx >> addr.pw_shift) * addr.page_units;
+    const u32* t = addr.table + in_page;
+    if (page + addr.page_units - 1 <= addr.unit_mask) {
+      for (u32 k = 0; k < count; ++k) fn(i + k, page + t[k]);
     } else {
-      rgba[0] = raw & 0xff;
-      rgba[1] = (raw >> 8) & 0xff;
-      rgba[2] = (raw >> 16) & 0xff;
-      rgba[3] = psm == PSMCT24 ? 0x80 : raw >> 24;
+      for (u32 k = 0; k < count; ++k) fn(i + k, (page + t[k]) & addr.unit_mask);
     }
-    return true;
+    i += count;
   }
-};
+}
+
+// Decodes the pixels of picture row y that a read circuit covers into `row` (RGBA bytes, picture
+// columns c.ox..c.ox + c.w - 1, indexed by picture column); false when the circuit does not show
+// on the row. The buffer row's address is worked out once; the storage mode is switched on once.
+bool DecodeRow(const Circuit& c, s32 y, bool line_double, u32* row) {
+  if (!c.on || y < c.oy || u32(y - c.oy) >= c.h) return false;
+  const u32 psm = c.fb.PSM();
+  const u32 line = line_double ? u32(y - c.oy) >> 1 : u32(y - c.oy);
+  const RowAddress addr(*c.layout, c.fb.FBP() * 32, c.fb.FBW(), s32(c.fb.DBY() + line));
+  u32* out = row + c.ox;
+  const u32 x_first = c.fb.DBX();
+  switch (psm) {
+    case PSMCT32:
+      ForEachElement(addr, x_first, c.w, [&](u32 i, u32 e) { std::memcpy(&out[i], g_mem + e * 4, 4); });
+      break;
+    case PSMCT24:  // no alpha stored: shown as 0x80 (1.0)
+      ForEachElement(addr, x_first, c.w, [&](u32 i, u32 e) {
+        u32 w;
+        std::memcpy(&w, g_mem + e * 4, 4);
+        out[i] = (w & 0xffffff) | 0x80000000u;
+      });
+      break;
+    case PSMCT16: case PSMCT16S:
+      ForEachElement(addr, x_first, c.w, [&](u32 i, u32 e) {
+        u16 h;
+        std::memcpy(&h, g_mem + e * 2, 2);
+        out[i] = ((h & 0x1fu) << 3) | ((h >> 5 & 0x1fu) << 11) | ((h >> 10 & 0x1fu) << 19) | ((h & 0x8000u) ? 0x80000000u : 0);
+      });
+      break;
+    default:  // other storage modes read as their raw element, taken as r g b a bytes
+      ForEachElement(addr, x_first, c.w, [&](u32 i, u32 e) { out[i] = LoadElement(psm, e); });
+      break;
+  }
+  return true;
+}
+
+// Circuit 1's pixels blended over the background: (F a + B (255 - a) + 127) / 255 per colour
+// channel, a the fixed ALP or the pixel's alpha doubled (0x80 is 1.0) up to 255, the result
+// opaque. Two pixels at a time in 16-bit lanes: the sum stays below 65536 and
+// ((n + 1) * 257) >> 16 is n / 255 for every such n.
+void BlendRow(const u32* front, u32* back, u32 n, bool fixed_alpha, u32 alp) {
+  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k127 = _mm_set1_epi16(127);
+  const __m128i k1 = _mm_set1_epi16(1), k257 = _mm_set1_epi16(257), fixed = _mm_set1_epi16(s16(alp));
+  const __m128i opaque = _mm_set1_epi32(s32(0xff000000u));
+  const auto two = [&](__m128i f, __m128i b) {
+    __m128i f16 = _mm_unpacklo_epi8(f, zero), b16 = _mm_unpacklo_epi8(b, zero);
+    __m128i a = fixed;
+    if (!fixed_alpha) {
+      a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f16, 0xff), 0xff);
+      a = _mm_min_epi16(_mm_add_epi16(a, a), k255);
+    }
+    __m128i m = _mm_add_epi16(_mm_mullo_epi16(f16, a), _mm_mullo_epi16(b16, _mm_sub_epi16(k255, a)));
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(m, k127), k1), k257);
+  };
+  u32 i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(front + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(back + i));
+    __m128i lo = two(f, b), hi = two(_mm_srli_si128(f, 8), _mm_srli_si128(b, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(back + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+  }
+  for (; i < n; ++i) {
+    __m128i r = two(_mm_cvtsi32_si128(s32(front[i])), _mm_cvtsi32_si128(s32(back[i])));
+    back[i] = u32(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(r, r), opaque)));
+  }
+}
 
 }  // namespace
 
@@ -91,27 +144,25 @@ bool ReadDisplay(Image* out) {
   }
   bool line_double = sm.INT() && sm.FFMD();
   BgcolorReg bg{g.bgcolor};
+  const u32 bg_rgb = bg.R() | (bg.G() << 8) | (bg.B() << 16);
   out->width = width;
   out->height = height;
   out->rgba.assign(size_t(width) * height * 4, 0);
+  std::vector<u32> back(width), front(width);
+  const bool fixed_alpha = pm.MMOD();
+  const u32 alp = pm.ALP();
   for (u32 y = 0; y < height; ++y) {
-    CircuitRow row1(c[0], s32(y), line_double), row2(c[1], s32(y), line_double);
-    for (u32 x = 0; x < width; ++x) {
-      u32 back[4] = {bg.R(), bg.G(), bg.B(), 0};
-      u32 p2[4], p1[4];
-      // Circuit 2 is the background unless SLBG selects the background colour.
-      if (pm.SLBG() == 0 && row2.Pixel(s32(x), p2)) std::memcpy(back, p2, sizeof(back));
-      u32 res[3] = {back[0], back[1], back[2]};
-      if (row1.Pixel(s32(x), p1)) {
-        u32 a = pm.MMOD() ? pm.ALP() : std::min<u32>(p1[3] * 2, 255);  // pixel alpha 0x80 is 1.0
-        for (u32 k = 0; k < 3; ++k) res[k] = (p1[k] * a + back[k] * (255 - a) + 127) / 255;
-      }
-      u8* o = &out->rgba[(size_t(y) * width + x) * 4];
-      o[0] = u8(res[0]);
-      o[1] = u8(res[1]);
-      o[2] = u8(res[2]);
-      o[3] = 255;
-    }
+    // Circuit 2 is the background unless SLBG selects the background colour.
+    std::fill(back.begin(), back.end(), bg_rgb);
+    if (pm.SLBG() == 0) DecodeRow(c[1], s32(y), line_double, back.data());
+    const bool shown = DecodeRow(c[0], s32(y), line_double, front.data());
+    const u32 x0 = shown ? u32(c[0].ox) : 0, x1 = shown ? u32(c[0].ox) + c[0].w : 0;
+    u8* o = &out->rgba[size_t(y) * width * 4];
+    const u32 opaque = 0xff000000u;
+    for (u32 x = 0; x < x0; ++x) back[x] |= opaque;
+    for (u32 x = x1; x < width; ++x) back[x] |= opaque;
+    BlendRow(front.data() + x0, back.data() + x0, x1 - x0, fixed_alpha, alp);
+    std::memcpy(o, back.data(), size_t(width) * 4);
   }
   return true;
 }

@@ -103,6 +103,49 @@ TEST(GsDisplay, FrameModeMergeAndBackground) {
   EXPECT_EQ(img.width, 0u);
 }
 
+// Circuit 1 over circuit 2 at every width from 1 to 9 (whole groups of pixels and the remainder):
+// each channel is (F a + B (255 - a) + 127) / 255, a the pixel's alpha doubled up to 255 or ALP.
+TEST(GsDisplay, MergedPixelsFollowTheBlendAtEveryWidth) {
+  struct Alpha {
+    u32 pixel;       // circuit 1's alpha
+    u8 red, green, blue;  // merged: front red 200 over 100, green 0 over 255, blue 1 over 0
+  };
+  const Alpha by_pixel[] = {
+      {0x00, 100, 255, 0}, {0x40, 150, 127, 1}, {0x80, 200, 0, 1}, {0xff, 200, 0, 1}, {0x20, 125, 191, 0}};
+  for (bool fixed : {false, true}) {
+    for (u32 w = 1; w <= 9; ++w) {
+      SCOPED_TRACE(testing::Message() << (fixed ? "ALP 0x33" : "pixel alpha") << ", width " << w);
+      gs::Reset();
+      for (u32 x = 0; x < 16; ++x) {
+        gs::WritePixel(gs::PSMCT32, 0, 1, x, 0, (by_pixel[x % 5].pixel << 24) | (1u << 16) | 200u);
+        gs::WritePixel(gs::PSMCT32, 4 * 32, 1, x, 0, 0x12000000u | (255u << 8) | 100u);
+      }
+      gs::SetPmode(1 | 2 | (fixed ? (1 << 5) | (0x33 << 8) : 0));
+      gs::SetDispfb(1, Dispfb(0, 1, gs::PSMCT32));
+      gs::SetDisplay(1, Display(3, 0, 0, 0, w - 1, 0));
+      gs::SetDispfb(2, Dispfb(4, 1, gs::PSMCT32));
+      gs::SetDisplay(2, Display(0, 0, 0, 0, 15, 0));
+      gs::Image img;
+      ASSERT_TRUE(gs::ReadDisplay(&img));
+      ASSERT_EQ(img.width, 16u);
+      for (u32 x = 0; x < 16; ++x) {
+        const u8* p = &img.rgba[x * 4];
+        u8 red = 100, green = 255, blue = 0;
+        if (x >= 3 && x < 3 + w) {
+          const Alpha& a = by_pixel[(x - 3) % 5];
+          red = fixed ? 120 : a.red;  // (200 * 51 + 100 * 204 + 127) / 255
+          green = fixed ? 204 : a.green;
+          blue = fixed ? 0 : a.blue;
+        }
+        EXPECT_EQ(p[0], red) << "x " << x;
+        EXPECT_EQ(p[1], green) << "x " << x;
+        EXPECT_EQ(p[2], blue) << "x " << x;
+        EXPECT_EQ(p[3], 255) << "x " << x;
+      }
+    }
+  }
+}
+
 TEST(GsDisplay, PngWriterRefusesBadImagesAndPaths) {
   std::string err;
   gs::Image empty;
