@@ -1,6 +1,7 @@
 // GS register interface: general register writes (vertex kicks, CLUT loads, transfers,
 // SIGNAL/FINISH/LABEL), the privileged registers with CSR events and IMR masking, v-blank,
 // and the GIF tag decoder for PACKED, REGLIST and IMAGE packets on the three paths.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace gs::detail {
 
 State g;
+u64 g_state_serials = 0;
 
 namespace {
 
@@ -33,38 +35,46 @@ void ClutPosition(u32 i, bool eight, u32* x, u32* y) {
   }
 }
 
-void Packed(u32 desc, const u128& q) {
-  auto xyz_packed = [&](bool fog) {
-    u64 x = q.lo & 0xffff, y = (q.lo >> 32) & 0xffff;
-    u64 v = x | (y << 16);
-    if (fog) v |= (((q.hi >> 4) & 0xffffff) << 32) | (((q.hi >> 36) & 0xff) << 56);
-    else v |= (q.hi & 0xffffffff) << 32;
-    return v;
-  };
-  bool adc = (q.hi >> 47) & 1;  // vertex without drawing kick
+// The XYZ register word of a PACKED XYZ2/XYZ3 (32-bit Z) or XYZF2/XYZF3 (24-bit Z and fog)
+// quadword.
+inline u64 PackedXyz(const u128& q, bool fog) {
+  const u64 xy = (q.lo & 0xffff) | (((q.lo >> 32) & 0xffff) << 16);
+  if (fog) return xy | (((q.hi >> 4) & 0xffffff) << 32) | (((q.hi >> 36) & 0xff) << 56);
+  return xy | ((q.hi & 0xffffffff) << 32);
+}
+
+// One PACKED quadword under descriptor `desc`. The vertex registers are stored as a general
+// write stores them, without its dispatch: they are written several times a primitive.
+[[gnu::always_inline]] inline void Packed(u32 desc, const u128& q) {
+  const bool adc = (q.hi >> 47) & 1;  // vertex without drawing kick
   switch (desc) {
     case PRIM: WriteRegister(PRIM, q.lo & 0x7ff); break;
     case RGBAQ: {
       u32 qbits;
       std::memcpy(&qbits, &g.packed_q, 4);
-      u64 v = (q.lo & 0xff) | (((q.lo >> 32) & 0xff) << 8) | ((q.hi & 0xff) << 16) | (((q.hi >> 32) & 0xff) << 24) |
-              (u64{qbits} << 32);
-      WriteRegister(RGBAQ, v);
+      g.regs[RGBAQ] = (q.lo & 0xff) | (((q.lo >> 32) & 0xff) << 8) | ((q.hi & 0xff) << 16) |
+                      (((q.hi >> 32) & 0xff) << 24) | (u64{qbits} << 32);
       break;
     }
     case ST: {
-      WriteRegister(ST, q.lo);
+      g.regs[ST] = q.lo;
       u32 qbits = static_cast<u32>(q.hi);
       std::memcpy(&g.packed_q, &qbits, 4);
       break;
     }
-    case UV: WriteRegister(UV, (q.lo & 0x3fff) | (((q.lo >> 32) & 0x3fff) << 16)); break;
-    case XYZF2: WriteRegister(adc ? XYZF3 : XYZF2, xyz_packed(true)); break;
-    case XYZ2: WriteRegister(adc ? XYZ3 : XYZ2, xyz_packed(false)); break;
+    case UV: g.regs[UV] = (q.lo & 0x3fff) | (((q.lo >> 32) & 0x3fff) << 16); break;
+    case XYZF2: case XYZ2: case XYZF3: case XYZ3: {
+      // XYZF3 and XYZ3 are XYZF2 and XYZ2 plus 8; the ADC bit makes a kick one of them.
+      static_assert(XYZF3 == (XYZF2 | 8) && XYZ3 == (XYZ2 | 8));
+      const bool kick = desc < 8 && !adc;
+      const u32 addr = kick ? desc : desc | 8;
+      const u64 v = PackedXyz(q, addr == XYZF3 || addr == XYZF2);
+      g.regs[addr] = v;
+      VertexKick(addr, v, kick);
+      break;
+    }
     case TEX0_1: case TEX0_2: case CLAMP_1: case CLAMP_2: WriteRegister(desc, q.lo); break;
-    case FOG: WriteRegister(FOG, ((q.hi >> 36) & 0xff) << 56); break;
-    case XYZF3: WriteRegister(XYZF3, xyz_packed(true)); break;
-    case XYZ3: WriteRegister(XYZ3, xyz_packed(false)); break;
+    case FOG: g.regs[FOG] = ((q.hi >> 36) & 0xff) << 56; break;
     case kDescAD: WriteRegister(static_cast<u32>(q.hi & 0xff), q.lo); break;
     default: break;  // 0x0b reserved, 0x0f NOP
   }
@@ -104,14 +114,18 @@ void GifConsume(int path, const u128* qw, u32 qwc, void*) {
       p.in_packet = p.loops > 0;
       continue;
     }
-    const u128& q = qw[i++];
-    u32 nreg = p.tag.NREG();
+    const u32 nreg = p.tag.NREG();
     switch (p.tag.FLG()) {
       case kPacked:
-        Packed(p.tag.REG(p.reg), q);
-        if (++p.reg == nreg) { p.reg = 0; --p.loops; }
+        // The packet's quadwords in one loop; only a SIGNAL written through A+D can stall the
+        // GIF before the next one.
+        do {
+          Packed(p.tag.REG(p.reg), qw[i++]);
+          if (++p.reg == nreg) { p.reg = 0; --p.loops; }
+        } while (i < qwc && p.loops != 0 && !g_stall.active);
         break;
-      case kReglist:
+      case kReglist: {
+        const u128& q = qw[i++];
         for (u64 word : {q.lo, q.hi}) {
           if (p.loops == 0) break;  // padding half of the last quadword
           u32 desc = p.tag.REG(p.reg);
@@ -119,12 +133,12 @@ void GifConsume(int path, const u128* qw, u32 qwc, void*) {
           if (++p.reg == nreg) { p.reg = 0; --p.loops; }
         }
         break;
-      default: {  // IMAGE (and the disabled mode, which behaves as IMAGE)
-        u8 bytes[16];
-        std::memcpy(bytes, &q.lo, 8);
-        std::memcpy(bytes + 8, &q.hi, 8);
-        TransferWrite(bytes, 16);
-        --p.loops;
+      }
+      default: {  // IMAGE (and the disabled mode, which behaves as IMAGE): one stream of bytes
+        const u32 n = std::min(p.loops, qwc - i);
+        TransferWrite(reinterpret_cast<const u8*>(qw + i), 16 * n);
+        i += n;
+        p.loops -= n;
         break;
       }
     }
@@ -211,6 +225,7 @@ using namespace detail;
 
 void Reset() {
   g = State{};
+  NewStateSerial();
   std::memset(g_mem, 0, sizeof(g_mem));
   MarkAllWritten();
   g.imr = 0xff00;  // every cause masked after reset
@@ -224,6 +239,7 @@ void Reset() {
 
 void WriteRegister(u32 addr, u64 v) {
   if (addr >= kRegCount) return;
+  if (!IsVertexRegister(addr)) NewStateSerial();
   switch (addr) {
     case PRIM: g.regs[PRIM] = v & 0x7ff; g.nvert = 0; return;
     case XYZF2: case XYZ2: g.regs[addr] = v; VertexKick(addr, v, true); return;
@@ -279,6 +295,7 @@ void WriteCsr(u64 v) {
   g.csr &= ~(v & 0x1f);
   if (v & CSR_RESET) {  // drawing state back to power-on; local memory and display kept
     std::memset(g.regs, 0, sizeof(g.regs));
+    NewStateSerial();
     g.regs[PRMODECONT] = 1;
     g.nvert = 0;
     g.xfer = Transfer{};

@@ -228,27 +228,27 @@ void ReferenceDrawPrimitive(u32 type, const Vertex* v) {
 }
 
 void VertexKick(u32 addr, u64 value, bool draw) {
-  u64 attr_bits = (g.regs[PRMODECONT] & 1) ? g.regs[PRIM] : g.regs[PRMODE];
-  u32 ctxt = PrimReg{attr_bits}.CTXT();
-  XyOffsetReg off{g.regs[XYOFFSET_1 + ctxt]};
-  XyzReg xyz{value};
-  RgbaqReg c{g.regs[RGBAQ]};
-  StReg st{g.regs[ST]};
-  UvReg uv{g.regs[UV]};
-  Vertex v;
+  const u32 type = g.regs[PRIM] & 7;
+  const u32 need = kVerticesPerPrim[type];
+  if (need == 0) return;
+  const u64 attr_bits = (g.regs[PRMODECONT] & 1) ? g.regs[PRIM] : g.regs[PRMODE];
+  const u32 ctxt = PrimReg{attr_bits}.CTXT();
+  const XyOffsetReg off{g.regs[XYOFFSET_1 + ctxt]};
+  const XyzReg xyz{value};
+  const RgbaqReg c{g.regs[RGBAQ]};
+  const StReg st{g.regs[ST]};
+  const UvReg uv{g.regs[UV]};
+  // Latched straight into the queue: nvert < need here, as PRIM writes empty the queue.
+  Vertex& v = g.queue[g.nvert++];
   v.x = s32(xyz.X()) - s32(off.OFX());
   v.y = s32(xyz.Y()) - s32(off.OFY());
-  bool fog = addr == XYZF2 || addr == XYZF3;
+  const bool fog = addr == XYZF2 || addr == XYZF3;
   v.z = fog ? xyz.Z24() : xyz.Z();
   v.f = fog ? xyz.F() : FogReg{g.regs[FOG]}.F();
   v.r = c.R(); v.g = c.G(); v.b = c.B(); v.a = c.A();
   v.q = c.Q();
   v.s = st.S(); v.t = st.T();
   v.u = uv.U(); v.v = uv.V();
-  u32 type = g.regs[PRIM] & 7;
-  u32 need = kVerticesPerPrim[type];
-  if (need == 0) return;
-  g.queue[g.nvert++] = v;
   PrefetchAroundVertex(v, ctxt);
   if (g.nvert < need) return;
   if (draw) DrawPrimitive(type, g.queue);
