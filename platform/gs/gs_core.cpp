@@ -35,6 +35,44 @@ void ClutPosition(u32 i, bool eight, u32* x, u32* y) {
   }
 }
 
+// Vertices a primitive type takes (7 is reserved: it takes none and draws nothing).
+constexpr u32 kVerticesPerPrim[8] = {1, 2, 2, 3, 3, 3, 2, 0};
+
+// Latches a vertex from XYZ word `value` written to `addr` and the vertex registers, and draws
+// the primitive it completes when `draw` (XYZ2/XYZF2 without ADC).
+[[gnu::always_inline]] inline void VertexKick(u32 addr, u64 value, bool draw) {
+  const u32 type = g.regs[PRIM] & 7;
+  const u32 need = kVerticesPerPrim[type];
+  if (need == 0) return;
+  const u64 attr_bits = (g.regs[PRMODECONT] & 1) ? g.regs[PRIM] : g.regs[PRMODE];
+  const u32 ctxt = PrimReg{attr_bits}.CTXT();
+  const XyOffsetReg off{g.regs[XYOFFSET_1 + ctxt]};
+  const XyzReg xyz{value};
+  const RgbaqReg c{g.regs[RGBAQ]};
+  const StReg st{g.regs[ST]};
+  const UvReg uv{g.regs[UV]};
+  // Latched straight into the queue: nvert < need here, as PRIM writes empty the queue.
+  Vertex& v = g.queue[g.nvert++];
+  v.x = s32(xyz.X()) - s32(off.OFX());
+  v.y = s32(xyz.Y()) - s32(off.OFY());
+  const bool fog = addr == XYZF2 || addr == XYZF3;
+  v.z = fog ? xyz.Z24() : xyz.Z();
+  v.f = fog ? xyz.F() : FogReg{g.regs[FOG]}.F();
+  v.r = c.R(); v.g = c.G(); v.b = c.B(); v.a = c.A();
+  v.q = c.Q();
+  v.s = st.S(); v.t = st.T();
+  v.u = uv.U(); v.v = uv.V();
+  PrefetchAroundVertex(v, ctxt);
+  if (g.nvert < need) return;
+  if (draw) DrawPrimitive(type, g.queue);
+  switch (type) {
+    case kLineStrip: g.queue[0] = g.queue[1]; g.nvert = 1; break;
+    case kTriStrip: g.queue[0] = g.queue[1]; g.queue[1] = g.queue[2]; g.nvert = 2; break;
+    case kTriFan: g.queue[1] = g.queue[2]; g.nvert = 2; break;
+    default: g.nvert = 0; break;
+  }
+}
+
 // The XYZ register word of a PACKED XYZ2/XYZ3 (32-bit Z) or XYZF2/XYZF3 (24-bit Z and fog)
 // quadword.
 inline u64 PackedXyz(const u128& q, bool fog) {
@@ -43,8 +81,8 @@ inline u64 PackedXyz(const u128& q, bool fog) {
   return xy | ((q.hi & 0xffffffff) << 32);
 }
 
-// One PACKED quadword under descriptor `desc`. The vertex registers are stored as a general
-// write stores them, without its dispatch: they are written several times a primitive.
+// One PACKED quadword under descriptor `desc` but A+D. The vertex registers are stored as a
+// general write stores them, without its dispatch: they are written several times a primitive.
 [[gnu::always_inline]] inline void Packed(u32 desc, const u128& q) {
   const bool adc = (q.hi >> 47) & 1;  // vertex without drawing kick
   switch (desc) {
@@ -75,7 +113,6 @@ inline u64 PackedXyz(const u128& q, bool fog) {
     }
     case TEX0_1: case TEX0_2: case CLAMP_1: case CLAMP_2: WriteRegister(desc, q.lo); break;
     case FOG: g.regs[FOG] = ((q.hi >> 36) & 0xff) << 56; break;
-    case kDescAD: WriteRegister(static_cast<u32>(q.hi & 0xff), q.lo); break;
     default: break;  // 0x0b reserved, 0x0f NOP
   }
 }
@@ -91,6 +128,35 @@ GifStall g_stall;
 
 void Hold(int path, const u128* qw, u32 qwc) {
   for (u32 i = 0; i < qwc; ++i) g_stall.held.emplace_back(path, qw[i]);
+}
+
+// PACKED quadwords of path `p` from qw[0, n), until the packet ends or the data does; returns
+// how many it consumed. The place in the packet is kept in locals: only an A+D write can run
+// interrupt handlers (which may send more data) or stall the GIF, so the run stores its place
+// back and returns after one.
+u32 PackedRun(GifPath& p, const u128* qw, u32 n) {
+  const u64 regs = p.tag.hi;
+  const u32 nreg = p.tag.NREG();
+  u32 reg = p.reg, loops = p.loops, i = 0;
+  while (i < n) {
+    const u128& q = qw[i++];
+    const u32 desc = (regs >> (4 * reg)) & 15;
+    if (++reg == nreg) {
+      reg = 0;
+      --loops;
+    }
+    if (desc == kDescAD) {
+      p.reg = reg;
+      p.loops = loops;
+      WriteRegister(static_cast<u32>(q.hi & 0xff), q.lo);
+      return i;
+    }
+    Packed(desc, q);
+    if (loops == 0) break;
+  }
+  p.reg = reg;
+  p.loops = loops;
+  return i;
 }
 
 // Consumes a path's quadwords; a packet may continue across calls.
@@ -116,14 +182,7 @@ void GifConsume(int path, const u128* qw, u32 qwc, void*) {
     }
     const u32 nreg = p.tag.NREG();
     switch (p.tag.FLG()) {
-      case kPacked:
-        // The packet's quadwords in one loop; only a SIGNAL written through A+D can stall the
-        // GIF before the next one.
-        do {
-          Packed(p.tag.REG(p.reg), qw[i++]);
-          if (++p.reg == nreg) { p.reg = 0; --p.loops; }
-        } while (i < qwc && p.loops != 0 && !g_stall.active);
-        break;
+      case kPacked: i += PackedRun(p, qw + i, qwc - i); break;
       case kReglist: {
         const u128& q = qw[i++];
         for (u64 word : {q.lo, q.hi}) {

@@ -140,7 +140,6 @@ extern u64 g_memory_version;
 extern u64 g_clut_version;
 inline void MarkPageWritten(u32 byte) { ++g_page_version[(byte >> kPageShift) & (kPageCount - 1)]; }
 inline void MarkAllWritten() { ++g_memory_version; }
-void VertexKick(u32 addr, u64 value, bool draw);
 // CLUT load triggered by a TEX0/TEX2 write.
 void LoadClut(const Tex0Reg& tex0);
 // Host/local transfer stream (IMAGE data and HWREG writes) and TRXDIR start.
