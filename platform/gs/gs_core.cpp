@@ -138,6 +138,21 @@ u32 PackedRun(GifPath& p, const u128* qw, u32 n) {
   const u64 regs = p.tag.hi;
   const u32 nreg = p.tag.NREG();
   u32 reg = p.reg, loops = p.loops, i = 0;
+  // Whole loops of a list without A+D, the common vertex list, with the list decoded once.
+  bool ad = false;
+  for (u32 r = 0; r < nreg; ++r) ad |= ((regs >> (4 * r)) & 15) == kDescAD;
+  if (reg == 0 && !ad && loops != 0 && n >= nreg) {
+    u8 desc[16];
+    for (u32 r = 0; r < nreg; ++r) desc[r] = (regs >> (4 * r)) & 15;
+    do {
+      for (u32 r = 0; r < nreg; ++r) Packed(desc[r], qw[i + r]);
+      i += nreg;
+    } while (--loops != 0 && n - i >= nreg);
+    if (loops == 0) {
+      p.loops = 0;
+      return i;
+    }
+  }
   while (i < n) {
     const u128& q = qw[i++];
     const u32 desc = (regs >> (4 * reg)) & 15;
