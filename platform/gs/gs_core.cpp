@@ -1,6 +1,7 @@
 // GS register interface: general register writes (vertex kicks, CLUT loads, transfers,
 // SIGNAL/FINISH/LABEL), the privileged registers with CSR events and IMR masking, v-blank,
 // and the GIF tag decoder for PACKED, REGLIST and IMAGE packets on the three paths.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace gs::detail {
 
 State g;
+u64 g_state_serials = 0;
 
 namespace {
 
@@ -33,39 +35,84 @@ void ClutPosition(u32 i, bool eight, u32* x, u32* y) {
   }
 }
 
-void Packed(u32 desc, const u128& q) {
-  auto xyz_packed = [&](bool fog) {
-    u64 x = q.lo & 0xffff, y = (q.lo >> 32) & 0xffff;
-    u64 v = x | (y << 16);
-    if (fog) v |= (((q.hi >> 4) & 0xffffff) << 32) | (((q.hi >> 36) & 0xff) << 56);
-    else v |= (q.hi & 0xffffffff) << 32;
-    return v;
-  };
-  bool adc = (q.hi >> 47) & 1;  // vertex without drawing kick
+// Vertices a primitive type takes (7 is reserved: it takes none and draws nothing).
+constexpr u32 kVerticesPerPrim[8] = {1, 2, 2, 3, 3, 3, 2, 0};
+
+// Latches a vertex from XYZ word `value` written to `addr` and the vertex registers, and draws
+// the primitive it completes when `draw` (XYZ2/XYZF2 without ADC).
+[[gnu::always_inline]] inline void VertexKick(u32 addr, u64 value, bool draw) {
+  const u32 type = g.regs[PRIM] & 7;
+  const u32 need = kVerticesPerPrim[type];
+  if (need == 0) return;
+  const u64 attr_bits = (g.regs[PRMODECONT] & 1) ? g.regs[PRIM] : g.regs[PRMODE];
+  const u32 ctxt = PrimReg{attr_bits}.CTXT();
+  const XyOffsetReg off{g.regs[XYOFFSET_1 + ctxt]};
+  const XyzReg xyz{value};
+  const RgbaqReg c{g.regs[RGBAQ]};
+  const StReg st{g.regs[ST]};
+  const UvReg uv{g.regs[UV]};
+  // Latched straight into the queue: nvert < need here, as PRIM writes empty the queue.
+  Vertex& v = g.queue[g.nvert++];
+  v.x = s32(xyz.X()) - s32(off.OFX());
+  v.y = s32(xyz.Y()) - s32(off.OFY());
+  const bool fog = addr == XYZF2 || addr == XYZF3;
+  v.z = fog ? xyz.Z24() : xyz.Z();
+  v.f = fog ? xyz.F() : FogReg{g.regs[FOG]}.F();
+  v.r = c.R(); v.g = c.G(); v.b = c.B(); v.a = c.A();
+  v.q = c.Q();
+  v.s = st.S(); v.t = st.T();
+  v.u = uv.U(); v.v = uv.V();
+  PrefetchAroundVertex(v, ctxt);
+  if (g.nvert < need) return;
+  if (draw) DrawPrimitive(type, g.queue);
+  switch (type) {
+    case kLineStrip: g.queue[0] = g.queue[1]; g.nvert = 1; break;
+    case kTriStrip: g.queue[0] = g.queue[1]; g.queue[1] = g.queue[2]; g.nvert = 2; break;
+    case kTriFan: g.queue[1] = g.queue[2]; g.nvert = 2; break;
+    default: g.nvert = 0; break;
+  }
+}
+
+// The XYZ register word of a PACKED XYZ2/XYZ3 (32-bit Z) or XYZF2/XYZF3 (24-bit Z and fog)
+// quadword.
+inline u64 PackedXyz(const u128& q, bool fog) {
+  const u64 xy = (q.lo & 0xffff) | (((q.lo >> 32) & 0xffff) << 16);
+  if (fog) return xy | (((q.hi >> 4) & 0xffffff) << 32) | (((q.hi >> 36) & 0xff) << 56);
+  return xy | ((q.hi & 0xffffffff) << 32);
+}
+
+// One PACKED quadword under descriptor `desc` but A+D. The vertex registers are stored as a
+// general write stores them, without its dispatch: they are written several times a primitive.
+[[gnu::always_inline]] inline void Packed(u32 desc, const u128& q) {
+  const bool adc = (q.hi >> 47) & 1;  // vertex without drawing kick
   switch (desc) {
     case PRIM: WriteRegister(PRIM, q.lo & 0x7ff); break;
     case RGBAQ: {
       u32 qbits;
       std::memcpy(&qbits, &g.packed_q, 4);
-      u64 v = (q.lo & 0xff) | (((q.lo >> 32) & 0xff) << 8) | ((q.hi & 0xff) << 16) | (((q.hi >> 32) & 0xff) << 24) |
-              (u64{qbits} << 32);
-      WriteRegister(RGBAQ, v);
+      g.regs[RGBAQ] = (q.lo & 0xff) | (((q.lo >> 32) & 0xff) << 8) | ((q.hi & 0xff) << 16) |
+                      (((q.hi >> 32) & 0xff) << 24) | (u64{qbits} << 32);
       break;
     }
     case ST: {
-      WriteRegister(ST, q.lo);
+      g.regs[ST] = q.lo;
       u32 qbits = static_cast<u32>(q.hi);
       std::memcpy(&g.packed_q, &qbits, 4);
       break;
     }
-    case UV: WriteRegister(UV, (q.lo & 0x3fff) | (((q.lo >> 32) & 0x3fff) << 16)); break;
-    case XYZF2: WriteRegister(adc ? XYZF3 : XYZF2, xyz_packed(true)); break;
-    case XYZ2: WriteRegister(adc ? XYZ3 : XYZ2, xyz_packed(false)); break;
+    case UV: g.regs[UV] = (q.lo & 0x3fff) | (((q.lo >> 32) & 0x3fff) << 16); break;
+    case XYZF2: case XYZ2: case XYZF3: case XYZ3: {
+      // XYZF3 and XYZ3 are XYZF2 and XYZ2 plus 8; the ADC bit makes a kick one of them.
+      static_assert(XYZF3 == (XYZF2 | 8) && XYZ3 == (XYZ2 | 8));
+      const bool kick = desc < 8 && !adc;
+      const u32 addr = kick ? desc : desc | 8;
+      const u64 v = PackedXyz(q, addr == XYZF3 || addr == XYZF2);
+      g.regs[addr] = v;
+      VertexKick(addr, v, kick);
+      break;
+    }
     case TEX0_1: case TEX0_2: case CLAMP_1: case CLAMP_2: WriteRegister(desc, q.lo); break;
-    case FOG: WriteRegister(FOG, ((q.hi >> 36) & 0xff) << 56); break;
-    case XYZF3: WriteRegister(XYZF3, xyz_packed(true)); break;
-    case XYZ3: WriteRegister(XYZ3, xyz_packed(false)); break;
-    case kDescAD: WriteRegister(static_cast<u32>(q.hi & 0xff), q.lo); break;
+    case FOG: g.regs[FOG] = ((q.hi >> 36) & 0xff) << 56; break;
     default: break;  // 0x0b reserved, 0x0f NOP
   }
 }
@@ -81,6 +128,50 @@ GifStall g_stall;
 
 void Hold(int path, const u128* qw, u32 qwc) {
   for (u32 i = 0; i < qwc; ++i) g_stall.held.emplace_back(path, qw[i]);
+}
+
+// PACKED quadwords of path `p` from qw[0, n), until the packet ends or the data does; returns
+// how many it consumed. The place in the packet is kept in locals: only an A+D write can run
+// interrupt handlers (which may send more data) or stall the GIF, so the run stores its place
+// back and returns after one.
+u32 PackedRun(GifPath& p, const u128* qw, u32 n) {
+  const u64 regs = p.tag.hi;
+  const u32 nreg = p.tag.NREG();
+  u32 reg = p.reg, loops = p.loops, i = 0;
+  // Whole loops of a list without A+D, the common vertex list, with the list decoded once.
+  bool ad = false;
+  for (u32 r = 0; r < nreg; ++r) ad |= ((regs >> (4 * r)) & 15) == kDescAD;
+  if (reg == 0 && !ad && loops != 0 && n >= nreg) {
+    u8 desc[16];
+    for (u32 r = 0; r < nreg; ++r) desc[r] = (regs >> (4 * r)) & 15;
+    do {
+      for (u32 r = 0; r < nreg; ++r) Packed(desc[r], qw[i + r]);
+      i += nreg;
+    } while (--loops != 0 && n - i >= nreg);
+    if (loops == 0) {
+      p.loops = 0;
+      return i;
+    }
+  }
+  while (i < n) {
+    const u128& q = qw[i++];
+    const u32 desc = (regs >> (4 * reg)) & 15;
+    if (++reg == nreg) {
+      reg = 0;
+      --loops;
+    }
+    if (desc == kDescAD) {
+      p.reg = reg;
+      p.loops = loops;
+      WriteRegister(static_cast<u32>(q.hi & 0xff), q.lo);
+      return i;
+    }
+    Packed(desc, q);
+    if (loops == 0) break;
+  }
+  p.reg = reg;
+  p.loops = loops;
+  return i;
 }
 
 // Consumes a path's quadwords; a packet may continue across calls.
@@ -104,14 +195,11 @@ void GifConsume(int path, const u128* qw, u32 qwc, void*) {
       p.in_packet = p.loops > 0;
       continue;
     }
-    const u128& q = qw[i++];
-    u32 nreg = p.tag.NREG();
+    const u32 nreg = p.tag.NREG();
     switch (p.tag.FLG()) {
-      case kPacked:
-        Packed(p.tag.REG(p.reg), q);
-        if (++p.reg == nreg) { p.reg = 0; --p.loops; }
-        break;
-      case kReglist:
+      case kPacked: i += PackedRun(p, qw + i, qwc - i); break;
+      case kReglist: {
+        const u128& q = qw[i++];
         for (u64 word : {q.lo, q.hi}) {
           if (p.loops == 0) break;  // padding half of the last quadword
           u32 desc = p.tag.REG(p.reg);
@@ -119,12 +207,12 @@ void GifConsume(int path, const u128* qw, u32 qwc, void*) {
           if (++p.reg == nreg) { p.reg = 0; --p.loops; }
         }
         break;
-      default: {  // IMAGE (and the disabled mode, which behaves as IMAGE)
-        u8 bytes[16];
-        std::memcpy(bytes, &q.lo, 8);
-        std::memcpy(bytes + 8, &q.hi, 8);
-        TransferWrite(bytes, 16);
-        --p.loops;
+      }
+      default: {  // IMAGE (and the disabled mode, which behaves as IMAGE): one stream of bytes
+        const u32 n = std::min(p.loops, qwc - i);
+        TransferWrite(reinterpret_cast<const u8*>(qw + i), 16 * n);
+        i += n;
+        p.loops -= n;
         break;
       }
     }
@@ -211,6 +299,7 @@ using namespace detail;
 
 void Reset() {
   g = State{};
+  NewStateSerial();
   std::memset(g_mem, 0, sizeof(g_mem));
   MarkAllWritten();
   g.imr = 0xff00;  // every cause masked after reset
@@ -224,6 +313,7 @@ void Reset() {
 
 void WriteRegister(u32 addr, u64 v) {
   if (addr >= kRegCount) return;
+  if (!IsVertexRegister(addr)) NewStateSerial();
   switch (addr) {
     case PRIM: g.regs[PRIM] = v & 0x7ff; g.nvert = 0; return;
     case XYZF2: case XYZ2: g.regs[addr] = v; VertexKick(addr, v, true); return;
@@ -279,6 +369,7 @@ void WriteCsr(u64 v) {
   g.csr &= ~(v & 0x1f);
   if (v & CSR_RESET) {  // drawing state back to power-on; local memory and display kept
     std::memset(g.regs, 0, sizeof(g.regs));
+    NewStateSerial();
     g.regs[PRMODECONT] = 1;
     g.nvert = 0;
     g.xfer = Transfer{};

@@ -15,7 +15,6 @@ namespace gs::detail {
 
 namespace {
 
-constexpr u32 kVerticesPerPrim[8] = {1, 2, 2, 3, 3, 3, 2, 0};
 
 Rgba Texel(const Ctx& c, u32 lvl, s32 x, s32 y) {
   const TexLevel& l = c.level[lvl];
@@ -224,39 +223,6 @@ void ReferenceDrawPrimitive(u32 type, const Vertex* v) {
     case kTriangle: case kTriStrip: case kTriFan: DrawTriangle(c, v); break;
     case kSprite: DrawSprite(c, v[0], v[1]); break;
     default: break;
-  }
-}
-
-void VertexKick(u32 addr, u64 value, bool draw) {
-  u64 attr_bits = (g.regs[PRMODECONT] & 1) ? g.regs[PRIM] : g.regs[PRMODE];
-  u32 ctxt = PrimReg{attr_bits}.CTXT();
-  XyOffsetReg off{g.regs[XYOFFSET_1 + ctxt]};
-  XyzReg xyz{value};
-  RgbaqReg c{g.regs[RGBAQ]};
-  StReg st{g.regs[ST]};
-  UvReg uv{g.regs[UV]};
-  Vertex v;
-  v.x = s32(xyz.X()) - s32(off.OFX());
-  v.y = s32(xyz.Y()) - s32(off.OFY());
-  bool fog = addr == XYZF2 || addr == XYZF3;
-  v.z = fog ? xyz.Z24() : xyz.Z();
-  v.f = fog ? xyz.F() : FogReg{g.regs[FOG]}.F();
-  v.r = c.R(); v.g = c.G(); v.b = c.B(); v.a = c.A();
-  v.q = c.Q();
-  v.s = st.S(); v.t = st.T();
-  v.u = uv.U(); v.v = uv.V();
-  u32 type = g.regs[PRIM] & 7;
-  u32 need = kVerticesPerPrim[type];
-  if (need == 0) return;
-  g.queue[g.nvert++] = v;
-  PrefetchAroundVertex(v, ctxt);
-  if (g.nvert < need) return;
-  if (draw) DrawPrimitive(type, g.queue);
-  switch (type) {
-    case kLineStrip: g.queue[0] = g.queue[1]; g.nvert = 1; break;
-    case kTriStrip: g.queue[0] = g.queue[1]; g.queue[1] = g.queue[2]; g.nvert = 2; break;
-    case kTriFan: g.queue[1] = g.queue[2]; g.nvert = 2; break;
-    default: g.nvert = 0; break;
   }
 }
 

@@ -789,8 +789,12 @@ bool BindTexture(const Ctx& c, const s32 box[4], const PrimPages& pages, Pipe* p
 
 // The last drawing state decoded, reused by the next primitives while the registers it was
 // decoded from hold the same words: a run of primitives under one state decodes it once.
+// While no register but the vertex ones has been written since (the state serial is the
+// same), only the drawing attributes need comparing; after writes, the words themselves are
+// compared, so a state written again with the same words is not decoded again.
 struct DecodedState {
   bool valid = false;
+  u64 serial = 0;
   u64 attr = 0;
   u64 key[kCtxKeyRegs] = {};
   Ctx c{};
@@ -803,9 +807,12 @@ DecodedState g_state;
 // The decoded state of the present registers.
 const DecodedState& CurrentState() {
   const PrimReg attr = DrawAttributes();
+  DecodedState& d = g_state;
+  if (d.valid && d.serial == g.state_serial && d.attr == attr.v) [[likely]]
+    return d;
   u64 key[kCtxKeyRegs];
   CtxKeyOf(attr, key);
-  DecodedState& d = g_state;
+  d.serial = g.state_serial;
   if (d.valid && d.attr == attr.v && std::memcmp(d.key, key, sizeof key) == 0) return d;
   d.valid = true;
   d.attr = attr.v;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ee/kernel.h"
@@ -82,6 +83,103 @@ TEST(GsGif, PackedXyzfFieldsAndTheAdcBitQueuesWithoutDrawing) {
                 PackedXyz(16 << 4, 0, 0, true), PackedXyz(0, 16 << 4, 0, true)};
   gs::GifTransfer(3, adc, 4);
   EXPECT_EQ(Px(1, 1), 0x80ffffffu);
+}
+
+// Every PACKED descriptor leaves the registers and local memory as writing the register words
+// its documented layout gives does: high bits outside each field are dropped, Q comes from the
+// last ST, the ADC bit turns XYZ2 and XYZF2 into XYZ3 and XYZF3, A+D writes any register, and
+// 0x0b and NOP write nothing; with and without A+D in the list, and whether the packet comes
+// one quadword per transfer, at once, or in parts that end inside a loop.
+TEST(GsGif, PackedDescriptorsWriteTheRegistersOfTheirLayout) {
+  const u64 noise = 0xa5c3'0000'5a3c'0000ull;  // bits outside the 16-bit X and Y fields
+  auto xy = [&](u32 x, u32 y) { return x | (u64{y} << 32) | noise; };
+  // One loop of every descriptor, then a second with other data and the ADC bits set.
+  const u64 list_ad = u64{gs::PRIM} | u64{gs::ST} << 4 | u64{gs::RGBAQ} << 8 | u64{gs::UV} << 12 |
+                      u64{gs::FOG} << 16 | u64{gs::XYZF2} << 20 | u64{gs::XYZ2} << 24 | u64{gs::TEX0_1} << 28 |
+                      u64{gs::TEX0_2} << 32 | u64{gs::CLAMP_1} << 36 | u64{gs::CLAMP_2} << 40 | u64{0x0b} << 44 |
+                      u64{gs::XYZF3} << 48 | u64{gs::XYZ3} << 52 | u64{gs::kDescAD} << 56 | u64{gs::kDescNop} << 60;
+  struct Loop {
+    u128 q[16];
+    bool adc;  // the loop's XYZF2 and XYZ2 carry the ADC bit
+  };
+  const u64 kAdc = u64{1} << 47;
+  const Loop loops[2] = {
+      {{u128{gs::kSprite | 0xf800, ~0ull}, u128{Bits(0.25f) | (u64{Bits(0.75f)} << 32), Bits(3.0f) | (~0ull << 32)},
+        u128{0x1ff | (u64{0x2fe} << 32), 0x3fd | (u64{0x4fc} << 32)}, u128{0xffffc123 | (u64{0xffff8456} << 32), ~0ull},
+        u128{~0ull, u64{0xab} << 36 | 0xf}, u128{xy(3 << 4, 5 << 4), (u64{0x123456} << 4) | (u64{0x9a} << 36) | 0xf},
+        u128{xy(40 << 4, 30 << 4), 0x87654321 | (u64{0xffff} << 48)}, u128{0x0123'4567'89ab'cdefull, ~0ull},
+        u128{0x1111'2222'3333'4444ull, ~0ull}, u128{0x0000'0555'6666'7777ull, ~0ull},
+        u128{0x0000'0888'9999'aaaaull, ~0ull}, u128{~0ull, ~0ull}, u128{xy(7 << 4, 9 << 4), u64{0x77} << 36},
+        u128{xy(11 << 4, 13 << 4), 0x2468}, u128{0x00c0ffee, gs::FOGCOL | (u64{0xff} << 8)}, u128{~0ull, ~0ull}},
+       false},
+      {{u128{gs::kTriangle, 0}, u128{Bits(-1.5f), Bits(0.5f)}, u128{0x10 | (u64{0x20} << 32), 0x30 | (u64{0x40} << 32)},
+        u128{0x3fff | (u64{0x1} << 32), 0}, u128{0, u64{0x01} << 36}, u128{xy(1 << 4, 2 << 4), 0xfff | kAdc},
+        u128{xy(20 << 4, 2 << 4), 0x10 | kAdc}, u128{0, 0}, u128{0x42, 0}, u128{0x5, 0}, u128{0x6, 0}, u128{1, 1},
+        u128{xy(2 << 4, 30 << 4), 0}, u128{xy(3 << 4, 31 << 4), 0}, u128{0x123456, gs::TEXA}, u128{2, 2}},
+       true},
+  };
+  const u64 list_no_ad = (list_ad & ~(u64{15} << 56)) | (u64{gs::kDescNop} << 56);
+  auto xyz_word = [](const u128& q, bool fog) {
+    u64 w = (q.lo & 0xffff) | (((q.lo >> 32) & 0xffff) << 16);
+    return fog ? w | (((q.hi >> 4) & 0xffffff) << 32) | (((q.hi >> 36) & 0xff) << 56) : w | ((q.hi & 0xffffffff) << 32);
+  };
+  for (const u64 regs : {list_ad, list_no_ad}) {
+    SCOPED_TRACE(regs == list_ad ? "list with A+D" : "list without A+D");
+    // The register writes of each quadword, as the layout of its descriptor gives them.
+    std::vector<std::vector<std::pair<u32, u64>>> writes;
+    u64 q = Bits(1.0f);
+    for (const Loop& l : loops) {
+      for (u32 d = 0; d < 16; ++d) {
+        const u128& w = l.q[d];
+        std::vector<std::pair<u32, u64>> out;
+        switch (u32((regs >> (4 * d)) & 15)) {
+          case gs::PRIM: out.push_back({gs::PRIM, w.lo & 0x7ff}); break;
+          case gs::ST: out.push_back({gs::ST, w.lo}); q = w.hi & 0xffffffff; break;
+          case gs::RGBAQ:
+            out.push_back({gs::RGBAQ, (w.lo & 0xff) | ((w.lo >> 32) & 0xff) << 8 | (w.hi & 0xff) << 16 |
+                                          ((w.hi >> 32) & 0xff) << 24 | q << 32});
+            break;
+          case gs::UV: out.push_back({gs::UV, (w.lo & 0x3fff) | ((w.lo >> 32) & 0x3fff) << 16}); break;
+          case gs::FOG: out.push_back({gs::FOG, ((w.hi >> 36) & 0xff) << 56}); break;
+          case gs::XYZF2: out.push_back({l.adc ? gs::XYZF3 : gs::XYZF2, xyz_word(w, true)}); break;
+          case gs::XYZ2: out.push_back({l.adc ? gs::XYZ3 : gs::XYZ2, xyz_word(w, false)}); break;
+          case gs::XYZF3: out.push_back({gs::XYZF3, xyz_word(w, true)}); break;
+          case gs::XYZ3: out.push_back({gs::XYZ3, xyz_word(w, false)}); break;
+          case gs::kDescAD: out.push_back({u32(w.hi & 0xff), w.lo}); break;
+          case 0x0b: case gs::kDescNop: break;
+          default: out.push_back({u32((regs >> (4 * d)) & 15), w.lo}); break;  // TEX0 and CLAMP
+        }
+        writes.push_back(out);
+      }
+    }
+    // The general register writes, recording the registers after each quadword's.
+    SetUpFrame();
+    std::vector<std::vector<u64>> expected;
+    for (const auto& qw : writes) {
+      for (const auto& [reg, v] : qw) gs::WriteRegister(reg, v);
+      std::vector<u64> r(gs::kRegCount);
+      for (u32 a = 0; a < gs::kRegCount; ++a) r[a] = gs::ReadRegister(a);
+      expected.push_back(r);
+    }
+    const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
+    // The same through the GIF, in transfers of these many quadwords.
+    u128 packet[33] = {Tag(2, gs::kPacked, 0, regs)};  // NREG 0 means 16
+    for (u32 i = 0; i < 32; ++i) packet[1 + i] = loops[i / 16].q[i % 16];
+    const std::vector<u32> splits[] = {std::vector<u32>(33, 1), {33}, {6, 20, 7}};
+    for (const std::vector<u32>& split : splits) {
+      SCOPED_TRACE(testing::Message() << split.size() << " transfers");
+      SetUpFrame();
+      u32 at = 0;
+      for (u32 part : split) {
+        gs::GifTransfer(3, packet + at, part);
+        at += part;
+        for (u32 a = 0; a < gs::kRegCount && at > 1; ++a)
+          ASSERT_EQ(gs::ReadRegister(a), expected[at - 2][a]) << "quadword " << at - 2 << ", register " << a;
+      }
+      EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
+    }
+  }
+  EXPECT_EQ(Px(20, 20), 0xfcfdfeffu) << "the sprite of the first loop is drawn";
 }
 
 TEST(GsGif, ReglistPadsOddCountsAndImageFollows) {

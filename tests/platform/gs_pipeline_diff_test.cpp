@@ -164,8 +164,15 @@ std::vector<Write> RandomBatch(Rng& r, u32 prims) {
   return w;
 }
 
+// Not registers: a write of CSR, and a reset of the whole GS.
+constexpr u32 kCsrWrite = 0x1000, kGsReset = 0x1001;
+
 void Apply(const std::vector<Write>& batch) {
-  for (const Write& w : batch) gs::WriteRegister(w.reg, w.value);
+  for (const Write& w : batch) {
+    if (w.reg == kCsrWrite) gs::WriteCsr(w.value);
+    else if (w.reg == kGsReset) gs::Reset();
+    else gs::WriteRegister(w.reg, w.value);
+  }
 }
 
 class GsPipelineDiff : public testing::Test {
@@ -330,6 +337,40 @@ TEST_F(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
     EXPECT_EQ(diff, gs::kLocalMemorySize) << "register " << change.reg << ": byte " << diff << " is "
                                           << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
     EXPECT_GT(drawn, 500u) << "register " << change.reg;
+  }
+}
+
+// A GS reset, through CSR or whole, between two primitives returns every register to
+// power-on: the second primitive, written with nothing but PRIM and its vertices, draws under
+// the reset state (a 32-bit frame at page 0 and a one-pixel scissor), not under the first one's.
+TEST_F(GsPipelineDiff, ResetBetweenPrimitivesReachesTheNext) {
+  const Write resets[] = {{kCsrWrite, u64{1} << 9}, {kGsReset, 0}};
+  Rng r{0x6a09e667f3bcc908ull};
+  for (const Write& reset : resets) {
+    SCOPED_TRACE(reset.reg == kCsrWrite ? "CSR reset" : "GS reset");
+    FillRandom(r);
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT16)},
+        {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRIM, gs::kSprite},
+    };
+    for (u32 sprite = 0; sprite < 2; ++sprite) {
+      if (sprite == 1) {
+        w.push_back(reset);
+        w.push_back({gs::PRIM, gs::kSprite});
+      }
+      w.push_back({gs::RGBAQ, 0x80102030u + sprite});
+      w.push_back({gs::XYZ2, 0});
+      w.push_back({gs::XYZ2, Bits(0, 16, 40 * 16) | Bits(16, 16, 40 * 16)});
+    }
+    u8 expected = 0;
+    u64 drawn = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff])
+                                          << ", reference " << u32(expected);
+    EXPECT_EQ(drawn, 40u * 40u + 1u);  // the first sprite whole, one pixel of the second
+    EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 0, 1, 0, 0), 0x80102031u);
   }
 }
 

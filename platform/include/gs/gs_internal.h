@@ -36,6 +36,10 @@ struct GifPath {
 
 struct State {
   u64 regs[kRegCount];
+  // Names the words of every register but PRIM and the vertex ones (see IsVertexRegister):
+  // each write of another register takes a new serial, never issued before, so state copied
+  // whole keeps a serial that still names its words.
+  u64 state_serial;
   u64 pmode, smode2, dispfb[2], display[2], bgcolor, csr, imr, siglblid;
   f32 packed_q;
   Vertex queue[3];
@@ -46,6 +50,14 @@ struct State {
   GifPath path[4];
 };
 extern State g;
+extern u64 g_state_serials;  // the last serial issued
+inline void NewStateSerial() { g.state_serial = ++g_state_serials; }
+// PRIM and the registers a vertex kick latches: written several times a primitive, and
+// leaving the serial as it is.
+constexpr bool IsVertexRegister(u32 addr) {
+  return addr == PRIM || addr == RGBAQ || addr == ST || addr == UV || addr == FOG || addr == XYZF2 ||
+         addr == XYZ2 || addr == XYZF3 || addr == XYZ3;
+}
 extern u8 g_mem[kLocalMemorySize];
 
 // Element layout of a storage mode: page geometry and per-page offset table.
@@ -128,7 +140,6 @@ extern u64 g_memory_version;
 extern u64 g_clut_version;
 inline void MarkPageWritten(u32 byte) { ++g_page_version[(byte >> kPageShift) & (kPageCount - 1)]; }
 inline void MarkAllWritten() { ++g_memory_version; }
-void VertexKick(u32 addr, u64 value, bool draw);
 // CLUT load triggered by a TEX0/TEX2 write.
 void LoadClut(const Tex0Reg& tex0);
 // Host/local transfer stream (IMAGE data and HWREG writes) and TRXDIR start.
