@@ -432,6 +432,11 @@ constexpr const WriteBatchFn* const* kWriteZ[4] = {kWritePlain<kFrame, kNoZ>, kW
 constexpr const WriteBatchFn* const* const* kWriters[kFrameKinds] = {kWriteZ<kFrame32>, kWriteZ<kFrame24>,
                                                                      kWriteZ<kFrame16>};
 
+// Byte offset of pixel x from the start of its block row in a 32-bit layout: the words of a
+// block row hold pixels 0 1, 4 5, ... of one line then of the next, so pixels 2j and 2j + 1
+// are consecutive words and the pairs lie four words apart.
+inline u32 BlockRowOffset32(s32 x) { return u32(((x & 6) << 3) | ((x & 1) << 2)); }
+
 // The writer of a plain unblended 32-bit frame without Z (Write<kFrame32, kNoZ, true,
 // kNoBlend>) for the first n (1..4) of four pixels coloured from x: there is nothing to read,
 // so the pixels are stored as soon as they are coloured, without a batch.
@@ -441,9 +446,35 @@ constexpr const WriteBatchFn* const* const* kWriters[kFrameKinds] = {kWriteZ<kFr
   if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
   alignas(16) u32 w[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
-  for (u32 k = 0; k < n; ++k) Store32(frow.At(x + s32(k)) * 4, w[k]);
+  // The four pixels lie in one block row, or in two neighbouring ones when x is past its fifth pixel.
+  const u32 b0 = frow.At(x & ~7), b1 = (x & 7) > 4 ? frow.At((x + 4) & ~7) : b0;
+  for (u32 k = 0; k < n; ++k) {
+    const s32 xk = x + s32(k);
+    Store32(((xk & 7) >= (x & 7) ? b0 : b1) * 4 + BlockRowOffset32(xk), w[k]);
+  }
   p.written += n;
 }
+
+// Stores lanes first..last (0..3) of four 32-bit pixels x .. x + 3, x a multiple of 4, whose
+// block row starts at `row` (the word of pixel x & ~7, as bytes into local memory): a whole
+// group is two pixel pairs, each pair one 8-byte store.
+[[gnu::always_inline]] inline void StoreAligned4(u8* row, s32 x, __m128i v, s32 first, s32 last) {
+  u8* at = row + (x & 4) * 8;
+  if (first == 0 && last == 3) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi64(v, v));
+    return;
+  }
+  alignas(16) u32 w[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
+  for (s32 k = first; k <= last; ++k) std::memcpy(at + (k >> 1) * 16 + (k & 1) * 4, &w[k], 4);
+}
+
+// Lane range of the group of four pixels from px (a multiple of 4) inside [x0, x1].
+struct Lanes {
+  s32 first, last;
+  Lanes(s32 px, s32 x0, s32 x1) : first(std::max(x0 - px, 0)), last(std::min(x1 - px, 3)) {}
+};
 
 // Collects coloured fragments and hands them to the pipeline's writer a batch at a time.
 struct Batch {
@@ -491,6 +522,61 @@ inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(lo, bias)), _mm_cvtpd_ps(_mm_add_pd(hi, bias)));
 }
 
+// Four 32-bit pixels from truncated channels (pixel k in lane k of each), every channel
+// clamped to 0..255 as Clamp255 does: the signed saturation to 16 bits keeps which side of
+// the range a value lies on, the unsigned one to 8 bits clamps.
+inline __m128i PackPixels4(__m128i r, __m128i g, __m128i b, __m128i a) {
+  const __m128i v = _mm_packus_epi16(_mm_packs_epi32(r, b), _mm_packs_epi32(g, a));  // r0-3 b0-3 g0-3 a0-3
+  const __m128i rgba = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));                // r0 g0 r1 g1 .. b0 a0 b1 a1 ..
+  return _mm_unpacklo_epi16(rgba, _mm_srli_si128(rgba, 8));
+}
+
+// The span [x0, x1] of row py of an untextured, unfogged triangle whose pixels are stored as
+// coloured (p.direct): four pixels at a time from x0's multiple of 4, the lanes outside the
+// span coloured and dropped, each whole group two 8-byte stores. Colours are AttrAt4's; with
+// kAlphaVaries false the alpha gradient along x is zero, so every pixel's alpha is the row's
+// (rb + 0 * ox is rb).
+template <bool kAlphaVaries>
+void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0, s32 x1) {
+  const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+  const __m128d e = _mm_set1_pd(1.0 / 4096), step = _mm_set1_pd(64.0);
+  __m128d base[kAttrs], grad[kAttrs];
+  for (u32 i = 1; i <= 4; ++i) {
+    base[i] = _mm_set1_pd(rb[i]);
+    grad[i] = _mm_set1_pd(t.gx[i]);
+  }
+  const __m128i row_alpha = _mm_cvttps_epi32(_mm_set1_ps(f32(rb[4] + 1.0 / 4096)));
+  const __m128i fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
+  const s32 xa = x0 & ~3;
+  const f64 o0 = f64(s64(xa) * 16 - t.vx0);
+  __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+  u8* row = g_mem + frow.At(xa & ~7) * 4;
+  for (s32 px = xa; px <= x1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
+    const __m128i r = _mm_cvttps_epi32(AttrAt4(base, grad, 1, o01, o23, e));
+    const __m128i g = _mm_cvttps_epi32(AttrAt4(base, grad, 2, o01, o23, e));
+    const __m128i b = _mm_cvttps_epi32(AttrAt4(base, grad, 3, o01, o23, e));
+    const __m128i a = kAlphaVaries ? _mm_cvttps_epi32(AttrAt4(base, grad, 4, o01, o23, e)) : row_alpha;
+    const __m128i v = _mm_or_si128(PackPixels4(r, g, b, a), fba);
+    if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
+    const Lanes lanes(px, x0, x1);
+    StoreAligned4(row, px, v, lanes.first, lanes.last);
+  }
+  p.written += u32(x1 - x0 + 1);
+}
+
+// The span of a flat-shaded one: the constant colour `v` of four pixels.
+inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
+  const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+  const s32 xa = x0 & ~3;
+  u8* row = g_mem + frow.At(xa & ~7) * 4;
+  for (s32 px = xa; px <= x1; px += 4) {
+    if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
+    const Lanes lanes(px, x0, x1);
+    StoreAligned4(row, px, v, lanes.first, lanes.last);
+  }
+  p.written += u32(x1 - x0 + 1);
+}
+
 template <int kTex, u32 kTfx>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
@@ -500,6 +586,9 @@ void Triangle(Pipe& p, const TriSetup& t) {
   const Frag ff = MakeFrag(a);
   __m128i flat01, flat23;
   Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
+  const __m128i flat_pixels =
+      _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
+  const bool alpha_varies = t.gx[4] != 0.0;
   const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd(), step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];
   for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
@@ -511,6 +600,14 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (x0 > x1) continue;
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
+    if constexpr (kTex == kNoTex) {
+      if (p.direct && !p.fog) {
+        if (flat) FillSpanDirect(p, flat_pixels, py, x0, x1);
+        else if (alpha_varies) GouraudSpanDirect<true>(p, t, rb, py, x0, x1);
+        else GouraudSpanDirect<false>(p, t, rb, py, x0, x1);
+        continue;
+      }
+    }
     for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
     const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
     // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
