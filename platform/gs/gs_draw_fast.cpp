@@ -671,6 +671,107 @@ template <int kTex, u32 kTfx, bool kEarlyZ>
   }
 }
 
+// The texel columns of a UV sprite with nearest sampling: S follows x alone, so every row of
+// the sprite reads the same columns, worked out once per sprite for pixels first .. last as
+// SpriteRow and Sample4 work them out per pixel (TexAt, MakeFrag's conversion,
+// SaturateCoord, Floor, wrap). `run` marks the groups of four from `first` whose columns are
+// consecutive, so that one load fetches their texels (a sprite at its texture's scale has
+// little else).
+struct SpriteColumns {
+  static constexpr u32 kMax = 2048 + 4;  // pixels of a row, from a multiple of 4
+  s32 first;
+  alignas(16) s32 col[kMax];
+  s32 run[kMax / 4];  // column of the group's first pixel when the four are consecutive, else -1
+
+  void SetUp(const Pipe& p, const SpriteSetup& s, s32 from, s32 last) {
+    first = from;
+    const __m128d step = _mm_set1_pd(64.0), s0 = _mm_set1_pd(s.a0[6]), sd = _mm_set1_pd(s.ddx[0]);
+    const f64 o0 = f64(from * 16 - s.vx0);
+    __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+    const __m128i ramp = _mm_setr_epi32(0, 1, 2, 3);
+    for (s32 px = from, g = 0; px <= last; px += 4, ++g, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
+      const __m128 u = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o01))),
+                                     _mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o23))));
+      const __m128i c = Wrap4(Floor4(SaturateCoord4(u)), p.u_clamp, p.u_lo, p.u_hi);
+      _mm_store_si128(reinterpret_cast<__m128i*>(col + 4 * g), c);
+      const s32 c0 = _mm_cvtsi128_si32(c);
+      run[g] = _mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_add_epi32(_mm_set1_epi32(c0), ramp))) == 0xffff ? c0 : -1;
+    }
+  }
+  // The texels of the group of four pixels from px on the texel row `texels`.
+  [[gnu::always_inline]] __m128i Texels(const u32* texels, s32 px) const {
+    const s32 g = (px - first) >> 2, c0 = run[g];
+    if (c0 >= 0) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + c0));
+    const s32* c = col + 4 * g;
+    return _mm_setr_epi32(s32(texels[c[0]]), s32(texels[c[1]]), s32(texels[c[2]]), s32(texels[c[3]]));
+  }
+};
+
+// The texel row of sprite row py, T taken as SpriteRow and Sample4 take it.
+inline const u32* SpriteTexelRow(const Pipe& p, const SpriteSetup& s, s32 py) {
+  const s32 v = Floor(SaturateCoord(f32(s.a0[7] + s.ddy[1] * (py * 16 - s.vy0))));
+  const s32 vw = p.v_clamp ? std::min(std::max(v, p.v_lo), p.v_hi) : (v & p.v_lo) | p.v_hi;
+  return p.tex->texels + (u32(vw) << p.tex_wshift);
+}
+
+// How a UV sprite colours its texels. With `copy` the texture function leaves each
+// texel as it is but for its alpha (DECAL; or MODULATE by 128, which (128 t) >> 7 leaves
+// alone) and there is no fog: the pixel is the texel with its alpha replaced when TCC is
+// off, and FBA applied, as the direct store packs it.
+struct SpriteColour {
+  bool copy;
+  __m128i keep, add;  // pixel = (texel & keep) | add
+};
+template <u32 kTfx>
+SpriteColour SpriteColourOf(const Pipe& p, const Frag& fr) {
+  const s32 r = Clamp255(s32(fr.r)), g = Clamp255(s32(fr.g)), b = Clamp255(s32(fr.b)), a = Clamp255(s32(fr.a));
+  SpriteColour u{};
+  u.copy = !p.fog && (kTfx == kDecal || (kTfx == kModulate && r == 128 && g == 128 && b == 128 && (!p.tcc || a == 128)));
+  u.keep = _mm_set1_epi32(p.tcc ? -1 : 0x00ffffff);
+  u.add = _mm_set1_epi32(s32((p.tcc ? 0u : u32(a) << 24) | (p.fba ? 0x80000000u : 0u)));
+  return u;
+}
+
+// One row of a UV sprite: four pixels at a time, from the span's first pixel into the batch,
+// or from its multiple of 4 (lanes outside the span dropped) straight into the frame.
+template <u32 kTfx, bool kDirect, bool kEarlyZ>
+void SpriteRowUv(Pipe& p, const SpriteSetup& s, s32 py, const SpriteColumns& cols, const SpriteColour& uc,
+                 __m128i col01, __m128i col23, __m128i fog, const u32* z, Batch& batch) {
+  const u32* texels = SpriteTexelRow(p, s, py);
+  const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+  const s32 x0 = s.px0, x1 = s.px1, xa = cols.first;
+  const __m128i zero = _mm_setzero_si128(), fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
+  u8* row = kDirect ? g_mem + frow.At(xa & ~7) * 4 : nullptr;
+  for (s32 px = xa; px <= x1; px += 4) {
+    const u32 n = u32(std::min(4, x1 - px + 1));
+    if (kEarlyZ && !AnyPassesDepth(p, zrow, px, z, n)) continue;
+    const __m128i tx = cols.Texels(texels, px);
+    __m128i v = zero, c01 = zero, c23 = zero;
+    if (kDirect && uc.copy) {
+      v = _mm_or_si128(_mm_and_si128(tx, uc.keep), uc.add);
+    } else {
+      // Colour4's texture function and fog on the loaded texels.
+      c01 = TextureFunction2<kTfx>(p.tcc, col01, _mm_unpacklo_epi8(tx, zero));
+      c23 = TextureFunction2<kTfx>(p.tcc, col23, _mm_unpackhi_epi8(tx, zero));
+      if (p.fog) {
+        const __m128i fogcol =
+            _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
+        c01 = Fog2(c01, PerChannel(fog, false), fogcol);
+        c23 = Fog2(c23, PerChannel(fog, true), fogcol);
+      }
+      v = _mm_or_si128(_mm_packus_epi16(c01, c23), fba);
+    }
+    if constexpr (kDirect) {
+      if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
+      const Lanes lanes(px, x0, x1);
+      StoreAligned4(row, px, v, lanes.first, lanes.last);
+    } else {
+      batch.Add4(p, px, py, z, c01, c23, n);
+    }
+  }
+  if constexpr (kDirect) p.written += u32(x1 - x0 + 1);
+}
+
 template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs] = {};
@@ -682,6 +783,32 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
   const u32 zv = FragZ(p, fr.z);
   const u32 z[4] = {zv, zv, zv, zv};
   Batch batch;
+  if constexpr (kTex == kNoTex) {
+    if (p.direct) {  // one colour over the whole box
+      __m128i c01 = col01, c23 = col23;
+      Colour4<kTex, kTfx>(p, _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), fog, &c01, &c23);
+      const __m128i v = _mm_or_si128(_mm_packus_epi16(c01, c23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
+      for (s32 py = s.py0; py <= s.py1; ++py)
+        if (!RowMasked(*p.c, py)) FillSpanDirect(p, v, py, s.px0, s.px1);
+      return;
+    }
+  }
+  if constexpr (kTex == kNearestUv) {
+    if (s.py1 > s.py0) {  // a single row gains nothing from the columns worked out first
+      static SpriteColumns cols;
+      cols.SetUp(p, s, p.direct ? s.px0 & ~3 : s.px0, s.px1);
+      const SpriteColour uc = SpriteColourOf<kTfx>(p, fr);
+      for (s32 py = s.py0; py <= s.py1; ++py) {
+        if (RowMasked(*p.c, py)) continue;
+        if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
+        if (p.direct) SpriteRowUv<kTfx, true, false>(p, s, py, cols, uc, col01, col23, fog, z, batch);
+        else if (p.early_z) SpriteRowUv<kTfx, false, true>(p, s, py, cols, uc, col01, col23, fog, z, batch);
+        else SpriteRowUv<kTfx, false, false>(p, s, py, cols, uc, col01, col23, fog, z, batch);
+      }
+      batch.Flush(p);
+      return;
+    }
+  }
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
