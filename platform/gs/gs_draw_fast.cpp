@@ -7,7 +7,7 @@
 // Points, lines and states it does not cover (mipmapping, feedback from the frame into the
 // texture, unusual frame or Z formats) go to the reference rasteriser, which it matches byte
 // for byte.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
@@ -539,24 +539,41 @@ inline __m128i PackPixels4(__m128i r, __m128i g, __m128i b, __m128i a) {
 template <bool kAlphaVaries>
 void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0, s32 x1) {
   const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
-  const __m128d e = _mm_set1_pd(1.0 / 4096), step = _mm_set1_pd(64.0);
-  __m128d base[kAttrs], grad[kAttrs];
-  for (u32 i = 1; i <= 4; ++i) {
-    base[i] = _mm_set1_pd(rb[i]);
-    grad[i] = _mm_set1_pd(t.gx[i]);
-  }
   const __m128i row_alpha = _mm_cvttps_epi32(_mm_set1_ps(f32(rb[4] + 1.0 / 4096)));
   const __m128i fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
   const s32 xa = x0 & ~3;
   const f64 o0 = f64(s64(xa) * 16 - t.vx0);
+#if defined(__AVX__) || defined(GS_FAST_AVX2)
+  // The same operations on the four pixels in one 256-bit register.
+  const __m256d e = _mm256_set1_pd(1.0 / 4096), step = _mm256_set1_pd(64.0);
+  __m256d base[5], grad[5];
+  for (u32 i = 1; i <= 4; ++i) {
+    base[i] = _mm256_set1_pd(rb[i]);
+    grad[i] = _mm256_set1_pd(t.gx[i]);
+  }
+  __m256d o = _mm256_setr_pd(o0, o0 + 16, o0 + 32, o0 + 48);
+  const auto channel = [&](u32 i) {
+    return _mm_cvttps_epi32(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_mul_pd(grad[i], o)), e)));
+  };
+  const auto next = [&] { o = _mm256_add_pd(o, step); };
+#else
+  const __m128d e = _mm_set1_pd(1.0 / 4096), step = _mm_set1_pd(64.0);
+  __m128d base[5], grad[5];
+  for (u32 i = 1; i <= 4; ++i) {
+    base[i] = _mm_set1_pd(rb[i]);
+    grad[i] = _mm_set1_pd(t.gx[i]);
+  }
   __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+  const auto channel = [&](u32 i) { return _mm_cvttps_epi32(AttrAt4(base, grad, i, o01, o23, e)); };
+  const auto next = [&] {
+    o01 = _mm_add_pd(o01, step);
+    o23 = _mm_add_pd(o23, step);
+  };
+#endif
   u8* row = g_mem + frow.At(xa & ~7) * 4;
-  for (s32 px = xa; px <= x1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
-    const __m128i r = _mm_cvttps_epi32(AttrAt4(base, grad, 1, o01, o23, e));
-    const __m128i g = _mm_cvttps_epi32(AttrAt4(base, grad, 2, o01, o23, e));
-    const __m128i b = _mm_cvttps_epi32(AttrAt4(base, grad, 3, o01, o23, e));
-    const __m128i a = kAlphaVaries ? _mm_cvttps_epi32(AttrAt4(base, grad, 4, o01, o23, e)) : row_alpha;
-    const __m128i v = _mm_or_si128(PackPixels4(r, g, b, a), fba);
+  for (s32 px = xa; px <= x1; px += 4, next()) {
+    const __m128i a = kAlphaVaries ? channel(4) : row_alpha;
+    const __m128i v = _mm_or_si128(PackPixels4(channel(1), channel(2), channel(3), a), fba);
     if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
     const Lanes lanes(px, x0, x1);
     StoreAligned4(row, px, v, lanes.first, lanes.last);
