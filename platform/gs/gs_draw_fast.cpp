@@ -7,7 +7,7 @@
 // Points, lines and states it does not cover (mipmapping, feedback from the frame into the
 // texture, unusual frame or Z formats) go to the reference rasteriser, which it matches byte
 // for byte.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
@@ -432,6 +432,11 @@ constexpr const WriteBatchFn* const* kWriteZ[4] = {kWritePlain<kFrame, kNoZ>, kW
 constexpr const WriteBatchFn* const* const* kWriters[kFrameKinds] = {kWriteZ<kFrame32>, kWriteZ<kFrame24>,
                                                                      kWriteZ<kFrame16>};
 
+// Byte offset of pixel x from the start of its block row in a 32-bit layout: the words of a
+// block row hold pixels 0 1, 4 5, ... of one line then of the next, so pixels 2j and 2j + 1
+// are consecutive words and the pairs lie four words apart.
+inline u32 BlockRowOffset32(s32 x) { return u32(((x & 6) << 3) | ((x & 1) << 2)); }
+
 // The writer of a plain unblended 32-bit frame without Z (Write<kFrame32, kNoZ, true,
 // kNoBlend>) for the first n (1..4) of four pixels coloured from x: there is nothing to read,
 // so the pixels are stored as soon as they are coloured, without a batch.
@@ -441,9 +446,35 @@ constexpr const WriteBatchFn* const* const* kWriters[kFrameKinds] = {kWriteZ<kFr
   if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
   alignas(16) u32 w[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
-  for (u32 k = 0; k < n; ++k) Store32(frow.At(x + s32(k)) * 4, w[k]);
+  // The four pixels lie in one block row, or in two neighbouring ones when x is past its fifth pixel.
+  const u32 b0 = frow.At(x & ~7), b1 = (x & 7) > 4 ? frow.At((x + 4) & ~7) : b0;
+  for (u32 k = 0; k < n; ++k) {
+    const s32 xk = x + s32(k);
+    Store32(((xk & 7) >= (x & 7) ? b0 : b1) * 4 + BlockRowOffset32(xk), w[k]);
+  }
   p.written += n;
 }
+
+// Stores lanes first..last (0..3) of four 32-bit pixels x .. x + 3, x a multiple of 4, whose
+// block row starts at `row` (the word of pixel x & ~7, as bytes into local memory): a whole
+// group is two pixel pairs, each pair one 8-byte store.
+[[gnu::always_inline]] inline void StoreAligned4(u8* row, s32 x, __m128i v, s32 first, s32 last) {
+  u8* at = row + (x & 4) * 8;
+  if (first == 0 && last == 3) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi64(v, v));
+    return;
+  }
+  alignas(16) u32 w[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
+  for (s32 k = first; k <= last; ++k) std::memcpy(at + (k >> 1) * 16 + (k & 1) * 4, &w[k], 4);
+}
+
+// Lane range of the group of four pixels from px (a multiple of 4) inside [x0, x1].
+struct Lanes {
+  s32 first, last;
+  Lanes(s32 px, s32 x0, s32 x1) : first(std::max(x0 - px, 0)), last(std::min(x1 - px, 3)) {}
+};
 
 // Collects coloured fragments and hands them to the pipeline's writer a batch at a time.
 struct Batch {
@@ -491,6 +522,78 @@ inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(lo, bias)), _mm_cvtpd_ps(_mm_add_pd(hi, bias)));
 }
 
+// Four 32-bit pixels from truncated channels (pixel k in lane k of each), every channel
+// clamped to 0..255 as Clamp255 does: the signed saturation to 16 bits keeps which side of
+// the range a value lies on, the unsigned one to 8 bits clamps.
+inline __m128i PackPixels4(__m128i r, __m128i g, __m128i b, __m128i a) {
+  const __m128i v = _mm_packus_epi16(_mm_packs_epi32(r, b), _mm_packs_epi32(g, a));  // r0-3 b0-3 g0-3 a0-3
+  const __m128i rgba = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));                // r0 g0 r1 g1 .. b0 a0 b1 a1 ..
+  return _mm_unpacklo_epi16(rgba, _mm_srli_si128(rgba, 8));
+}
+
+// The span [x0, x1] of row py of an untextured, unfogged triangle whose pixels are stored as
+// coloured (p.direct): four pixels at a time from x0's multiple of 4, the lanes outside the
+// span coloured and dropped, each whole group two 8-byte stores. Colours are AttrAt4's; with
+// kAlphaVaries false the alpha gradient along x is zero, so every pixel's alpha is the row's
+// (rb + 0 * ox is rb).
+template <bool kAlphaVaries>
+void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0, s32 x1) {
+  const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+  const __m128i row_alpha = _mm_cvttps_epi32(_mm_set1_ps(f32(rb[4] + 1.0 / 4096)));
+  const __m128i fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
+  const s32 xa = x0 & ~3;
+  const f64 o0 = f64(s64(xa) * 16 - t.vx0);
+#if defined(__AVX__) || defined(GS_FAST_AVX2)
+  // The same operations on the four pixels in one 256-bit register.
+  const __m256d e = _mm256_set1_pd(1.0 / 4096), step = _mm256_set1_pd(64.0);
+  __m256d base[5], grad[5];
+  for (u32 i = 1; i <= 4; ++i) {
+    base[i] = _mm256_set1_pd(rb[i]);
+    grad[i] = _mm256_set1_pd(t.gx[i]);
+  }
+  __m256d o = _mm256_setr_pd(o0, o0 + 16, o0 + 32, o0 + 48);
+  const auto channel = [&](u32 i) {
+    return _mm_cvttps_epi32(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_mul_pd(grad[i], o)), e)));
+  };
+  const auto next = [&] { o = _mm256_add_pd(o, step); };
+#else
+  const __m128d e = _mm_set1_pd(1.0 / 4096), step = _mm_set1_pd(64.0);
+  __m128d base[5], grad[5];
+  for (u32 i = 1; i <= 4; ++i) {
+    base[i] = _mm_set1_pd(rb[i]);
+    grad[i] = _mm_set1_pd(t.gx[i]);
+  }
+  __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+  const auto channel = [&](u32 i) { return _mm_cvttps_epi32(AttrAt4(base, grad, i, o01, o23, e)); };
+  const auto next = [&] {
+    o01 = _mm_add_pd(o01, step);
+    o23 = _mm_add_pd(o23, step);
+  };
+#endif
+  u8* row = g_mem + frow.At(xa & ~7) * 4;
+  for (s32 px = xa; px <= x1; px += 4, next()) {
+    const __m128i a = kAlphaVaries ? channel(4) : row_alpha;
+    const __m128i v = _mm_or_si128(PackPixels4(channel(1), channel(2), channel(3), a), fba);
+    if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
+    const Lanes lanes(px, x0, x1);
+    StoreAligned4(row, px, v, lanes.first, lanes.last);
+  }
+  p.written += u32(x1 - x0 + 1);
+}
+
+// The span of a flat-shaded one: the constant colour `v` of four pixels.
+inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
+  const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+  const s32 xa = x0 & ~3;
+  u8* row = g_mem + frow.At(xa & ~7) * 4;
+  for (s32 px = xa; px <= x1; px += 4) {
+    if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
+    const Lanes lanes(px, x0, x1);
+    StoreAligned4(row, px, v, lanes.first, lanes.last);
+  }
+  p.written += u32(x1 - x0 + 1);
+}
+
 template <int kTex, u32 kTfx>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
@@ -500,6 +603,9 @@ void Triangle(Pipe& p, const TriSetup& t) {
   const Frag ff = MakeFrag(a);
   __m128i flat01, flat23;
   Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
+  const __m128i flat_pixels =
+      _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
+  const bool alpha_varies = t.gx[4] != 0.0;
   const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd(), step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];
   for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
@@ -511,6 +617,14 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (x0 > x1) continue;
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
+    if constexpr (kTex == kNoTex) {
+      if (p.direct && !p.fog) {
+        if (flat) FillSpanDirect(p, flat_pixels, py, x0, x1);
+        else if (alpha_varies) GouraudSpanDirect<true>(p, t, rb, py, x0, x1);
+        else GouraudSpanDirect<false>(p, t, rb, py, x0, x1);
+        continue;
+      }
+    }
     for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
     const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
     // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
@@ -574,6 +688,107 @@ template <int kTex, u32 kTfx, bool kEarlyZ>
   }
 }
 
+// The texel columns of a UV sprite with nearest sampling: S follows x alone, so every row of
+// the sprite reads the same columns, worked out once per sprite for pixels first .. last as
+// SpriteRow and Sample4 work them out per pixel (TexAt, MakeFrag's conversion,
+// SaturateCoord, Floor, wrap). `run` marks the groups of four from `first` whose columns are
+// consecutive, so that one load fetches their texels (a sprite at its texture's scale has
+// little else).
+struct SpriteColumns {
+  static constexpr u32 kMax = 2048 + 4;  // pixels of a row, from a multiple of 4
+  s32 first;
+  alignas(16) s32 col[kMax];
+  s32 run[kMax / 4];  // column of the group's first pixel when the four are consecutive, else -1
+
+  void SetUp(const Pipe& p, const SpriteSetup& s, s32 from, s32 last) {
+    first = from;
+    const __m128d step = _mm_set1_pd(64.0), s0 = _mm_set1_pd(s.a0[6]), sd = _mm_set1_pd(s.ddx[0]);
+    const f64 o0 = f64(from * 16 - s.vx0);
+    __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+    const __m128i ramp = _mm_setr_epi32(0, 1, 2, 3);
+    for (s32 px = from, g = 0; px <= last; px += 4, ++g, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
+      const __m128 u = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o01))),
+                                     _mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o23))));
+      const __m128i c = Wrap4(Floor4(SaturateCoord4(u)), p.u_clamp, p.u_lo, p.u_hi);
+      _mm_store_si128(reinterpret_cast<__m128i*>(col + 4 * g), c);
+      const s32 c0 = _mm_cvtsi128_si32(c);
+      run[g] = _mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_add_epi32(_mm_set1_epi32(c0), ramp))) == 0xffff ? c0 : -1;
+    }
+  }
+  // The texels of the group of four pixels from px on the texel row `texels`.
+  [[gnu::always_inline]] __m128i Texels(const u32* texels, s32 px) const {
+    const s32 g = (px - first) >> 2, c0 = run[g];
+    if (c0 >= 0) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + c0));
+    const s32* c = col + 4 * g;
+    return _mm_setr_epi32(s32(texels[c[0]]), s32(texels[c[1]]), s32(texels[c[2]]), s32(texels[c[3]]));
+  }
+};
+
+// The texel row of sprite row py, T taken as SpriteRow and Sample4 take it.
+inline const u32* SpriteTexelRow(const Pipe& p, const SpriteSetup& s, s32 py) {
+  const s32 v = Floor(SaturateCoord(f32(s.a0[7] + s.ddy[1] * (py * 16 - s.vy0))));
+  const s32 vw = p.v_clamp ? std::min(std::max(v, p.v_lo), p.v_hi) : (v & p.v_lo) | p.v_hi;
+  return p.tex->texels + (u32(vw) << p.tex_wshift);
+}
+
+// How a UV sprite colours its texels. With `copy` the texture function leaves each
+// texel as it is but for its alpha (DECAL; or MODULATE by 128, which (128 t) >> 7 leaves
+// alone) and there is no fog: the pixel is the texel with its alpha replaced when TCC is
+// off, and FBA applied, as the direct store packs it.
+struct SpriteColour {
+  bool copy;
+  __m128i keep, add;  // pixel = (texel & keep) | add
+};
+template <u32 kTfx>
+SpriteColour SpriteColourOf(const Pipe& p, const Frag& fr) {
+  const s32 r = Clamp255(s32(fr.r)), g = Clamp255(s32(fr.g)), b = Clamp255(s32(fr.b)), a = Clamp255(s32(fr.a));
+  SpriteColour u{};
+  u.copy = !p.fog && (kTfx == kDecal || (kTfx == kModulate && r == 128 && g == 128 && b == 128 && (!p.tcc || a == 128)));
+  u.keep = _mm_set1_epi32(p.tcc ? -1 : 0x00ffffff);
+  u.add = _mm_set1_epi32(s32((p.tcc ? 0u : u32(a) << 24) | (p.fba ? 0x80000000u : 0u)));
+  return u;
+}
+
+// One row of a UV sprite: four pixels at a time, from the span's first pixel into the batch,
+// or from its multiple of 4 (lanes outside the span dropped) straight into the frame.
+template <u32 kTfx, bool kDirect, bool kEarlyZ>
+void SpriteRowUv(Pipe& p, const SpriteSetup& s, s32 py, const SpriteColumns& cols, const SpriteColour& uc,
+                 __m128i col01, __m128i col23, __m128i fog, const u32* z, Batch& batch) {
+  const u32* texels = SpriteTexelRow(p, s, py);
+  const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+  const s32 x0 = s.px0, x1 = s.px1, xa = cols.first;
+  const __m128i zero = _mm_setzero_si128(), fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
+  u8* row = kDirect ? g_mem + frow.At(xa & ~7) * 4 : nullptr;
+  for (s32 px = xa; px <= x1; px += 4) {
+    const u32 n = u32(std::min(4, x1 - px + 1));
+    if (kEarlyZ && !AnyPassesDepth(p, zrow, px, z, n)) continue;
+    const __m128i tx = cols.Texels(texels, px);
+    __m128i v = zero, c01 = zero, c23 = zero;
+    if (kDirect && uc.copy) {
+      v = _mm_or_si128(_mm_and_si128(tx, uc.keep), uc.add);
+    } else {
+      // Colour4's texture function and fog on the loaded texels.
+      c01 = TextureFunction2<kTfx>(p.tcc, col01, _mm_unpacklo_epi8(tx, zero));
+      c23 = TextureFunction2<kTfx>(p.tcc, col23, _mm_unpackhi_epi8(tx, zero));
+      if (p.fog) {
+        const __m128i fogcol =
+            _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
+        c01 = Fog2(c01, PerChannel(fog, false), fogcol);
+        c23 = Fog2(c23, PerChannel(fog, true), fogcol);
+      }
+      v = _mm_or_si128(_mm_packus_epi16(c01, c23), fba);
+    }
+    if constexpr (kDirect) {
+      if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
+      const Lanes lanes(px, x0, x1);
+      StoreAligned4(row, px, v, lanes.first, lanes.last);
+    } else {
+      batch.Add4(p, px, py, z, c01, c23, n);
+    }
+  }
+  if constexpr (kDirect) p.written += u32(x1 - x0 + 1);
+}
+
 template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs] = {};
@@ -585,6 +800,32 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
   const u32 zv = FragZ(p, fr.z);
   const u32 z[4] = {zv, zv, zv, zv};
   Batch batch;
+  if constexpr (kTex == kNoTex) {
+    if (p.direct) {  // one colour over the whole box
+      __m128i c01 = col01, c23 = col23;
+      Colour4<kTex, kTfx>(p, _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), fog, &c01, &c23);
+      const __m128i v = _mm_or_si128(_mm_packus_epi16(c01, c23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
+      for (s32 py = s.py0; py <= s.py1; ++py)
+        if (!RowMasked(*p.c, py)) FillSpanDirect(p, v, py, s.px0, s.px1);
+      return;
+    }
+  }
+  if constexpr (kTex == kNearestUv) {
+    if (s.py1 > s.py0) {  // a single row gains nothing from the columns worked out first
+      static SpriteColumns cols;
+      cols.SetUp(p, s, p.direct ? s.px0 & ~3 : s.px0, s.px1);
+      const SpriteColour uc = SpriteColourOf<kTfx>(p, fr);
+      for (s32 py = s.py0; py <= s.py1; ++py) {
+        if (RowMasked(*p.c, py)) continue;
+        if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
+        if (p.direct) SpriteRowUv<kTfx, true, false>(p, s, py, cols, uc, col01, col23, fog, z, batch);
+        else if (p.early_z) SpriteRowUv<kTfx, false, true>(p, s, py, cols, uc, col01, col23, fog, z, batch);
+        else SpriteRowUv<kTfx, false, false>(p, s, py, cols, uc, col01, col23, fog, z, batch);
+      }
+      batch.Flush(p);
+      return;
+    }
+  }
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);

@@ -5,6 +5,7 @@
 // memory must come out byte for byte the same. GS_DIFF_BATCHES sets a longer run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -229,6 +230,57 @@ TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
                                           << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
   }
   EXPECT_GT(drawn, 100000u);  // the batches really draw
+}
+
+// Primitives whose pixels go straight into a plain, unblended 32-bit frame with no depth
+// buffer to read or write (2D screens, fonts, fills): the random states narrowed to that case,
+// flat and Gouraud triangles, untextured sprites, and UV sprites drawn at their texture's
+// scale, mirrored, scaled or skewed, in every wrap mode, with fragment colours of 128 (MODULATE
+// then leaves the texel as it is) or one away from it in one channel.
+TEST_F(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
+  u32 batches = 60;
+  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
+  Rng r{0x7f4a7c159e3779b9ull};
+  FillRandom(r);
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    std::vector<Write> w;
+    for (u32 i = 0; i < 40; ++i) {
+      if (i % 8 == 0) RandomState(r, 0, &w);
+      const u32 fbw = r.Chance(80) ? 4 : 1 + r.Below(10);
+      w.push_back({gs::FRAME_1, Bits(0, 9, r.Pick(kFramePages)) | Bits(16, 6, fbw) | Bits(24, 6, gs::PSMCT32)});
+      // No depth test, or one that always passes and writes nothing; the alpha test always passes.
+      w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, 1) | Bits(16, 1, r.Chance(30)) | Bits(17, 2, 1)});
+      w.push_back({gs::ZBUF_1, Bits(0, 9, r.Pick(kZPages)) | Bits(32, 1, 1)});
+      if (r.Chance(70)) w.push_back({gs::TEX1_1, 0});  // nearest
+      const bool sprite = r.Chance(60);
+      const bool tme = r.Chance(sprite ? 80 : 30);
+      w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(70)) |
+                                 Bits(4, 1, tme) | Bits(5, 1, r.Chance(20)) | Bits(8, 1, r.Chance(85))});
+      w.push_back({gs::PRMODECONT, 1});
+      const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+      const u32 width = 1 + r.Below(r.Chance(80) ? 40 : 300), height = 1 + r.Below(r.Chance(80) ? 40 : 300);
+      const u32 colour = r.Chance(50) ? 0x80808080u ^ (r.Chance(50) ? 1u << (8 * r.Below(4)) : 0u) : r.Next();
+      // Texel steps: the texture's scale, mirrored, twice, half, or any.
+      const u32 u0 = r.Below(1u << 14), v0 = r.Below(1u << 14);
+      const s32 du[] = {s32(width), s32(width), -s32(width), 2 * s32(width), s32(width) / 2, s32(r.Below(2048)) - 1024};
+      const s32 dv[] = {s32(height), -s32(height), s32(r.Below(2048)) - 1024};
+      const s32 su = du[r.Below(6)], sv = dv[r.Below(3)];
+      for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) {
+        const u32 x = (cx + (v == 1 ? width : 0)) * 16 + (r.Chance(50) ? 0 : r.Below(16));
+        const u32 y = (cy + (v == 0 ? 0 : height)) * 16 + (r.Chance(50) ? 0 : r.Below(16));
+        const u32 u = u32(s32(u0) + (v == 1 ? su * 16 : 0)) & 0x3fff, vv = u32(s32(v0) + (v == 0 ? 0 : sv * 16)) & 0x3fff;
+        w.push_back({gs::RGBAQ, r.Chance(50) ? colour : r.Next()});
+        w.push_back({gs::UV, Bits(0, 14, u) | Bits(16, 14, vv)});
+        w.push_back({gs::XYZF2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 24, r.Next()) | Bits(56, 8, r.Next())});
+      }
+    }
+    u8 expected = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+  }
+  EXPECT_GT(drawn, 100000u);
 }
 
 // The depth test may run before a pixel is coloured only while nothing else the primitive
