@@ -495,11 +495,14 @@ template <int kTex, u32 kTfx>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
-  f64 a[kAttrs] = {}, rb[kAttrs];
-  FlatColour(c, *t.last, a);
-  const Frag ff = MakeFrag(a);
-  __m128i flat01, flat23;
-  Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
+  f64 rb[kAttrs];
+  __m128i flat01 = _mm_setzero_si128(), flat23 = flat01;
+  if (flat) {
+    f64 a[kAttrs] = {};
+    FlatColour(c, *t.last, a);
+    const Frag ff = MakeFrag(a);
+    Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
+  }
   const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd(), step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];
   for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
@@ -758,9 +761,12 @@ BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
   b.bp = bp;
   b.bw = bw;
   // ForEachPage visits every page of the box's grid of pages, one by one.
-  b.n = ((u32(box[1]) >> l.pw_shift) - (u32(box[0]) >> l.pw_shift) + 1) *
-        ((u32(box[3]) >> l.ph_shift) - (u32(box[2]) >> l.ph_shift) + 1);
-  if (b.Listed()) {
+  const u32 px0 = u32(box[0]) >> l.pw_shift, px1 = u32(box[1]) >> l.pw_shift;
+  const u32 py0 = u32(box[2]) >> l.ph_shift, py1 = u32(box[3]) >> l.ph_shift;
+  b.n = (px1 - px0 + 1) * (py1 - py0 + 1);
+  if (b.n == 1) {  // the common case of a small primitive, ForEachPage's one step
+    b.page[0] = PageOf(l, bp, bw, px0, py0);
+  } else if (b.Listed()) {
     u32 i = 0;
     ForEachPage(l, bp, bw, box[0], box[1], box[2], box[3], [&](u32 page) { b.page[i++] = page; });
   }
