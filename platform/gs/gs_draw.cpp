@@ -249,7 +249,6 @@ void VertexKick(u32 addr, u64 value, bool draw) {
   u32 need = kVerticesPerPrim[type];
   if (need == 0) return;
   g.queue[g.nvert++] = v;
-  PrefetchAroundVertex(v, ctxt);
   if (g.nvert < need) return;
   if (draw) DrawPrimitive(type, g.queue);
   switch (type) {

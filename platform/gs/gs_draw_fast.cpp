@@ -93,20 +93,6 @@ void PrefetchAhead(const Pipe& p, s32 y, s32 x0, s32 x1) {
   if (p.zkind != kNoZ) PrefetchRow(*p.zl, p.zbp, p.fbw, y + 2, x0, x1);
 }
 
-// Starts loading the frame and Z blocks of a primitive's box (256-byte blocks of 8 x 8
-// 32-bit or 16 x 8 16-bit pixels), so that their cache misses overlap.
-void PrefetchBox(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
-  u32 shift = l.page_units == 2048 ? 2 : 1;
-  s32 bw_px = l.page_units == 2048 ? 8 : 16;
-  for (s32 y = box[2] & ~7; y <= box[3]; y += 8) {
-    RowAddress row(l, bp, bw, y);
-    for (s32 x = box[0] & ~(bw_px - 1); x <= box[1]; x += bw_px) {
-      const u8* block = g_mem + ((row.At(x) << shift) & ~255u);
-      for (u32 i = 0; i < 256; i += 64) __builtin_prefetch(block + i, 1);
-    }
-  }
-}
-
 // Four pixels of a span are coloured at once in SSE2 lanes. Each lane does the IEEE and
 // integer operations of the reference's per-pixel forms (attribute stepping, MakeFrag,
 // SampleLevel, TextureFunctionOf, fog) in the same order, so every lane holds the bits the
@@ -253,10 +239,9 @@ template <int kTex, u32 kTfx>
 }
 
 // A fragment coloured (texture function and fog applied), waiting for the tests and the frame
-// write. Up to a batch of fragments, across rows, is coloured first and written after, so
-// that the frame and Z blocks prefetched when the primitive started have arrived by the time
-// they are read: a small primitive is coloured whole before its first frame or Z access.
-// Colouring reads no frame or Z memory (a texture overlapping the box goes to the reference
+// write. Up to a batch of fragments, across rows, is coloured first and written after, each
+// row's frame and Z addressing set up once: a small primitive is coloured whole before its
+// first frame or Z access. Colouring reads no frame or Z memory (a texture overlapping the box goes to the reference
 // rasteriser), so deferring the writes changes nothing, and they keep the order of the
 // reference's.
 struct Shaded {
@@ -862,17 +847,6 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
-void PrefetchAroundVertex(const Vertex& v, u32 ctxt) {
-  if (g_reference_only) return;
-  FrameReg frame{g.regs[FRAME_1 + ctxt]};
-  ZbufReg zbuf{g.regs[ZBUF_1 + ctxt]};
-  s32 x = std::clamp((v.x + 8) >> 4, 0, 2047), y = std::clamp((v.y + 8) >> 4, 0, 2047);
-  const s32 box[4] = {x, x, y, y};
-  const Layout& fl = LayoutFor(frame.PSM());
-  if (fl.page_units <= 4096) PrefetchBox(fl, frame.FBP() * 32, frame.FBW(), box);
-  if (TestReg{g.regs[TEST_1 + ctxt]}.ZTE()) PrefetchBox(LayoutFor(zbuf.PSM()), zbuf.ZBP() * 32, frame.FBW(), box);
-}
-
 void DrawPrimitive(u32 type, const Vertex* v) {
   bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
   if (g_reference_only || !(tri || type == kSprite)) return ReferenceDrawPrimitive(type, v);
@@ -898,10 +872,6 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   if (p.zkind != kNoZ) pages.z = ListPages(*p.zl, p.zbp, p.fbw, box);
   if (!BindTexture(c, box, pages, &p)) return ReferenceDrawPrimitive(type, v);
   p.early_z = SetUpEarlyZ(p, box, pages);
-  if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
-    PrefetchBox(*p.fl, p.fbp, p.fbw, box);
-    if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
-  }
   const u32 tfx = c.tex0.TFX();
   if (tri) kTriangles[state.tex_mode][tfx](p, t);
   else kSprites[state.tex_mode][tfx](p, s);
