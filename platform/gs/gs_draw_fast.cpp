@@ -8,6 +8,7 @@
 // texture, unusual frame or Z formats) go to the reference rasteriser, which it matches byte
 // for byte.
 #include <emmintrin.h>
+#include <optional>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
@@ -500,7 +501,11 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
     for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
-    const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+    // Row addressing of the frame for direct stores and of Z for the early depth test, each
+    // set up only where it is used (the batch's writer sets up its own).
+    std::optional<RowAddress> frow, zrow;
+    if (p.direct) frow.emplace(*p.fl, p.fbp, p.fbw, py);
+    if (p.early_z) zrow.emplace(*p.zl, p.zbp, p.fbw, py);
     // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
     const f64 o0 = f64(s64(x0) * 16 - t.vx0);
     __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
@@ -512,7 +517,7 @@ void Triangle(Pipe& p, const TriSetup& t) {
         _mm_store_pd(zf, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)));
         _mm_store_pd(zf + 2, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
         for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
-        if (p.early_z && !AnyPassesDepth(p, zrow, px, z, n)) continue;
+        if (p.early_z && !AnyPassesDepth(p, *zrow, px, z, n)) continue;
       }
       __m128i c01 = flat01, c23 = flat23;
       if (!flat)
@@ -526,7 +531,7 @@ void Triangle(Pipe& p, const TriSetup& t) {
         q = AttrAt4(base, grad, 8, o01, o23, none);
       }
       Colour4<kTex, kTfx>(p, s, tt, q, fog, &c01, &c23);
-      if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
+      if (p.direct) StoreDirect4(p, *frow, px, c01, c23, n);
       else batch.Add4(p, px, py, z, c01, c23, n);
     }
   }
