@@ -62,7 +62,6 @@ constexpr u32 kVerticesPerPrim[8] = {1, 2, 2, 3, 3, 3, 2, 0};
   v.q = c.Q();
   v.s = st.S(); v.t = st.T();
   v.u = uv.U(); v.v = uv.V();
-  PrefetchAroundVertex(v, ctxt);
   if (g.nvert < need) return;
   if (draw) DrawPrimitive(type, g.queue);
   switch (type) {

@@ -298,6 +298,7 @@ inline bool RowMasked(const Ctx& c, s32 y) { return (c.scanmsk == 2 && !(y & 1))
 struct TriSetup {
   struct Edge {
     s64 dx, dy, x0, y0, bias;
+    s64 k0;  // dy * x0 + bias - dx * y0: the edge value at (0, 0)
   } e[3];
   f64 at0[kAttrs];              // attributes of the first (sorted) vertex
   f64 gx[kAttrs], gy[kAttrs];   // gradients per 12.4 unit
@@ -332,7 +333,7 @@ struct TriSetup {
     s64 sy = s64(py) * 16;
     for (u32 i = 0; i < 3; ++i) {
       // Edge value at px is k - d * px, with d = dy * 16.
-      s64 k = e[i].dx * (sy - e[i].y0) + e[i].dy * e[i].x0 + e[i].bias, d = e[i].dy * 16;
+      s64 k = e[i].dx * sy + e[i].k0, d = e[i].dy * 16;
       if (d == 0) {
         if (k < 0) hi = lo - 1;
       } else if (d > 0) {
@@ -385,6 +386,7 @@ inline bool SetUpTriangle(const Ctx& c, const Vertex* in, TriSetup* t) {
     e.y0 = a.y;
     bool top_left = e.dy < 0 || (e.dy == 0 && e.dx > 0);
     e.bias = top_left ? 0 : -1;
+    e.k0 = e.dy * e.x0 + e.bias - e.dx * e.y0;
   }
   t->vx0 = v[0]->x;
   t->vy0 = v[0]->y;

@@ -8,6 +8,7 @@
 // texture, unusual frame or Z formats) go to the reference rasteriser, which it matches byte
 // for byte.
 #include <immintrin.h>
+#include <optional>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
@@ -91,20 +92,6 @@ void PrefetchRow(const Layout& l, u32 bp, u32 bw, s32 y, s32 x0, s32 x1) {
 void PrefetchAhead(const Pipe& p, s32 y, s32 x0, s32 x1) {
   PrefetchRow(*p.fl, p.fbp, p.fbw, y + 2, x0, x1);
   if (p.zkind != kNoZ) PrefetchRow(*p.zl, p.zbp, p.fbw, y + 2, x0, x1);
-}
-
-// Starts loading the frame and Z blocks of a primitive's box (256-byte blocks of 8 x 8
-// 32-bit or 16 x 8 16-bit pixels), so that their cache misses overlap.
-void PrefetchBox(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
-  u32 shift = l.page_units == 2048 ? 2 : 1;
-  s32 bw_px = l.page_units == 2048 ? 8 : 16;
-  for (s32 y = box[2] & ~7; y <= box[3]; y += 8) {
-    RowAddress row(l, bp, bw, y);
-    for (s32 x = box[0] & ~(bw_px - 1); x <= box[1]; x += bw_px) {
-      const u8* block = g_mem + ((row.At(x) << shift) & ~255u);
-      for (u32 i = 0; i < 256; i += 64) __builtin_prefetch(block + i, 1);
-    }
-  }
 }
 
 // Four pixels of a span are coloured at once in SSE2 lanes. Each lane does the IEEE and
@@ -253,10 +240,9 @@ template <int kTex, u32 kTfx>
 }
 
 // A fragment coloured (texture function and fog applied), waiting for the tests and the frame
-// write. Up to a batch of fragments, across rows, is coloured first and written after, so
-// that the frame and Z blocks prefetched when the primitive started have arrived by the time
-// they are read: a small primitive is coloured whole before its first frame or Z access.
-// Colouring reads no frame or Z memory (a texture overlapping the box goes to the reference
+// write. Up to a batch of fragments, across rows, is coloured first and written after, each
+// row's frame and Z addressing set up once: a small primitive is coloured whole before its
+// first frame or Z access. Colouring reads no frame or Z memory (a texture overlapping the box goes to the reference
 // rasteriser), so deferring the writes changes nothing, and they keep the order of the
 // reference's.
 struct Shaded {
@@ -598,11 +584,14 @@ template <int kTex, u32 kTfx>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
-  f64 a[kAttrs] = {}, rb[kAttrs];
-  FlatColour(c, *t.last, a);
-  const Frag ff = MakeFrag(a);
-  __m128i flat01, flat23;
-  Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
+  f64 rb[kAttrs];
+  __m128i flat01 = _mm_setzero_si128(), flat23 = flat01;
+  if (flat) {
+    f64 a[kAttrs] = {};
+    FlatColour(c, *t.last, a);
+    const Frag ff = MakeFrag(a);
+    Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
+  }
   const __m128i flat_pixels =
       _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
   const bool alpha_varies = t.gx[4] != 0.0;
@@ -626,7 +615,11 @@ void Triangle(Pipe& p, const TriSetup& t) {
       }
     }
     for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
-    const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
+    // Row addressing of the frame for direct stores and of Z for the early depth test, each
+    // set up only where it is used (the batch's writer sets up its own).
+    std::optional<RowAddress> frow, zrow;
+    if (p.direct) frow.emplace(*p.fl, p.fbp, p.fbw, py);
+    if (p.early_z) zrow.emplace(*p.zl, p.zbp, p.fbw, py);
     // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
     const f64 o0 = f64(s64(x0) * 16 - t.vx0);
     __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
@@ -638,7 +631,7 @@ void Triangle(Pipe& p, const TriSetup& t) {
         _mm_store_pd(zf, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)));
         _mm_store_pd(zf + 2, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
         for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
-        if (p.early_z && !AnyPassesDepth(p, zrow, px, z, n)) continue;
+        if (p.early_z && !AnyPassesDepth(p, *zrow, px, z, n)) continue;
       }
       __m128i c01 = flat01, c23 = flat23;
       if (!flat)
@@ -652,7 +645,7 @@ void Triangle(Pipe& p, const TriSetup& t) {
         q = AttrAt4(base, grad, 8, o01, o23, none);
       }
       Colour4<kTex, kTfx>(p, s, tt, q, fog, &c01, &c23);
-      if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
+      if (p.direct) StoreDirect4(p, *frow, px, c01, c23, n);
       else batch.Add4(p, px, py, z, c01, c23, n);
     }
   }
@@ -999,9 +992,12 @@ BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
   b.bp = bp;
   b.bw = bw;
   // ForEachPage visits every page of the box's grid of pages, one by one.
-  b.n = ((u32(box[1]) >> l.pw_shift) - (u32(box[0]) >> l.pw_shift) + 1) *
-        ((u32(box[3]) >> l.ph_shift) - (u32(box[2]) >> l.ph_shift) + 1);
-  if (b.Listed()) {
+  const u32 px0 = u32(box[0]) >> l.pw_shift, px1 = u32(box[1]) >> l.pw_shift;
+  const u32 py0 = u32(box[2]) >> l.ph_shift, py1 = u32(box[3]) >> l.ph_shift;
+  b.n = (px1 - px0 + 1) * (py1 - py0 + 1);
+  if (b.n == 1) {  // the common case of a small primitive, ForEachPage's one step
+    b.page[0] = PageOf(l, bp, bw, px0, py0);
+  } else if (b.Listed()) {
     u32 i = 0;
     ForEachPage(l, bp, bw, box[0], box[1], box[2], box[3], [&](u32 page) { b.page[i++] = page; });
   }
@@ -1104,17 +1100,6 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
-void PrefetchAroundVertex(const Vertex& v, u32 ctxt) {
-  if (g_reference_only) return;
-  FrameReg frame{g.regs[FRAME_1 + ctxt]};
-  ZbufReg zbuf{g.regs[ZBUF_1 + ctxt]};
-  s32 x = std::clamp((v.x + 8) >> 4, 0, 2047), y = std::clamp((v.y + 8) >> 4, 0, 2047);
-  const s32 box[4] = {x, x, y, y};
-  const Layout& fl = LayoutFor(frame.PSM());
-  if (fl.page_units <= 4096) PrefetchBox(fl, frame.FBP() * 32, frame.FBW(), box);
-  if (TestReg{g.regs[TEST_1 + ctxt]}.ZTE()) PrefetchBox(LayoutFor(zbuf.PSM()), zbuf.ZBP() * 32, frame.FBW(), box);
-}
-
 void DrawPrimitive(u32 type, const Vertex* v) {
   bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
   if (g_reference_only || !(tri || type == kSprite)) return ReferenceDrawPrimitive(type, v);
@@ -1140,10 +1125,6 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   if (p.zkind != kNoZ) pages.z = ListPages(*p.zl, p.zbp, p.fbw, box);
   if (!BindTexture(c, box, pages, &p)) return ReferenceDrawPrimitive(type, v);
   p.early_z = SetUpEarlyZ(p, box, pages);
-  if (box[1] - box[0] < 64 && box[3] - box[2] < 64) {  // larger boxes stream well without help
-    PrefetchBox(*p.fl, p.fbp, p.fbw, box);
-    if (p.zkind != kNoZ) PrefetchBox(*p.zl, p.zbp, p.fbw, box);
-  }
   const u32 tfx = c.tex0.TFX();
   if (tri) kTriangles[state.tex_mode][tfx](p, t);
   else kSprites[state.tex_mode][tfx](p, s);

@@ -11,28 +11,48 @@ constexpr u32 kPoolTexels = 4u << 20;  // four 1024 x 1024 textures
 // TEX0 fields that change the decoded image: TBP0, TBW, PSM, TW, TH and CPSM, CSM, CSA.
 constexpr u64 kTex0KeyMask = ((u64{1} << 34) - 1) | (((u64{1} << 10) - 1) << 51);
 
+// Pages listed by number when a texture lies in few of them (most do), for a cheaper sum.
+constexpr u32 kListedPages = 8;
+
 struct Entry {
   bool used = false;
   u64 tex0 = 0, texa = 0;
   u64 memory_version = 0, clut_version = 0, page_sum = 0;
+  u32 npages = 0;  // pages of tex.pages; listed in `page` when at most kListedPages
+  u32 page[kListedPages];
   CachedTexture tex{};
 };
 
 Entry g_entries[kEntries];
 u32 g_next_entry = 0;
+u32 g_last_entry = 0;  // the entry found last: a run of primitives binds the same texture
 u32 g_pool[kPoolTexels];
 u32 g_pool_used = 0;
 
-u64 PageSum(const CachedTexture& t) {
+u64 PageSum(const Entry& e) {
   u64 sum = 0;
+  if (e.npages <= kListedPages) {
+    for (u32 i = 0; i < e.npages; ++i) sum += g_page_version[e.page[i]];
+    return sum;
+  }
   for (u32 w = 0; w < kPageCount / 64; ++w)
-    for (u64 bits = t.pages[w]; bits; bits &= bits - 1) sum += g_page_version[w * 64 + u32(__builtin_ctzll(bits))];
+    for (u64 bits = e.tex.pages[w]; bits; bits &= bits - 1) sum += g_page_version[w * 64 + u32(__builtin_ctzll(bits))];
   return sum;
 }
 
 bool Valid(const Entry& e, u64 tex0, u64 texa) {
   return e.used && e.tex0 == tex0 && e.texa == texa && e.memory_version == g_memory_version &&
-         e.clut_version == g_clut_version && e.page_sum == PageSum(e.tex);
+         e.clut_version == g_clut_version && e.page_sum == PageSum(e);
+}
+
+// Lists the pages of e->tex.pages (in page order) when there are few.
+void ListPages(Entry* e) {
+  e->npages = 0;
+  for (u32 w = 0; w < kPageCount / 64; ++w)
+    for (u64 bits = e->tex.pages[w]; bits; bits &= bits - 1) {
+      if (e->npages < kListedPages) e->page[e->npages] = w * 64 + u32(__builtin_ctzll(bits));
+      ++e->npages;
+    }
 }
 
 void Decode(const Ctx& c, Entry* e) {
@@ -62,15 +82,21 @@ void Decode(const Ctx& c, Entry* e) {
   e->used = true;
   e->memory_version = g_memory_version;
   e->clut_version = g_clut_version;
-  e->page_sum = PageSum(t);
+  ListPages(e);
+  e->page_sum = PageSum(*e);
 }
 
 }  // namespace
 
 const CachedTexture& CachedLevel0(const Ctx& c) {
   u64 tex0 = c.tex0.v & kTex0KeyMask, texa = g.regs[TEXA];
-  for (Entry& e : g_entries)
-    if (Valid(e, tex0, texa)) return e.tex;
+  if (Valid(g_entries[g_last_entry], tex0, texa)) return g_entries[g_last_entry].tex;
+  for (u32 i = 0; i < kEntries; ++i)
+    if (Valid(g_entries[i], tex0, texa)) {
+      g_last_entry = i;
+      return g_entries[i].tex;
+    }
+  g_last_entry = g_next_entry;
   Entry& e = g_entries[g_next_entry];
   g_next_entry = (g_next_entry + 1) % kEntries;
   e.tex0 = tex0;

@@ -17,18 +17,22 @@ struct CachedTexture {
 // Level 0 of the texture `c` binds, decoded; never null.
 const CachedTexture& CachedLevel0(const Ctx& c);
 
+// The 8 KB page of local memory holding page (px, py) of the page grid of a buffer whose
+// base bp is page aligned.
+inline u32 PageOf(const Layout& l, u32 bp, u32 bw, u32 px, u32 py) {
+  u32 ppr = l.half_width ? (bw >> 1) : bw;
+  u32 unit = (bp * l.block_units + (py * ppr + px) * l.page_units) & l.unit_mask;
+  u32 bytes_shift = l.page_units == 2048 ? 2 : l.page_units == 4096 ? 1 : 0;
+  u32 byte = l.page_units == 16384 ? unit >> 1 : unit << bytes_shift;
+  return (byte >> kPageShift) & (kPageCount - 1);
+}
+
 // Calls fn(page) for each 8 KB page holding a pixel of [x0, x1] x [y0, y1] (inclusive,
 // coordinates below 2048) of a buffer whose base bp is page aligned.
 template <class Fn>
 void ForEachPage(const Layout& l, u32 bp, u32 bw, s32 x0, s32 x1, s32 y0, s32 y1, Fn fn) {
-  u32 ppr = l.half_width ? (bw >> 1) : bw;
-  u32 bytes_shift = l.page_units == 2048 ? 2 : l.page_units == 4096 ? 1 : 0;
   for (u32 py = u32(y0) >> l.ph_shift; py <= u32(y1) >> l.ph_shift; ++py)
-    for (u32 px = u32(x0) >> l.pw_shift; px <= u32(x1) >> l.pw_shift; ++px) {
-      u32 unit = (bp * l.block_units + (py * ppr + px) * l.page_units) & l.unit_mask;
-      u32 byte = l.page_units == 16384 ? unit >> 1 : unit << bytes_shift;
-      fn((byte >> kPageShift) & (kPageCount - 1));
-    }
+    for (u32 px = u32(x0) >> l.pw_shift; px <= u32(x1) >> l.pw_shift; ++px) fn(PageOf(l, bp, bw, px, py));
 }
 
 }  // namespace gs::detail

@@ -122,9 +122,6 @@ u32 TransferBits(u32 psm);
 // Rasteriser entry: draws the primitive formed by the queued vertices through the specialised
 // pipeline of its drawing state, or the reference one where no specialisation applies.
 void DrawPrimitive(u32 prim_type, const Vertex* v);
-// Starts loading the frame and Z blocks around a queued vertex, so that the primitive it
-// completes finds them in the cache.
-void PrefetchAroundVertex(const Vertex& v, u32 ctxt);
 // Draws everything through the reference rasteriser (the tests and the benchmark compare).
 void UseReferenceRasteriser(bool on);
 // Frame pixels written by either rasteriser since start-up (pixels that passed every test).
