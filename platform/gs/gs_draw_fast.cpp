@@ -7,18 +7,45 @@
 // Points, lines and states it does not cover (mipmapping, feedback from the frame into the
 // texture, unusual frame or Z formats) go to the reference rasteriser, which it matches byte
 // for byte.
-#include <emmintrin.h>
+//
+// The pipeline is built twice: here for the baseline x86-64 instruction set, and again by
+// gs_draw_fast_avx2.cpp, which defines GS_FAST_AVX2 and includes this file, for processors
+// with AVX2 (VEX three-operand forms and 256-bit lanes); DrawPrimitive picks the copy once at
+// start-up. Each copy lives in its own namespace (GS_FAST_ISA) with internal linkage, and
+// only the code below the headers is compiled for AVX2: the headers' inline functions are
+// the baseline ones in every object, so the linker cannot hand an AVX2 instance of one of
+// them to the baseline copy.
+#include <immintrin.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
 
+#ifdef GS_FAST_AVX2
+#define GS_FAST_ISA avx2
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#else
+#define GS_FAST_ISA sse
+#endif
+
 namespace gs::detail {
 
+#ifdef GS_FAST_AVX2
+extern bool g_reference_only;
+#else
 u64 g_pixels_written = 0;
-
-namespace {
-
 bool g_reference_only = false;
+#endif
+
+namespace GS_FAST_ISA {
+namespace {
 
 enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kTexModes };
 enum FrameKind { kFrame32, kFrame24, kFrame16, kFrameKinds };
@@ -854,8 +881,6 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
 
 }  // namespace
 
-void UseReferenceRasteriser(bool on) { g_reference_only = on; }
-
 void PrefetchAroundVertex(const Vertex& v, u32 ctxt) {
   if (g_reference_only) return;
   FrameReg frame{g.regs[FRAME_1 + ctxt]};
@@ -903,4 +928,51 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   g_pixels_written += p.written;
 }
 
+}  // namespace GS_FAST_ISA
+
+#ifndef GS_FAST_AVX2
+namespace avx2 {
+void PrefetchAroundVertex(const Vertex& v, u32 ctxt);
+void DrawPrimitive(u32 type, const Vertex* v);
+}  // namespace avx2
+
+namespace {
+
+// The AVX2 copy draws when the processor (and its operating system) supports AVX2, unless
+// the environment variable GS_FAST_ISA is "sse".
+bool ChooseAvx2() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2")) return false;
+  const char* isa = std::getenv("GS_FAST_ISA");
+  return !(isa && std::strcmp(isa, "sse") == 0);
+}
+const bool g_avx2_chosen = ChooseAvx2();
+bool g_avx2 = g_avx2_chosen;
+
+}  // namespace
+
+void UseReferenceRasteriser(bool on) { g_reference_only = on; }
+
+void ForceSsePipeline(bool on) { g_avx2 = g_avx2_chosen && !on; }
+bool Avx2PipelineChosen() { return g_avx2_chosen; }
+
+void PrefetchAroundVertex(const Vertex& v, u32 ctxt) {
+  if (g_avx2) avx2::PrefetchAroundVertex(v, ctxt);
+  else sse::PrefetchAroundVertex(v, ctxt);
+}
+
+void DrawPrimitive(u32 type, const Vertex* v) {
+  if (g_avx2) avx2::DrawPrimitive(type, v);
+  else sse::DrawPrimitive(type, v);
+}
+#endif
+
 }  // namespace gs::detail
+
+#ifdef GS_FAST_AVX2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif

@@ -168,11 +168,20 @@ void Apply(const std::vector<Write>& batch) {
   for (const Write& w : batch) gs::WriteRegister(w.reg, w.value);
 }
 
-class GsPipelineDiff : public testing::Test {
+// Each case runs on both copies of the specialised pipeline: the baseline SSE one and, where
+// the processor has AVX2, the AVX2 one.
+enum class Copy { kSse, kAvx2 };
+
+class GsPipelineDiff : public testing::TestWithParam<Copy> {
  protected:
-  void SetUp() override { gs::Reset(); }
+  void SetUp() override {
+    if (GetParam() == Copy::kAvx2 && !gs::detail::Avx2PipelineChosen()) GTEST_SKIP() << "AVX2 copy not in use";
+    gs::detail::ForceSsePipeline(GetParam() == Copy::kSse);
+    gs::Reset();
+  }
   void TearDown() override {
     gs::detail::UseReferenceRasteriser(false);
+    gs::detail::ForceSsePipeline(false);
     gs::Reset();
   }
 };
@@ -209,7 +218,7 @@ void FillRandom(Rng& r) {
 }
 
 // Runs seeded batches through both pipelines and reports the first byte that differs.
-TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
+TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
   u32 batches = 100;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = u32(std::strtoul(env, nullptr, 10));
   Rng r{0x9e3779b97f4a7c15ull};
@@ -228,7 +237,7 @@ TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
 // writes can change that pixel's Z: Gouraud triangles and sprites over one another, with
 // their Z buffer on the frame's own pages (each pixel's Z word is another pixel's frame word)
 // or folded onto itself by a buffer one page wide, draw exactly as the reference draws them.
-TEST_F(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
+TEST_P(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
   struct Case {
     const char* name;
     u32 fbp, zbp, fbw, zpsm;
@@ -274,7 +283,7 @@ TEST_F(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
 // Primitives drawn under one state share its decoded form: a single register the pipeline
 // reads, written between two sprites drawn over one another, changes the second as it
 // changes the reference's.
-TEST_F(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
+TEST_P(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
   const std::vector<Write> base = {
       {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT16)},
       {gs::ZBUF_1, Bits(0, 9, 60) | Bits(24, 4, gs::PSMZ24 & 15)},
@@ -332,5 +341,10 @@ TEST_F(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
     EXPECT_GT(drawn, 500u) << "register " << change.reg;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
+                         [](const testing::TestParamInfo<Copy>& info) {
+                           return info.param == Copy::kSse ? "Sse" : "Avx2";
+                         });
 
 }  // namespace
