@@ -342,6 +342,62 @@ TEST_P(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
   }
 }
 
+// Texture coordinates the sampler must saturate: S/Q and T/Q infinite, not a number (0 times
+// infinity), far beyond the texture and on texel edges, sampled nearest and bilinear, clamped
+// and repeated, on triangles and sprites.
+TEST_P(GsPipelineDiff, TextureCoordinatesOutOfRangeDrawAsReference) {
+  auto f32_bits = [](f32 v) {
+    u32 b;
+    std::memcpy(&b, &v, 4);
+    return u64{b};
+  };
+  const f32 kDenormal = 1e-42f, kHuge = 3e38f;
+  struct Corner {
+    f32 s, t, q;
+  };
+  const Corner corners[][3] = {
+      {{0.0f, 0.5f, kDenormal}, {0.0f, 1.0f, kDenormal}, {0.0f, 0.25f, -kDenormal}},  // NaN and infinities
+      {{kHuge, -kHuge, 1.0f}, {-kHuge, kHuge, 1.0f}, {kHuge, kHuge, 0.5f}},           // far outside
+      {{1e6f, -1e6f, 1.0f}, {-1e6f, 1e6f, 2.0f}, {2e6f, 3e6f, 1.0f}},                 // around 2^20 texels
+      {{0.0f, 0.0f, 0.0f}, {0.25f, 0.75f, 0.0f}, {0.5f, 0.5f, 1.0f}},                 // Q of zero
+  };
+  Rng r{0x7f4a7c159e3779b9ull};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::TEST_1, 0},
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::PRMODECONT, 1},
+  };
+  for (u32 filter = 0; filter < 2; ++filter) {
+    for (u32 wrap = 0; wrap < 2; ++wrap) {
+      w.push_back({gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 5) |
+                                   Bits(30, 4, 5) | Bits(34, 1, 1)});
+      w.push_back({gs::TEX1_1, Bits(5, 1, filter) | Bits(6, 3, filter)});
+      w.push_back({gs::CLAMP_1, Bits(0, 2, wrap) | Bits(2, 2, wrap)});
+      for (const auto& tri : corners) {
+        for (u32 type : {gs::kTriangle, gs::kSprite}) {
+          w.push_back({gs::PRIM, type | (1 << 3) | (1 << 4)});  // Gouraud, textured, STQ
+          for (u32 v = 0; v < (type == gs::kSprite ? 2u : 3u); ++v) {
+            const Corner& k = tri[type == gs::kSprite ? v + 1 : v];
+            w.push_back({gs::RGBAQ, r.Next() | (f32_bits(k.q) << 32)});
+            w.push_back({gs::ST, f32_bits(k.s) | (f32_bits(k.t) << 32)});
+            const u32 x = (8 + (v == 1 ? 60 : 0)) * 16 + r.Below(16), y = (8 + (v == 2 ? 60 : 0)) * 16 + r.Below(16);
+            w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, type == gs::kSprite && v == 1 ? 60 * 16 : y)});
+          }
+        }
+      }
+    }
+  }
+  u8 expected = 0;
+  u64 drawn = 0;
+  const u32 diff = FirstDifference(w, &expected, &drawn);
+  EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff]) << ", reference "
+                                        << u32(expected);
+  EXPECT_GT(drawn, 10000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
                          [](const testing::TestParamInfo<Copy>& info) {
                            return info.param == Copy::kSse ? "Sse" : "Avx2";
