@@ -7,19 +7,46 @@
 // Points, lines and states it does not cover (mipmapping, feedback from the frame into the
 // texture, unusual frame or Z formats) go to the reference rasteriser, which it matches byte
 // for byte.
+//
+// The pipeline is built twice: here for the baseline x86-64 instruction set, and again by
+// gs_draw_fast_avx2.cpp, which defines GS_FAST_AVX2 and includes this file, for processors
+// with AVX2 (VEX three-operand forms and 256-bit lanes); DrawPrimitive picks the copy once at
+// start-up. Each copy lives in its own namespace (GS_FAST_ISA) with internal linkage, and
+// only the code below the headers is compiled for AVX2: the headers' inline functions are
+// the baseline ones in every object, so the linker cannot hand an AVX2 instance of one of
+// them to the baseline copy.
 #include <immintrin.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
 
+#ifdef GS_FAST_AVX2
+#define GS_FAST_ISA avx2
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#else
+#define GS_FAST_ISA sse
+#endif
+
 namespace gs::detail {
 
+#ifdef GS_FAST_AVX2
+extern bool g_reference_only;
+#else
 u64 g_pixels_written = 0;
-
-namespace {
-
 bool g_reference_only = false;
+#endif
+
+namespace GS_FAST_ISA {
+namespace {
 
 enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kTexModes };
 enum FrameKind { kFrame32, kFrame24, kFrame16, kFrameKinds };
@@ -104,19 +131,27 @@ void PrefetchAhead(const Pipe& p, s32 y, s32 x0, s32 x1) {
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
+#ifdef GS_FAST_AVX2
+inline __m128i Min32(__m128i a, __m128i b) { return _mm_min_epi32(a, b); }
+inline __m128i Max32(__m128i a, __m128i b) { return _mm_max_epi32(a, b); }
+#else
 inline __m128i Min32(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), b, a); }
 inline __m128i Max32(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
+#endif
 // Floor of each lane, as Floor does it (lanes within the s32 range).
 inline __m128i Floor4(__m128 v) {
+#ifdef GS_FAST_AVX2
+  return _mm_cvttps_epi32(_mm_floor_ps(v));
+#else
   __m128i i = _mm_cvttps_epi32(v);
   return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));
+#endif
 }
-// SaturateCoord of each lane.
+// SaturateCoord of each lane: within +-2^20 (maxps and minps return their second operand
+// for NaN, which the ordered mask then turns into 0).
 inline __m128 SaturateCoord4(__m128 v) {
   const __m128 hi = _mm_set1_ps(f32(1 << 20)), lo = _mm_set1_ps(-f32(1 << 20));
-  __m128 inside = _mm_and_ps(_mm_cmpgt_ps(v, lo), _mm_cmplt_ps(v, hi));
-  __m128 outside = _mm_or_ps(_mm_and_ps(_mm_cmpge_ps(v, hi), hi), _mm_and_ps(_mm_cmple_ps(v, lo), lo));
-  return _mm_or_ps(_mm_and_ps(inside, v), _mm_andnot_ps(inside, outside));
+  return _mm_and_ps(_mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, lo), hi));
 }
 // Clamp255(s32(v)) of each lane.
 inline __m128i ToClamped255(__m128 v) {
@@ -141,6 +176,34 @@ inline void Interleave(__m128 r, __m128 g, __m128 b, __m128 a, __m128i* c01, __m
 // The alpha lanes of a two-pixel colour register.
 inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 
+// The 16-bit lane arithmetic of the colour steps on two pixels (128 bits) or, in the AVX2
+// copy, four (256 bits), so that each step is written once for both widths. SpreadAlpha
+// repeats each pixel's alpha lane over its four lanes.
+#define GS_LANE_OPS(V, P)                                                                          \
+  inline V Add16(V a, V b) { return P##_add_epi16(a, b); }                                         \
+  inline V Sub16(V a, V b) { return P##_sub_epi16(a, b); }                                         \
+  inline V Mul16(V a, V b) { return P##_mullo_epi16(a, b); }                                       \
+  inline V Min16(V a, V b) { return P##_min_epi16(a, b); }                                         \
+  template <int kBits>                                                                             \
+  inline V Shr16(V a) {                                                                            \
+    return P##_srli_epi16(a, kBits);                                                               \
+  }                                                                                                \
+  inline V SpreadAlpha(V a) { return P##_shufflehi_epi16(P##_shufflelo_epi16(a, 0xff), 0xff); }
+GS_LANE_OPS(__m128i, _mm)
+// A two-pixel register as a register of V: itself, or repeated in both halves.
+template <class V>
+V Wide(__m128i v);
+template <>
+inline __m128i Wide<__m128i>(__m128i v) { return v; }
+#ifdef GS_FAST_AVX2
+GS_LANE_OPS(__m256i, _mm256)
+template <>
+inline __m256i Wide<__m256i>(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+// mask ? a : b, for masks whose 16-bit lanes are all ones or all zeros.
+inline __m256i Select(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
+#endif
+#undef GS_LANE_OPS
+
 inline __m128i Wrap4(__m128i x, bool clamp, s32 lo, s32 hi) {
   const __m128i l = _mm_set1_epi32(lo), h = _mm_set1_epi32(hi);
   return clamp ? Min32(Max32(x, l), h) : _mm_or_si128(_mm_and_si128(x, l), h);
@@ -153,19 +216,40 @@ inline __m128i Wrap4(__m128i x, bool clamp, s32 lo, s32 hi) {
   return _mm_setr_epi32(s32(t[i[0]]), s32(t[i[1]]), s32(t[i[2]]), s32(t[i[3]]));
 }
 
-// Bilinear blend of two pixels' four texels (16-bit lanes) with 4-bit weights (0..16) per
-// lane: ((t00 (16 - fx) + t10 fx) (16 - fy) + (t01 (16 - fx) + t11 fx) fy) >> 8.
-inline __m128i Bilinear2(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wx, __m128i wy) {
-  const __m128i sixteen = _mm_set1_epi16(16);
-  const __m128i wx0 = _mm_sub_epi16(sixteen, wx), wy0 = _mm_sub_epi16(sixteen, wy);
-  __m128i top = _mm_add_epi16(_mm_mullo_epi16(t00, wx0), _mm_mullo_epi16(t10, wx));
-  __m128i bot = _mm_add_epi16(_mm_mullo_epi16(t01, wx0), _mm_mullo_epi16(t11, wx));
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bot, wy)), 8);
+// Bilinear blend of two (or four) pixels' four texels (16-bit lanes) with 4-bit weights
+// (0..16) per lane: ((t00 (16 - fx) + t10 fx) (16 - fy) + (t01 (16 - fx) + t11 fx) fy) >> 8.
+template <class V>
+inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
+  const V sixteen = Wide<V>(_mm_set1_epi16(16));
+  const V wx0 = Sub16(sixteen, wx), wy0 = Sub16(sixteen, wy);
+  V top = Add16(Mul16(t00, wx0), Mul16(t10, wx));
+  V bot = Add16(Mul16(t01, wx0), Mul16(t11, wx));
+  return Shr16<8>(Add16(Mul16(top, wy0), Mul16(bot, wy)));
 }
 
-// Texture samples of four pixels (SampleLevel on level 0) as 16-bit lanes of pixels 0, 1 and 2, 3.
+#ifdef GS_FAST_AVX2
+// Cached texels at wrapped (xa, y) of four pixels in the low half, at (xb, y) in the high half.
+[[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m128i xa, __m128i xb, __m128i y) {
+  const __m128i row = _mm_sll_epi32(y, _mm_cvtsi32_si128(s32(p.tex_wshift)));
+  const __m256i i = _mm256_set_m128i(_mm_add_epi32(row, xb), _mm_add_epi32(row, xa));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p.tex->texels), i, 4);
+}
+// Lanes w0..w3, each repeated over the four 16-bit channels of its pixel.
+inline __m256i PerChannel4(__m128i w) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
+                                          13, 12, 13, 12, 13, 12, 13);
+  return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(w), spread);
+}
+#endif
+
+// Texture samples of four pixels (SampleLevel on level 0) as 16-bit lanes of pixels 0, 1 and
+// 2, 3 (in the AVX2 copy, of pixels 0 to 3 in one register).
 template <int kTex>
+#ifdef GS_FAST_AVX2
+[[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m256i* t0123) {
+#else
 [[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01, __m128i* t23) {
+#endif
   constexpr bool kSt = kTex == kNearestSt || kTex == kLinearSt;
   __m128 u = s, v = t;
   if constexpr (kSt) {
@@ -175,57 +259,93 @@ template <int kTex>
   }
   u = SaturateCoord4(u);
   v = SaturateCoord4(v);
-  const __m128i zero = _mm_setzero_si128();
   if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
     __m128i tx = Texels4(p, Wrap4(Floor4(u), p.u_clamp, p.u_lo, p.u_hi), Wrap4(Floor4(v), p.v_clamp, p.v_lo, p.v_hi));
-    *t01 = _mm_unpacklo_epi8(tx, zero);
-    *t23 = _mm_unpackhi_epi8(tx, zero);
+#ifdef GS_FAST_AVX2
+    *t0123 = _mm256_cvtepu8_epi16(tx);
+#else
+    *t01 = _mm_unpacklo_epi8(tx, _mm_setzero_si128());
+    *t23 = _mm_unpackhi_epi8(tx, _mm_setzero_si128());
+#endif
   } else {
     // Bilinear: texel centres at +0.5, weights with 4 fraction bits.
     const __m128 half = _mm_set1_ps(0.5f), sixteen = _mm_set1_ps(16.0f);
     __m128 uu = _mm_sub_ps(u, half), vv = _mm_sub_ps(v, half);
+#ifdef GS_FAST_AVX2
+    // floor() of a lane within +-2^20 is exactly the float of its integer floor.
+    const __m128 fu = _mm_floor_ps(uu), fv = _mm_floor_ps(vv);
+    __m128i x0 = _mm_cvttps_epi32(fu), y0 = _mm_cvttps_epi32(fv);
+    __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(uu, fu), sixteen));
+    __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(vv, fv), sixteen));
+#else
     __m128i x0 = Floor4(uu), y0 = Floor4(vv);
     __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(uu, _mm_cvtepi32_ps(x0)), sixteen));
     __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(vv, _mm_cvtepi32_ps(y0)), sixteen));
+#endif
     const __m128i one = _mm_set1_epi32(1);
     __m128i xa = Wrap4(x0, p.u_clamp, p.u_lo, p.u_hi), xb = Wrap4(_mm_add_epi32(x0, one), p.u_clamp, p.u_lo, p.u_hi);
     __m128i ya = Wrap4(y0, p.v_clamp, p.v_lo, p.v_hi), yb = Wrap4(_mm_add_epi32(y0, one), p.v_clamp, p.v_lo, p.v_hi);
+#ifdef GS_FAST_AVX2
+    const __m256i ab = Texels8(p, xa, xb, ya), cd = Texels8(p, xa, xb, yb);
+    *t0123 = Bilinear2(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(ab)),
+                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ab, 1)),
+                       _mm256_cvtepu8_epi16(_mm256_castsi256_si128(cd)),
+                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(cd, 1)), PerChannel4(fx), PerChannel4(fy));
+#else
+    const __m128i zero = _mm_setzero_si128();
     __m128i a = Texels4(p, xa, ya), b = Texels4(p, xb, ya), c = Texels4(p, xa, yb), d = Texels4(p, xb, yb);
     *t01 = Bilinear2(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
                      _mm_unpacklo_epi8(d, zero), PerChannel(fx, false), PerChannel(fy, false));
     *t23 = Bilinear2(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
                      _mm_unpackhi_epi8(d, zero), PerChannel(fx, true), PerChannel(fy, true));
+#endif
   }
 }
 
-// TextureFunctionOf<kTfx> of two pixels.
-template <u32 kTfx>
-[[gnu::always_inline]] inline __m128i TextureFunction2(bool tcc, __m128i f, __m128i t) {
-  const __m128i alpha = AlphaLanes(), top = _mm_set1_epi16(255);
-  __m128i out;
+// TextureFunctionOf<kTfx> of two (or four) pixels.
+template <u32 kTfx, class V>
+[[gnu::always_inline]] inline V TextureFunction2(bool tcc, V f, V t) {
+  const V alpha = Wide<V>(AlphaLanes()), top = Wide<V>(_mm_set1_epi16(255));
+  V out;
   if constexpr (kTfx == kModulate) {
-    out = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(f, t), 7), top);
+    out = Min16(Shr16<7>(Mul16(f, t)), top);
   } else if constexpr (kTfx == kDecal) {
     out = t;
   } else {
-    const __m128i fa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xff), 0xff);
-    const __m128i prod = _mm_srli_epi16(_mm_mullo_epi16(f, t), 7);
-    if constexpr (kTfx == kHighlight) out = _mm_min_epi16(_mm_add_epi16(Select(alpha, t, prod), fa), top);
-    else out = Select(alpha, t, _mm_min_epi16(_mm_add_epi16(prod, fa), top));
+    const V fa = SpreadAlpha(f);
+    const V prod = Shr16<7>(Mul16(f, t));
+    if constexpr (kTfx == kHighlight) out = Min16(Add16(Select(alpha, t, prod), fa), top);
+    else out = Select(alpha, t, Min16(Add16(prod, fa), top));
   }
   return tcc ? out : Select(alpha, f, out);  // without TCC the fragment keeps its alpha
 }
 
-// Fog of two pixels: (f C + (255 - f) FOGCOL) >> 8 on the colour channels.
-inline __m128i Fog2(__m128i col, __m128i f, __m128i fogcol) {
-  __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(f, col), _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), f), fogcol));
-  return Select(AlphaLanes(), col, _mm_srli_epi16(mixed, 8));
+// Fog of two (or four) pixels: (f C + (255 - f) FOGCOL) >> 8 on the colour channels.
+template <class V>
+inline V Fog2(V col, V f, V fogcol) {
+  V mixed = Add16(Mul16(f, col), Mul16(Sub16(Wide<V>(_mm_set1_epi16(255)), f), fogcol));
+  return Select(Wide<V>(AlphaLanes()), col, Shr16<8>(mixed));
 }
 
 // Texture function and fog of four pixels, with `fog` the pixels' Clamp255(s32(f)).
 template <int kTex, u32 kTfx>
 [[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m128i* c01,
                                            __m128i* c23) {
+#ifdef GS_FAST_AVX2
+  if (kTex == kNoTex && !p.fog) return;
+  __m256i c = _mm256_set_m128i(*c23, *c01);
+  if constexpr (kTex != kNoTex) {
+    __m256i tx;
+    Sample4<kTex>(p, s, t, q, &tx);
+    c = TextureFunction2<kTfx>(p.tcc, c, tx);
+  }
+  if (p.fog) {
+    const __m128i fogcol = _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
+    c = Fog2(c, PerChannel4(fog), Wide<__m256i>(fogcol));
+  }
+  *c01 = _mm256_castsi256_si128(c);
+  *c23 = _mm256_extracti128_si256(c, 1);
+#else
   if constexpr (kTex != kNoTex) {
     __m128i t01, t23;
     Sample4<kTex>(p, s, t, q, &t01, &t23);
@@ -237,6 +357,7 @@ template <int kTex, u32 kTfx>
     *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
     *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
   }
+#endif
 }
 
 // A fragment coloured (texture function and fog applied), waiting for the tests and the frame
@@ -504,8 +625,14 @@ inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u
 // `grad` hold the row's base and the x gradients, each in both lanes.
 [[gnu::always_inline]] inline __m128 AttrAt4(const __m128d* base, const __m128d* grad, u32 i, __m128d o01,
                                              __m128d o23, __m128d bias) {
+#ifdef GS_FAST_AVX2
+  const __m256d o = _mm256_set_m128d(o23, o01);
+  const __m256d v = _mm256_add_pd(_mm256_broadcastsd_pd(base[i]), _mm256_mul_pd(_mm256_broadcastsd_pd(grad[i]), o));
+  return _mm256_cvtpd_ps(_mm256_add_pd(v, _mm256_broadcastsd_pd(bias)));
+#else
   __m128d lo = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o01)), hi = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o23));
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(lo, bias)), _mm_cvtpd_ps(_mm_add_pd(hi, bias)));
+#endif
 }
 
 // Four 32-bit pixels from truncated channels (pixel k in lane k of each), every channel
@@ -1098,7 +1225,6 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
 
 }  // namespace
 
-void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
 void DrawPrimitive(u32 type, const Vertex* v) {
   bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
@@ -1132,4 +1258,45 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   g_pixels_written += p.written;
 }
 
+}  // namespace GS_FAST_ISA
+
+#ifndef GS_FAST_AVX2
+namespace avx2 {
+void DrawPrimitive(u32 type, const Vertex* v);
+}  // namespace avx2
+
+namespace {
+
+// The AVX2 copy draws when the processor (and its operating system) supports AVX2, unless
+// the environment variable GS_FAST_ISA is "sse".
+bool ChooseAvx2() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2")) return false;
+  const char* isa = std::getenv("GS_FAST_ISA");
+  return !(isa && std::strcmp(isa, "sse") == 0);
+}
+const bool g_avx2_chosen = ChooseAvx2();
+bool g_avx2 = g_avx2_chosen;
+
+}  // namespace
+
+void UseReferenceRasteriser(bool on) { g_reference_only = on; }
+
+void ForceSsePipeline(bool on) { g_avx2 = g_avx2_chosen && !on; }
+bool Avx2PipelineChosen() { return g_avx2_chosen; }
+
+void DrawPrimitive(u32 type, const Vertex* v) {
+  if (g_avx2) avx2::DrawPrimitive(type, v);
+  else sse::DrawPrimitive(type, v);
+}
+#endif
+
 }  // namespace gs::detail
+
+#ifdef GS_FAST_AVX2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif

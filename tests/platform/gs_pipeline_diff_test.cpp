@@ -176,11 +176,20 @@ void Apply(const std::vector<Write>& batch) {
   }
 }
 
-class GsPipelineDiff : public testing::Test {
+// Each case runs on both copies of the specialised pipeline: the baseline SSE one and, where
+// the processor has AVX2, the AVX2 one.
+enum class Copy { kSse, kAvx2 };
+
+class GsPipelineDiff : public testing::TestWithParam<Copy> {
  protected:
-  void SetUp() override { gs::Reset(); }
+  void SetUp() override {
+    if (GetParam() == Copy::kAvx2 && !gs::detail::Avx2PipelineChosen()) GTEST_SKIP() << "AVX2 copy not in use";
+    gs::detail::ForceSsePipeline(GetParam() == Copy::kSse);
+    gs::Reset();
+  }
   void TearDown() override {
     gs::detail::UseReferenceRasteriser(false);
+    gs::detail::ForceSsePipeline(false);
     gs::Reset();
   }
 };
@@ -217,7 +226,7 @@ void FillRandom(Rng& r) {
 }
 
 // Runs seeded batches through both pipelines and reports the first byte that differs.
-TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
+TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
   u32 batches = 100;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = u32(std::strtoul(env, nullptr, 10));
   Rng r{0x9e3779b97f4a7c15ull};
@@ -237,7 +246,7 @@ TEST_F(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
 // flat and Gouraud triangles, untextured sprites, and UV sprites drawn at their texture's
 // scale, mirrored, scaled or skewed, in every wrap mode, with fragment colours of 128 (MODULATE
 // then leaves the texel as it is) or one away from it in one channel.
-TEST_F(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
+TEST_P(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
   u32 batches = 60;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
   Rng r{0x7f4a7c159e3779b9ull};
@@ -287,7 +296,7 @@ TEST_F(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
 // writes can change that pixel's Z: Gouraud triangles and sprites over one another, with
 // their Z buffer on the frame's own pages (each pixel's Z word is another pixel's frame word)
 // or folded onto itself by a buffer one page wide, draw exactly as the reference draws them.
-TEST_F(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
+TEST_P(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
   struct Case {
     const char* name;
     u32 fbp, zbp, fbw, zpsm;
@@ -333,7 +342,7 @@ TEST_F(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
 // Primitives drawn under one state share its decoded form: a single register the pipeline
 // reads, written between two sprites drawn over one another, changes the second as it
 // changes the reference's.
-TEST_F(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
+TEST_P(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
   const std::vector<Write> base = {
       {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT16)},
       {gs::ZBUF_1, Bits(0, 9, 60) | Bits(24, 4, gs::PSMZ24 & 15)},
@@ -395,7 +404,7 @@ TEST_F(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
 // A GS reset, through CSR or whole, between two primitives returns every register to
 // power-on: the second primitive, written with nothing but PRIM and its vertices, draws under
 // the reset state (a 32-bit frame at page 0 and a one-pixel scissor), not under the first one's.
-TEST_F(GsPipelineDiff, ResetBetweenPrimitivesReachesTheNext) {
+TEST_P(GsPipelineDiff, ResetBetweenPrimitivesReachesTheNext) {
   const Write resets[] = {{kCsrWrite, u64{1} << 9}, {kGsReset, 0}};
   Rng r{0x6a09e667f3bcc908ull};
   for (const Write& reset : resets) {
@@ -425,5 +434,66 @@ TEST_F(GsPipelineDiff, ResetBetweenPrimitivesReachesTheNext) {
     EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 0, 1, 0, 0), 0x80102031u);
   }
 }
+
+// Texture coordinates the sampler must saturate: S/Q and T/Q infinite, not a number (0 times
+// infinity), far beyond the texture and on texel edges, sampled nearest and bilinear, clamped
+// and repeated, on triangles and sprites.
+TEST_P(GsPipelineDiff, TextureCoordinatesOutOfRangeDrawAsReference) {
+  auto f32_bits = [](f32 v) {
+    u32 b;
+    std::memcpy(&b, &v, 4);
+    return u64{b};
+  };
+  const f32 kDenormal = 1e-42f, kHuge = 3e38f;
+  struct Corner {
+    f32 s, t, q;
+  };
+  const Corner corners[][3] = {
+      {{0.0f, 0.5f, kDenormal}, {0.0f, 1.0f, kDenormal}, {0.0f, 0.25f, -kDenormal}},  // NaN and infinities
+      {{kHuge, -kHuge, 1.0f}, {-kHuge, kHuge, 1.0f}, {kHuge, kHuge, 0.5f}},           // far outside
+      {{1e6f, -1e6f, 1.0f}, {-1e6f, 1e6f, 2.0f}, {2e6f, 3e6f, 1.0f}},                 // around 2^20 texels
+      {{0.0f, 0.0f, 0.0f}, {0.25f, 0.75f, 0.0f}, {0.5f, 0.5f, 1.0f}},                 // Q of zero
+  };
+  Rng r{0x7f4a7c159e3779b9ull};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::TEST_1, 0},
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::PRMODECONT, 1},
+  };
+  for (u32 filter = 0; filter < 2; ++filter) {
+    for (u32 wrap = 0; wrap < 2; ++wrap) {
+      w.push_back({gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 5) |
+                                   Bits(30, 4, 5) | Bits(34, 1, 1)});
+      w.push_back({gs::TEX1_1, Bits(5, 1, filter) | Bits(6, 3, filter)});
+      w.push_back({gs::CLAMP_1, Bits(0, 2, wrap) | Bits(2, 2, wrap)});
+      for (const auto& tri : corners) {
+        for (u32 type : {gs::kTriangle, gs::kSprite}) {
+          w.push_back({gs::PRIM, type | (1 << 3) | (1 << 4)});  // Gouraud, textured, STQ
+          for (u32 v = 0; v < (type == gs::kSprite ? 2u : 3u); ++v) {
+            const Corner& k = tri[type == gs::kSprite ? v + 1 : v];
+            w.push_back({gs::RGBAQ, r.Next() | (f32_bits(k.q) << 32)});
+            w.push_back({gs::ST, f32_bits(k.s) | (f32_bits(k.t) << 32)});
+            const u32 x = (8 + (v == 1 ? 60 : 0)) * 16 + r.Below(16), y = (8 + (v == 2 ? 60 : 0)) * 16 + r.Below(16);
+            w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, type == gs::kSprite && v == 1 ? 60 * 16 : y)});
+          }
+        }
+      }
+    }
+  }
+  u8 expected = 0;
+  u64 drawn = 0;
+  const u32 diff = FirstDifference(w, &expected, &drawn);
+  EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff]) << ", reference "
+                                        << u32(expected);
+  EXPECT_GT(drawn, 10000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
+                         [](const testing::TestParamInfo<Copy>& info) {
+                           return info.param == Copy::kSse ? "Sse" : "Avx2";
+                         });
 
 }  // namespace

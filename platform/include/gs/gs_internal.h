@@ -124,6 +124,11 @@ u32 TransferBits(u32 psm);
 void DrawPrimitive(u32 prim_type, const Vertex* v);
 // Draws everything through the reference rasteriser (the tests and the benchmark compare).
 void UseReferenceRasteriser(bool on);
+// The specialised pipeline has a baseline SSE copy and an AVX2 one, chosen at start-up: AVX2
+// when the processor has it and the environment variable GS_FAST_ISA is not "sse".
+bool Avx2PipelineChosen();
+// Draws through the SSE copy even where AVX2 was chosen (on), or through the chosen copy (off).
+void ForceSsePipeline(bool on);
 // Frame pixels written by either rasteriser since start-up (pixels that passed every test).
 extern u64 g_pixels_written;
 
