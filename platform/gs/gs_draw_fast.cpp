@@ -20,7 +20,8 @@ namespace {
 
 bool g_reference_only = false;
 
-enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kTexModes };
+// kSwitchUv and kSwitchSt sample level 0 with the filter chosen per pixel by magnification.
+enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kSwitchUv, kSwitchSt, kTexModes };
 enum FrameKind { kFrame32, kFrame24, kFrame16, kFrameKinds };
 enum ZKind : u32 { kNoZ, kZ32, kZ24, kZ16 };
 
@@ -41,6 +42,8 @@ struct Pipe {
   u32 tex_wshift;  // log2 of the cached level's width
   bool tcc;
   f32 fw, fh;
+  f32 mag_q;                   // kSwitch*: pixels with |Q| at or above it are magnified (MagnifyingQ)
+  bool mag_other, mag_linear;  // kSwitch*: whether Q 0, infinite or NaN magnifies; MMAG's filter
   bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
   s32 u_lo, u_hi, v_lo, v_hi;
   bool fog;
@@ -117,6 +120,9 @@ void PrefetchBox(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
+inline __m128 Select4(__m128 mask, __m128 a, __m128 b) {  // mask ? a : b
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
 inline __m128i Min32(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), b, a); }
 inline __m128i Max32(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
 // Floor of each lane, as Floor does it (lanes within the s32 range).
@@ -176,9 +182,13 @@ inline __m128i Bilinear2(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m
   return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bot, wy)), 8);
 }
 
+template <int kTex>
+[[gnu::always_inline]] inline void SampleSwitch4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01,
+                                                 __m128i* t23);
 // Texture samples of four pixels (SampleLevel on level 0) as 16-bit lanes of pixels 0, 1 and 2, 3.
 template <int kTex>
 [[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01, __m128i* t23) {
+  if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch4<kTex>(p, s, t, q, t01, t23);
   constexpr bool kSt = kTex == kNearestSt || kTex == kLinearSt;
   __m128 u = s, v = t;
   if constexpr (kSt) {
@@ -209,6 +219,30 @@ template <int kTex>
     *t23 = Bilinear2(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
                      _mm_unpackhi_epi8(d, zero), PerChannel(fx, true), PerChannel(fy, true));
   }
+}
+
+// Level-0 samples of four pixels whose filter follows their level of detail (LCM 0, one
+// level): MMAG's where the pixel is magnified, MMIN's elsewhere. Each filter is sampled only
+// when some lane takes it, and the lanes pick theirs.
+template <int kTex>
+[[gnu::always_inline]] inline void SampleSwitch4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01,
+                                                 __m128i* t23) {
+  constexpr bool kSt = kTex == kSwitchSt;
+  constexpr int kNearest = kSt ? kNearestSt : kNearestUv, kLinear = kSt ? kLinearSt : kLinearUv;
+  const __m128 aq = _mm_andnot_ps(_mm_set1_ps(-0.0f), q);
+  const __m128 finite = _mm_and_ps(_mm_cmpgt_ps(aq, _mm_setzero_ps()), _mm_cmplt_ps(aq, _mm_set1_ps(__builtin_inff())));
+  const __m128 other = p.mag_other ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+  const __m128 mag = Select4(finite, _mm_cmpge_ps(aq, _mm_set1_ps(p.mag_q)), other);
+  const __m128 linear = p.mag_linear ? mag : _mm_andnot_ps(mag, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+  const int lanes = _mm_movemask_ps(linear);
+  if (lanes == 0) return Sample4<kNearest>(p, s, t, q, t01, t23);
+  if (lanes == 15) return Sample4<kLinear>(p, s, t, q, t01, t23);
+  __m128i n01, n23;
+  Sample4<kNearest>(p, s, t, q, &n01, &n23);
+  Sample4<kLinear>(p, s, t, q, t01, t23);
+  const __m128i lin = _mm_castps_si128(linear);
+  *t01 = Select(PerChannel(lin, false), *t01, n01);
+  *t23 = Select(PerChannel(lin, true), *t23, n23);
 }
 
 // TextureFunctionOf<kTfx> of two pixels.
@@ -607,14 +641,16 @@ constexpr TriangleFn kNoTexTriangle[4] = {&Triangle<kNoTex, kModulate>, &Triangl
                                           &Triangle<kNoTex, kModulate>, &Triangle<kNoTex, kModulate>};
 constexpr const TriangleFn* kTriangles[kTexModes] = {kNoTexTriangle, kTriangleTfx<kNearestUv>,
                                                      kTriangleTfx<kNearestSt>, kTriangleTfx<kLinearUv>,
-                                                     kTriangleTfx<kLinearSt>};
+                                                     kTriangleTfx<kLinearSt>, kTriangleTfx<kSwitchUv>,
+                                                     kTriangleTfx<kSwitchSt>};
 template <int kTex>
 constexpr SpriteFn kSpriteTfx[4] = {&Sprite<kTex, kModulate>, &Sprite<kTex, kDecal>, &Sprite<kTex, kHighlight>,
                                     &Sprite<kTex, kHighlight2>};
 constexpr SpriteFn kNoTexSprite[4] = {&Sprite<kNoTex, kModulate>, &Sprite<kNoTex, kModulate>,
                                       &Sprite<kNoTex, kModulate>, &Sprite<kNoTex, kModulate>};
 constexpr const SpriteFn* kSprites[kTexModes] = {kNoTexSprite, kSpriteTfx<kNearestUv>, kSpriteTfx<kNearestSt>,
-                                                 kSpriteTfx<kLinearUv>, kSpriteTfx<kLinearSt>};
+                                                 kSpriteTfx<kLinearUv>, kSpriteTfx<kLinearSt>,
+                                                 kSpriteTfx<kSwitchUv>, kSpriteTfx<kSwitchSt>};
 
 // One axis of texture wrapping on the cached level 0; false when the wrap can address texels
 // outside the level (region modes reaching past its size).
@@ -627,8 +663,36 @@ bool SetUpWrap(u32 mode, u32 size, u32 mn, u32 mx, bool* clamp, s32* lo, s32* hi
   }
 }
 
-// Texture mode of level-0 sampling, or -1 when the primitive may sample other levels or
-// switch filters from pixel to pixel.
+// The level of detail with LCM 0 is K + -log2(|Q|) 2^L, and a pixel is magnified when it is
+// 0 or below. The scaling by 2^L is exact and a sum rounds to 0 or below exactly when its
+// exact value is, so that holds exactly when log2(|Q|) >= K / 2^L (exact too); log2 being
+// non-decreasing, the magnified pixels are those with |Q| at or above the least positive
+// float whose log2 reaches K / 2^L (+inf when none does). Found by bisection on the bits
+// of positive floats, which order as the floats do; the last answer is kept, as a run of
+// primitives shares one state.
+f32 MagnifyingQ(f32 k, u32 l) {
+  thread_local f32 last_k = __builtin_nanf(""), last_q;
+  thread_local u32 last_l = 0;
+  if (k == last_k && l == last_l) return last_q;
+  const f32 want = k / f32(1u << l);
+  auto at = [](u32 bits) {
+    f32 f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  };
+  u32 lo = 1, hi = 0x7f800000u;  // the least denormal; +inf, standing for none
+  while (lo < hi) {
+    u32 mid = lo + (hi - lo) / 2;
+    if (std::log2(at(mid)) >= want) hi = mid;
+    else lo = mid + 1;
+  }
+  last_k = k;
+  last_l = l;
+  last_q = at(lo);
+  return last_q;
+}
+
+// Texture mode of level-0 sampling, or -1 when the primitive may sample other levels.
 int ChooseTexMode(const Ctx& c) {
   u32 mmin = c.tex1.MMIN();
   bool mag_linear = c.tex1.MMAG() == 1;
@@ -641,7 +705,8 @@ int ChooseTexMode(const Ctx& c) {
     else if (single) linear = min_linear;
     else return -1;
   } else {
-    if (!single || mag_linear != min_linear) return -1;
+    if (!single) return -1;
+    if (mag_linear != min_linear) return c.attr.FST() ? kSwitchUv : kSwitchSt;
     linear = mag_linear;
   }
   bool st = !c.attr.FST();
@@ -700,6 +765,11 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
     p->tex_wshift = u32(__builtin_ctz(l.w));  // the cached level is l.w texels wide
     p->fw = f32(l.w);
     p->fh = f32(l.h);
+    if (*tex_mode == kSwitchUv || *tex_mode == kSwitchSt) {
+      p->mag_q = MagnifyingQ(c.tex1.K(), c.tex1.L());
+      p->mag_other = c.tex1.K() <= 0.0f;  // the level of detail is K alone
+      p->mag_linear = c.tex1.MMAG() == 1;
+    }
   }
   p->fog = c.attr.FGE();
   p->fcr = s32(c.fogcol.FCR());
