@@ -1,6 +1,6 @@
 // GS rasteriser, specialised form: the drawing state of a primitive is decoded once into a
-// pipeline whose colouring loop is instantiated for its texture mode (none, nearest or
-// bilinear; UV or STQ) and texture function and colours four pixels of a span at a time in
+// pipeline whose colouring loop is instantiated for its texture mode (none, nearest, bilinear,
+// or either chosen per pixel by magnification; UV or STQ) and texture function and colours four pixels of a span at a time in
 // SSE2 lanes, and whose writer is specialised for its frame and Z formats, tests and blend;
 // it reads textures from the decoded-texture cache, steps triangle rows only while inside the
 // triangle, and tests depth before colouring where no pixel's writes can reach another's Z.
@@ -48,7 +48,8 @@ bool g_reference_only = false;
 namespace GS_FAST_ISA {
 namespace {
 
-enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kTexModes };
+// kSwitchUv and kSwitchSt sample level 0 with the filter chosen per pixel by magnification.
+enum TexMode { kNoTex, kNearestUv, kNearestSt, kLinearUv, kLinearSt, kSwitchUv, kSwitchSt, kTexModes };
 enum FrameKind { kFrame32, kFrame24, kFrame16, kFrameKinds };
 enum ZKind : u32 { kNoZ, kZ32, kZ24, kZ16 };
 
@@ -69,6 +70,8 @@ struct Pipe {
   u32 tex_wshift;  // log2 of the cached level's width
   bool tcc;
   f32 fw, fh;
+  f32 mag_q;                   // kSwitch*: pixels with |Q| at or above it are magnified (MagnifyingQ)
+  bool mag_other, mag_linear;  // kSwitch*: whether Q 0, infinite or NaN magnifies; MMAG's filter
   bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
   s32 u_lo, u_hi, v_lo, v_hi;
   bool fog;
@@ -130,6 +133,9 @@ void PrefetchAhead(const Pipe& p, s32 y, s32 x0, s32 x1) {
 
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline __m128 Select4(__m128 mask, __m128 a, __m128 b) {  // mask ? a : b
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 #ifdef GS_FAST_AVX2
 inline __m128i Min32(__m128i a, __m128i b) { return _mm_min_epi32(a, b); }
@@ -242,6 +248,13 @@ inline __m256i PerChannel4(__m128i w) {
 }
 #endif
 
+template <int kTex>
+#ifdef GS_FAST_AVX2
+[[gnu::always_inline]] inline void SampleSwitch4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m256i* t0123);
+#else
+[[gnu::always_inline]] inline void SampleSwitch4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01,
+                                                 __m128i* t23);
+#endif
 // Texture samples of four pixels (SampleLevel on level 0) as 16-bit lanes of pixels 0, 1 and
 // 2, 3 (in the AVX2 copy, of pixels 0 to 3 in one register).
 template <int kTex>
@@ -249,6 +262,10 @@ template <int kTex>
 [[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m256i* t0123) {
 #else
 [[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01, __m128i* t23) {
+  if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch4<kTex>(p, s, t, q, t01, t23);
+#endif
+#ifdef GS_FAST_AVX2
+  if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch4<kTex>(p, s, t, q, t0123);
 #endif
   constexpr bool kSt = kTex == kNearestSt || kTex == kLinearSt;
   __m128 u = s, v = t;
@@ -300,6 +317,47 @@ template <int kTex>
                      _mm_unpackhi_epi8(d, zero), PerChannel(fx, true), PerChannel(fy, true));
 #endif
   }
+}
+
+// Level-0 samples of four pixels whose filter follows their level of detail (LCM 0, one
+// level): MMAG's where the pixel is magnified, MMIN's elsewhere. Each filter is sampled only
+// when some lane takes it, and the lanes pick theirs.
+// The lanes (all ones or zero) of the four pixels that take the bilinear filter.
+inline __m128 LinearLanes(const Pipe& p, __m128 q) {
+  const __m128 aq = _mm_andnot_ps(_mm_set1_ps(-0.0f), q);
+  const __m128 finite = _mm_and_ps(_mm_cmpgt_ps(aq, _mm_setzero_ps()), _mm_cmplt_ps(aq, _mm_set1_ps(__builtin_inff())));
+  const __m128 other = p.mag_other ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+  const __m128 mag = Select4(finite, _mm_cmpge_ps(aq, _mm_set1_ps(p.mag_q)), other);
+  return p.mag_linear ? mag : _mm_andnot_ps(mag, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+}
+template <int kTex>
+#ifdef GS_FAST_AVX2
+[[gnu::always_inline]] inline void SampleSwitch4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m256i* t0123) {
+#else
+[[gnu::always_inline]] inline void SampleSwitch4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01,
+                                                 __m128i* t23) {
+#endif
+  constexpr bool kSt = kTex == kSwitchSt;
+  constexpr int kNearest = kSt ? kNearestSt : kNearestUv, kLinear = kSt ? kLinearSt : kLinearUv;
+  const __m128 linear = LinearLanes(p, q);
+  const int lanes = _mm_movemask_ps(linear);
+  const __m128i lin = _mm_castps_si128(linear);
+#ifdef GS_FAST_AVX2
+  if (lanes == 0) return Sample4<kNearest>(p, s, t, q, t0123);
+  if (lanes == 15) return Sample4<kLinear>(p, s, t, q, t0123);
+  __m256i n;
+  Sample4<kNearest>(p, s, t, q, &n);
+  Sample4<kLinear>(p, s, t, q, t0123);
+  *t0123 = _mm256_blendv_epi8(n, *t0123, PerChannel4(lin));
+#else
+  if (lanes == 0) return Sample4<kNearest>(p, s, t, q, t01, t23);
+  if (lanes == 15) return Sample4<kLinear>(p, s, t, q, t01, t23);
+  __m128i n01, n23;
+  Sample4<kNearest>(p, s, t, q, &n01, &n23);
+  Sample4<kLinear>(p, s, t, q, t01, t23);
+  *t01 = Select(PerChannel(lin, false), *t01, n01);
+  *t23 = Select(PerChannel(lin, true), *t23, n23);
+#endif
 }
 
 // TextureFunctionOf<kTfx> of two (or four) pixels.
@@ -968,14 +1026,16 @@ constexpr TriangleFn kNoTexTriangle[4] = {&Triangle<kNoTex, kModulate>, &Triangl
                                           &Triangle<kNoTex, kModulate>, &Triangle<kNoTex, kModulate>};
 constexpr const TriangleFn* kTriangles[kTexModes] = {kNoTexTriangle, kTriangleTfx<kNearestUv>,
                                                      kTriangleTfx<kNearestSt>, kTriangleTfx<kLinearUv>,
-                                                     kTriangleTfx<kLinearSt>};
+                                                     kTriangleTfx<kLinearSt>, kTriangleTfx<kSwitchUv>,
+                                                     kTriangleTfx<kSwitchSt>};
 template <int kTex>
 constexpr SpriteFn kSpriteTfx[4] = {&Sprite<kTex, kModulate>, &Sprite<kTex, kDecal>, &Sprite<kTex, kHighlight>,
                                     &Sprite<kTex, kHighlight2>};
 constexpr SpriteFn kNoTexSprite[4] = {&Sprite<kNoTex, kModulate>, &Sprite<kNoTex, kModulate>,
                                       &Sprite<kNoTex, kModulate>, &Sprite<kNoTex, kModulate>};
 constexpr const SpriteFn* kSprites[kTexModes] = {kNoTexSprite, kSpriteTfx<kNearestUv>, kSpriteTfx<kNearestSt>,
-                                                 kSpriteTfx<kLinearUv>, kSpriteTfx<kLinearSt>};
+                                                 kSpriteTfx<kLinearUv>, kSpriteTfx<kLinearSt>,
+                                                 kSpriteTfx<kSwitchUv>, kSpriteTfx<kSwitchSt>};
 
 // One axis of texture wrapping on the cached level 0; false when the wrap can address texels
 // outside the level (region modes reaching past its size).
@@ -988,8 +1048,36 @@ bool SetUpWrap(u32 mode, u32 size, u32 mn, u32 mx, bool* clamp, s32* lo, s32* hi
   }
 }
 
-// Texture mode of level-0 sampling, or -1 when the primitive may sample other levels or
-// switch filters from pixel to pixel.
+// The level of detail with LCM 0 is K + -log2(|Q|) 2^L, and a pixel is magnified when it is
+// 0 or below. The scaling by 2^L is exact and a sum rounds to 0 or below exactly when its
+// exact value is, so that holds exactly when log2(|Q|) >= K / 2^L (exact too); log2 being
+// non-decreasing, the magnified pixels are those with |Q| at or above the least positive
+// float whose log2 reaches K / 2^L (+inf when none does). Found by bisection on the bits
+// of positive floats, which order as the floats do; the last answer is kept, as a run of
+// primitives shares one state.
+f32 MagnifyingQ(f32 k, u32 l) {
+  thread_local f32 last_k = __builtin_nanf(""), last_q;
+  thread_local u32 last_l = 0;
+  if (k == last_k && l == last_l) return last_q;
+  const f32 want = k / f32(1u << l);
+  auto at = [](u32 bits) {
+    f32 f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  };
+  u32 lo = 1, hi = 0x7f800000u;  // the least denormal; +inf, standing for none
+  while (lo < hi) {
+    u32 mid = lo + (hi - lo) / 2;
+    if (std::log2(at(mid)) >= want) hi = mid;
+    else lo = mid + 1;
+  }
+  last_k = k;
+  last_l = l;
+  last_q = at(lo);
+  return last_q;
+}
+
+// Texture mode of level-0 sampling, or -1 when the primitive may sample other levels.
 int ChooseTexMode(const Ctx& c) {
   u32 mmin = c.tex1.MMIN();
   bool mag_linear = c.tex1.MMAG() == 1;
@@ -1002,7 +1090,8 @@ int ChooseTexMode(const Ctx& c) {
     else if (single) linear = min_linear;
     else return -1;
   } else {
-    if (!single || mag_linear != min_linear) return -1;
+    if (!single) return -1;
+    if (mag_linear != min_linear) return c.attr.FST() ? kSwitchUv : kSwitchSt;
     linear = mag_linear;
   }
   bool st = !c.attr.FST();
@@ -1061,6 +1150,11 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
     p->tex_wshift = u32(__builtin_ctz(l.w));  // the cached level is l.w texels wide
     p->fw = f32(l.w);
     p->fh = f32(l.h);
+    if (*tex_mode == kSwitchUv || *tex_mode == kSwitchSt) {
+      p->mag_q = MagnifyingQ(c.tex1.K(), c.tex1.L());
+      p->mag_other = c.tex1.K() <= 0.0f;  // the level of detail is K alone
+      p->mag_linear = c.tex1.MMAG() == 1;
+    }
   }
   p->fog = c.attr.FGE();
   p->fcr = s32(c.fogcol.FCR());

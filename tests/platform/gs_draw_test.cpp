@@ -488,6 +488,63 @@ TEST(GsDraw, FarOffTexelCoordinatesStayInTheTexture) {
   }
 }
 
+// With the level of detail from Q (LCM 0) and one level, each pixel of a primitive whose Q
+// runs across the boundary takes MMAG's filter where it is magnified (K - log2|Q| 2^L <= 0)
+// and MMIN's elsewhere. The triangle's S is a fixed multiple of Q, so every pixel samples at
+// u = 1.296875 on a 4-texel row of reds 0, 64, 128, 192: texel 1 (red 64) by nearest, and
+// 0.75 of the way from texel 0 to 1 (weight 12/16: red 48) by bilinear. Q runs 0.5 + 0.09375 x
+// along the row.
+TEST(GsDraw, FilterFollowsMagnificationPerPixelWhereQCrossesTheBoundary) {
+  struct Row {
+    const char* name;
+    u32 k;        // TEX1.K, signed 7.4
+    u32 l;        // TEX1.L
+    u32 mmag;     // 0 nearest, 1 linear
+    u32 mmin;
+    f32 sign;     // of Q (and S): |Q| decides
+    s32 first;    // first pixel of row 2 that is magnified
+  };
+  const Row rows[] = {
+      // Magnified from Q >= 1: x = 6 (Q 1.0625; x = 5 has 0.96875).
+      {"K 0, nearest up, bilinear down", 0, 0, 0, gs::kLinear, 1.0f, 6},
+      {"K 0, bilinear up, nearest down", 0, 0, 1, gs::kNearest, 1.0f, 6},
+      {"negative Q", 0, 0, 0, gs::kLinear, -1.0f, 6},
+      // K 0.5: magnified from log2 Q >= 0.5, Q >= 1.414: x = 10 (Q 1.4375; x = 9 has 1.34375).
+      {"K 0.5", 8, 0, 0, gs::kLinear, 1.0f, 10},
+      // K 1, L 1: 1 - 2 log2 Q <= 0 at the same Q.
+      {"K 1 with L 1", 16, 1, 0, gs::kLinear, 1.0f, 10},
+      // K -1: magnified from Q >= 0.5, every pixel.
+      {"K -1", 0xff0, 0, 0, gs::kLinear, 1.0f, 0},
+      // K 2: magnified from Q >= 4, no pixel.
+      {"K 2", 32, 0, 0, gs::kLinear, 1.0f, 13},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Base();
+    std::vector<u32> t;
+    for (u32 i = 0; i < 16; ++i) t.push_back(0x80000000u | (64 * (i % 4)));
+    Ct32Texture(4, t);
+    WriteRegister(gs::TEX0_1, Tex0(kTex, 1, gs::PSMCT32, 2, 2, true, gs::kDecal));
+    WriteRegister(gs::CLAMP_1, gs::kClamp | (gs::kClamp << 2));
+    WriteRegister(gs::TEX1_1, (u64{r.mmag} << 5) | (u64{r.mmin} << 6) | (u64{r.l} << 19) | (u64{r.k} << 32));
+    Prim(gs::kTriangle, TME);
+    auto vertex = [&](s32 x, s32 y, f32 q) {
+      q *= r.sign;
+      WriteRegister(gs::ST, Bits(q * (83.0f / 256.0f)) | (u64{Bits(q * 0.375f)} << 32));
+      WriteRegister(gs::RGBAQ, Rgba(128, 128, 128, 0x80, q));
+      Vtx(x, y);
+    };
+    vertex(0, 0, 0.5f);
+    vertex(16, 0, 2.0f);
+    vertex(0, 16, 0.5f);
+    for (s32 x = 0; x <= 12; ++x) {
+      bool magnified = x >= r.first;
+      bool linear = magnified ? r.mmag == 1 : r.mmin == gs::kLinear;
+      EXPECT_EQ(Frame(u32(x), 2), 0x80000000u | (linear ? 48u : 64u)) << "pixel " << x;
+    }
+  }
+}
+
 TEST(GsDraw, LinesAndPointsWithOffset) {
   Base();
   WriteRegister(gs::XYOFFSET_1, (u64{100} << 4) | (u64{200} << 36));

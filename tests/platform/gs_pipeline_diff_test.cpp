@@ -70,9 +70,11 @@ void RandomState(Rng& r, u32 k, std::vector<Write>* out) {
                           Bits(35, 2, r.Below(4)) | Bits(37, 14, r.Pick(kTexPages) * 32 + r.Below(32)) |
                           Bits(51, 4, r.Pick(kClutPsms)) | Bits(55, 1, r.Chance(15)) | Bits(56, 5, r.Below(32)) |
                           Bits(61, 3, r.Chance(70) ? 1 : r.Below(8)));
-  put(gs::TEX1_1 + k, Bits(0, 1, r.Chance(60)) | Bits(2, 3, r.Chance(85) ? 0 : r.Below(8)) | Bits(5, 1, r.Below(2)) |
+  // The level of detail from Q (LCM 0) with K near 0 often, so that Q around 1 magnifies
+  // some pixels of a primitive and minifies others.
+  put(gs::TEX1_1 + k, Bits(0, 1, r.Chance(45)) | Bits(2, 3, r.Chance(85) ? 0 : r.Below(8)) | Bits(5, 1, r.Below(2)) |
                           Bits(6, 3, r.Chance(70) ? r.Below(2) : r.Below(8)) | Bits(19, 2, r.Below(4)) |
-                          Bits(32, 12, r.Chance(60) ? 0 : r.Next()));
+                          Bits(32, 12, r.Chance(45) ? 0 : r.Chance(50) ? r.Below(64) - 32 : r.Next()));
   put(gs::MIPTBP1_1 + k, Bits(0, 14, r.Below(16384)) | Bits(14, 6, 1) | Bits(20, 14, r.Below(16384)) |
                              Bits(34, 6, 1) | Bits(40, 14, r.Below(16384)) | Bits(54, 6, 1));
   put(gs::CLAMP_1 + k, Bits(0, 2, r.Below(4)) | Bits(2, 2, r.Below(4)) | Bits(4, 10, r.Below(r.Chance(80) ? 8 : 1024)) |
@@ -99,7 +101,8 @@ void RandomState(Rng& r, u32 k, std::vector<Write>* out) {
 // One vertex: colour, texture coordinates, then the position kick.
 void RandomVertex(Rng& r, u32 cx, u32 cy, u32 radius, std::vector<Write>* out) {
   auto put = [&](u32 reg, u64 v) { out->push_back({reg, v}); };
-  u32 q = r.Chance(5) ? r.Next() : r.Chance(3) ? 0 : 0x3f000000u + r.Below(1u << 25);  // mostly 0.5 to 4
+  // Mostly 0.5 to 4, now and then -0.5 to -4, 0 or any bits.
+  u32 q = r.Chance(5) ? r.Next() : r.Chance(3) ? 0 : (r.Chance(5) ? 0xbf000000u : 0x3f000000u) + r.Below(1u << 25);
   put(gs::RGBAQ, r.Next() | (u64{q} << 32));
   if (r.Chance(50)) {
     f32 s = f32(r.Below(4096)) / 1024.0f - 1.0f, t = f32(r.Below(4096)) / 1024.0f - 1.0f;
