@@ -340,7 +340,8 @@ TEST_P(GsPipelineDiff, GouraudSpansDrawAsReference) {
         u64 rgba = 0;
         for (u32 ch = 0; ch < 4; ++ch)
           rgba |= u64(u32(s32(c0[ch]) + scale * (v == 1 ? d1[ch] : v == 2 ? d2[ch] : 0))) << (8 * ch);
-        const s32 x = s32(x0) + scale * (v == 1 ? ax : v == 2 ? bx : 0), y = s32(y0) + scale * (v == 1 ? ay : v == 2 ? by : 0);
+        const s32 x = s32(x0) + scale * (v == 1 ? ax : v == 2 ? bx : 0);
+        const s32 y = s32(y0) + scale * (v == 1 ? ay : v == 2 ? by : 0);
         w.push_back({gs::RGBAQ, rgba});
         w.push_back({gs::XYZ2, Bits(0, 16, u32(x)) | Bits(16, 16, u32(y))});
       }
