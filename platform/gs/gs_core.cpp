@@ -17,11 +17,6 @@ u64 g_state_serials = 0;
 
 namespace {
 
-bool IsIndexed(u32 psm) {
-  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
-}
-bool IsIndexed8(u32 psm) { return psm == PSMT8 || psm == PSMT8H; }
-
 // Position of CLUT entry i in a CSM1 CLUT image: 8-bit CLUTs are 16 x 16 with the entry
 // index's bits 3 and 4 exchanged; 4-bit CLUTs are 8 x 2.
 void ClutPosition(u32 i, bool eight, u32* x, u32* y) {

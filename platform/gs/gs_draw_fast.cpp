@@ -109,21 +109,6 @@ inline void Store16(u32 byte, u32 v) {
   std::memcpy(g_mem + byte, &h, 2);
 }
 
-// Starts loading the 64-byte columns (two rows of 8 32-bit or 16 16-bit pixels) of row y
-// between x0 and x1.
-void PrefetchRow(const Layout& l, u32 bp, u32 bw, s32 y, s32 x0, s32 x1) {
-  u32 shift = l.page_units == 2048 ? 2 : 1;
-  s32 step = l.page_units == 2048 ? 8 : 16;
-  RowAddress row(l, bp, bw, y);
-  for (s32 x = x0 & ~(step - 1); x <= x1; x += step) __builtin_prefetch(g_mem + (row.At(x) << shift), 1);
-}
-
-// Large primitives: two rows ahead (the next column of their blocks), frame and Z.
-void PrefetchAhead(const Pipe& p, s32 y, s32 x0, s32 x1) {
-  PrefetchRow(*p.fl, p.fbp, p.fbw, y + 2, x0, x1);
-  if (p.zkind != kNoZ) PrefetchRow(*p.zl, p.zbp, p.fbw, y + 2, x0, x1);
-}
-
 // Four pixels of a span are coloured at once in SSE2 lanes. Each lane does the IEEE and
 // integer operations of the reference's per-pixel forms (attribute stepping, MakeFrag,
 // SampleLevel, TextureFunctionOf, fog) in the same order, so every lane holds the bits the
@@ -630,9 +615,15 @@ inline u32 BlockRowOffset32(s32 x) { return u32(((x & 6) << 3) | ((x & 1) << 2))
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi64(v, v));
     return;
   }
-  alignas(16) u32 w[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
-  for (s32 k = first; k <= last; ++k) std::memcpy(at + (k >> 1) * 16 + (k & 1) * 4, &w[k], 4);
+  // Part of a group: each pair's 16 bytes merged, the other line's words stored back as they were.
+  const __m128i after_first = _mm_set1_epi32(first - 1), before_last = _mm_set1_epi32(last + 1);
+  const auto merge = [&](u8* to, __m128i words, __m128i pixel) {  // pixel: of each word, -1 if none
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(pixel, after_first), _mm_cmpgt_epi32(before_last, pixel));
+    __m128i* p = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(p, Select(in, words, _mm_loadu_si128(p)));
+  };
+  merge(at, _mm_unpacklo_epi64(v, v), _mm_setr_epi32(0, 1, -1, -1));
+  merge(at + 16, _mm_unpackhi_epi64(v, v), _mm_setr_epi32(2, 3, -1, -1));
 }
 
 // Lane range of the group of four pixels from px (a multiple of 4) inside [x0, x1].
@@ -702,11 +693,105 @@ inline __m128i PackPixels4(__m128i r, __m128i g, __m128i b, __m128i a) {
   return _mm_unpacklo_epi16(rgba, _mm_srli_si128(rgba, 8));
 }
 
+#ifdef GS_FAST_AVX2
+// PackPixels4 on eight pixels: pixels 0-3 in the low half, 4-7 in the high one.
+inline __m256i PackPixels8(__m256i r, __m256i g, __m256i b, __m256i a) {
+  const __m256i v = _mm256_packus_epi16(_mm256_packs_epi32(r, b), _mm256_packs_epi32(g, a));  // per half: r b g a
+  const __m256i order = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15,  //
+                                         0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+  return _mm256_shuffle_epi8(v, order);
+}
+
+// Stores lanes first..last (0..7) of the eight 32-bit pixels of one line of a block row
+// starting at `row` (the word of its first pixel, as bytes into local memory): the pixel
+// pairs lie 16 bytes apart, a whole line is four 8-byte stores.
+[[gnu::always_inline]] inline void StoreBlockRow8(u8* row, __m256i v, s32 first, s32 last) {
+  const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+  if (first == 0 && last == 7) [[likely]] {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row), lo);
+    _mm_storeh_pd(reinterpret_cast<f64*>(row + 16), _mm_castsi128_pd(lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 32), hi);
+    _mm_storeh_pd(reinterpret_cast<f64*>(row + 48), _mm_castsi128_pd(hi));
+    return;
+  }
+  // Part of a line: its words merged into the block row's 64 bytes, whose other words (the
+  // other line's) are stored back as they were.
+  const __m256i after_first = _mm256_set1_epi32(first - 1), before_last = _mm256_set1_epi32(last + 1);
+  const auto merge = [&](u8* to, __m256i words, __m256i pixel) {  // pixel: of each word, -1 if none
+    const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(pixel, after_first), _mm256_cmpgt_epi32(before_last, pixel));
+    __m256i* at = reinterpret_cast<__m256i*>(to);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), words, in));
+  };
+  merge(row, _mm256_permute4x64_epi64(v, 0x50), _mm256_setr_epi32(0, 1, -1, -1, 2, 3, -1, -1));
+  merge(row + 32, _mm256_permute4x64_epi64(v, 0xfa), _mm256_setr_epi32(4, 5, -1, -1, 6, 7, -1, -1));
+}
+#endif
+
 // The span [x0, x1] of row py of an untextured, unfogged triangle whose pixels are stored as
-// coloured (p.direct): four pixels at a time from x0's multiple of 4, the lanes outside the
-// span coloured and dropped, each whole group two 8-byte stores. Colours are AttrAt4's; with
-// kAlphaVaries false the alpha gradient along x is zero, so every pixel's alpha is the row's
-// (rb + 0 * ox is rb).
+// coloured (p.direct), from x0's block-row start: the lanes outside the span are coloured and
+// dropped. Colours are AttrAt4's; with kAlphaVaries false the alpha gradient along x is zero,
+// so every pixel's alpha is the row's (rb + 0 * ox is rb).
+#ifdef GS_FAST_AVX2
+// The products gx[i] * ox of colour attributes 1..4 at every column of a triangle's box, the
+// terms of TriSetup::AttrsAt that do not depend on the row: worked out once for the
+// triangle's rows (and for the next triangle too while its gradients and first vertex are the
+// same), eight columns (one block-row line) per group, attribute by attribute.
+struct ColumnProducts {
+  static constexpr s32 kMaxGroups = 2048 / 8 + 1;
+  f64 gx[4];
+  s32 vx0 = 0, first = 0, last = -1;  // columns first .. last (first a multiple of 8)
+  alignas(32) f64 prod[kMaxGroups][4][8];
+
+  // The products of columns x0 .. x1 of `t`, worked out now unless they are at hand.
+  const f64* For(const TriSetup& t, s32 x0, s32 x1) {
+    if (!(x0 >= first && x1 <= last && t.vx0 == vx0 && std::memcmp(gx, t.gx + 1, sizeof gx) == 0)) {
+      std::memcpy(gx, t.gx + 1, sizeof gx);
+      vx0 = t.vx0;
+      first = std::min(x0, t.px0) & ~7;
+      last = std::max(x1, t.px1);
+      const f64 o0 = f64(s64(first) * 16 - vx0);
+      const __m256d step = _mm256_set1_pd(128.0);
+      __m256d olo = _mm256_setr_pd(o0, o0 + 16, o0 + 32, o0 + 48), ohi = _mm256_add_pd(olo, _mm256_set1_pd(64.0));
+      for (s32 g = 0; g <= (last - first) >> 3; ++g, olo = _mm256_add_pd(olo, step), ohi = _mm256_add_pd(ohi, step))
+        for (u32 i = 0; i < 4; ++i) {
+          const __m256d gi = _mm256_set1_pd(gx[i]);
+          _mm256_store_pd(prod[g][i], _mm256_mul_pd(gi, olo));
+          _mm256_store_pd(prod[g][i] + 4, _mm256_mul_pd(gi, ohi));
+        }
+    }
+    return prod[(x0 - first) >> 3][0];
+  }
+};
+
+// Eight pixels, one block row, at a time: each attribute of four pixels in a 256-bit register
+// of f64, the eight f32 values truncated together, the whole block row packed by one shuffle
+// and stored as four pixel pairs.
+template <bool kAlphaVaries>
+void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0, s32 x1) {
+  static ColumnProducts products;
+  const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+  const __m256i row_alpha = _mm256_cvttps_epi32(_mm256_set1_ps(f32(rb[4] + 1.0 / 4096)));
+  const __m256i fba = _mm256_set1_epi32(p.fba ? s32(0x80000000u) : 0);
+  const __m256d e = _mm256_set1_pd(1.0 / 4096);
+  __m256d base[5];
+  for (u32 i = 1; i <= 4; ++i) base[i] = _mm256_set1_pd(rb[i]);
+  const s32 xa = x0 & ~7;
+  const f64* prod = products.For(t, xa, x1);
+  const auto channel = [&](u32 i) {
+    const f64* pi = prod + (i - 1) * 8;
+    const __m128 lo = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_load_pd(pi)), e));
+    const __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_load_pd(pi + 4)), e));
+    return _mm256_cvttps_epi32(_mm256_set_m128(hi, lo));
+  };
+  for (s32 px = xa; px <= x1; px += 8, prod += 32) {
+    const __m256i a = kAlphaVaries ? channel(4) : row_alpha;
+    const __m256i v = _mm256_or_si256(PackPixels8(channel(1), channel(2), channel(3), a), fba);
+    StoreBlockRow8(g_mem + frow.At(px) * 4, v, std::max(x0 - px, 0), std::min(x1 - px, 7));
+  }
+  p.written += u32(x1 - x0 + 1);
+}
+#else
+// Four pixels at a time, each whole group two 8-byte stores.
 template <bool kAlphaVaries>
 void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0, s32 x1) {
   const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
@@ -714,20 +799,6 @@ void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0
   const __m128i fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
   const s32 xa = x0 & ~3;
   const f64 o0 = f64(s64(xa) * 16 - t.vx0);
-#if defined(__AVX__) || defined(GS_FAST_AVX2)
-  // The same operations on the four pixels in one 256-bit register.
-  const __m256d e = _mm256_set1_pd(1.0 / 4096), step = _mm256_set1_pd(64.0);
-  __m256d base[5], grad[5];
-  for (u32 i = 1; i <= 4; ++i) {
-    base[i] = _mm256_set1_pd(rb[i]);
-    grad[i] = _mm256_set1_pd(t.gx[i]);
-  }
-  __m256d o = _mm256_setr_pd(o0, o0 + 16, o0 + 32, o0 + 48);
-  const auto channel = [&](u32 i) {
-    return _mm_cvttps_epi32(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_mul_pd(grad[i], o)), e)));
-  };
-  const auto next = [&] { o = _mm256_add_pd(o, step); };
-#else
   const __m128d e = _mm_set1_pd(1.0 / 4096), step = _mm_set1_pd(64.0);
   __m128d base[5], grad[5];
   for (u32 i = 1; i <= 4; ++i) {
@@ -736,13 +807,8 @@ void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0
   }
   __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
   const auto channel = [&](u32 i) { return _mm_cvttps_epi32(AttrAt4(base, grad, i, o01, o23, e)); };
-  const auto next = [&] {
-    o01 = _mm_add_pd(o01, step);
-    o23 = _mm_add_pd(o23, step);
-  };
-#endif
   u8* row = g_mem + frow.At(xa & ~7) * 4;
-  for (s32 px = xa; px <= x1; px += 4, next()) {
+  for (s32 px = xa; px <= x1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
     const __m128i a = kAlphaVaries ? channel(4) : row_alpha;
     const __m128i v = _mm_or_si128(PackPixels4(channel(1), channel(2), channel(3), a), fba);
     if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
@@ -751,10 +817,16 @@ void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0
   }
   p.written += u32(x1 - x0 + 1);
 }
+#endif
 
 // The span of a flat-shaded one: the constant colour `v` of four pixels.
 inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
   const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+#ifdef GS_FAST_AVX2
+  const __m256i v8 = _mm256_broadcastsi128_si256(v);
+  for (s32 px = x0 & ~7; px <= x1; px += 8)
+    StoreBlockRow8(g_mem + frow.At(px) * 4, v8, std::max(x0 - px, 0), std::min(x1 - px, 7));
+#else
   const s32 xa = x0 & ~3;
   u8* row = g_mem + frow.At(xa & ~7) * 4;
   for (s32 px = xa; px <= x1; px += 4) {
@@ -762,6 +834,7 @@ inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
     const Lanes lanes(px, x0, x1);
     StoreAligned4(row, px, v, lanes.first, lanes.last);
   }
+#endif
   p.written += u32(x1 - x0 + 1);
 }
 
@@ -789,7 +862,6 @@ void Triangle(Pipe& p, const TriSetup& t) {
     s32 x0, x1;
     t.RowSpan(py, &x0, &x1);  // the row's run of covered pixels, no edge test per pixel
     if (x0 > x1) continue;
-    if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
     if constexpr (kTex == kNoTex) {
       if (p.direct && !p.fog) {
@@ -995,7 +1067,6 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
       const SpriteColour uc = SpriteColourOf<kTfx>(p, fr);
       for (s32 py = s.py0; py <= s.py1; ++py) {
         if (RowMasked(*p.c, py)) continue;
-        if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
         if (p.direct) SpriteRowUv<kTfx, true, false>(p, s, py, cols, uc, col01, col23, fog, z, batch);
         else if (p.early_z) SpriteRowUv<kTfx, false, true>(p, s, py, cols, uc, col01, col23, fog, z, batch);
         else SpriteRowUv<kTfx, false, false>(p, s, py, cols, uc, col01, col23, fog, z, batch);
@@ -1006,7 +1077,6 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
   }
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
-    if (!(py & 1) && s.px1 - s.px0 >= 32) PrefetchAhead(p, py, s.px0, s.px1);
     // SpriteSetup::TexAt and MakeFrag: T follows the row, S and Q the column.
     const __m128 t = _mm_set1_ps(f32(s.a0[7] + s.ddy[1] * (py * 16 - s.vy0)));
     if (p.early_z) SpriteRow<kTex, kTfx, true>(p, s, py, t, col01, col23, fog, z, batch);

@@ -1,8 +1,14 @@
 // Texture cache of the software GS: decoded level-0 images in a fixed pool, validated per
-// primitive against the page versions of local memory, the CLUT version and TEXA.
+// primitive against the page versions of local memory, TEXA and, for indexed textures, the
+// CLUT entries they read.
 #include "gs_texture_cache.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace gs::detail {
+
+u64 g_textures_decoded = 0;
 
 namespace {
 
@@ -14,12 +20,45 @@ constexpr u64 kTex0KeyMask = ((u64{1} << 34) - 1) | (((u64{1} << 10) - 1) << 51)
 // Pages listed by number when a texture lies in few of them (most do), for a cheaper sum.
 constexpr u32 kListedPages = 8;
 
+// The CLUT buffer entries ClutLookup reads for every index of a texture format: none for
+// direct colours, else one run, or two where the entries wrap round the buffer or lie in both
+// halves of a 32-bit CLUT.
+struct ClutRuns {
+  u32 n = 0;
+  u32 start[2], count[2];
+  void Add(u32 from, u32 entries) {
+    start[n] = from;
+    count[n++] = entries;
+  }
+};
+ClutRuns ClutRunsOf(const Ctx& c) {
+  ClutRuns r;
+  const u32 psm = c.tex0.PSM(), cpsm = c.tex0.CPSM();
+  if (!IsIndexed(psm)) return r;
+  const u32 indices = IsIndexed8(psm) ? 256 : 16;
+  if ((cpsm == PSMCT32 || cpsm == PSMCT24) && c.tex0.CSM() == 0) {  // ((CSA & 15) * 16 + index) & 255, and + 256
+    if (indices == 256) {
+      r.Add(0, 512);
+    } else {
+      r.Add((c.tex0.CSA() & 15) * 16, 16);
+      r.Add((c.tex0.CSA() & 15) * 16 + 256, 16);
+    }
+  } else {  // (CSA * 16 + index) & 511
+    const u32 from = c.tex0.CSA() * 16, first = std::min(indices, 512 - from);
+    r.Add(from, first);
+    if (first < indices) r.Add(0, indices - first);
+  }
+  return r;
+}
+
 struct Entry {
   bool used = false;
   u64 tex0 = 0, texa = 0;
   u64 memory_version = 0, clut_version = 0, page_sum = 0;
   u32 npages = 0;  // pages of tex.pages; listed in `page` when at most kListedPages
   u32 page[kListedPages];
+  ClutRuns clut_runs;  // the CLUT entries the texels were looked up in, and their values then
+  u16 clut[512];
   CachedTexture tex{};
 };
 
@@ -40,9 +79,21 @@ u64 PageSum(const Entry& e) {
   return sum;
 }
 
-bool Valid(const Entry& e, u64 tex0, u64 texa) {
+// True when no CLUT load since e was decoded changed the entries its texels were looked up
+// in. A texture bound with CLD 1 reloads its CLUT at every bind, most often with the same
+// values, so a load alone leaves the entry valid.
+bool ClutUnchanged(Entry& e) {
+  if (e.clut_version == g_clut_version) return true;
+  for (u32 i = 0, at = 0; i < e.clut_runs.n; at += e.clut_runs.count[i++])
+    if (std::memcmp(e.clut + at, g.clut + e.clut_runs.start[i], e.clut_runs.count[i] * sizeof(u16)) != 0)
+      return false;
+  e.clut_version = g_clut_version;
+  return true;
+}
+
+bool Valid(Entry& e, u64 tex0, u64 texa) {
   return e.used && e.tex0 == tex0 && e.texa == texa && e.memory_version == g_memory_version &&
-         e.clut_version == g_clut_version && e.page_sum == PageSum(e);
+         e.page_sum == PageSum(e) && ClutUnchanged(e);
 }
 
 // Lists the pages of e->tex.pages (in page order) when there are few.
@@ -82,6 +133,10 @@ void Decode(const Ctx& c, Entry* e) {
   e->used = true;
   e->memory_version = g_memory_version;
   e->clut_version = g_clut_version;
+  e->clut_runs = ClutRunsOf(c);
+  for (u32 i = 0, at = 0; i < e->clut_runs.n; at += e->clut_runs.count[i++])
+    std::memcpy(e->clut + at, g.clut + e->clut_runs.start[i], e->clut_runs.count[i] * sizeof(u16));
+  ++g_textures_decoded;
   ListPages(e);
   e->page_sum = PageSum(*e);
 }

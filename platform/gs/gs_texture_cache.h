@@ -1,6 +1,6 @@
 // Texture cache of the software GS: level 0 of a texture decoded once (CLUT lookup, 16-bit
 // expansion, TEXA) into a linear 32-bit RGBA image, reused until a write to GS local memory
-// touches one of its pages, a CLUT load or a TEXA change.
+// touches one of its pages, a CLUT load changes the entries it reads, or TEXA changes.
 #pragma once
 #include "gs_draw_common.h"
 

@@ -220,6 +220,17 @@ u32 FirstDifference(const std::vector<Write>& batch, u8* expected, u64* drawn) {
   return diff;
 }
 
+// Runs `batch` as FirstDifference does and expects identical memories, and more than
+// `min_drawn` pixels written.
+void ExpectDrawnAsReference(const std::vector<Write>& batch, u64 min_drawn) {
+  u8 expected = 0;
+  u64 drawn = 0;
+  const u32 diff = FirstDifference(batch, &expected, &drawn);
+  EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff]) << ", reference "
+                                        << u32(expected);
+  EXPECT_GT(drawn, min_drawn);
+}
+
 void FillRandom(Rng& r) {
   u8* mem = gs::LocalMemory();
   for (u32 i = 0; i < gs::kLocalMemorySize; i += 4) {
@@ -293,6 +304,50 @@ TEST_P(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
                                           << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
   }
   EXPECT_GT(drawn, 100000u);
+}
+
+// Gouraud triangles stored straight into a 32-bit frame: slanted edges start and end the
+// rows' spans at every pixel of a block row and across page columns, under scissors cut at
+// every offset, with alpha varying along x or not and FBA on and off; and each triangle is
+// followed by, or follows, one with the same first vertex and colour gradients over twice the
+// box (its edges and colour differences doubled).
+TEST_P(GsPipelineDiff, GouraudSpansDrawAsReference) {
+  Rng r{0x3c6ef372fe94f82bull};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::TEST_1, 0},
+      {gs::XYOFFSET_1, 0},
+      {gs::PRMODECONT, 1},
+      {gs::PRIM, gs::kTriangle | (1 << 3)},
+  };
+  for (u32 k = 0; k < 32; ++k) {
+    w.push_back({gs::SCISSOR_1, Bits(0, 11, 40 + k % 8) | Bits(16, 11, 200 - k / 4) | Bits(48, 11, 255)});
+    w.push_back({gs::FBA_1, k & 1});
+    const u32 x0 = (30 + r.Below(40)) * 16 + r.Below(16), y0 = (8 + r.Below(100)) * 16 + r.Below(16);
+    const s32 ax = s32(40 + r.Below(60)) * 16 + s32(r.Below(16)), ay = s32(r.Below(60)) * 16 - 480;
+    const s32 bx = s32(r.Below(40)) * 16 - 320, by = s32(30 + r.Below(30)) * 16;
+    u32 c0[4];
+    s32 d1[4], d2[4];
+    for (u32 ch = 0; ch < 4; ++ch) {
+      const bool flat_alpha = ch == 3 && (k & 4);
+      c0[ch] = 64 + r.Below(128);
+      d1[ch] = flat_alpha ? 0 : s32(r.Below(64)) - 32;
+      d2[ch] = flat_alpha ? 0 : s32(r.Below(64)) - 32;
+    }
+    for (s32 scale : (k & 2) ? std::vector<s32>{1, 2} : std::vector<s32>{2, 1}) {
+      for (u32 v = 0; v < 3; ++v) {
+        u64 rgba = 0;
+        for (u32 ch = 0; ch < 4; ++ch)
+          rgba |= u64(u32(s32(c0[ch]) + scale * (v == 1 ? d1[ch] : v == 2 ? d2[ch] : 0))) << (8 * ch);
+        const s32 x = s32(x0) + scale * (v == 1 ? ax : v == 2 ? bx : 0);
+        const s32 y = s32(y0) + scale * (v == 1 ? ay : v == 2 ? by : 0);
+        w.push_back({gs::RGBAQ, rgba});
+        w.push_back({gs::XYZ2, Bits(0, 16, u32(x)) | Bits(16, 16, u32(y))});
+      }
+    }
+  }
+  ExpectDrawnAsReference(w, 100000u);
 }
 
 // The depth test may run before a pixel is coloured only while nothing else the primitive
@@ -486,12 +541,7 @@ TEST_P(GsPipelineDiff, TextureCoordinatesOutOfRangeDrawAsReference) {
       }
     }
   }
-  u8 expected = 0;
-  u64 drawn = 0;
-  const u32 diff = FirstDifference(w, &expected, &drawn);
-  EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff]) << ", reference "
-                                        << u32(expected);
-  EXPECT_GT(drawn, 10000u);
+  ExpectDrawnAsReference(w, 10000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gs/gs.h"
+#include "gs/gs_internal.h"
 
 namespace {
 
@@ -140,5 +141,100 @@ TEST(GsTextureCacheFirstDraw, ShowsTheTexture) {
   EXPECT_EQ(Frame(3, 3), 0x400000f8u);
   gs::Reset();
 }
+
+// CLUT loads and the decoded images of indexed textures: a texture bound with CLD 1 reloads
+// its CLUT at every bind, so an image stays decoded while the entries its indices read keep
+// their values, and is decoded again when a load changes one of them, wherever in the CLUT
+// buffer they lie. Each case sets up an 8x8 texture of one index and its CLUT, draws it,
+// changes something, draws again and checks the frame and whether the image was decoded again.
+constexpr u32 kClut2 = 11 * 32;  // a second CLUT image
+
+u64 ClutTex0(u32 psm, u32 cbp, u32 cpsm, u32 csa, u32 cld) {
+  return kTex | (u64{1} << 14) | (u64{psm} << 20) | (u64{3} << 26) | (u64{3} << 30) | (u64{1} << 34) |
+         (u64{gs::kDecal} << 35) | (u64{cbp} << 37) | (u64{cpsm} << 51) | (u64{csa} << 56) | (u64{cld} << 61);
+}
+
+struct ClutCase {
+  const char* name;
+  u32 psm, cpsm, csa, index;
+  u32 entry_x, entry_y, entry;  // the index's colour at its place in the CLUT image at kClut
+  void (*change)();
+  bool decoded_again;
+  u32 expected;  // frame pixel after the second draw
+};
+
+// Binds the texture at kTex with the CLUT at cbp, loading it when cld is 1.
+void Bind(u32 psm, u32 cbp, u32 cpsm, u32 csa, u32 cld) {
+  WriteRegister(gs::TEX0_1, ClutTex0(psm, cbp, cpsm, csa, cld));
+}
+// Writes `colour` at (x, y) of the CLUT image at cbp and binds the texture with it, loaded.
+void LoadClut(u32 psm, u32 cbp, u32 cpsm, u32 csa, u32 x, u32 y, u32 colour) {
+  gs::WritePixel(cpsm, cbp, 1, x, y, colour);
+  Bind(psm, cbp, cpsm, csa, 1);
+}
+
+const ClutCase kClutCases[] = {
+    {"SameEntriesReloaded", gs::PSMT8, gs::PSMCT32, 0, 1, 1, 0, 0x80112233u,
+     [] { LoadClut(gs::PSMT8, kClut, gs::PSMCT32, 0, 1, 0, 0x80112233u); }, false, 0x80112233u},
+    {"EntryChangedThenRestored", gs::PSMT8, gs::PSMCT32, 0, 1, 1, 0, 0x80112233u,
+     [] {
+       LoadClut(gs::PSMT8, kClut, gs::PSMCT32, 0, 1, 0, 0x80aabbccu);
+       LoadClut(gs::PSMT8, kClut, gs::PSMCT32, 0, 1, 0, 0x80112233u);
+     },
+     false, 0x80112233u},
+    // A 4-bit texture at CSA 0 reads entries 0-15 (and 256-271); another palette at CSA 1
+    // fills 16-31 (and 272-287).
+    {"OtherEntriesLoaded", gs::PSMT4, gs::PSMCT32, 0, 1, 1, 0, 0x80112233u,
+     [] {
+       LoadClut(gs::PSMT4, kClut2, gs::PSMCT32, 1, 1, 0, 0x80aabbccu);
+       Bind(gs::PSMT4, kClut, gs::PSMCT32, 0, 0);
+     },
+     false, 0x80112233u},
+    // Another 4-bit palette loaded at CSA 0, over the texture's entries.
+    {"ReadEntryChanged", gs::PSMT4, gs::PSMCT32, 0, 1, 1, 0, 0x80112233u,
+     [] { LoadClut(gs::PSMT4, kClut2, gs::PSMCT32, 0, 1, 0, 0x80aabbccu); }, true, 0x80aabbccu},
+    // 16-bit CLUT at CSA 24: index 200 reads entry (24 * 16 + 200) & 511 = 72, past the
+    // buffer's end. Its colour (green) sits at (0, 13) of the 16x16 image, index bits 3 and 4
+    // exchanged (208). A 4-bit palette loaded at CSA 4 fills entries 64-79, entry 72 from its
+    // entry 8, at (0, 1) of the 8x2 image: red with the alpha bit clear, alpha TA0 0x40.
+    {"WrappedEntryChanged", gs::PSMT8, gs::PSMCT16, 24, 200, 0, 13, 0x03e0,
+     [] {
+       LoadClut(gs::PSMT4, kClut2, gs::PSMCT16, 4, 0, 1, 0x001f);
+       Bind(gs::PSMT8, kClut, gs::PSMCT16, 24, 0);
+     },
+     true, 0x400000f8u},
+    // A texture of direct colours reads no CLUT entry.
+    {"DirectColoursUnderClutLoads", gs::PSMCT32, gs::PSMCT32, 0, 0, 1, 0, 0x80112233u,
+     [] {
+       LoadClut(gs::PSMT8, kClut, gs::PSMCT32, 0, 1, 0, 0x80aabbccu);
+       Bind(gs::PSMCT32, kClut, gs::PSMCT32, 0, 0);
+     },
+     false, 0x80000302u},
+};
+
+void PrintTo(const ClutCase& c, std::ostream* os) { *os << c.name; }
+
+class GsTextureCacheClut : public testing::TestWithParam<ClutCase> {
+ protected:
+  void TearDown() override { gs::Reset(); }
+};
+
+TEST_P(GsTextureCacheClut, DecodesAgainOnlyWhenReadEntriesChange) {
+  const ClutCase& c = GetParam();
+  Base(gs::PSMCT32);  // frame, scissor, TEXA; a 32-bit texture whose texel (2, 3) is 0x80000302
+  if (c.psm != gs::PSMCT32)
+    for (u32 y = 0; y < 8; ++y)
+      for (u32 x = 0; x < 8; ++x) gs::WritePixel(c.psm, kTex, 1, x, y, c.index);
+  LoadClut(c.psm, kClut, c.cpsm, c.csa, c.entry_x, c.entry_y, c.entry);
+  DrawTextureSprite();
+  const u64 decoded = gs::detail::g_textures_decoded;
+  c.change();
+  DrawTextureSprite();
+  EXPECT_EQ(Frame(2, 3), c.expected);
+  EXPECT_EQ(gs::detail::g_textures_decoded - decoded, c.decoded_again ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, GsTextureCacheClut, testing::ValuesIn(kClutCases),
+                         [](const testing::TestParamInfo<ClutCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -140,8 +140,15 @@ constexpr u32 kPageCount = kLocalMemorySize >> kPageShift;
 extern u64 g_page_version[kPageCount];
 extern u64 g_memory_version;
 extern u64 g_clut_version;
+// Level-0 images the texture cache has decoded since start-up.
+extern u64 g_textures_decoded;
 inline void MarkPageWritten(u32 byte) { ++g_page_version[(byte >> kPageShift) & (kPageCount - 1)]; }
 inline void MarkAllWritten() { ++g_memory_version; }
+// Texture formats whose texels are CLUT indices, of 8 or 4 bits.
+inline bool IsIndexed(u32 psm) {
+  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+}
+inline bool IsIndexed8(u32 psm) { return psm == PSMT8 || psm == PSMT8H; }
 // CLUT load triggered by a TEX0/TEX2 write.
 void LoadClut(const Tex0Reg& tex0);
 // Host/local transfer stream (IMAGE data and HWREG writes) and TRXDIR start.
