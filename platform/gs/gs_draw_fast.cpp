@@ -926,9 +926,8 @@ template <int kTex, u32 kTfx>
 // fail the depth test is not coloured.
 template <int kTex, u32 kTfx>
 [[gnu::always_inline]] inline void GroupSpan(Pipe& p, const TriSetup& t, const __m128d* base, const __m128d* grad,
-                                             bool flat, __m128i flat01, __m128i flat23, s32 py, s32 x0, s32 x1) {
-  const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
-  const RowAddress zrow = p.zkind != kNoZ ? RowAddress(*p.zl, p.zbp, p.fbw, py) : frow;
+                                             bool flat, __m128i flat01, __m128i flat23, const RowAddress& frow,
+                                             const RowAddress& zrow, s32 x0, s32 x1) {
   const __m128d step = _mm_set1_pd(64.0);
   const s32 xa = x0 & ~3;
   const f64 o0 = f64(s64(xa) * 16 - t.vx0);
@@ -956,6 +955,14 @@ template <int kTex, u32 kTfx>
   }
 }
 
+// Moves the addressing of row y - 1 of a buffer to row y: the next line of the page's table,
+// or the row set up afresh where y starts a row of pages (row 2048 wraps to row 0, which
+// starts one).
+inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
+  if (u32(y) & ((1u << l.ph_shift) - 1)) row.table += 1u << l.pw_shift;
+  else row = RowAddress(l, bp, bw, y);
+}
+
 template <int kTex, u32 kTfx, bool kGroups>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
@@ -974,8 +981,16 @@ void Triangle(Pipe& p, const TriSetup& t) {
   const __m128d step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];
   for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
-  Batch batch;
+  // The groups' frame and Z row addressing, stepped from row to row.
+  RowAddress frow(*p.fl, p.fbp, p.fbw, t.py0), zrow = frow;
+  if (kGroups && p.zkind != kNoZ) zrow = RowAddress(*p.zl, p.zbp, p.fbw, t.py0);
+  std::optional<Batch> batch;
+  if constexpr (!kGroups) batch.emplace();
   for (s32 py = t.py0; py <= t.py1; ++py) {
+    if (kGroups && py != t.py0) {
+      NextRow(frow, *p.fl, p.fbp, p.fbw, py);
+      if (p.zkind != kNoZ) NextRow(zrow, *p.zl, p.zbp, p.fbw, py);
+    }
     if (RowMasked(c, py)) continue;
     s32 x0, x1;
     t.RowSpan(py, &x0, &x1);  // the row's run of covered pixels, no edge test per pixel
@@ -992,14 +1007,14 @@ void Triangle(Pipe& p, const TriSetup& t) {
     }
     for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
     if constexpr (kGroups) {
-      GroupSpan<kTex, kTfx>(p, t, base, grad, flat, flat01, flat23, py, x0, x1);
+      GroupSpan<kTex, kTfx>(p, t, base, grad, flat, flat01, flat23, frow, zrow, x0, x1);
       continue;
     }
     // Row addressing of the frame for direct stores and of Z for the early depth test, each
     // set up only where it is used (the batch's writer sets up its own).
-    std::optional<RowAddress> frow, zrow;
-    if (p.direct) frow.emplace(*p.fl, p.fbp, p.fbw, py);
-    if (p.early_z) zrow.emplace(*p.zl, p.zbp, p.fbw, py);
+    std::optional<RowAddress> drow, erow;
+    if (p.direct) drow.emplace(*p.fl, p.fbp, p.fbw, py);
+    if (p.early_z) erow.emplace(*p.zl, p.zbp, p.fbw, py);
     // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
     const f64 o0 = f64(s64(x0) * 16 - t.vx0);
     __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
@@ -1011,15 +1026,15 @@ void Triangle(Pipe& p, const TriSetup& t) {
         _mm_store_pd(zf, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)));
         _mm_store_pd(zf + 2, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
         for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
-        if (p.early_z && !AnyPassesDepth(p, *zrow, px, z, n)) continue;
+        if (p.early_z && !AnyPassesDepth(p, *erow, px, z, n)) continue;
       }
       __m128i c01 = flat01, c23 = flat23;
       ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c01, &c23);
-      if (p.direct) StoreDirect4(p, *frow, px, c01, c23, n);
-      else batch.Add4(p, px, py, z, c01, c23, n);
+      if (p.direct) StoreDirect4(p, *drow, px, c01, c23, n);
+      else batch->Add4(p, px, py, z, c01, c23, n);
     }
   }
-  if constexpr (!kGroups) batch.Flush(p);
+  if constexpr (!kGroups) batch->Flush(p);
 }
 
 // One row of a sprite from its first pixel: S and Q stepped from o01 and o23, T, colour, fog
