@@ -1,7 +1,9 @@
 // GS rasteriser, specialised form: the drawing state of a primitive is decoded once into a
 // pipeline whose colouring loop is instantiated for its texture mode (none, nearest, bilinear,
 // or either chosen per pixel by magnification; UV or STQ) and texture function and colours four pixels of a span at a time in
-// SSE2 lanes, and whose writer is specialised for its frame and Z formats, tests and blend;
+// SSE2 lanes, and whose writer is specialised for its frame and Z formats, tests and blend
+// (triangles into a 32-bit frame, unblended or under the common blend, are tested, blended
+// and written four pixels at a time as they are coloured);
 // it reads textures from the decoded-texture cache, steps triangle rows only while inside the
 // triangle, and tests depth before colouring where no pixel's writes can reach another's Z.
 // Points, lines and states it does not cover (mipmapping, feedback from the frame into the
