@@ -839,16 +839,18 @@ template <class V>
   return Select(Wide<V>(AlphaLanes()), cs, mixed);
 }
 
-// The tests, blend and frame and Z writes of the four pixels px .. px + 3 (px a multiple of
-// 4) of a 32-bit frame with Z32, Z24 or no Z, unblended or under the (Cs - Cd) As + Cd
-// blend, all at once, as Write does them pixel by pixel: `f` and `zp` are the groups' words
-// in the frame and Z buffer, `live` the lanes inside the span that passed the depth test
-// against `zold`, the group's Z words. The four pixels lie in one block of each buffer at
-// the same four offsets (the Z32 layout has the frame's blocks), so no pixel's frame or Z
-// word is another pixel's: reading all before writing all gives the bytes of the
-// pixel-by-pixel order.
-[[gnu::always_inline]] inline void WriteGroup32(Pipe& p, u8* f, u8* zp, __m128i z, __m128i zold, __m128i live,
-                                                __m128i c01, __m128i c23) {
+// The tests, blend and frame and Z writes of four neighbouring pixels of a row of a 32-bit
+// frame with Z32, Z24 or no Z, unblended or under the (Cs - Cd) As + Cd blend, all at once,
+// as Write does them pixel by pixel: `load_frame` gives their frame words, `store_z` and
+// `store_frame` store their Z and frame words, `live` holds the lanes inside the span that
+// passed the depth test against `zold`, their Z words. Eight neighbouring pixels from a
+// multiple of 4 lie at distinct offsets of their blocks, the same in both buffers (the Z32
+// layout has the frame's blocks and pages are whole blocks), so no pixel's frame or Z word
+// is another pixel's, and no pixel's frame word is its Z word: reading all before writing
+// all gives the bytes of the pixel-by-pixel order.
+template <class LoadFrame, class StoreZ, class StoreFrame>
+[[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
+                                                __m128i z, __m128i zold, __m128i live, __m128i c01, __m128i c23) {
   const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
   __m128i zm = live, fm = live, rgb_only = zero;
   if (!p.plain && p.ate) {
@@ -873,7 +875,7 @@ template <class V>
   }
   const bool whole = _mm_movemask_epi8(fm) == 0xffff;
   const bool need_old = !p.plain || p.blend || !whole;
-  const __m128i old = need_old ? LoadGroup32(f) : zero;
+  const __m128i old = need_old ? load_frame() : zero;
   if (!p.plain && p.date) {
     const __m128i pass = _mm_cmpeq_epi32(_mm_srai_epi32(old, 31), p.datm ? ones : zero);
     zm = _mm_and_si128(zm, pass);
@@ -881,7 +883,7 @@ template <class V>
   }
   if (p.zkind != kNoZ && p.zwrite && _mm_movemask_epi8(zm)) {
     const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_and_si128(zold, _mm_set1_epi32(s32(0xff000000u))), z) : z;
-    StoreGroup32(zp, Select(zm, nz, zold));
+    store_z(Select(zm, nz, zold));
   }
   const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
   if (!fbits) return;
@@ -901,7 +903,7 @@ template <class V>
     const __m128i mask = _mm_or_si128(_mm_set1_epi32(s32(p.fbmsk)), _mm_and_si128(rgb_only, _mm_set1_epi32(s32(0xff000000u))));
     v = _mm_or_si128(_mm_and_si128(old, mask), _mm_andnot_si128(mask, v));
   }
-  StoreGroup32(f, fbits == 15 ? v : Select(fm, v, old));
+  store_frame(fbits == 15 ? v : Select(fm, v, old));
   p.written += u32(__builtin_popcount(fbits));
 }
 
@@ -921,6 +923,17 @@ template <int kTex, u32 kTfx>
     q = AttrAt4(base, grad, 8, o01, o23, none);
   }
   Colour4<kTex, kTfx>(p, s, tt, q, fog, c01, c23);
+}
+
+// The Z of four pixels at offsets o01, o23 of the row's base (FragZ4), and the lanes of
+// `live` left after their depth test against their Z words `zold`; false when none is left.
+[[gnu::always_inline]] inline bool TestGroupDepth(const Pipe& p, const __m128d* base, const __m128d* grad,
+                                                  __m128d o01, __m128d o23, __m128i zold, __m128i* z,
+                                                  __m128i* live) {
+  *z = FragZ4(p, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)), _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
+  if (p.ztst == kZAlways) return true;
+  *live = _mm_and_si128(*live, DepthPass4(p, *z, zold));
+  return _mm_movemask_epi8(*live) != 0;
 }
 
 // The span [x0, x1] of row py written four pixels at a time (p.groups): groups from x0's
@@ -945,16 +958,80 @@ template <int kTex, u32 kTfx>
     if (p.zkind != kNoZ) {
       zp = g_mem + GroupByte32(zrow, px);
       zold = LoadGroup32(zp);
-      z = FragZ4(p, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)), _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
-      if (p.ztst != kZAlways) {
-        live = _mm_and_si128(live, DepthPass4(p, z, zold));
-        if (!_mm_movemask_epi8(live)) continue;
-      }
+      if (!TestGroupDepth(p, base, grad, o01, o23, zold, &z, &live)) continue;
     }
     __m128i c01 = flat01, c23 = flat23;
     ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c01, &c23);
-    WriteGroup32(p, f, zp, z, zold, live, c01, c23);
+    WriteGroup32(
+        p, [&] { return LoadGroup32(f); }, [&](__m128i v) { StoreGroup32(zp, v); },
+        [&](__m128i v) { StoreGroup32(f, v); }, z, zold, live, c01, c23);
   }
+}
+
+// Lanes s .. 3 of a then 0 .. s - 1 of b (s 1 to 3): four pixels from lane s of a group.
+inline __m128i Straddle(__m128i a, __m128i b, s32 s) {
+  switch (s) {
+    case 1: return _mm_or_si128(_mm_srli_si128(a, 4), _mm_slli_si128(b, 12));
+    case 2: return _mm_or_si128(_mm_srli_si128(a, 8), _mm_slli_si128(b, 8));
+    default: return _mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4));
+  }
+}
+// The inverse: `v` (four pixels from lane s of a) put back into a and b.
+inline void Unstraddle(__m128i v, s32 s, __m128i* a, __m128i* b) {
+  switch (s) {
+    case 1:
+      *a = _mm_or_si128(_mm_and_si128(*a, _mm_setr_epi32(-1, 0, 0, 0)), _mm_slli_si128(v, 4));
+      *b = _mm_or_si128(_mm_and_si128(*b, _mm_setr_epi32(0, -1, -1, -1)), _mm_srli_si128(v, 12));
+      break;
+    case 2:
+      *a = _mm_or_si128(_mm_and_si128(*a, _mm_setr_epi32(-1, -1, 0, 0)), _mm_slli_si128(v, 8));
+      *b = _mm_or_si128(_mm_and_si128(*b, _mm_setr_epi32(0, 0, -1, -1)), _mm_srli_si128(v, 8));
+      break;
+    default:
+      *a = _mm_or_si128(_mm_and_si128(*a, _mm_setr_epi32(-1, -1, -1, 0)), _mm_slli_si128(v, 12));
+      *b = _mm_or_si128(_mm_and_si128(*b, _mm_setr_epi32(0, 0, 0, -1)), _mm_srli_si128(v, 4));
+      break;
+  }
+}
+
+// A span [x0, x1] of at most four pixels that straddles two groups of four: coloured as one
+// group from x0, its frame and Z words gathered from both groups and put back.
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void StraddlingSpan(Pipe& p, const TriSetup& t, const __m128d* base,
+                                                  const __m128d* grad, bool flat, __m128i flat01, __m128i flat23,
+                                                  const RowAddress& frow, const RowAddress& zrow, s32 x0, s32 x1) {
+  const s32 xa = x0 & ~3, s = x0 - xa;
+  const f64 o0 = f64(s64(x0) * 16 - t.vx0);
+  const __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+  __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(x1 - x0 + 1), _mm_setr_epi32(0, 1, 2, 3));
+  u8* const fa = g_mem + GroupByte32(frow, xa);
+  u8* const fb = g_mem + GroupByte32(frow, xa + 4);
+  u8 *za = nullptr, *zb = nullptr;
+  __m128i z = _mm_setzero_si128(), zold = z, zolda = z, zoldb = z;
+  if (p.zkind != kNoZ) {
+    za = g_mem + GroupByte32(zrow, xa);
+    zb = g_mem + GroupByte32(zrow, xa + 4);
+    zolda = LoadGroup32(za);
+    zoldb = LoadGroup32(zb);
+    zold = Straddle(zolda, zoldb, s);
+    if (!TestGroupDepth(p, base, grad, o01, o23, zold, &z, &live)) return;
+  }
+  __m128i c01 = flat01, c23 = flat23;
+  ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c01, &c23);
+  __m128i olda = LoadGroup32(fa), oldb = LoadGroup32(fb);
+  WriteGroup32(
+      p, [&] { return Straddle(olda, oldb, s); },
+      [&](__m128i v) {
+        Unstraddle(v, s, &zolda, &zoldb);
+        StoreGroup32(za, zolda);
+        StoreGroup32(zb, zoldb);
+      },
+      [&](__m128i v) {
+        Unstraddle(v, s, &olda, &oldb);
+        StoreGroup32(fa, olda);
+        StoreGroup32(fb, oldb);
+      },
+      z, zold, live, c01, c23);
 }
 
 // Moves the addressing of row y - 1 of a buffer to row y: the next line of the page's table,
@@ -1009,7 +1086,10 @@ void Triangle(Pipe& p, const TriSetup& t) {
     }
     for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
     if constexpr (kGroups) {
-      GroupSpan<kTex, kTfx>(p, t, base, grad, flat, flat01, flat23, frow, zrow, x0, x1);
+      if (x1 - x0 < 4 && (x0 & 3) + (x1 - x0) >= 4)
+        StraddlingSpan<kTex, kTfx>(p, t, base, grad, flat, flat01, flat23, frow, zrow, x0, x1);
+      else
+        GroupSpan<kTex, kTfx>(p, t, base, grad, flat, flat01, flat23, frow, zrow, x0, x1);
       continue;
     }
     // Row addressing of the frame for direct stores and of Z for the early depth test, each

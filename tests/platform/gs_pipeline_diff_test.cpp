@@ -309,7 +309,7 @@ TEST_P(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
 // (Cs - Cd) As + Cd blend, are written four pixels at a time: the random states narrowed to
 // that case, with every alpha test and its failure modes, the destination alpha test, frame
 // masks, FBA and the colour clamp, Z values around 2^31, spans starting and ending at every
-// pixel of a group, and Z buffers on the frame's own pages.
+// pixel of a group (short ones across two groups), and Z buffers on the frame's own pages.
 TEST_P(GsPipelineDiff, TrianglesWrittenFourPixelsAtOnceDrawAsReference) {
   RunNarrowedBatches(0x3c6ef372fe94f82bull, [](Rng& r, std::vector<Write>* out) {
     std::vector<Write>& w = *out;
