@@ -92,7 +92,7 @@ struct Pipe {
   WriteBatchFn write;  // the tests and frame and Z writes, specialised on the state
   bool plain;          // no alpha or destination alpha test, no frame mask
   bool direct;         // plain unblended 32-bit frame without Z: pixels stored as coloured
-  bool groups;         // triangles written four pixels at a time by WriteGroup32
+  bool groups;         // triangles not direct written four pixels at a time by WriteGroup32
   bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
   u64 written;
 };
@@ -1076,7 +1076,7 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (x0 > x1) continue;
     if (!(py & 1) && x1 - x0 >= 32) PrefetchAhead(p, py, x0, x1);
     t.RowBase(py, rb);
-    if constexpr (kTex == kNoTex) {
+    if constexpr (kTex == kNoTex && !kGroups) {  // direct triangles are not written in groups
       if (p.direct && !p.fog) {
         if (flat) FillSpanDirect(p, flat_pixels, py, x0, x1);
         else if (alpha_varies) GouraudSpanDirect<true>(p, t, rb, py, x0, x1);
@@ -1472,7 +1472,7 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->write = kWriters[frame_kind][p->zkind][plain][blend];
   p->plain = plain;
   p->direct = frame_kind == kFrame32 && p->zkind == kNoZ && plain && blend == kNoBlend;
-  p->groups = frame_kind == kFrame32 && p->zkind != kZ16 && blend != kBlendAny;
+  p->groups = frame_kind == kFrame32 && p->zkind != kZ16 && blend != kBlendAny && !p->direct;
   return true;
 }
 
