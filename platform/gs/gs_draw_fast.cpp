@@ -1,7 +1,9 @@
 // GS rasteriser, specialised form: the drawing state of a primitive is decoded once into a
 // pipeline whose colouring loop is instantiated for its texture mode (none, nearest, bilinear,
 // or either chosen per pixel by magnification; UV or STQ) and texture function and colours four pixels of a span at a time in
-// SSE2 lanes, and whose writer is specialised for its frame and Z formats, tests and blend;
+// SSE2 lanes, and whose writer is specialised for its frame and Z formats, tests and blend
+// (triangles into a 32-bit frame, unblended or under the common blend, are tested, blended
+// and written four pixels at a time as they are coloured);
 // it reads textures from the decoded-texture cache, steps triangle rows only while inside the
 // triangle, and tests depth before colouring where no pixel's writes can reach another's Z.
 // Points, lines and states it does not cover (mipmapping, feedback from the frame into the
@@ -88,7 +90,9 @@ struct Pipe {
   bool dither, colclamp, fba;
   u32 fbmsk;
   WriteBatchFn write;  // the tests and frame and Z writes, specialised on the state
+  bool plain;          // no alpha or destination alpha test, no frame mask
   bool direct;         // plain unblended 32-bit frame without Z: pixels stored as coloured
+  bool groups;         // triangles not direct written four pixels at a time by WriteGroup32
   bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
   u64 written;
 };
@@ -170,7 +174,7 @@ inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 // The 16-bit lane arithmetic of the colour steps on two pixels (128 bits) or, in the AVX2
 // copy, four (256 bits), so that each step is written once for both widths. SpreadAlpha
 // repeats each pixel's alpha lane over its four lanes.
-#define GS_LANE_OPS(V, P)                                                                          \
+#define GS_LANE_OPS(V, P, W)                                                                          \
   inline V Add16(V a, V b) { return P##_add_epi16(a, b); }                                         \
   inline V Sub16(V a, V b) { return P##_sub_epi16(a, b); }                                         \
   inline V Mul16(V a, V b) { return P##_mullo_epi16(a, b); }                                       \
@@ -179,15 +183,24 @@ inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
   inline V Shr16(V a) {                                                                            \
     return P##_srli_epi16(a, kBits);                                                               \
   }                                                                                                \
-  inline V SpreadAlpha(V a) { return P##_shufflehi_epi16(P##_shufflelo_epi16(a, 0xff), 0xff); }
-GS_LANE_OPS(__m128i, _mm)
+  inline V SpreadAlpha(V a) { return P##_shufflehi_epi16(P##_shufflelo_epi16(a, 0xff), 0xff); }           \
+  inline V Unpack16Lo(V a, V b) { return P##_unpacklo_epi16(a, b); }                                  \
+  inline V Unpack16Hi(V a, V b) { return P##_unpackhi_epi16(a, b); }                                  \
+  inline V Madd16(V a, V b) { return P##_madd_epi16(a, b); }                                         \
+  inline V Packs32(V a, V b) { return P##_packs_epi32(a, b); }                                       \
+  inline V And(V a, V b) { return P##_and_si##W(a, b); }                                             \
+  template <int kBits>                                                                               \
+  inline V Srai32(V a) {                                                                             \
+    return P##_srai_epi32(a, kBits);                                                                 \
+  }
+GS_LANE_OPS(__m128i, _mm, 128)
 // A two-pixel register as a register of V: itself, or repeated in both halves.
 template <class V>
 V Wide(__m128i v);
 template <>
 inline __m128i Wide<__m128i>(__m128i v) { return v; }
 #ifdef GS_FAST_AVX2
-GS_LANE_OPS(__m256i, _mm256)
+GS_LANE_OPS(__m256i, _mm256, 256)
 template <>
 inline __m256i Wide<__m256i>(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 // mask ? a : b, for masks whose 16-bit lanes are all ones or all zeros.
@@ -838,7 +851,271 @@ inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
   p.written += u32(x1 - x0 + 1);
 }
 
+// FragZ of four pixels from their Z as f64, pixels 0 and 1 in z01, 2 and 3 in z23: clamped
+// to 0..zmax (maxpd gives its second operand, 0, for NaN, which the scalar conversion turns
+// into 0 too), then truncated; a value of 2^31 or above has 2^31 taken off first (exact) and
+// put back after, as the conversion is a signed one.
+[[gnu::always_inline]] inline __m128i FragZ4(const Pipe& p, __m128d z01, __m128d z23) {
+#ifdef GS_FAST_AVX2
+  __m256d z = _mm256_min_pd(_mm256_max_pd(_mm256_set_m128d(z23, z01), _mm256_setzero_pd()), _mm256_set1_pd(p.zmax));
+  if (p.zkind != kZ32) return _mm256_cvttpd_epi32(z);
+  const __m256d top = _mm256_and_pd(_mm256_cmp_pd(z, _mm256_set1_pd(2147483648.0), _CMP_GE_OQ),
+                                    _mm256_set1_pd(2147483648.0));
+  return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(z, top)),
+                       _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_setzero_pd(), top)));
+#else
+  const __m128d zero = _mm_setzero_pd(), zmax = _mm_set1_pd(p.zmax);
+  z01 = _mm_min_pd(_mm_max_pd(z01, zero), zmax);
+  z23 = _mm_min_pd(_mm_max_pd(z23, zero), zmax);
+  if (p.zkind != kZ32) return _mm_unpacklo_epi64(_mm_cvttpd_epi32(z01), _mm_cvttpd_epi32(z23));
+  const __m128d two31 = _mm_set1_pd(2147483648.0);
+  const __m128d t01 = _mm_and_pd(_mm_cmpge_pd(z01, two31), two31), t23 = _mm_and_pd(_mm_cmpge_pd(z23, two31), two31);
+  const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_sub_pd(z01, t01)), _mm_cvttpd_epi32(_mm_sub_pd(z23, t23)));
+  const __m128i top = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_sub_pd(zero, t01)), _mm_cvttpd_epi32(_mm_sub_pd(zero, t23)));
+  return _mm_xor_si128(v, top);
+#endif
+}
+
+// The four 32-bit words of pixels px .. px + 3 (px a multiple of 4) of a 32-bit layout from
+// `at`, the word of pixel px (BlockRowOffset32: two pairs of consecutive words, 16 bytes apart).
+[[gnu::always_inline]] inline __m128i LoadGroup32(const u8* at) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 16)));
+}
+[[gnu::always_inline]] inline void StoreGroup32(u8* at, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi64(v, v));
+}
+// The byte of pixel px (a multiple of 4) of a 32-bit layout's row.
+inline u32 GroupByte32(const RowAddress& row, s32 px) { return row.At(px & ~7) * 4 + u32(px & 4) * 8; }
+
+// The lanes (all ones) of four pixels whose Z passes the depth test against `zold`, the
+// words of their Z buffer (unsigned comparisons, made signed by flipping the top bit).
+[[gnu::always_inline]] inline __m128i DepthPass4(const Pipe& p, __m128i z, __m128i zold) {
+  const __m128i flip = _mm_set1_epi32(s32(0x80000000u));
+  const __m128i zd = _mm_xor_si128(p.zkind == kZ24 ? _mm_and_si128(zold, _mm_set1_epi32(0xffffff)) : zold, flip);
+  z = _mm_xor_si128(z, flip);
+  if (p.ztst == kZGreater) return _mm_cmpgt_epi32(z, zd);
+  return _mm_andnot_si128(_mm_cmpgt_epi32(zd, z), _mm_set1_epi32(-1));  // z >= zd
+}
+
+// The (Cs - Cd) As + Cd blend of two (or four) pixels, 16-bit r g b a lanes of the source and
+// the destination: (Cs - Cd) As + 128 Cd in one multiply-add, whose arithmetic shift by 7 is
+// the reference's ((Cs - Cd) As >> 7) + Cd; then the colour clamp (the final unsigned pack)
+// or wrap, and the source's alpha.
+template <class V>
+[[gnu::always_inline]] inline V BlendMix2(const Pipe& p, V cs, V cd) {
+  const V diff = Sub16(cs, cd), k = Unpack16Lo(SpreadAlpha(cs), Wide<V>(_mm_set1_epi16(128)));
+  const V kh = Unpack16Hi(SpreadAlpha(cs), Wide<V>(_mm_set1_epi16(128)));
+  V mixed = Packs32(Srai32<7>(Madd16(Unpack16Lo(diff, cd), k)), Srai32<7>(Madd16(Unpack16Hi(diff, cd), kh)));
+  if (!p.colclamp) mixed = And(mixed, Wide<V>(_mm_set1_epi16(0xff)));
+  return Select(Wide<V>(AlphaLanes()), cs, mixed);
+}
+
+// The tests, blend and frame and Z writes of four neighbouring pixels of a row of a 32-bit
+// frame with Z32, Z24 or no Z, unblended or under the (Cs - Cd) As + Cd blend, all at once,
+// as Write does them pixel by pixel: `load_frame` gives their frame words, `store_z` and
+// `store_frame` store their Z and frame words, `live` holds the lanes inside the span that
+// passed the depth test against `zold`, their Z words. Eight neighbouring pixels from a
+// multiple of 4 lie at distinct offsets of their blocks, the same in both buffers (the Z32
+// layout has the frame's blocks and pages are whole blocks), so no pixel's frame or Z word
+// is another pixel's, and no pixel's frame word is its Z word: reading all before writing
+// all gives the bytes of the pixel-by-pixel order.
+template <class LoadFrame, class StoreZ, class StoreFrame>
+[[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
+                                                __m128i z, __m128i zold, __m128i live, __m128i c01, __m128i c23) {
+  const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
+  __m128i zm = live, fm = live, rgb_only = zero;
+  if (!p.plain && p.ate) {
+    const __m128i a = _mm_srli_epi32(_mm_packus_epi16(c01, c23), 24), ref = _mm_set1_epi32(p.aref);
+    __m128i pass;
+    switch (p.atst) {
+      case kNever: pass = zero; break;
+      case kAlways: pass = ones; break;
+      case kLess: pass = _mm_cmpgt_epi32(ref, a); break;
+      case kLequal: pass = _mm_andnot_si128(_mm_cmpgt_epi32(a, ref), ones); break;
+      case kEqual: pass = _mm_cmpeq_epi32(a, ref); break;
+      case kGequal: pass = _mm_andnot_si128(_mm_cmpgt_epi32(ref, a), ones); break;
+      case kGreater: pass = _mm_cmpgt_epi32(a, ref); break;
+      default: pass = _mm_andnot_si128(_mm_cmpeq_epi32(a, ref), ones); break;
+    }
+    switch (p.afail) {
+      case kKeep: zm = fm = _mm_and_si128(live, pass); break;
+      case kFbOnly: zm = _mm_and_si128(live, pass); break;
+      case kZbOnly: fm = _mm_and_si128(live, pass); break;
+      default: zm = _mm_and_si128(live, pass), rgb_only = _mm_andnot_si128(pass, ones); break;
+    }
+  }
+  const bool whole = _mm_movemask_epi8(fm) == 0xffff;
+  const bool need_old = !p.plain || p.blend || !whole;
+  const __m128i old = need_old ? load_frame() : zero;
+  if (!p.plain && p.date) {
+    const __m128i pass = _mm_cmpeq_epi32(_mm_srai_epi32(old, 31), p.datm ? ones : zero);
+    zm = _mm_and_si128(zm, pass);
+    fm = _mm_and_si128(fm, pass);
+  }
+  if (p.zkind != kNoZ && p.zwrite && _mm_movemask_epi8(zm)) {
+    const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_and_si128(zold, _mm_set1_epi32(s32(0xff000000u))), z) : z;
+    store_z(Select(zm, nz, zold));
+  }
+  const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
+  if (!fbits) return;
+  if (p.blend) {
+#ifdef GS_FAST_AVX2
+    const __m256i c = BlendMix2(p, _mm256_set_m128i(c23, c01), _mm256_cvtepu8_epi16(old));
+    c01 = _mm256_castsi256_si128(c);
+    c23 = _mm256_extracti128_si256(c, 1);
+#else
+    c01 = BlendMix2(p, c01, _mm_unpacklo_epi8(old, zero));
+    c23 = BlendMix2(p, c23, _mm_unpackhi_epi8(old, zero));
+#endif
+  }
+  __m128i v = _mm_packus_epi16(c01, c23);  // Clamp255
+  if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
+  if (!p.plain) {
+    const __m128i mask = _mm_or_si128(_mm_set1_epi32(s32(p.fbmsk)), _mm_and_si128(rgb_only, _mm_set1_epi32(s32(0xff000000u))));
+    v = _mm_or_si128(_mm_and_si128(old, mask), _mm_andnot_si128(mask, v));
+  }
+  store_frame(fbits == 15 ? v : Select(fm, v, old));
+  p.written += u32(__builtin_popcount(fbits));
+}
+
+// Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base.
 template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void ColourGroup(const Pipe& p, const __m128d* base, const __m128d* grad, bool flat,
+                                               __m128d o01, __m128d o23, __m128i* c01, __m128i* c23) {
+  const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd();
+  if (!flat)
+    Interleave(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
+               AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), c01, c23);
+  const __m128i fog = p.fog ? ToClamped255(AttrAt4(base, grad, 5, o01, o23, e)) : _mm_setzero_si128();
+  __m128 s = _mm_setzero_ps(), tt = s, q = s;
+  if constexpr (kTex != kNoTex) {
+    s = AttrAt4(base, grad, 6, o01, o23, none);
+    tt = AttrAt4(base, grad, 7, o01, o23, none);
+    q = AttrAt4(base, grad, 8, o01, o23, none);
+  }
+  Colour4<kTex, kTfx>(p, s, tt, q, fog, c01, c23);
+}
+
+// The Z of four pixels at offsets o01, o23 of the row's base (FragZ4), and the lanes of
+// `live` left after their depth test against their Z words `zold`; false when none is left.
+[[gnu::always_inline]] inline bool TestGroupDepth(const Pipe& p, const __m128d* base, const __m128d* grad,
+                                                  __m128d o01, __m128d o23, __m128i zold, __m128i* z,
+                                                  __m128i* live) {
+  *z = FragZ4(p, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)), _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
+  if (p.ztst == kZAlways) return true;
+  *live = _mm_and_si128(*live, DepthPass4(p, *z, zold));
+  return _mm_movemask_epi8(*live) != 0;
+}
+
+// The span [x0, x1] of row py written four pixels at a time (p.groups): groups from x0's
+// multiple of 4, the lanes outside the span coloured and dropped; a group whose pixels all
+// fail the depth test is not coloured.
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void GroupSpan(Pipe& p, const TriSetup& t, const __m128d* base, const __m128d* grad,
+                                             bool flat, __m128i flat01, __m128i flat23, const RowAddress& frow,
+                                             const RowAddress& zrow, s32 x0, s32 x1) {
+  const __m128d step = _mm_set1_pd(64.0);
+  const s32 xa = x0 & ~3;
+  const f64 o0 = f64(s64(xa) * 16 - t.vx0);
+  __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+  const __m128i lo = _mm_set1_epi32(x0), hi = _mm_set1_epi32(x1);
+  __m128i ramp = _mm_add_epi32(_mm_set1_epi32(xa), _mm_setr_epi32(0, 1, 2, 3));
+  for (s32 px = xa; px <= x1;
+       px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step), ramp = _mm_add_epi32(ramp, _mm_set1_epi32(4))) {
+    __m128i live = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(lo, ramp), _mm_cmpgt_epi32(ramp, hi)), _mm_set1_epi32(-1));
+    u8* const f = g_mem + GroupByte32(frow, px);
+    u8* zp = nullptr;
+    __m128i z = _mm_setzero_si128(), zold = z;
+    if (p.zkind != kNoZ) {
+      zp = g_mem + GroupByte32(zrow, px);
+      zold = LoadGroup32(zp);
+      if (!TestGroupDepth(p, base, grad, o01, o23, zold, &z, &live)) continue;
+    }
+    __m128i c01 = flat01, c23 = flat23;
+    ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c01, &c23);
+    WriteGroup32(
+        p, [&] { return LoadGroup32(f); }, [&](__m128i v) { StoreGroup32(zp, v); },
+        [&](__m128i v) { StoreGroup32(f, v); }, z, zold, live, c01, c23);
+  }
+}
+
+// Lanes s .. 3 of a then 0 .. s - 1 of b (s 1 to 3): four pixels from lane s of a group.
+inline __m128i Straddle(__m128i a, __m128i b, s32 s) {
+  switch (s) {
+    case 1: return _mm_or_si128(_mm_srli_si128(a, 4), _mm_slli_si128(b, 12));
+    case 2: return _mm_or_si128(_mm_srli_si128(a, 8), _mm_slli_si128(b, 8));
+    default: return _mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4));
+  }
+}
+// The inverse: `v` (four pixels from lane s of a) put back into a and b.
+inline void Unstraddle(__m128i v, s32 s, __m128i* a, __m128i* b) {
+  switch (s) {
+    case 1:
+      *a = _mm_or_si128(_mm_and_si128(*a, _mm_setr_epi32(-1, 0, 0, 0)), _mm_slli_si128(v, 4));
+      *b = _mm_or_si128(_mm_and_si128(*b, _mm_setr_epi32(0, -1, -1, -1)), _mm_srli_si128(v, 12));
+      break;
+    case 2:
+      *a = _mm_or_si128(_mm_and_si128(*a, _mm_setr_epi32(-1, -1, 0, 0)), _mm_slli_si128(v, 8));
+      *b = _mm_or_si128(_mm_and_si128(*b, _mm_setr_epi32(0, 0, -1, -1)), _mm_srli_si128(v, 8));
+      break;
+    default:
+      *a = _mm_or_si128(_mm_and_si128(*a, _mm_setr_epi32(-1, -1, -1, 0)), _mm_slli_si128(v, 12));
+      *b = _mm_or_si128(_mm_and_si128(*b, _mm_setr_epi32(0, 0, 0, -1)), _mm_srli_si128(v, 4));
+      break;
+  }
+}
+
+// A span [x0, x1] of at most four pixels that straddles two groups of four: coloured as one
+// group from x0, its frame and Z words gathered from both groups and put back.
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void StraddlingSpan(Pipe& p, const TriSetup& t, const __m128d* base,
+                                                  const __m128d* grad, bool flat, __m128i flat01, __m128i flat23,
+                                                  const RowAddress& frow, const RowAddress& zrow, s32 x0, s32 x1) {
+  const s32 xa = x0 & ~3, s = x0 - xa;
+  const f64 o0 = f64(s64(x0) * 16 - t.vx0);
+  const __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+  __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(x1 - x0 + 1), _mm_setr_epi32(0, 1, 2, 3));
+  u8* const fa = g_mem + GroupByte32(frow, xa);
+  u8* const fb = g_mem + GroupByte32(frow, xa + 4);
+  u8 *za = nullptr, *zb = nullptr;
+  __m128i z = _mm_setzero_si128(), zold = z, zolda = z, zoldb = z;
+  if (p.zkind != kNoZ) {
+    za = g_mem + GroupByte32(zrow, xa);
+    zb = g_mem + GroupByte32(zrow, xa + 4);
+    zolda = LoadGroup32(za);
+    zoldb = LoadGroup32(zb);
+    zold = Straddle(zolda, zoldb, s);
+    if (!TestGroupDepth(p, base, grad, o01, o23, zold, &z, &live)) return;
+  }
+  __m128i c01 = flat01, c23 = flat23;
+  ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c01, &c23);
+  __m128i olda = LoadGroup32(fa), oldb = LoadGroup32(fb);
+  WriteGroup32(
+      p, [&] { return Straddle(olda, oldb, s); },
+      [&](__m128i v) {
+        Unstraddle(v, s, &zolda, &zoldb);
+        StoreGroup32(za, zolda);
+        StoreGroup32(zb, zoldb);
+      },
+      [&](__m128i v) {
+        Unstraddle(v, s, &olda, &oldb);
+        StoreGroup32(fa, olda);
+        StoreGroup32(fb, oldb);
+      },
+      z, zold, live, c01, c23);
+}
+
+// Moves the addressing of row y - 1 of a buffer to row y: the next line of the page's table,
+// or the row set up afresh where y starts a row of pages (row 2048 wraps to row 0, which
+// starts one).
+inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
+  if (u32(y) & ((1u << l.ph_shift) - 1)) row.table += 1u << l.pw_shift;
+  else row = RowAddress(l, bp, bw, y);
+}
+
+template <int kTex, u32 kTfx, bool kGroups>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
   const bool flat = !c.attr.IIP();
@@ -853,17 +1130,25 @@ void Triangle(Pipe& p, const TriSetup& t) {
   const __m128i flat_pixels =
       _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
   const bool alpha_varies = t.gx[4] != 0.0;
-  const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd(), step = _mm_set1_pd(64.0);
+  const __m128d step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];
   for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
-  Batch batch;
+  // The groups' frame and Z row addressing, stepped from row to row.
+  RowAddress frow(*p.fl, p.fbp, p.fbw, t.py0), zrow = frow;
+  if (kGroups && p.zkind != kNoZ) zrow = RowAddress(*p.zl, p.zbp, p.fbw, t.py0);
+  std::optional<Batch> batch;
+  if constexpr (!kGroups) batch.emplace();
   for (s32 py = t.py0; py <= t.py1; ++py) {
+    if (kGroups && py != t.py0) {
+      NextRow(frow, *p.fl, p.fbp, p.fbw, py);
+      if (p.zkind != kNoZ) NextRow(zrow, *p.zl, p.zbp, p.fbw, py);
+    }
     if (RowMasked(c, py)) continue;
     s32 x0, x1;
     t.RowSpan(py, &x0, &x1);  // the row's run of covered pixels, no edge test per pixel
     if (x0 > x1) continue;
     t.RowBase(py, rb);
-    if constexpr (kTex == kNoTex) {
+    if constexpr (kTex == kNoTex && !kGroups) {  // direct triangles are not written in groups
       if (p.direct && !p.fog) {
         if (flat) FillSpanDirect(p, flat_pixels, py, x0, x1);
         else if (alpha_varies) GouraudSpanDirect<true>(p, t, rb, py, x0, x1);
@@ -872,11 +1157,18 @@ void Triangle(Pipe& p, const TriSetup& t) {
       }
     }
     for (u32 i = 0; i < kAttrs; ++i) base[i] = _mm_set1_pd(rb[i]);
+    if constexpr (kGroups) {
+      if (x1 - x0 < 4 && (x0 & 3) + (x1 - x0) >= 4)
+        StraddlingSpan<kTex, kTfx>(p, t, base, grad, flat, flat01, flat23, frow, zrow, x0, x1);
+      else
+        GroupSpan<kTex, kTfx>(p, t, base, grad, flat, flat01, flat23, frow, zrow, x0, x1);
+      continue;
+    }
     // Row addressing of the frame for direct stores and of Z for the early depth test, each
     // set up only where it is used (the batch's writer sets up its own).
-    std::optional<RowAddress> frow, zrow;
-    if (p.direct) frow.emplace(*p.fl, p.fbp, p.fbw, py);
-    if (p.early_z) zrow.emplace(*p.zl, p.zbp, p.fbw, py);
+    std::optional<RowAddress> drow, erow;
+    if (p.direct) drow.emplace(*p.fl, p.fbp, p.fbw, py);
+    if (p.early_z) erow.emplace(*p.zl, p.zbp, p.fbw, py);
     // Offsets of pixels px .. px + 3: whole numbers, so stepping them by 64 is exact.
     const f64 o0 = f64(s64(x0) * 16 - t.vx0);
     __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
@@ -888,25 +1180,15 @@ void Triangle(Pipe& p, const TriSetup& t) {
         _mm_store_pd(zf, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)));
         _mm_store_pd(zf + 2, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
         for (u32 k = 0; k < 4; ++k) z[k] = FragZ(p, zf[k]);
-        if (p.early_z && !AnyPassesDepth(p, *zrow, px, z, n)) continue;
+        if (p.early_z && !AnyPassesDepth(p, *erow, px, z, n)) continue;
       }
       __m128i c01 = flat01, c23 = flat23;
-      if (!flat)
-        Interleave(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
-                   AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), &c01, &c23);
-      const __m128i fog = p.fog ? ToClamped255(AttrAt4(base, grad, 5, o01, o23, e)) : _mm_setzero_si128();
-      __m128 s = _mm_setzero_ps(), tt = s, q = s;
-      if constexpr (kTex != kNoTex) {
-        s = AttrAt4(base, grad, 6, o01, o23, none);
-        tt = AttrAt4(base, grad, 7, o01, o23, none);
-        q = AttrAt4(base, grad, 8, o01, o23, none);
-      }
-      Colour4<kTex, kTfx>(p, s, tt, q, fog, &c01, &c23);
-      if (p.direct) StoreDirect4(p, *frow, px, c01, c23, n);
-      else batch.Add4(p, px, py, z, c01, c23, n);
+      ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c01, &c23);
+      if (p.direct) StoreDirect4(p, *drow, px, c01, c23, n);
+      else batch->Add4(p, px, py, z, c01, c23, n);
     }
   }
-  batch.Flush(p);
+  if constexpr (!kGroups) batch->Flush(p);
 }
 
 // One row of a sprite from its first pixel: S and Q stepped from o01 and o23, T, colour, fog
@@ -1088,16 +1370,20 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
 using TriangleFn = void (*)(Pipe&, const TriSetup&);
 using SpriteFn = void (*)(Pipe&, const SpriteSetup&);
 
-// Colouring loops by texture mode and texture function (untextured ones ignore the latter).
-template <int kTex>
-constexpr TriangleFn kTriangleTfx[4] = {&Triangle<kTex, kModulate>, &Triangle<kTex, kDecal>,
-                                        &Triangle<kTex, kHighlight>, &Triangle<kTex, kHighlight2>};
-constexpr TriangleFn kNoTexTriangle[4] = {&Triangle<kNoTex, kModulate>, &Triangle<kNoTex, kModulate>,
-                                          &Triangle<kNoTex, kModulate>, &Triangle<kNoTex, kModulate>};
-constexpr const TriangleFn* kTriangles[kTexModes] = {kNoTexTriangle, kTriangleTfx<kNearestUv>,
-                                                     kTriangleTfx<kNearestSt>, kTriangleTfx<kLinearUv>,
-                                                     kTriangleTfx<kLinearSt>, kTriangleTfx<kSwitchUv>,
-                                                     kTriangleTfx<kSwitchSt>};
+// Colouring loops by writer (batched, or four pixels at once), texture mode and texture
+// function (untextured ones ignore the latter).
+template <int kTex, bool kGroups>
+constexpr TriangleFn kTriangleTfx[4] = {&Triangle<kTex, kModulate, kGroups>, &Triangle<kTex, kDecal, kGroups>,
+                                        &Triangle<kTex, kHighlight, kGroups>, &Triangle<kTex, kHighlight2, kGroups>};
+template <bool kGroups>
+constexpr TriangleFn kNoTexTriangle[4] = {&Triangle<kNoTex, kModulate, kGroups>, &Triangle<kNoTex, kModulate, kGroups>,
+                                          &Triangle<kNoTex, kModulate, kGroups>, &Triangle<kNoTex, kModulate, kGroups>};
+template <bool kGroups>
+constexpr const TriangleFn* kTriangleTex[kTexModes] = {
+    kNoTexTriangle<kGroups>,           kTriangleTfx<kNearestUv, kGroups>, kTriangleTfx<kNearestSt, kGroups>,
+    kTriangleTfx<kLinearUv, kGroups>,  kTriangleTfx<kLinearSt, kGroups>,  kTriangleTfx<kSwitchUv, kGroups>,
+    kTriangleTfx<kSwitchSt, kGroups>};
+constexpr const TriangleFn* const* kTriangles[2] = {kTriangleTex<false>, kTriangleTex<true>};
 template <int kTex>
 constexpr SpriteFn kSpriteTfx[4] = {&Sprite<kTex, kModulate>, &Sprite<kTex, kDecal>, &Sprite<kTex, kHighlight>,
                                     &Sprite<kTex, kHighlight2>};
@@ -1254,7 +1540,9 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
               : p->ba == 0 && p->bb == 1 && p->bc == 0 && p->bd == 1 && !p->pabe && !p->aa1 ? kBlendMix
                                                                                          : kBlendAny;
   p->write = kWriters[frame_kind][p->zkind][plain][blend];
+  p->plain = plain;
   p->direct = frame_kind == kFrame32 && p->zkind == kNoZ && plain && blend == kNoBlend;
+  p->groups = frame_kind == kFrame32 && p->zkind != kZ16 && blend != kBlendAny && !p->direct;
   return true;
 }
 
@@ -1414,9 +1702,10 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   pages.frame = ListPages(*p.fl, p.fbp, p.fbw, box);
   if (p.zkind != kNoZ) pages.z = ListPages(*p.zl, p.zbp, p.fbw, box);
   if (!BindTexture(c, box, pages, &p)) return ReferenceDrawPrimitive(type, v);
-  p.early_z = SetUpEarlyZ(p, box, pages);
+  // Triangles written four pixels at a time test depth as they write.
+  p.early_z = !(tri && p.groups) && SetUpEarlyZ(p, box, pages);
   const u32 tfx = c.tex0.TFX();
-  if (tri) kTriangles[state.tex_mode][tfx](p, t);
+  if (tri) kTriangles[p.groups][state.tex_mode][tfx](p, t);
   else kSprites[state.tex_mode][tfx](p, s);
   MarkBoxWritten(p, box, pages);
   g_pixels_written += p.written;

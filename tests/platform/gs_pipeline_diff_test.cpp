@@ -255,55 +255,100 @@ TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
   EXPECT_GT(drawn, 100000u);  // the batches really draw
 }
 
-// Primitives whose pixels go straight into a plain, unblended 32-bit frame with no depth
-// buffer to read or write (2D screens, fonts, fills): the random states narrowed to that case,
-// flat and Gouraud triangles, untextured sprites, and UV sprites drawn at their texture's
-// scale, mirrored, scaled or skewed, in every wrap mode, with fragment colours of 128 (MODULATE
-// then leaves the texel as it is) or one away from it in one channel.
-TEST_P(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
+// Seeded batches of 40 primitives, each written by `primitive` after a random state (every
+// 8 primitives) that it narrows, through both pipelines; fails at the first byte that differs.
+template <class Fn>
+void RunNarrowedBatches(u64 seed, Fn primitive) {
   u32 batches = 60;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
-  Rng r{0x7f4a7c159e3779b9ull};
+  Rng r{seed};
   FillRandom(r);
   u64 drawn = 0;
   for (u32 b = 0; b < batches; ++b) {
     std::vector<Write> w;
     for (u32 i = 0; i < 40; ++i) {
       if (i % 8 == 0) RandomState(r, 0, &w);
-      const u32 fbw = r.Chance(80) ? 4 : 1 + r.Below(10);
-      w.push_back({gs::FRAME_1, Bits(0, 9, r.Pick(kFramePages)) | Bits(16, 6, fbw) | Bits(24, 6, gs::PSMCT32)});
-      // No depth test, or one that always passes and writes nothing; the alpha test always passes.
-      w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, 1) | Bits(16, 1, r.Chance(30)) | Bits(17, 2, 1)});
-      w.push_back({gs::ZBUF_1, Bits(0, 9, r.Pick(kZPages)) | Bits(32, 1, 1)});
-      if (r.Chance(70)) w.push_back({gs::TEX1_1, 0});  // nearest
-      const bool sprite = r.Chance(60);
-      const bool tme = r.Chance(sprite ? 80 : 30);
-      w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(70)) |
-                                 Bits(4, 1, tme) | Bits(5, 1, r.Chance(20)) | Bits(8, 1, r.Chance(85))});
-      w.push_back({gs::PRMODECONT, 1});
-      const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
-      const u32 width = 1 + r.Below(r.Chance(80) ? 40 : 300), height = 1 + r.Below(r.Chance(80) ? 40 : 300);
-      const u32 colour = r.Chance(50) ? 0x80808080u ^ (r.Chance(50) ? 1u << (8 * r.Below(4)) : 0u) : r.Next();
-      // Texel steps: the texture's scale, mirrored, twice, half, or any.
-      const u32 u0 = r.Below(1u << 14), v0 = r.Below(1u << 14);
-      const s32 du[] = {s32(width), s32(width), -s32(width), 2 * s32(width), s32(width) / 2, s32(r.Below(2048)) - 1024};
-      const s32 dv[] = {s32(height), -s32(height), s32(r.Below(2048)) - 1024};
-      const s32 su = du[r.Below(6)], sv = dv[r.Below(3)];
-      for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) {
-        const u32 x = (cx + (v == 1 ? width : 0)) * 16 + (r.Chance(50) ? 0 : r.Below(16));
-        const u32 y = (cy + (v == 0 ? 0 : height)) * 16 + (r.Chance(50) ? 0 : r.Below(16));
-        const u32 u = u32(s32(u0) + (v == 1 ? su * 16 : 0)) & 0x3fff, vv = u32(s32(v0) + (v == 0 ? 0 : sv * 16)) & 0x3fff;
-        w.push_back({gs::RGBAQ, r.Chance(50) ? colour : r.Next()});
-        w.push_back({gs::UV, Bits(0, 14, u) | Bits(16, 14, vv)});
-        w.push_back({gs::XYZF2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 24, r.Next()) | Bits(56, 8, r.Next())});
-      }
+      primitive(r, &w);
     }
     u8 expected = 0;
     const u32 diff = FirstDifference(w, &expected, &drawn);
     ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
                                           << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
   }
-  EXPECT_GT(drawn, 100000u);
+  EXPECT_GT(drawn, 100000u);  // the batches really draw
+}
+
+// Primitives whose pixels go straight into a plain, unblended 32-bit frame with no depth
+// buffer to read or write (2D screens, fonts, fills): the random states narrowed to that case,
+// flat and Gouraud triangles, untextured sprites, and UV sprites drawn at their texture's
+// scale, mirrored, scaled or skewed, in every wrap mode, with fragment colours of 128 (MODULATE
+// then leaves the texel as it is) or one away from it in one channel.
+TEST_P(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
+  RunNarrowedBatches(0x7f4a7c159e3779b9ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    const u32 fbw = r.Chance(80) ? 4 : 1 + r.Below(10);
+    w.push_back({gs::FRAME_1, Bits(0, 9, r.Pick(kFramePages)) | Bits(16, 6, fbw) | Bits(24, 6, gs::PSMCT32)});
+    // No depth test, or one that always passes and writes nothing; the alpha test always passes.
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, 1) | Bits(16, 1, r.Chance(30)) | Bits(17, 2, 1)});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, r.Pick(kZPages)) | Bits(32, 1, 1)});
+    if (r.Chance(70)) w.push_back({gs::TEX1_1, 0});  // nearest
+    const bool sprite = r.Chance(60);
+    const bool tme = r.Chance(sprite ? 80 : 30);
+    w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(70)) |
+                               Bits(4, 1, tme) | Bits(5, 1, r.Chance(20)) | Bits(8, 1, r.Chance(85))});
+    w.push_back({gs::PRMODECONT, 1});
+    const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+    const u32 width = 1 + r.Below(r.Chance(80) ? 40 : 300), height = 1 + r.Below(r.Chance(80) ? 40 : 300);
+    const u32 colour = r.Chance(50) ? 0x80808080u ^ (r.Chance(50) ? 1u << (8 * r.Below(4)) : 0u) : r.Next();
+    // Texel steps: the texture's scale, mirrored, twice, half, or any.
+    const u32 u0 = r.Below(1u << 14), v0 = r.Below(1u << 14);
+    const s32 du[] = {s32(width), s32(width), -s32(width), 2 * s32(width), s32(width) / 2, s32(r.Below(2048)) - 1024};
+    const s32 dv[] = {s32(height), -s32(height), s32(r.Below(2048)) - 1024};
+    const s32 su = du[r.Below(6)], sv = dv[r.Below(3)];
+    for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) {
+      const u32 x = (cx + (v == 1 ? width : 0)) * 16 + (r.Chance(50) ? 0 : r.Below(16));
+      const u32 y = (cy + (v == 0 ? 0 : height)) * 16 + (r.Chance(50) ? 0 : r.Below(16));
+      const u32 u = u32(s32(u0) + (v == 1 ? su * 16 : 0)) & 0x3fff, vv = u32(s32(v0) + (v == 0 ? 0 : sv * 16)) & 0x3fff;
+      w.push_back({gs::RGBAQ, r.Chance(50) ? colour : r.Next()});
+      w.push_back({gs::UV, Bits(0, 14, u) | Bits(16, 14, vv)});
+      w.push_back({gs::XYZF2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 24, r.Next()) | Bits(56, 8, r.Next())});
+    }
+  });
+}
+
+// Triangles into a 32-bit frame with a Z32, Z24 or no depth buffer, unblended or under the
+// (Cs - Cd) As + Cd blend, are written four pixels at a time: the random states narrowed to
+// that case, with every alpha test and its failure modes, the destination alpha test, frame
+// masks, FBA and the colour clamp, Z values around 2^31, spans starting and ending at every
+// pixel of a group (short ones across two groups), and Z buffers on the frame's own pages.
+TEST_P(GsPipelineDiff, TrianglesWrittenFourPixelsAtOnceDrawAsReference) {
+  RunNarrowedBatches(0x3c6ef372fe94f82bull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    const u32 fbp = r.Pick(kFramePages);
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) |
+                                  Bits(24, 6, gs::PSMCT32) | (r.Chance(15) ? Bits(32, 32, r.Next()) : 0)});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(10) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(2)) |
+                                 Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(40)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                 Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(20)) | Bits(15, 1, r.Below(2)) |
+                                 Bits(16, 1, r.Chance(85)) | Bits(17, 2, 1 + r.Below(3))});
+    w.push_back({gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1) | Bits(32, 8, r.Next())});  // (Cs - Cd) As + Cd
+    w.push_back({gs::PABE, 0});
+    w.push_back({gs::PRMODECONT, 1});
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(80)) | Bits(4, 1, r.Chance(60)) |
+                               Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, r.Chance(50))});
+    const u32 radius = r.Chance(80) ? 1 + r.Below(12) : 1 + r.Below(100);
+    const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+    for (u32 v = 0; v < 3; ++v) {
+      RandomVertex(r, cx, cy, radius, &w);
+      if (r.Chance(30)) {  // Z around 2^31 and at the ends of its range
+        Write& xyz = w.back();
+        const u32 z = r.Pick({0x7fffff00u, 0x80000000u, 0x80000100u, 0xffffffffu, 0u, 0xffffffu});
+        xyz.value = (xyz.value & 0xffffffffull) | (u64{z} << 32);
+        if (xyz.reg == gs::XYZF2) xyz.reg = gs::XYZ2;
+      }
+    }
+  });
 }
 
 // Gouraud triangles stored straight into a 32-bit frame: slanted edges start and end the
