@@ -946,8 +946,10 @@ template <class LoadFrame, class StoreZ, class StoreFrame>
       default: zm = _mm_and_si128(live, pass), rgb_only = _mm_andnot_si128(pass, ones); break;
     }
   }
-  const bool whole = _mm_movemask_epi8(fm) == 0xffff;
-  const bool need_old = !p.plain || p.blend || !whole;
+  // The frame words are read where a written pixel keeps or blends some of its old bits, or
+  // for the destination alpha test; not where no pixel is written (a Z-only clear).
+  const int fbytes = _mm_movemask_epi8(fm);
+  const bool need_old = (!p.plain && p.date) || (fbytes && (!p.plain || p.blend || fbytes != 0xffff));
   const __m128i old = need_old ? load_frame() : zero;
   if (!p.plain && p.date) {
     const __m128i pass = _mm_cmpeq_epi32(_mm_srai_epi32(old, 31), p.datm ? ones : zero);
