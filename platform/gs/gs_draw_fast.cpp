@@ -1313,7 +1313,7 @@ template <u32 kTfx>
 // UV sprite of several rows, its columns worked out from px0's multiple of 4) the texels are
 // read by column as SpriteRowUv reads them.
 template <int kTex, u32 kTfx>
-void SpriteGroups(Pipe& p, const SpriteSetup& s, const SpriteColumns* cols, __m128i col01, __m128i col23,
+[[gnu::noinline]] void SpriteGroups(Pipe& p, const SpriteSetup& s, const SpriteColumns* cols, __m128i col01, __m128i col23,
                   __m128i fog, u32 zv) {
   const s32 xa = s.px0 & ~3;
   const __m128d step = _mm_set1_pd(64.0);
