@@ -2,7 +2,7 @@
 // pipeline whose colouring loop is instantiated for its texture mode (none, nearest, bilinear,
 // or either chosen per pixel by magnification; UV or STQ) and texture function and colours four pixels of a span at a time in
 // SSE2 lanes, and whose writer is specialised for its frame and Z formats, tests and blend
-// (triangles into a 32-bit frame, unblended or under the common blend, are tested, blended
+// (triangles and sprites into a 32-bit frame, unblended or under the common blend, are tested, blended
 // and written four pixels at a time as they are coloured);
 // it reads textures from the decoded-texture cache, steps triangle rows only while inside the
 // triangle, and tests depth before colouring where no pixel's writes can reach another's Z.
@@ -92,7 +92,7 @@ struct Pipe {
   WriteBatchFn write;  // the tests and frame and Z writes, specialised on the state
   bool plain;          // no alpha or destination alpha test, no frame mask
   bool direct;         // plain unblended 32-bit frame without Z: pixels stored as coloured
-  bool groups;         // triangles not direct written four pixels at a time by WriteGroup32
+  bool groups;         // triangles and sprites not direct written four pixels at a time by WriteGroup32
   bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
   u64 written;
 };
@@ -946,8 +946,10 @@ template <class LoadFrame, class StoreZ, class StoreFrame>
       default: zm = _mm_and_si128(live, pass), rgb_only = _mm_andnot_si128(pass, ones); break;
     }
   }
-  const bool whole = _mm_movemask_epi8(fm) == 0xffff;
-  const bool need_old = !p.plain || p.blend || !whole;
+  // The frame words are read where a written pixel keeps or blends some of its old bits, or
+  // for the destination alpha test; not where no pixel is written (a Z-only clear).
+  const int fbytes = _mm_movemask_epi8(fm);
+  const bool need_old = (!p.plain && p.date) || (fbytes && (!p.plain || p.blend || fbytes != 0xffff));
   const __m128i old = need_old ? load_frame() : zero;
   if (!p.plain && p.date) {
     const __m128i pass = _mm_cmpeq_epi32(_mm_srai_epi32(old, 31), p.datm ? ones : zero);
@@ -1191,6 +1193,25 @@ void Triangle(Pipe& p, const TriSetup& t) {
   if constexpr (!kGroups) batch->Flush(p);
 }
 
+// The colour of four pixels of a sprite row at offsets o01, o23 (12.4 units from the first
+// vertex), from the sprite's colour in c01, c23: S and Q follow the column (SpriteSetup::TexAt
+// and MakeFrag's conversion), T is the row's.
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void ColourSprite4(const Pipe& p, const SpriteSetup& s, __m128d o01, __m128d o23,
+                                                 __m128 t, __m128i fog, __m128i* c01, __m128i* c23) {
+  if constexpr (kTex != kNoTex) {
+    const __m128d s0 = _mm_set1_pd(s.a0[6]), sd = _mm_set1_pd(s.ddx[0]);
+    const __m128d q0 = _mm_set1_pd(s.a0[8]), qd = _mm_set1_pd(s.ddx[2]);
+    const __m128 ss = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o01))),
+                                    _mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o23))));
+    const __m128 q = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(q0, _mm_mul_pd(qd, o01))),
+                                   _mm_cvtpd_ps(_mm_add_pd(q0, _mm_mul_pd(qd, o23))));
+    Colour4<kTex, kTfx>(p, ss, t, q, fog, c01, c23);
+  } else {
+    Colour4<kTex, kTfx>(p, t, t, t, fog, c01, c23);
+  }
+}
+
 // One row of a sprite from its first pixel: S and Q stepped from o01 and o23, T, colour, fog
 // and Z the row's or the sprite's constants.
 template <int kTex, u32 kTfx, bool kEarlyZ>
@@ -1198,23 +1219,13 @@ template <int kTex, u32 kTfx, bool kEarlyZ>
                                              __m128i col23, __m128i fog, const u32* z, Batch& batch) {
   const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
   const __m128d step = _mm_set1_pd(64.0);
-  const __m128d s0 = _mm_set1_pd(s.a0[6]), sd = _mm_set1_pd(s.ddx[0]);
-  const __m128d q0 = _mm_set1_pd(s.a0[8]), qd = _mm_set1_pd(s.ddx[2]);
   const f64 o0 = f64(s.px0 * 16 - s.vx0);
   __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
   for (s32 px = s.px0; px <= s.px1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step)) {
     const u32 n = u32(std::min(4, s.px1 - px + 1));
     if (kEarlyZ && !AnyPassesDepth(p, zrow, px, z, n)) continue;
     __m128i c01 = col01, c23 = col23;
-    if constexpr (kTex != kNoTex) {
-      const __m128 ss = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o01))),
-                                      _mm_cvtpd_ps(_mm_add_pd(s0, _mm_mul_pd(sd, o23))));
-      const __m128 q = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(q0, _mm_mul_pd(qd, o01))),
-                                     _mm_cvtpd_ps(_mm_add_pd(q0, _mm_mul_pd(qd, o23))));
-      Colour4<kTex, kTfx>(p, ss, t, q, fog, &c01, &c23);
-    } else {
-      Colour4<kTex, kTfx>(p, t, t, t, fog, &c01, &c23);
-    }
+    ColourSprite4<kTex, kTfx>(p, s, o01, o23, t, fog, &c01, &c23);
     if (p.direct) StoreDirect4(p, frow, px, c01, c23, n);
     else batch.Add4(p, px, py, z, c01, c23, n);
   }
@@ -1281,6 +1292,77 @@ SpriteColour SpriteColourOf(const Pipe& p, const Frag& fr) {
   return u;
 }
 
+// Colour4's texture function and fog on four loaded texels, from the sprite's colour.
+template <u32 kTfx>
+[[gnu::always_inline]] inline void ColourTexels4(const Pipe& p, __m128i tx, __m128i col01, __m128i col23, __m128i fog,
+                                                 __m128i* c01, __m128i* c23) {
+  const __m128i zero = _mm_setzero_si128();
+  *c01 = TextureFunction2<kTfx>(p.tcc, col01, _mm_unpacklo_epi8(tx, zero));
+  *c23 = TextureFunction2<kTfx>(p.tcc, col23, _mm_unpackhi_epi8(tx, zero));
+  if (p.fog) {
+    const __m128i fogcol = _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
+    *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
+    *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
+  }
+}
+
+// A sprite written four pixels at a time (p.groups), its Z `zv` throughout: each row's groups
+// from px0's multiple of 4, the lanes outside the sprite coloured and dropped, a group whose
+// pixels all fail the depth test (read just before, so no early test is needed) not
+// coloured; the frame and Z row addressing stepped from row to row. With `cols` (a nearest
+// UV sprite of several rows, its columns worked out from px0's multiple of 4) the texels are
+// read by column as SpriteRowUv reads them.
+template <int kTex, u32 kTfx>
+[[gnu::noinline]] void SpriteGroups(Pipe& p, const SpriteSetup& s, const SpriteColumns* cols, __m128i col01, __m128i col23,
+                  __m128i fog, u32 zv) {
+  const s32 xa = s.px0 & ~3;
+  const __m128d step = _mm_set1_pd(64.0);
+  const f64 o0 = f64(xa * 16 - s.vx0);
+  const __m128i lo = _mm_set1_epi32(s.px0), hi = _mm_set1_epi32(s.px1), z = _mm_set1_epi32(s32(zv));
+  RowAddress frow(*p.fl, p.fbp, p.fbw, s.py0), zrow = frow;
+  if (p.zkind != kNoZ) zrow = RowAddress(*p.zl, p.zbp, p.fbw, s.py0);
+  if constexpr (kTex == kNoTex) {  // one colour over the whole box
+    const __m128 none = _mm_setzero_ps();
+    Colour4<kTex, kTfx>(p, none, none, none, fog, &col01, &col23);
+  }
+  for (s32 py = s.py0; py <= s.py1; ++py) {
+    if (py != s.py0) {
+      NextRow(frow, *p.fl, p.fbp, p.fbw, py);
+      if (p.zkind != kNoZ) NextRow(zrow, *p.zl, p.zbp, p.fbw, py);
+    }
+    if (RowMasked(*p.c, py)) continue;
+    const __m128 t = _mm_set1_ps(f32(s.a0[7] + s.ddy[1] * (py * 16 - s.vy0)));
+    const u32* texels = nullptr;
+    if constexpr (kTex == kNearestUv) {
+      if (cols) texels = SpriteTexelRow(p, s, py);
+    }
+    __m128d o01 = _mm_setr_pd(o0, o0 + 16), o23 = _mm_setr_pd(o0 + 32, o0 + 48);
+    __m128i ramp = _mm_add_epi32(_mm_set1_epi32(xa), _mm_setr_epi32(0, 1, 2, 3));
+    for (s32 px = xa; px <= s.px1; px += 4, o01 = _mm_add_pd(o01, step), o23 = _mm_add_pd(o23, step),
+             ramp = _mm_add_epi32(ramp, _mm_set1_epi32(4))) {
+      __m128i live =
+          _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(lo, ramp), _mm_cmpgt_epi32(ramp, hi)), _mm_set1_epi32(-1));
+      u8* const f = g_mem + GroupByte32(frow, px);
+      u8* zp = nullptr;
+      __m128i zold = _mm_setzero_si128();
+      if (p.zkind != kNoZ) {
+        zp = g_mem + GroupByte32(zrow, px);
+        zold = LoadGroup32(zp);
+        if (p.ztst != kZAlways) {
+          live = _mm_and_si128(live, DepthPass4(p, z, zold));
+          if (!_mm_movemask_epi8(live)) continue;
+        }
+      }
+      __m128i c01 = col01, c23 = col23;
+      if (kTex == kNearestUv && texels) ColourTexels4<kTfx>(p, cols->Texels(texels, px), col01, col23, fog, &c01, &c23);
+      else if (kTex != kNoTex) ColourSprite4<kTex, kTfx>(p, s, o01, o23, t, fog, &c01, &c23);
+      WriteGroup32(
+          p, [&] { return LoadGroup32(f); }, [&](__m128i v) { StoreGroup32(zp, v); },
+          [&](__m128i v) { StoreGroup32(f, v); }, z, zold, live, c01, c23);
+    }
+  }
+}
+
 // One row of a UV sprite: four pixels at a time, from the span's first pixel into the batch,
 // or from its multiple of 4 (lanes outside the span dropped) straight into the frame.
 template <u32 kTfx, bool kDirect, bool kEarlyZ>
@@ -1299,15 +1381,7 @@ void SpriteRowUv(Pipe& p, const SpriteSetup& s, s32 py, const SpriteColumns& col
     if (kDirect && uc.copy) {
       v = _mm_or_si128(_mm_and_si128(tx, uc.keep), uc.add);
     } else {
-      // Colour4's texture function and fog on the loaded texels.
-      c01 = TextureFunction2<kTfx>(p.tcc, col01, _mm_unpacklo_epi8(tx, zero));
-      c23 = TextureFunction2<kTfx>(p.tcc, col23, _mm_unpackhi_epi8(tx, zero));
-      if (p.fog) {
-        const __m128i fogcol =
-            _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
-        c01 = Fog2(c01, PerChannel(fog, false), fogcol);
-        c23 = Fog2(c23, PerChannel(fog, true), fogcol);
-      }
+      ColourTexels4<kTfx>(p, tx, col01, col23, fog, &c01, &c23);
       v = _mm_or_si128(_mm_packus_epi16(c01, c23), fba);
     }
     if constexpr (kDirect) {
@@ -1345,7 +1419,8 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
   if constexpr (kTex == kNearestUv) {
     if (s.py1 > s.py0) {  // a single row gains nothing from the columns worked out first
       static SpriteColumns cols;
-      cols.SetUp(p, s, p.direct ? s.px0 & ~3 : s.px0, s.px1);
+      cols.SetUp(p, s, p.direct || p.groups ? s.px0 & ~3 : s.px0, s.px1);
+      if (p.groups) return SpriteGroups<kTex, kTfx>(p, s, &cols, col01, col23, fog, zv);
       const SpriteColour uc = SpriteColourOf<kTfx>(p, fr);
       for (s32 py = s.py0; py <= s.py1; ++py) {
         if (RowMasked(*p.c, py)) continue;
@@ -1357,6 +1432,7 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
       return;
     }
   }
+  if (p.groups) return SpriteGroups<kTex, kTfx>(p, s, nullptr, col01, col23, fog, zv);
   for (s32 py = s.py0; py <= s.py1; ++py) {
     if (RowMasked(*p.c, py)) continue;
     // SpriteSetup::TexAt and MakeFrag: T follows the row, S and Q the column.
@@ -1702,8 +1778,8 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   pages.frame = ListPages(*p.fl, p.fbp, p.fbw, box);
   if (p.zkind != kNoZ) pages.z = ListPages(*p.zl, p.zbp, p.fbw, box);
   if (!BindTexture(c, box, pages, &p)) return ReferenceDrawPrimitive(type, v);
-  // Triangles written four pixels at a time test depth as they write.
-  p.early_z = !(tri && p.groups) && SetUpEarlyZ(p, box, pages);
+  // Primitives written four pixels at a time test depth as they write.
+  p.early_z = !p.groups && SetUpEarlyZ(p, box, pages);
   const u32 tfx = c.tex0.TFX();
   if (tri) kTriangles[p.groups][state.tex_mode][tfx](p, t);
   else kSprites[state.tex_mode][tfx](p, s);

@@ -316,6 +316,25 @@ TEST_P(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
   });
 }
 
+// A state of context 0 that primitives are written four pixels at a time in: a 32-bit frame
+// (now and then masked) with a Z32, Z24 or no depth buffer, at times on the frame's own pages,
+// every alpha test and failure mode, the destination alpha test, unblended or under the
+// (Cs - Cd) As + Cd blend.
+void GroupWriterState(Rng& r, std::vector<Write>* out) {
+  std::vector<Write>& w = *out;
+  const u32 fbp = r.Pick(kFramePages);
+  w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) |
+                                Bits(24, 6, gs::PSMCT32) | (r.Chance(15) ? Bits(32, 32, r.Next()) : 0)});
+  w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(10) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(2)) |
+                               Bits(32, 1, r.Chance(20))});
+  w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(40)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                               Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(20)) | Bits(15, 1, r.Below(2)) |
+                               Bits(16, 1, r.Chance(85)) | Bits(17, 2, 1 + r.Below(3))});
+  w.push_back({gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1) | Bits(32, 8, r.Next())});  // (Cs - Cd) As + Cd
+  w.push_back({gs::PABE, 0});
+  w.push_back({gs::PRMODECONT, 1});
+}
+
 // Triangles into a 32-bit frame with a Z32, Z24 or no depth buffer, unblended or under the
 // (Cs - Cd) As + Cd blend, are written four pixels at a time: the random states narrowed to
 // that case, with every alpha test and its failure modes, the destination alpha test, frame
@@ -324,17 +343,7 @@ TEST_P(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
 TEST_P(GsPipelineDiff, TrianglesWrittenFourPixelsAtOnceDrawAsReference) {
   RunNarrowedBatches(0x3c6ef372fe94f82bull, [](Rng& r, std::vector<Write>* out) {
     std::vector<Write>& w = *out;
-    const u32 fbp = r.Pick(kFramePages);
-    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) |
-                                  Bits(24, 6, gs::PSMCT32) | (r.Chance(15) ? Bits(32, 32, r.Next()) : 0)});
-    w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(10) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(2)) |
-                                 Bits(32, 1, r.Chance(20))});
-    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(40)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
-                                 Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(20)) | Bits(15, 1, r.Below(2)) |
-                                 Bits(16, 1, r.Chance(85)) | Bits(17, 2, 1 + r.Below(3))});
-    w.push_back({gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1) | Bits(32, 8, r.Next())});  // (Cs - Cd) As + Cd
-    w.push_back({gs::PABE, 0});
-    w.push_back({gs::PRMODECONT, 1});
+    GroupWriterState(r, &w);
     w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(80)) | Bits(4, 1, r.Chance(60)) |
                                Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, r.Chance(50))});
     const u32 radius = r.Chance(80) ? 1 + r.Below(12) : 1 + r.Below(100);
@@ -347,6 +356,44 @@ TEST_P(GsPipelineDiff, TrianglesWrittenFourPixelsAtOnceDrawAsReference) {
         xyz.value = (xyz.value & 0xffffffffull) | (u64{z} << 32);
         if (xyz.reg == gs::XYZF2) xyz.reg = gs::XYZ2;
       }
+    }
+  });
+}
+
+// Sprites into a 32-bit frame with a Z32, Z24 or no depth buffer, unblended or under the
+// (Cs - Cd) As + Cd blend, are written four pixels at a time as such triangles are: the random
+// states narrowed to that case (every alpha test and its failure modes, the destination alpha
+// test, frame masks, FBA, the colour clamp, the scissor), untextured and textured sprites
+// (nearest UV over several rows, which read their texels by column, one row, ST, bilinear),
+// left and right edges at every pixel of a group, one pixel wide or tall, Z values around 2^31
+// and at the ends of its range, and Z buffers on the frame's own pages.
+TEST_P(GsPipelineDiff, SpritesWrittenFourPixelsAtOnceDrawAsReference) {
+  RunNarrowedBatches(0x510e527fade682d1ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    GroupWriterState(r, &w);
+    if (r.Chance(60)) w.push_back({gs::TEX1_1, 0});  // nearest
+    const bool uv = r.Chance(70);
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kSprite) | Bits(4, 1, r.Chance(60)) | Bits(5, 1, r.Chance(15)) |
+                               Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv)});
+    const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+    const u32 width = r.Below(r.Chance(80) ? 24 : 200), height = r.Chance(20) ? r.Below(2) : r.Below(r.Chance(80) ? 12 : 100);
+    const u32 u0 = r.Below(1u << 14), v0 = r.Below(1u << 14);
+    const s32 su = r.Chance(60) ? s32(width) : s32(r.Below(512)) - 256, sv = s32(r.Below(512)) - 256;
+    const u32 z = r.Chance(30) ? r.Pick({0x7fffff00u, 0x80000000u, 0x80000100u, 0xffffffffu, 0u, 0xffffffu}) : r.Next();
+    for (u32 v = 0; v < 2; ++v) {
+      const u32 x = (cx + v * width) * 16 + (r.Chance(50) ? 0 : r.Below(16));
+      const u32 y = (cy + v * height) * 16 + (r.Chance(50) ? 0 : r.Below(16));
+      w.push_back({gs::RGBAQ, r.Next() | (u64{0x3f800000u + r.Below(1u << 22)} << 32)});
+      if (uv) {
+        w.push_back({gs::UV, Bits(0, 14, u32(s32(u0) + s32(v) * su * 16)) | Bits(16, 14, u32(s32(v0) + s32(v) * sv * 16))});
+      } else {
+        const f32 sf = f32(r.Below(4096)) / 1024.0f - 1.0f, tf = f32(r.Below(4096)) / 1024.0f - 1.0f;
+        u32 sb, tb;
+        std::memcpy(&sb, &sf, 4);
+        std::memcpy(&tb, &tf, 4);
+        w.push_back({gs::ST, sb | (u64{tb} << 32)});
+      }
+      w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, v == 1 ? z : r.Next())});
     }
   });
 }
