@@ -1751,6 +1751,42 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   if (p.zkind != kNoZ && p.zwrite) pages.z.ForEach(box, mark);
 }
 
+// SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
+// scalar operations on the same values in the same order (a division of vectors rounds every
+// lane as the scalar division does), so the set-up holds the same bits. The box comes first:
+// a triangle outside the scissor needs no gradients.
+bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
+  using F64x4 = f64 __attribute__((vector_size(32)));
+  using F64x2 = f64 __attribute__((vector_size(16)));
+  const Vertex* v[3];
+  if (!OrderTriangle(in, v) || !SetUpTriangleEdges(c, v, in, t)) return false;
+  // VertexAttrs in lanes: Z, R, G, B | A, F, S or U, T or V | Q.
+  const bool fst = c.attr.FST();
+  F64x4 a[3][2];
+  f64 q[3];
+  for (u32 i = 0; i < 3; ++i) {
+    const Vertex& w = *v[i];
+    a[i][0] = F64x4{f64(w.z), f64(w.r), f64(w.g), f64(w.b)};
+    a[i][1] = fst ? F64x4{f64(w.a), f64(w.f), w.u / 16.0, w.v / 16.0} : F64x4{f64(w.a), f64(w.f), f64(w.s), f64(w.t)};
+    q[i] = w.q;
+  }
+  const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
+  const f64 det = x10 * y20 - x20 * y10;
+  for (u32 k = 0; k < 2; ++k) {
+    const F64x4 d1 = a[1][k] - a[0][k], d2 = a[2][k] - a[0][k];
+    const F64x4 gx = (d1 * y20 - d2 * y10) / det, gy = (d2 * x10 - d1 * x20) / det;
+    std::memcpy(t->gx + 4 * k, &gx, sizeof gx);
+    std::memcpy(t->gy + 4 * k, &gy, sizeof gy);
+    std::memcpy(t->at0 + 4 * k, &a[0][k], sizeof gx);
+  }
+  const f64 d1 = q[1] - q[0], d2 = q[2] - q[0];
+  const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
+  t->gx[8] = gq[0];
+  t->gy[8] = gq[1];
+  t->at0[8] = q[0];
+  return true;
+}
+
 }  // namespace
 
 
@@ -1765,7 +1801,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   SpriteSetup s;
   s32 box[4];
   if (tri) {
-    if (!SetUpTriangle(c, v, &t)) return;
+    if (!SetUpTriangleFast(c, v, &t)) return;
     box[0] = t.px0, box[1] = t.px1, box[2] = t.py0, box[3] = t.py1;
   } else {
     SetUpSprite(c, v[0], v[1], &s);
