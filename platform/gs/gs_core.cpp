@@ -174,6 +174,71 @@ inline void LatchPackedRgbaq(const u128& q) {
   g_latch.q = g.packed_q;
 }
 
+// One quadword under vertex descriptor kDesc (see IsVertexDescriptor) within VertexLoops:
+// Packed's register store, and the fields of g_latch it gives, or the kick.
+template <u32 kDesc>
+[[gnu::always_inline]] inline void VertexQuadword(const KickState& k, const u128& q) {
+  if constexpr (kDesc == RGBAQ) {
+    LatchPackedRgbaq(q);
+  } else if constexpr (kDesc == ST) {
+    PackedSt(q);
+    LatchSt(g_latch, q.lo);
+  } else if constexpr (kDesc == UV) {
+    const u64 w = PackedUv(q);
+    g.regs[UV] = w;
+    LatchUv(g_latch, w);
+  } else if constexpr (kDesc == FOG) {
+    const u64 w = PackedFog(q);
+    g.regs[FOG] = w;
+    LatchFog(g_latch, w);
+  } else if constexpr (kDesc == XYZF2 || kDesc == XYZ2 || kDesc == XYZF3 || kDesc == XYZ3) {
+    constexpr bool fog = kDesc == XYZF2 || kDesc == XYZF3;
+    bool kick;
+    const u32 addr = PackedXyzAddress(kDesc, q, &kick);
+    const u64 v = PackedXyz(q, fog);
+    g.regs[addr] = v;
+    if (k.need != 0) Kick(k, g_latch, v, fog, kick);
+  }  // 0x0b reserved, 0x0f NOP: nothing
+}
+inline void VertexQuadword(const KickState& k, u32 desc, const u128& q) {
+  switch (desc) {
+    case RGBAQ: VertexQuadword<RGBAQ>(k, q); break;
+    case ST: VertexQuadword<ST>(k, q); break;
+    case UV: VertexQuadword<UV>(k, q); break;
+    case FOG: VertexQuadword<FOG>(k, q); break;
+    case XYZF2: VertexQuadword<XYZF2>(k, q); break;
+    case XYZ2: VertexQuadword<XYZ2>(k, q); break;
+    case XYZF3: VertexQuadword<XYZF3>(k, q); break;
+    case XYZ3: VertexQuadword<XYZ3>(k, q); break;
+    default: break;
+  }
+}
+
+// Whole loops of nreg quadwords from qw[0, n) (n >= nreg, *loops > 0) until the loops or the
+// data end, each loop a repeat of the group of descriptors kDesc; returns the quadwords consumed.
+template <u32... kDesc>
+u32 VertexGroups(const KickState& k, const u128* qw, u32 n, u32 nreg, u32* loops) {
+  u32 i = 0;
+  do {
+    for (const u32 end = i + nreg; i < end;) (VertexQuadword<kDesc>(k, qw[i++]), ...);
+  } while (--*loops != 0 && n - i >= nreg);
+  return i;
+}
+
+// The usual vertex lists: one group of registers per vertex, repeated for each vertex of the
+// loop, decoded by VertexGroups with the group known at compile time.
+struct VertexGroupLayout {
+  u32 size;
+  u32 desc[3];
+  u32 (*run)(const KickState&, const u128*, u32, u32, u32*);
+};
+constexpr VertexGroupLayout kVertexGroups[] = {
+    {3, {RGBAQ, UV, XYZ2}, &VertexGroups<RGBAQ, UV, XYZ2>},  {3, {RGBAQ, UV, XYZF2}, &VertexGroups<RGBAQ, UV, XYZF2>},
+    {3, {ST, RGBAQ, XYZ2}, &VertexGroups<ST, RGBAQ, XYZ2>},  {3, {ST, RGBAQ, XYZF2}, &VertexGroups<ST, RGBAQ, XYZF2>},
+    {3, {RGBAQ, ST, XYZ2}, &VertexGroups<RGBAQ, ST, XYZ2>},  {3, {RGBAQ, ST, XYZF2}, &VertexGroups<RGBAQ, ST, XYZF2>},
+    {2, {RGBAQ, XYZ2}, &VertexGroups<RGBAQ, XYZ2>},          {2, {RGBAQ, XYZF2}, &VertexGroups<RGBAQ, XYZF2>},
+};
+
 // Whole loops of a list of vertex descriptors `desc` from qw[0, n) (n >= nreg, *loops > 0),
 // until the loops or the data end; returns the quadwords consumed. Packed's work, with the
 // vertex fields the registers hold kept decoded from loop to loop: each quadword stores its
@@ -181,37 +246,14 @@ inline void LatchPackedRgbaq(const u128& q) {
 u32 VertexLoops(const u8* desc, u32 nreg, const u128* qw, u32 n, u32* loops) {
   const KickState k = CurrentKick();
   g_latch = LatchedAttributes();
+  for (const VertexGroupLayout& l : kVertexGroups) {
+    bool match = nreg % l.size == 0;
+    for (u32 r = 0; r < nreg && match; ++r) match = desc[r] == l.desc[r % l.size];
+    if (match) return l.run(k, qw, n, nreg, loops);
+  }
   u32 i = 0;
   do {
-    for (u32 r = 0; r < nreg; ++r) {
-      const u128& q = qw[i + r];
-      switch (desc[r]) {
-        case RGBAQ: LatchPackedRgbaq(q); break;
-        case ST: PackedSt(q); LatchSt(g_latch, q.lo); break;
-        case UV: {
-          const u64 w = PackedUv(q);
-          g.regs[UV] = w;
-          LatchUv(g_latch, w);
-          break;
-        }
-        case FOG: {
-          const u64 w = PackedFog(q);
-          g.regs[FOG] = w;
-          LatchFog(g_latch, w);
-          break;
-        }
-        case XYZF2: case XYZ2: case XYZF3: case XYZ3: {
-          bool kick;
-          const u32 addr = PackedXyzAddress(desc[r], q, &kick);
-          const bool fog = addr == XYZF3 || addr == XYZF2;
-          const u64 v = PackedXyz(q, fog);
-          g.regs[addr] = v;
-          if (k.need != 0) Kick(k, g_latch, v, fog, kick);
-          break;
-        }
-        default: break;  // 0x0b reserved, 0x0f NOP
-      }
-    }
+    for (u32 r = 0; r < nreg; ++r) VertexQuadword(k, desc[r], qw[i + r]);
     i += nreg;
   } while (--*loops != 0 && n - i >= nreg);
   return i;

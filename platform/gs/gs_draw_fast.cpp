@@ -1641,7 +1641,7 @@ struct BoxPages {
     }
   }
 };
-BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
+[[gnu::always_inline]] inline BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
   BoxPages b;
   b.l = &l;
   b.bp = bp;
@@ -1696,8 +1696,9 @@ struct DecodedState {
 };
 DecodedState g_state;
 
-// The decoded state of the present registers.
-const DecodedState& CurrentState() {
+// The decoded state of the present registers. Its pipeline is the one drawing the primitive:
+// only tex, early_z and written change per primitive, and are set for each.
+DecodedState& CurrentState() {
   const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
   if (d.valid && d.serial == g.state_serial && d.attr == attr.v) [[likely]]
@@ -1793,7 +1794,7 @@ bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
 void DrawPrimitive(u32 type, const Vertex* v) {
   bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
   if (g_reference_only || !(tri || type == kSprite)) return ReferenceDrawPrimitive(type, v);
-  const DecodedState& state = CurrentState();
+  DecodedState& state = CurrentState();
   const Ctx& c = state.c;
   // With the depth test set to never, no pixel of the primitive writes anything.
   if (c.z_enabled && c.test.ZTST() == kZNever) return;
@@ -1809,7 +1810,8 @@ void DrawPrimitive(u32 type, const Vertex* v) {
     box[0] = s.px0, box[1] = s.px1, box[2] = s.py0, box[3] = s.py1;
   }
   if (!state.fast) return ReferenceDrawPrimitive(type, v);
-  Pipe p = state.p;
+  Pipe& p = state.p;
+  p.written = 0;
   PrimPages pages;
   pages.frame = ListPages(*p.fl, p.fbp, p.fbw, box);
   if (p.zkind != kNoZ) pages.z = ListPages(*p.zl, p.zbp, p.fbw, box);

@@ -209,9 +209,9 @@ void SetUpLatchFrame() {
     for (u32 x = 0; x < 16; ++x) gs::WritePixel(gs::PSMCT32, 16 * 32, 1, x, y, 0x80000000u | ((x * 0x0f0301u) ^ (y << 12)));
 }
 
-// Lists of vertex registers only (RGBAQ, ST, UV, FOG, the four XYZ, 0x0b and NOP) leave the
-// registers and the drawing as the general writes of their quadwords do, one vertex or several
-// per loop, with ADC vertices, Q taken from an ST before or after RGBAQ, and transfers that end
+// Lists of vertex registers only (RGBAQ, ST, UV, FOG, the four XYZ, 0x0b and NOP), the usual
+// one-group-per-vertex layouts and others, leave the registers and the drawing as the general
+// writes of their quadwords do, one vertex or several per loop, with ADC vertices, Q taken from an ST before or after RGBAQ, and transfers that end
 // inside a loop or between loops.
 TEST(GsGif, VertexListsLatchTheirRegistersAsGeneralWrites) {
   const u32 strip = gs::kTriStrip | (1 << 3) | (1 << 4) | (1 << 5);  // Gouraud, textured, fogged
@@ -226,6 +226,8 @@ TEST(GsGif, VertexListsLatchTheirRegistersAsGeneralWrites) {
       {"RGBAQ ST FOG XYZ2", {gs::RGBAQ, gs::ST, gs::FOG, gs::XYZ2}, strip},
       {"RGBAQ UV XYZ2 x3", {gs::RGBAQ, gs::UV, gs::XYZ2, gs::RGBAQ, gs::UV, gs::XYZ2, gs::RGBAQ, gs::UV, gs::XYZ2},
        gs::kTriangle | (1 << 3) | (1 << 4) | (1 << 8)},
+      {"RGBAQ ST XYZF2 x2", {gs::RGBAQ, gs::ST, gs::XYZF2, gs::RGBAQ, gs::ST, gs::XYZF2}, strip},
+      {"RGBAQ UV XYZF2", {gs::RGBAQ, gs::UV, gs::XYZF2}, strip | (1 << 8)},
       {"XYZ3 0x0b XYZF3 NOP ST XYZF2", {gs::XYZ3, 0x0b, gs::XYZF3, gs::kDescNop, gs::ST, gs::XYZF2}, strip},
       {"UV alone", {gs::UV}, strip},
   };
