@@ -19,6 +19,7 @@
 // them to the baseline copy.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -1759,32 +1760,59 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
 bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
   using F64x4 = f64 __attribute__((vector_size(32)));
   using F64x2 = f64 __attribute__((vector_size(16)));
+  using S32x4 = s32 __attribute__((vector_size(16)));
+  using S32x2 = s32 __attribute__((vector_size(8)));
+  using F32x2 = f32 __attribute__((vector_size(8)));
+  static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
+                offsetof(Vertex, a) == offsetof(Vertex, r) + 12 && offsetof(Vertex, t) == offsetof(Vertex, s) + 4 &&
+                offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
   const Vertex* v[3];
   if (!OrderTriangle(in, v) || !SetUpTriangleEdges(c, v, in, t)) return false;
-  // VertexAttrs in lanes: Z, R, G, B | A, F, S or U, T or V | Q.
+  // VertexAttrs in lanes: R, G, B, A (attributes 1 to 4) | Z, F, S or U, T or V (0, 5, 6, 7) | Q.
   const bool fst = c.attr.FST();
   F64x4 a[3][2];
   f64 q[3];
   for (u32 i = 0; i < 3; ++i) {
     const Vertex& w = *v[i];
-    a[i][0] = F64x4{f64(w.z), f64(w.r), f64(w.g), f64(w.b)};
-    a[i][1] = fst ? F64x4{f64(w.a), f64(w.f), w.u / 16.0, w.v / 16.0} : F64x4{f64(w.a), f64(w.f), f64(w.s), f64(w.t)};
+    const u8* bytes = reinterpret_cast<const u8*>(&w);
+    S32x4 rgba;  // each below 256
+    std::memcpy(&rgba, bytes + offsetof(Vertex, r), sizeof rgba);
+    a[i][0] = __builtin_convertvector(rgba, F64x4);
+    F64x2 st;
+    if (fst) {
+      S32x2 uv;  // each below 2^14
+      std::memcpy(&uv, bytes + offsetof(Vertex, u), sizeof uv);
+      st = __builtin_convertvector(uv, F64x2) * (1.0 / 16);  // exact, as the division by 16 is
+    } else {
+      F32x2 f;
+      std::memcpy(&f, bytes + offsetof(Vertex, s), sizeof f);
+      st = __builtin_convertvector(f, F64x2);
+    }
+    a[i][1] = F64x4{f64(w.z), f64(w.f), st[0], st[1]};
     q[i] = w.q;
   }
   const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
   const f64 det = x10 * y20 - x20 * y10;
+  F64x4 gx[2], gy[2];
   for (u32 k = 0; k < 2; ++k) {
     const F64x4 d1 = a[1][k] - a[0][k], d2 = a[2][k] - a[0][k];
-    const F64x4 gx = (d1 * y20 - d2 * y10) / det, gy = (d2 * x10 - d1 * x20) / det;
-    std::memcpy(t->gx + 4 * k, &gx, sizeof gx);
-    std::memcpy(t->gy + 4 * k, &gy, sizeof gy);
-    std::memcpy(t->at0 + 4 * k, &a[0][k], sizeof gx);
+    gx[k] = (d1 * y20 - d2 * y10) / det;
+    gy[k] = (d2 * x10 - d1 * x20) / det;
   }
   const f64 d1 = q[1] - q[0], d2 = q[2] - q[0];
   const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
-  t->gx[8] = gq[0];
-  t->gy[8] = gq[1];
-  t->at0[8] = q[0];
+  // Back to attribute order.
+  const auto store = [](f64* out, const F64x4& rgba, const F64x4& zfst, f64 last) {
+    std::memcpy(out + 1, &rgba, sizeof rgba);
+    out[0] = zfst[0];
+    out[5] = zfst[1];
+    out[6] = zfst[2];
+    out[7] = zfst[3];
+    out[8] = last;
+  };
+  store(t->gx, gx[0], gx[1], gq[0]);
+  store(t->gy, gy[0], gy[1], gq[1]);
+  store(t->at0, a[0][0], a[0][1], q[0]);
   return true;
 }
 
