@@ -1,7 +1,10 @@
 // GS register interface: general register writes (vertex kicks, CLUT loads, transfers,
 // SIGNAL/FINISH/LABEL), the privileged registers with CSR events and IMR masking, v-blank,
 // and the GIF tag decoder for PACKED, REGLIST and IMAGE packets on the three paths.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -33,38 +36,66 @@ void ClutPosition(u32 i, bool eight, u32* x, u32* y) {
 // Vertices a primitive type takes (7 is reserved: it takes none and draws nothing).
 constexpr u32 kVerticesPerPrim[8] = {1, 2, 2, 3, 3, 3, 2, 0};
 
-// Latches a vertex from XYZ word `value` written to `addr` and the vertex registers, and draws
-// the primitive it completes when `draw` (XYZ2/XYZF2 without ADC).
-[[gnu::always_inline]] inline void VertexKick(u32 addr, u64 value, bool draw) {
+// What a vertex kick needs besides the vertex: the primitive type, the vertices it takes and
+// the XYOFFSET of its context. Only PRIM, PRMODECONT, PRMODE and XYOFFSET change it.
+struct KickState {
+  u32 type, need;
+  s32 ofx, ofy;
+};
+inline KickState CurrentKick() {
   const u32 type = g.regs[PRIM] & 7;
-  const u32 need = kVerticesPerPrim[type];
-  if (need == 0) return;
   const u64 attr_bits = (g.regs[PRMODECONT] & 1) ? g.regs[PRIM] : g.regs[PRMODE];
-  const u32 ctxt = PrimReg{attr_bits}.CTXT();
-  const XyOffsetReg off{g.regs[XYOFFSET_1 + ctxt]};
-  const XyzReg xyz{value};
-  const RgbaqReg c{g.regs[RGBAQ]};
-  const StReg st{g.regs[ST]};
-  const UvReg uv{g.regs[UV]};
-  // Latched straight into the queue: nvert < need here, as PRIM writes empty the queue.
-  Vertex& v = g.queue[g.nvert++];
-  v.x = s32(xyz.X()) - s32(off.OFX());
-  v.y = s32(xyz.Y()) - s32(off.OFY());
-  const bool fog = addr == XYZF2 || addr == XYZF3;
-  v.z = fog ? xyz.Z24() : xyz.Z();
-  v.f = fog ? xyz.F() : FogReg{g.regs[FOG]}.F();
+  const XyOffsetReg off{g.regs[XYOFFSET_1 + PrimReg{attr_bits}.CTXT()]};
+  return KickState{type, kVerticesPerPrim[type], s32(off.OFX()), s32(off.OFY())};
+}
+
+// The vertex fields a kick latches from each of RGBAQ, ST, UV and FOG.
+inline void LatchRgbaq(Vertex& v, u64 w) {
+  const RgbaqReg c{w};
   v.r = c.R(); v.g = c.G(); v.b = c.B(); v.a = c.A();
   v.q = c.Q();
-  v.s = st.S(); v.t = st.T();
-  v.u = uv.U(); v.v = uv.V();
-  if (g.nvert < need) return;
-  if (draw) DrawPrimitive(type, g.queue);
-  switch (type) {
+}
+inline void LatchSt(Vertex& v, u64 w) { v.s = StReg{w}.S(); v.t = StReg{w}.T(); }
+inline void LatchUv(Vertex& v, u64 w) { v.u = UvReg{w}.U(); v.v = UvReg{w}.V(); }
+inline void LatchFog(Vertex& v, u64 w) { v.f = FogReg{w}.F(); }
+// The vertex fields a kick latches from the registers (the position left out).
+inline Vertex LatchedAttributes() {
+  Vertex v{};
+  LatchRgbaq(v, g.regs[RGBAQ]);
+  LatchSt(v, g.regs[ST]);
+  LatchUv(v, g.regs[UV]);
+  LatchFog(v, g.regs[FOG]);
+  return v;
+}
+
+// Latches a vertex at XYZ word `value` (with fog from it when `fog`, XYZF2/XYZF3) with the
+// attributes `attrs`, and draws the primitive it completes when `draw` (XYZ2/XYZF2 without
+// ADC). k.need is not 0.
+[[gnu::always_inline]] inline void Kick(const KickState& k, const Vertex& attrs, u64 value, bool fog, bool draw) {
+  const XyzReg xyz{value};
+  // Latched straight into the queue: nvert < need here, as PRIM writes empty the queue.
+  Vertex& v = g.queue[g.nvert++];
+  v = attrs;
+  v.x = s32(xyz.X()) - k.ofx;
+  v.y = s32(xyz.Y()) - k.ofy;
+  v.z = fog ? xyz.Z24() : xyz.Z();
+  if (fog) v.f = xyz.F();
+  if (g.nvert < k.need) return;
+  if (draw) DrawPrimitive(k.type, g.queue);
+  switch (k.type) {
     case kLineStrip: g.queue[0] = g.queue[1]; g.nvert = 1; break;
     case kTriStrip: g.queue[0] = g.queue[1]; g.queue[1] = g.queue[2]; g.nvert = 2; break;
     case kTriFan: g.queue[1] = g.queue[2]; g.nvert = 2; break;
     default: g.nvert = 0; break;
   }
+}
+
+// Latches a vertex from XYZ word `value` written to `addr` and the vertex registers, and draws
+// the primitive it completes when `draw` (XYZ2/XYZF2 without ADC).
+[[gnu::always_inline]] inline void VertexKick(u32 addr, u64 value, bool draw) {
+  const KickState k = CurrentKick();
+  if (k.need == 0) return;
+  Kick(k, LatchedAttributes(), value, addr == XYZF2 || addr == XYZF3, draw);
 }
 
 // The XYZ register word of a PACKED XYZ2/XYZ3 (32-bit Z) or XYZF2/XYZF3 (24-bit Z and fog)
@@ -74,41 +105,158 @@ inline u64 PackedXyz(const u128& q, bool fog) {
   if (fog) return xy | (((q.hi >> 4) & 0xffffff) << 32) | (((q.hi >> 36) & 0xff) << 56);
   return xy | ((q.hi & 0xffffffff) << 32);
 }
+// The register a PACKED XYZ descriptor writes: XYZF3 and XYZ3 are XYZF2 and XYZ2 plus 8, and
+// the ADC bit makes a kick one of them. *kick tells whether the vertex draws.
+inline u32 PackedXyzAddress(u32 desc, const u128& q, bool* kick) {
+  static_assert(XYZF3 == (XYZF2 | 8) && XYZ3 == (XYZ2 | 8));
+  const bool adc = (q.hi >> 47) & 1;  // vertex without drawing kick
+  *kick = desc < 8 && !adc;
+  return *kick ? desc : desc | 8;
+}
+// The register words of the other vertex descriptors (RGBAQ takes Q from the last ST).
+inline u64 PackedRgbaq(const u128& q) {
+  u32 qbits;
+  std::memcpy(&qbits, &g.packed_q, 4);
+  return (q.lo & 0xff) | (((q.lo >> 32) & 0xff) << 8) | ((q.hi & 0xff) << 16) | (((q.hi >> 32) & 0xff) << 24) |
+         (u64{qbits} << 32);
+}
+inline void PackedSt(const u128& q) {
+  g.regs[ST] = q.lo;
+  u32 qbits = static_cast<u32>(q.hi);
+  std::memcpy(&g.packed_q, &qbits, 4);
+}
+inline u64 PackedUv(const u128& q) { return (q.lo & 0x3fff) | (((q.lo >> 32) & 0x3fff) << 16); }
+inline u64 PackedFog(const u128& q) { return ((q.hi >> 36) & 0xff) << 56; }
 
 // One PACKED quadword under descriptor `desc` but A+D. The vertex registers are stored as a
 // general write stores them, without its dispatch: they are written several times a primitive.
 [[gnu::always_inline]] inline void Packed(u32 desc, const u128& q) {
-  const bool adc = (q.hi >> 47) & 1;  // vertex without drawing kick
   switch (desc) {
     case PRIM: WriteRegister(PRIM, q.lo & 0x7ff); break;
-    case RGBAQ: {
-      u32 qbits;
-      std::memcpy(&qbits, &g.packed_q, 4);
-      g.regs[RGBAQ] = (q.lo & 0xff) | (((q.lo >> 32) & 0xff) << 8) | ((q.hi & 0xff) << 16) |
-                      (((q.hi >> 32) & 0xff) << 24) | (u64{qbits} << 32);
-      break;
-    }
-    case ST: {
-      g.regs[ST] = q.lo;
-      u32 qbits = static_cast<u32>(q.hi);
-      std::memcpy(&g.packed_q, &qbits, 4);
-      break;
-    }
-    case UV: g.regs[UV] = (q.lo & 0x3fff) | (((q.lo >> 32) & 0x3fff) << 16); break;
+    case RGBAQ: g.regs[RGBAQ] = PackedRgbaq(q); break;
+    case ST: PackedSt(q); break;
+    case UV: g.regs[UV] = PackedUv(q); break;
     case XYZF2: case XYZ2: case XYZF3: case XYZ3: {
-      // XYZF3 and XYZ3 are XYZF2 and XYZ2 plus 8; the ADC bit makes a kick one of them.
-      static_assert(XYZF3 == (XYZF2 | 8) && XYZ3 == (XYZ2 | 8));
-      const bool kick = desc < 8 && !adc;
-      const u32 addr = kick ? desc : desc | 8;
+      bool kick;
+      const u32 addr = PackedXyzAddress(desc, q, &kick);
       const u64 v = PackedXyz(q, addr == XYZF3 || addr == XYZF2);
       g.regs[addr] = v;
       VertexKick(addr, v, kick);
       break;
     }
     case TEX0_1: case TEX0_2: case CLAMP_1: case CLAMP_2: WriteRegister(desc, q.lo); break;
-    case FOG: g.regs[FOG] = ((q.hi >> 36) & 0xff) << 56; break;
+    case FOG: g.regs[FOG] = PackedFog(q); break;
     default: break;  // 0x0b reserved, 0x0f NOP
   }
+}
+
+// Whether a PACKED descriptor writes a vertex register or nothing: RGBAQ, ST, UV, FOG, the
+// four XYZ, 0x0b and NOP. A list of these leaves the kick's primitive type and XYOFFSET alone.
+constexpr bool IsVertexDescriptor(u32 desc) {
+  return desc != PRIM && desc != TEX0_1 && desc != TEX0_2 && desc != CLAMP_1 && desc != CLAMP_2 && desc != kDescAD;
+}
+
+// The vertex fields RGBAQ, ST, UV and FOG give, kept decoded through a run of VertexLoops.
+// In memory, where each quadword updates its fields and a kick copies them whole.
+Vertex g_latch;
+
+// RGBAQ of PACKED quadword q: R, G, B and A are the low bytes of its four words, latched as
+// they are and packed into the register word with Q from the last ST.
+inline void LatchPackedRgbaq(const u128& q) {
+  static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
+                offsetof(Vertex, a) == offsetof(Vertex, r) + 12);
+  const __m128i c = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(&q)), _mm_set1_epi32(0xff));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<u8*>(&g_latch) + offsetof(Vertex, r)), c);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(c, c), c);
+  u32 qbits;
+  std::memcpy(&qbits, &g.packed_q, 4);
+  g.regs[RGBAQ] = u32(_mm_cvtsi128_si32(bytes)) | (u64{qbits} << 32);
+  g_latch.q = g.packed_q;
+}
+
+// One quadword under vertex descriptor kDesc (see IsVertexDescriptor) within VertexLoops:
+// Packed's register store, and the fields of g_latch it gives, or the kick.
+template <u32 kDesc>
+[[gnu::always_inline]] inline void VertexQuadword(const KickState& k, const u128& q) {
+  if constexpr (kDesc == RGBAQ) {
+    LatchPackedRgbaq(q);
+  } else if constexpr (kDesc == ST) {
+    PackedSt(q);
+    LatchSt(g_latch, q.lo);
+  } else if constexpr (kDesc == UV) {
+    const u64 w = PackedUv(q);
+    g.regs[UV] = w;
+    LatchUv(g_latch, w);
+  } else if constexpr (kDesc == FOG) {
+    const u64 w = PackedFog(q);
+    g.regs[FOG] = w;
+    LatchFog(g_latch, w);
+  } else if constexpr (kDesc == XYZF2 || kDesc == XYZ2 || kDesc == XYZF3 || kDesc == XYZ3) {
+    constexpr bool fog = kDesc == XYZF2 || kDesc == XYZF3;
+    bool kick;
+    const u32 addr = PackedXyzAddress(kDesc, q, &kick);
+    const u64 v = PackedXyz(q, fog);
+    g.regs[addr] = v;
+    if (k.need != 0) Kick(k, g_latch, v, fog, kick);
+  }  // 0x0b reserved, 0x0f NOP: nothing
+}
+inline void VertexQuadword(const KickState& k, u32 desc, const u128& q) {
+  switch (desc) {
+    case RGBAQ: VertexQuadword<RGBAQ>(k, q); break;
+    case ST: VertexQuadword<ST>(k, q); break;
+    case UV: VertexQuadword<UV>(k, q); break;
+    case FOG: VertexQuadword<FOG>(k, q); break;
+    case XYZF2: VertexQuadword<XYZF2>(k, q); break;
+    case XYZ2: VertexQuadword<XYZ2>(k, q); break;
+    case XYZF3: VertexQuadword<XYZF3>(k, q); break;
+    case XYZ3: VertexQuadword<XYZ3>(k, q); break;
+    default: break;
+  }
+}
+
+// Whole loops of nreg quadwords from qw[0, n) (n >= nreg, *loops > 0) until the loops or the
+// data end, each loop a repeat of the group of descriptors kDesc; returns the quadwords consumed.
+template <u32... kDesc>
+u32 VertexGroups(const KickState& k, const u128* qw, u32 n, u32 nreg, u32* loops) {
+  u32 i = 0;
+  do {
+    for (const u32 end = i + nreg; i < end;) (VertexQuadword<kDesc>(k, qw[i++]), ...);
+  } while (--*loops != 0 && n - i >= nreg);
+  return i;
+}
+
+// The usual vertex lists: one group of registers per vertex, repeated for each vertex of the
+// loop, decoded by VertexGroups with the group known at compile time.
+struct VertexGroupLayout {
+  u32 size;
+  u32 desc[3];
+  u32 (*run)(const KickState&, const u128*, u32, u32, u32*);
+};
+constexpr VertexGroupLayout kVertexGroups[] = {
+    {3, {RGBAQ, UV, XYZ2}, &VertexGroups<RGBAQ, UV, XYZ2>},  {3, {RGBAQ, UV, XYZF2}, &VertexGroups<RGBAQ, UV, XYZF2>},
+    {3, {ST, RGBAQ, XYZ2}, &VertexGroups<ST, RGBAQ, XYZ2>},  {3, {ST, RGBAQ, XYZF2}, &VertexGroups<ST, RGBAQ, XYZF2>},
+    {3, {RGBAQ, ST, XYZ2}, &VertexGroups<RGBAQ, ST, XYZ2>},  {3, {RGBAQ, ST, XYZF2}, &VertexGroups<RGBAQ, ST, XYZF2>},
+    {2, {RGBAQ, XYZ2}, &VertexGroups<RGBAQ, XYZ2>},          {2, {RGBAQ, XYZF2}, &VertexGroups<RGBAQ, XYZF2>},
+};
+
+// Whole loops of a list of vertex descriptors `desc` from qw[0, n) (n >= nreg, *loops > 0),
+// until the loops or the data end; returns the quadwords consumed. Packed's work, with the
+// vertex fields the registers hold kept decoded from loop to loop: each quadword stores its
+// register and updates its fields in g_latch, and a kick copies them.
+u32 VertexLoops(const u8* desc, u32 nreg, const u128* qw, u32 n, u32* loops) {
+  const KickState k = CurrentKick();
+  g_latch = LatchedAttributes();
+  for (const VertexGroupLayout& l : kVertexGroups) {
+    bool match = nreg % l.size == 0;
+    for (u32 r = 0; r < nreg && match; ++r) match = desc[r] == l.desc[r % l.size];
+    if (match) return l.run(k, qw, n, nreg, loops);
+  }
+  u32 i = 0;
+  do {
+    for (u32 r = 0; r < nreg; ++r) VertexQuadword(k, desc[r], qw[i + r]);
+    i += nreg;
+  } while (--*loops != 0 && n - i >= nreg);
+  return i;
 }
 
 // A SIGNAL that arrives while CSR.SIGNAL is still set stalls the GIF: that SIGNAL and every
@@ -133,15 +281,22 @@ u32 PackedRun(GifPath& p, const u128* qw, u32 n) {
   const u32 nreg = p.tag.NREG();
   u32 reg = p.reg, loops = p.loops, i = 0;
   // Whole loops of a list without A+D, the common vertex list, with the list decoded once.
-  bool ad = false;
-  for (u32 r = 0; r < nreg; ++r) ad |= ((regs >> (4 * r)) & 15) == kDescAD;
-  if (reg == 0 && !ad && loops != 0 && n >= nreg) {
+  if (reg == 0 && loops != 0 && n >= nreg) {
     u8 desc[16];
-    for (u32 r = 0; r < nreg; ++r) desc[r] = (regs >> (4 * r)) & 15;
-    do {
-      for (u32 r = 0; r < nreg; ++r) Packed(desc[r], qw[i + r]);
-      i += nreg;
-    } while (--loops != 0 && n - i >= nreg);
+    bool ad = false, vertex = true;
+    for (u32 r = 0; r < nreg; ++r) {
+      desc[r] = (regs >> (4 * r)) & 15;
+      ad |= desc[r] == kDescAD;
+      vertex &= IsVertexDescriptor(desc[r]);
+    }
+    if (vertex) {
+      i = VertexLoops(desc, nreg, qw, n, &loops);
+    } else if (!ad) {
+      do {
+        for (u32 r = 0; r < nreg; ++r) Packed(desc[r], qw[i + r]);
+        i += nreg;
+      } while (--loops != 0 && n - i >= nreg);
+    }
     if (loops == 0) {
       p.loops = 0;
       return i;

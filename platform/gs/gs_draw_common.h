@@ -351,23 +351,19 @@ struct TriSetup {
   }
 };
 
-// False when the triangle has no area or no pixel box inside the scissor.
-inline bool SetUpTriangle(const Ctx& c, const Vertex* in, TriSetup* t) {
-  const Vertex* v[3] = {&in[0], &in[1], &in[2]};
+// The vertices of a triangle in counter-clockwise order (the last two exchanged when the
+// first order is clockwise); false when the triangle has no area.
+inline bool OrderTriangle(const Vertex* in, const Vertex* v[3]) {
+  v[0] = &in[0], v[1] = &in[1], v[2] = &in[2];
   s64 area = s64(v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - s64(v[1]->y - v[0]->y) * (v[2]->x - v[0]->x);
   if (area == 0) return false;
   if (area < 0) std::swap(v[1], v[2]);
-  f64 at[3][kAttrs];
-  for (u32 i = 0; i < 3; ++i) VertexAttrs(c, *v[i], at[i]);
-  // Plane gradients of every attribute per 12.4 unit.
-  f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
-  f64 det = x10 * y20 - x20 * y10;
-  for (u32 i = 0; i < kAttrs; ++i) {
-    f64 d1 = at[1][i] - at[0][i], d2 = at[2][i] - at[0][i];
-    t->gx[i] = (d1 * y20 - d2 * y10) / det;
-    t->gy[i] = (d2 * x10 - d1 * x20) / det;
-    t->at0[i] = at[0][i];
-  }
+  return true;
+}
+
+// A triangle's pixel box inside the scissor, edge functions and first vertex, for vertices
+// `v` ordered by OrderTriangle from `in`; false when the box is empty.
+inline bool SetUpTriangleEdges(const Ctx& c, const Vertex* const v[3], const Vertex* in, TriSetup* t) {
   s32 minx = std::min({v[0]->x, v[1]->x, v[2]->x}), maxx = std::max({v[0]->x, v[1]->x, v[2]->x});
   s32 miny = std::min({v[0]->y, v[1]->y, v[2]->y}), maxy = std::max({v[0]->y, v[1]->y, v[2]->y});
   t->px0 = std::max((minx + 15) >> 4, c.scx0);
@@ -393,6 +389,24 @@ inline bool SetUpTriangle(const Ctx& c, const Vertex* in, TriSetup* t) {
   t->nattr = c.attr.TME() ? kAttrs : 6;  // texture coordinates only when texturing
   t->last = &in[2];
   return true;
+}
+
+// False when the triangle has no area or no pixel box inside the scissor.
+inline bool SetUpTriangle(const Ctx& c, const Vertex* in, TriSetup* t) {
+  const Vertex* v[3];
+  if (!OrderTriangle(in, v)) return false;
+  f64 at[3][kAttrs];
+  for (u32 i = 0; i < 3; ++i) VertexAttrs(c, *v[i], at[i]);
+  // Plane gradients of every attribute per 12.4 unit.
+  f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
+  f64 det = x10 * y20 - x20 * y10;
+  for (u32 i = 0; i < kAttrs; ++i) {
+    f64 d1 = at[1][i] - at[0][i], d2 = at[2][i] - at[0][i];
+    t->gx[i] = (d1 * y20 - d2 * y10) / det;
+    t->gy[i] = (d2 * x10 - d1 * x20) / det;
+    t->at0[i] = at[0][i];
+  }
+  return SetUpTriangleEdges(c, v, in, t);
 }
 
 // A sprite ready for drawing: pixel box, and texture coordinate steps along x and y.

@@ -19,6 +19,7 @@
 // them to the baseline copy.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -1641,7 +1642,7 @@ struct BoxPages {
     }
   }
 };
-BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
+[[gnu::always_inline]] inline BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
   BoxPages b;
   b.l = &l;
   b.bp = bp;
@@ -1696,8 +1697,9 @@ struct DecodedState {
 };
 DecodedState g_state;
 
-// The decoded state of the present registers.
-const DecodedState& CurrentState() {
+// The decoded state of the present registers. Its pipeline is the one drawing the primitive:
+// only tex, early_z and written change per primitive, and are set for each.
+DecodedState& CurrentState() {
   const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
   if (d.valid && d.serial == g.state_serial && d.attr == attr.v) [[likely]]
@@ -1751,13 +1753,76 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   if (p.zkind != kNoZ && p.zwrite) pages.z.ForEach(box, mark);
 }
 
+// SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
+// scalar operations on the same values in the same order (a division of vectors rounds every
+// lane as the scalar division does), so the set-up holds the same bits. The box comes first:
+// a triangle outside the scissor needs no gradients.
+bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
+  using F64x4 = f64 __attribute__((vector_size(32)));
+  using F64x2 = f64 __attribute__((vector_size(16)));
+  using S32x4 = s32 __attribute__((vector_size(16)));
+  using S32x2 = s32 __attribute__((vector_size(8)));
+  using F32x2 = f32 __attribute__((vector_size(8)));
+  static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
+                offsetof(Vertex, a) == offsetof(Vertex, r) + 12 && offsetof(Vertex, t) == offsetof(Vertex, s) + 4 &&
+                offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
+  const Vertex* v[3];
+  if (!OrderTriangle(in, v) || !SetUpTriangleEdges(c, v, in, t)) return false;
+  // VertexAttrs in lanes: R, G, B, A (attributes 1 to 4) | Z, F, S or U, T or V (0, 5, 6, 7) | Q.
+  const bool fst = c.attr.FST();
+  F64x4 a[3][2];
+  f64 q[3];
+  for (u32 i = 0; i < 3; ++i) {
+    const Vertex& w = *v[i];
+    const u8* bytes = reinterpret_cast<const u8*>(&w);
+    S32x4 rgba;  // each below 256
+    std::memcpy(&rgba, bytes + offsetof(Vertex, r), sizeof rgba);
+    a[i][0] = __builtin_convertvector(rgba, F64x4);
+    F64x2 st;
+    if (fst) {
+      S32x2 uv;  // each below 2^14
+      std::memcpy(&uv, bytes + offsetof(Vertex, u), sizeof uv);
+      st = __builtin_convertvector(uv, F64x2) * (1.0 / 16);  // exact, as the division by 16 is
+    } else {
+      F32x2 f;
+      std::memcpy(&f, bytes + offsetof(Vertex, s), sizeof f);
+      st = __builtin_convertvector(f, F64x2);
+    }
+    a[i][1] = F64x4{f64(w.z), f64(w.f), st[0], st[1]};
+    q[i] = w.q;
+  }
+  const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
+  const f64 det = x10 * y20 - x20 * y10;
+  F64x4 gx[2], gy[2];
+  for (u32 k = 0; k < 2; ++k) {
+    const F64x4 d1 = a[1][k] - a[0][k], d2 = a[2][k] - a[0][k];
+    gx[k] = (d1 * y20 - d2 * y10) / det;
+    gy[k] = (d2 * x10 - d1 * x20) / det;
+  }
+  const f64 d1 = q[1] - q[0], d2 = q[2] - q[0];
+  const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
+  // Back to attribute order.
+  const auto store = [](f64* out, const F64x4& rgba, const F64x4& zfst, f64 last) {
+    std::memcpy(out + 1, &rgba, sizeof rgba);
+    out[0] = zfst[0];
+    out[5] = zfst[1];
+    out[6] = zfst[2];
+    out[7] = zfst[3];
+    out[8] = last;
+  };
+  store(t->gx, gx[0], gx[1], gq[0]);
+  store(t->gy, gy[0], gy[1], gq[1]);
+  store(t->at0, a[0][0], a[0][1], q[0]);
+  return true;
+}
+
 }  // namespace
 
 
 void DrawPrimitive(u32 type, const Vertex* v) {
   bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
   if (g_reference_only || !(tri || type == kSprite)) return ReferenceDrawPrimitive(type, v);
-  const DecodedState& state = CurrentState();
+  DecodedState& state = CurrentState();
   const Ctx& c = state.c;
   // With the depth test set to never, no pixel of the primitive writes anything.
   if (c.z_enabled && c.test.ZTST() == kZNever) return;
@@ -1765,7 +1830,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   SpriteSetup s;
   s32 box[4];
   if (tri) {
-    if (!SetUpTriangle(c, v, &t)) return;
+    if (!SetUpTriangleFast(c, v, &t)) return;
     box[0] = t.px0, box[1] = t.px1, box[2] = t.py0, box[3] = t.py1;
   } else {
     SetUpSprite(c, v[0], v[1], &s);
@@ -1773,7 +1838,8 @@ void DrawPrimitive(u32 type, const Vertex* v) {
     box[0] = s.px0, box[1] = s.px1, box[2] = s.py0, box[3] = s.py1;
   }
   if (!state.fast) return ReferenceDrawPrimitive(type, v);
-  Pipe p = state.p;
+  Pipe& p = state.p;
+  p.written = 0;
   PrimPages pages;
   pages.frame = ListPages(*p.fl, p.fbp, p.fbw, box);
   if (p.zkind != kNoZ) pages.z = ListPages(*p.zl, p.zbp, p.fbw, box);

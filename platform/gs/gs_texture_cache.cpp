@@ -141,11 +141,9 @@ void Decode(const Ctx& c, Entry* e) {
   e->page_sum = PageSum(*e);
 }
 
-}  // namespace
-
-const CachedTexture& CachedLevel0(const Ctx& c) {
-  u64 tex0 = c.tex0.v & kTex0KeyMask, texa = g.regs[TEXA];
-  if (Valid(g_entries[g_last_entry], tex0, texa)) return g_entries[g_last_entry].tex;
+// The other entries, or a new one decoded: out of line, so that the usual hit on the last
+// entry takes no register saves.
+[[gnu::noinline]] const CachedTexture& FindOrDecode(const Ctx& c, u64 tex0, u64 texa) {
   for (u32 i = 0; i < kEntries; ++i)
     if (Valid(g_entries[i], tex0, texa)) {
       g_last_entry = i;
@@ -158,6 +156,14 @@ const CachedTexture& CachedLevel0(const Ctx& c) {
   e.texa = texa;
   Decode(c, &e);
   return e.tex;
+}
+
+}  // namespace
+
+const CachedTexture& CachedLevel0(const Ctx& c) {
+  u64 tex0 = c.tex0.v & kTex0KeyMask, texa = g.regs[TEXA];
+  if (Valid(g_entries[g_last_entry], tex0, texa)) return g_entries[g_last_entry].tex;
+  return FindOrDecode(c, tex0, texa);
 }
 
 }  // namespace gs::detail

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,65 @@ TEST(GsGif, PackedXyzfFieldsAndTheAdcBitQueuesWithoutDrawing) {
   EXPECT_EQ(Px(1, 1), 0x80ffffffu);
 }
 
+// The general register writes of PACKED quadword `w` under descriptor `desc`, as the layout of
+// the descriptor gives them; *q is the Q of the last ST (1.0 from the tag) and follows ST.
+std::vector<std::pair<u32, u64>> PackedWrites(u32 desc, const u128& w, u64* q) {
+  auto xyz_word = [](const u128& v, bool fog) {
+    u64 word = (v.lo & 0xffff) | (((v.lo >> 32) & 0xffff) << 16);
+    return fog ? word | (((v.hi >> 4) & 0xffffff) << 32) | (((v.hi >> 36) & 0xff) << 56)
+               : word | ((v.hi & 0xffffffff) << 32);
+  };
+  const bool adc = (w.hi >> 47) & 1;
+  switch (desc) {
+    case gs::PRIM: return {{gs::PRIM, w.lo & 0x7ff}};
+    case gs::ST: *q = w.hi & 0xffffffff; return {{gs::ST, w.lo}};
+    case gs::RGBAQ:
+      return {{gs::RGBAQ, (w.lo & 0xff) | ((w.lo >> 32) & 0xff) << 8 | (w.hi & 0xff) << 16 |
+                              ((w.hi >> 32) & 0xff) << 24 | *q << 32}};
+    case gs::UV: return {{gs::UV, (w.lo & 0x3fff) | ((w.lo >> 32) & 0x3fff) << 16}};
+    case gs::FOG: return {{gs::FOG, ((w.hi >> 36) & 0xff) << 56}};
+    case gs::XYZF2: return {{adc ? gs::XYZF3 : gs::XYZF2, xyz_word(w, true)}};
+    case gs::XYZ2: return {{adc ? gs::XYZ3 : gs::XYZ2, xyz_word(w, false)}};
+    case gs::XYZF3: return {{gs::XYZF3, xyz_word(w, true)}};
+    case gs::XYZ3: return {{gs::XYZ3, xyz_word(w, false)}};
+    case gs::kDescAD: return {{u32(w.hi & 0xff), w.lo}};
+    case 0x0b: case gs::kDescNop: return {};
+    default: return {{desc, w.lo}};  // TEX0 and CLAMP
+  }
+}
+
+// Sends PACKED packet `packet` (its tag first) through the GIF after `setup`, in transfers of
+// the sizes of each of `splits`, and expects the registers after every transfer and local
+// memory at the end to be those the general register writes of its quadwords leave.
+void ExpectGifWritesAsRegisters(void (*setup)(), const std::vector<u128>& packet,
+                                const std::vector<std::vector<u32>>& splits) {
+  const gs::GifTag tag{packet[0].lo, packet[0].hi};
+  setup();
+  if (tag.PRE()) gs::WriteRegister(gs::PRIM, tag.PRIM());
+  std::vector<std::vector<u64>> expected;  // the registers after each quadword's writes
+  u64 q = Bits(1.0f);
+  for (size_t i = 1; i < packet.size(); ++i) {
+    for (const auto& [reg, v] : PackedWrites(tag.REG(u32(i - 1) % tag.NREG()), packet[i], &q)) gs::WriteRegister(reg, v);
+    std::vector<u64> r(gs::kRegCount);
+    for (u32 a = 0; a < gs::kRegCount; ++a) r[a] = gs::ReadRegister(a);
+    expected.push_back(r);
+  }
+  const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
+  for (const std::vector<u32>& split : splits) {
+    SCOPED_TRACE(testing::Message() << split.size() << " transfers");
+    setup();
+    u32 at = 0;
+    for (u32 part : split) {
+      gs::GifTransfer(3, packet.data() + at, part);
+      at += part;
+      for (u32 a = 0; a < gs::kRegCount && at > 1; ++a)
+        ASSERT_EQ(gs::ReadRegister(a), expected[at - 2][a]) << "quadword " << at - 2 << ", register " << a;
+    }
+    ASSERT_EQ(at, packet.size());
+    EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
+  }
+}
+
 // Every PACKED descriptor leaves the registers and local memory as writing the register words
 // its documented layout gives does: high bits outside each field are dropped, Q comes from the
 // last ST, the ADC bit turns XYZ2 and XYZF2 into XYZ3 and XYZF3, A+D writes any register, and
@@ -119,67 +179,88 @@ TEST(GsGif, PackedDescriptorsWriteTheRegistersOfTheirLayout) {
        true},
   };
   const u64 list_no_ad = (list_ad & ~(u64{15} << 56)) | (u64{gs::kDescNop} << 56);
-  auto xyz_word = [](const u128& q, bool fog) {
-    u64 w = (q.lo & 0xffff) | (((q.lo >> 32) & 0xffff) << 16);
-    return fog ? w | (((q.hi >> 4) & 0xffffff) << 32) | (((q.hi >> 36) & 0xff) << 56) : w | ((q.hi & 0xffffffff) << 32);
-  };
   for (const u64 regs : {list_ad, list_no_ad}) {
     SCOPED_TRACE(regs == list_ad ? "list with A+D" : "list without A+D");
-    // The register writes of each quadword, as the layout of its descriptor gives them.
-    std::vector<std::vector<std::pair<u32, u64>>> writes;
-    u64 q = Bits(1.0f);
+    std::vector<u128> packet = {Tag(2, gs::kPacked, 0, regs)};  // NREG 0 means 16
     for (const Loop& l : loops) {
       for (u32 d = 0; d < 16; ++d) {
-        const u128& w = l.q[d];
-        std::vector<std::pair<u32, u64>> out;
-        switch (u32((regs >> (4 * d)) & 15)) {
-          case gs::PRIM: out.push_back({gs::PRIM, w.lo & 0x7ff}); break;
-          case gs::ST: out.push_back({gs::ST, w.lo}); q = w.hi & 0xffffffff; break;
-          case gs::RGBAQ:
-            out.push_back({gs::RGBAQ, (w.lo & 0xff) | ((w.lo >> 32) & 0xff) << 8 | (w.hi & 0xff) << 16 |
-                                          ((w.hi >> 32) & 0xff) << 24 | q << 32});
-            break;
-          case gs::UV: out.push_back({gs::UV, (w.lo & 0x3fff) | ((w.lo >> 32) & 0x3fff) << 16}); break;
-          case gs::FOG: out.push_back({gs::FOG, ((w.hi >> 36) & 0xff) << 56}); break;
-          case gs::XYZF2: out.push_back({l.adc ? gs::XYZF3 : gs::XYZF2, xyz_word(w, true)}); break;
-          case gs::XYZ2: out.push_back({l.adc ? gs::XYZ3 : gs::XYZ2, xyz_word(w, false)}); break;
-          case gs::XYZF3: out.push_back({gs::XYZF3, xyz_word(w, true)}); break;
-          case gs::XYZ3: out.push_back({gs::XYZ3, xyz_word(w, false)}); break;
-          case gs::kDescAD: out.push_back({u32(w.hi & 0xff), w.lo}); break;
-          case 0x0b: case gs::kDescNop: break;
-          default: out.push_back({u32((regs >> (4 * d)) & 15), w.lo}); break;  // TEX0 and CLAMP
+        const u32 desc = (regs >> (4 * d)) & 15;
+        if (desc == gs::XYZF2 || desc == gs::XYZ2) {
+          ASSERT_EQ(((l.q[d].hi >> 47) & 1) != 0, l.adc);
         }
-        writes.push_back(out);
+        packet.push_back(l.q[d]);
       }
     }
-    // The general register writes, recording the registers after each quadword's.
-    SetUpFrame();
-    std::vector<std::vector<u64>> expected;
-    for (const auto& qw : writes) {
-      for (const auto& [reg, v] : qw) gs::WriteRegister(reg, v);
-      std::vector<u64> r(gs::kRegCount);
-      for (u32 a = 0; a < gs::kRegCount; ++a) r[a] = gs::ReadRegister(a);
-      expected.push_back(r);
-    }
-    const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
-    // The same through the GIF, in transfers of these many quadwords.
-    u128 packet[33] = {Tag(2, gs::kPacked, 0, regs)};  // NREG 0 means 16
-    for (u32 i = 0; i < 32; ++i) packet[1 + i] = loops[i / 16].q[i % 16];
-    const std::vector<u32> splits[] = {std::vector<u32>(33, 1), {33}, {6, 20, 7}};
-    for (const std::vector<u32>& split : splits) {
-      SCOPED_TRACE(testing::Message() << split.size() << " transfers");
-      SetUpFrame();
-      u32 at = 0;
-      for (u32 part : split) {
-        gs::GifTransfer(3, packet + at, part);
-        at += part;
-        for (u32 a = 0; a < gs::kRegCount && at > 1; ++a)
-          ASSERT_EQ(gs::ReadRegister(a), expected[at - 2][a]) << "quadword " << at - 2 << ", register " << a;
-      }
-      EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
-    }
+    ExpectGifWritesAsRegisters(SetUpFrame, packet, {std::vector<u32>(33, 1), {33}, {6, 20, 7}});
   }
   EXPECT_EQ(Px(20, 20), 0xfcfdfeffu) << "the sprite of the first loop is drawn";
+}
+
+// A Gouraud, fogged, textured (STQ) triangle strip in a depth-tested 64x64 frame with an
+// offset window: every vertex field a kick latches shows in the pixels.
+void SetUpLatchFrame() {
+  SetUpFrame();
+  gs::WriteRegister(gs::ZBUF_1, 8);  // PSMZ32, written
+  gs::WriteRegister(gs::TEST_1, (u64{1} << 16) | (u64{2} << 17));  // depth test GEQUAL
+  gs::WriteRegister(gs::XYOFFSET_1, (u64{100} << 4) | (u64{200} << 36));
+  gs::WriteRegister(gs::TEX0_1, 16 * 32 | (u64{1} << 14) | (u64{4} << 26) | (u64{4} << 30));  // 16x16 PSMCT32
+  gs::WriteRegister(gs::FOGCOL, 0x204060);
+  for (u32 y = 0; y < 16; ++y)
+    for (u32 x = 0; x < 16; ++x) gs::WritePixel(gs::PSMCT32, 16 * 32, 1, x, y, 0x80000000u | ((x * 0x0f0301u) ^ (y << 12)));
+}
+
+// Lists of vertex registers only (RGBAQ, ST, UV, FOG, the four XYZ, 0x0b and NOP), the usual
+// one-group-per-vertex layouts and others, leave the registers and the drawing as the general
+// writes of their quadwords do, one vertex or several per loop, with ADC vertices, Q taken from an ST before or after RGBAQ, and transfers that end
+// inside a loop or between loops.
+TEST(GsGif, VertexListsLatchTheirRegistersAsGeneralWrites) {
+  const u32 strip = gs::kTriStrip | (1 << 3) | (1 << 4) | (1 << 5);  // Gouraud, textured, fogged
+  struct Case {
+    const char* name;
+    std::vector<u32> list;
+    u64 prim;
+  };
+  const Case cases[] = {
+      {"RGBAQ XYZ2", {gs::RGBAQ, gs::XYZ2}, strip & ~u64{1 << 4}},
+      {"ST RGBAQ XYZF2", {gs::ST, gs::RGBAQ, gs::XYZF2}, strip},
+      {"RGBAQ ST FOG XYZ2", {gs::RGBAQ, gs::ST, gs::FOG, gs::XYZ2}, strip},
+      {"RGBAQ UV XYZ2 x3", {gs::RGBAQ, gs::UV, gs::XYZ2, gs::RGBAQ, gs::UV, gs::XYZ2, gs::RGBAQ, gs::UV, gs::XYZ2},
+       gs::kTriangle | (1 << 3) | (1 << 4) | (1 << 8)},
+      {"RGBAQ ST XYZF2 x2", {gs::RGBAQ, gs::ST, gs::XYZF2, gs::RGBAQ, gs::ST, gs::XYZF2}, strip},
+      {"RGBAQ UV XYZF2", {gs::RGBAQ, gs::UV, gs::XYZF2}, strip | (1 << 8)},
+      {"XYZ3 0x0b XYZF3 NOP ST XYZF2", {gs::XYZ3, 0x0b, gs::XYZF3, gs::kDescNop, gs::ST, gs::XYZF2}, strip},
+      {"UV alone", {gs::UV}, strip},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const u32 nreg = u32(c.list.size());
+    u64 regs = 0;
+    for (u32 r = 0; r < nreg; ++r) regs |= u64{c.list[r]} << (4 * r);
+    const u32 nloop = (24 + nreg - 1) / nreg;  // 24 quadwords or a few more
+    std::vector<u128> packet = {Tag(nloop, gs::kPacked, nreg, regs, true, c.prim)};
+    u32 seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (u32 i = 0; i < nloop * nreg; ++i) {
+      // Positions within the window, other fields anything; one XYZ2 in five carries ADC.
+      const u32 x = (100 << 4) + next() % (64 << 4), y = (200 << 4) + next() % (64 << 4);
+      u128 w{u64{next()} | (u64{next()} << 32), u64{next()} | (u64{next()} << 32)};
+      if (c.list[i % nreg] == gs::ST) w = u128{Bits(f32(next() % 64) / 64) | (u64{Bits(f32(next() % 64) / 64)} << 32),
+                                               Bits(0.5f + f32(next() % 8) / 8)};
+      const u32 d = c.list[i % nreg];
+      if (d == gs::XYZ2 || d == gs::XYZF2 || d == gs::XYZ3 || d == gs::XYZF3) {
+        w.lo = x | (u64{y} << 32) | (next() & 0xffff0000u) | (u64{next() & 0xffff0000u} << 32);
+        w.hi = (w.hi & ~(u64{1} << 47)) | (next() % 5 == 0 ? u64{1} << 47 : 0);
+      }
+      packet.push_back(w);
+    }
+    const u32 n = u32(packet.size());
+    ExpectGifWritesAsRegisters(SetUpLatchFrame, packet,
+                               {std::vector<u32>(n, 1), {n}, {2, nreg + 1, n - nreg - 3}, {n - 1, 1}});
+    u32 drawn = 0;
+    for (u32 y = 0; y < 64; ++y)
+      for (u32 x = 0; x < 64; ++x) drawn += Px(x, y) != 0;
+    EXPECT_EQ(drawn != 0, std::string(c.name) != "UV alone") << drawn << " pixels drawn";
+  }
 }
 
 TEST(GsGif, ReglistPadsOddCountsAndImageFollows) {
