@@ -1395,6 +1395,202 @@ void SpriteRowUv(Pipe& p, const SpriteSetup& s, s32 py, const SpriteColumns& col
   if constexpr (kDirect) p.written += u32(x1 - x0 + 1);
 }
 
+// An untextured sprite whose every pixel leaves a constant word, or a constant masked word,
+// in its frame and Z words (Z-only, alpha-only and full clears, plain fills): frame words
+// become (old & fkeep) | fset and Z words (old & zkeep) | zset, with each set within its
+// keep's complement, so that filling a word twice leaves what filling it once does.
+struct SpriteFill {
+  bool frame = false, z = false;  // frame or Z words changed
+  bool count = false;             // pixels counted as written (they reach the frame write)
+  bool date = false;              // only pixels whose frame word's bit 31 is datm
+  u32 datm = 0;
+  u32 fkeep = ~0u, fset = 0, zkeep = ~0u, zset = 0;
+};
+
+// The fill of an untextured sprite of pixel colour `value` (packed, before FBA) and Z `zv`, as
+// Write works it out for every pixel; false when the pixels' results are not constant: a
+// 16-bit frame or Z buffer, a depth test that can fail, a blend.
+bool SpriteFillOf(const Pipe& p, u32 value, u32 zv, SpriteFill* f) {
+  const u32 fpsm = p.c->fpsm;
+  if ((fpsm != PSMCT32 && fpsm != PSMCT24) || p.zkind == kZ16) return false;
+  if (p.zkind != kNoZ && p.ztst != kZAlways) return false;
+  const s32 a = s32(value >> 24);
+  if (p.blend && !(p.pabe && a < 0x80)) return false;
+  bool fb_write = true, z_write = p.zkind != kNoZ && p.zwrite, rgb_only = false;
+  if (p.ate && !AlphaPass(p.atst, a, p.aref)) {
+    switch (p.afail) {
+      case kKeep: fb_write = z_write = false; break;
+      case kFbOnly: z_write = false; break;
+      case kZbOnly: fb_write = false; break;
+      default: z_write = false; rgb_only = true; break;
+    }
+  }
+  // A 24-bit frame keeps the top byte of its words, as a Z24 buffer does.
+  f->fkeep = p.fbmsk | (rgb_only || fpsm == PSMCT24 ? 0xff000000u : 0u);
+  f->fset = (value | (p.fba ? 0x80000000u : 0u)) & ~f->fkeep;
+  f->zkeep = p.zkind == kZ24 ? 0xff000000u : 0u;
+  f->zset = zv & ~f->zkeep;
+  f->frame = fb_write && f->fkeep != ~0u;
+  f->z = z_write;
+  f->count = fb_write;
+  f->date = p.date && (fb_write || z_write);
+  f->datm = p.datm;
+  return true;
+}
+
+// A 32-bit column, the two lines of a block row (64 bytes, 16 words): word w holds pixel
+// ((w >> 2) << 1) | (w & 1) of the line (w >> 1) & 1 (the even row's, then the odd row's).
+// It is filled in parts of 32 bytes (the AVX2 copy) or 16.
+#define GS_FILL_OPS(V, P, W)                                                                              \
+  using FillPart = V;                                                                                    \
+  constexpr u32 kFillParts = 64 / sizeof(V);                                                             \
+  inline FillPart FillLoad(const u8* at) { return P##_load_si##W(reinterpret_cast<const V*>(at)); }      \
+  inline void FillStore(u8* at, FillPart v) { P##_store_si##W(reinterpret_cast<V*>(at), v); }            \
+  inline FillPart FillSplat(u32 w) { return P##_set1_epi32(s32(w)); }                                    \
+  inline FillPart FillAnd(FillPart a, FillPart b) { return P##_and_si##W(a, b); }                        \
+  inline FillPart FillOr(FillPart a, FillPart b) { return P##_or_si##W(a, b); }                          \
+  inline FillPart FillAndNot(FillPart a, FillPart b) { return P##_andnot_si##W(a, b); } /* ~a & b */     \
+  inline FillPart FillGt(FillPart a, FillPart b) { return P##_cmpgt_epi32(a, b); }                       \
+  inline FillPart FillEq(FillPart a, FillPart b) { return P##_cmpeq_epi32(a, b); }                       \
+  inline FillPart FillSrai31(FillPart a) { return P##_srai_epi32(a, 31); }                               \
+  inline u32 FillCount(FillPart m) { return u32(__builtin_popcount(P##_movemask_ps(P##_castsi##W##_ps(m)))); }
+// The pixel of each word of part i, and the odd line's words.
+#ifdef GS_FAST_AVX2
+GS_FILL_OPS(__m256i, _mm256, 256)
+inline FillPart FillPixels(u32 i) {
+  return i == 0 ? _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3) : _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
+}
+inline FillPart FillOddLine() { return _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1); }
+#else
+GS_FILL_OPS(__m128i, _mm, 128)
+inline FillPart FillPixels(u32 i) { return _mm_add_epi32(_mm_setr_epi32(0, 1, 0, 1), _mm_set1_epi32(s32(2 * i))); }
+inline FillPart FillOddLine() { return _mm_setr_epi32(0, 0, -1, -1); }
+#endif
+#undef GS_FILL_OPS
+constexpr u32 kColumnBytes = 64;
+
+// The words of a column that hold pixels first..last (0..7) of the lines `lines` (bit 0 the
+// even line, bit 1 the odd one).
+struct ColumnMask {
+  FillPart in[kFillParts];
+  ColumnMask(u32 lines, s32 first, s32 last) {
+    const FillPart ones = FillSplat(~0u), odd = FillOddLine();
+    const FillPart line = lines == 3 ? ones : lines == 2 ? odd : FillAndNot(odd, ones);
+    const FillPart lo = FillSplat(u32(first - 1)), hi = FillSplat(u32(last + 1));
+    for (u32 i = 0; i < kFillParts; ++i) {
+      const FillPart px = FillPixels(i);
+      in[i] = FillAnd(line, FillAnd(FillGt(px, lo), FillGt(hi, px)));
+    }
+  }
+};
+
+// Words under `m` of the column at `col` become (old & keep) | set.
+[[gnu::always_inline]] inline void FillColumn(u8* col, const FillPart* m, u32 keep, u32 set) {
+  const FillPart k = FillSplat(keep), s = FillSplat(set);
+  for (u32 i = 0; i < kFillParts; ++i) {
+    u8* at = col + i * (kColumnBytes / kFillParts);
+    FillStore(at, FillOr(FillAnd(FillLoad(at), FillOr(k, FillAndNot(m[i], FillSplat(~0u)))), FillAnd(s, m[i])));
+  }
+}
+
+// Pixels x0..x1 of a row of blocks (eight rows from a multiple of 8, whose columns c = 0..3
+// hold rows 2c and 2c + 1): the lines lines[c] of columns c0..c1, `frow` and `zrow` the row
+// addressing of any of the block row's rows (a block is 256 bytes, its columns in order).
+// Block by block, column by column, the Z words before the frame words, as Write stores a
+// pixel's: eight pixels of a line lie at distinct offsets of their blocks, in both buffers,
+// so that no pixel's Z word is another's frame word and the order within a column changes
+// nothing. With the destination alpha test each pixel's frame word is read before anything
+// is written; returns the pixels counted then.
+template <bool kDate>
+u32 FillBlockRow(const SpriteFill& f, const RowAddress& frow, const RowAddress& zrow, const u32* lines, u32 c0, u32 c1,
+                 s32 x0, s32 x1) {
+  constexpr u32 kPart = kColumnBytes / kFillParts;
+  ColumnMask whole[4] = {ColumnMask(lines[0], 0, 7), ColumnMask(lines[1], 0, 7), ColumnMask(lines[2], 0, 7),
+                         ColumnMask(lines[3], 0, 7)};
+  const FillPart fset = FillSplat(f.fset), want = FillSplat(f.datm ? ~0u : 0u);
+  u32 counted = 0;
+  for (s32 px = x0 & ~7; px <= x1; px += 8) {
+    const bool full = px >= x0 && px + 7 <= x1;
+    u8* const fblock = g_mem + ((frow.At(px) * 4) & ~(4 * kColumnBytes - 1));
+    u8* const zblock = f.z ? g_mem + ((zrow.At(px) * 4) & ~(4 * kColumnBytes - 1)) : nullptr;
+    for (u32 c = c0; c <= c1; ++c) {
+      if (!lines[c]) continue;
+      FillPart m[kFillParts];
+      if (full) {
+        for (u32 i = 0; i < kFillParts; ++i) m[i] = whole[c].in[i];
+      } else {
+        const ColumnMask part(lines[c], std::max(x0 - px, 0), std::min(x1 - px, 7));
+        for (u32 i = 0; i < kFillParts; ++i) m[i] = part.in[i];
+      }
+      u8* const fcol = fblock + c * kColumnBytes;
+      if constexpr (kDate) {
+        for (u32 i = 0; i < kFillParts; ++i) {
+          m[i] = FillAnd(m[i], FillEq(FillSrai31(FillLoad(fcol + i * kPart)), want));
+          if (f.count) counted += FillCount(m[i]);
+        }
+      }
+      if (f.z) FillColumn(zblock + c * kColumnBytes, m, f.zkeep, f.zset);
+      if (!f.frame) continue;
+      if (!kDate && full && lines[c] == 3 && f.fkeep == 0) {
+        for (u32 i = 0; i < kFillParts; ++i) FillStore(fcol + i * kPart, fset);
+      } else {
+        FillColumn(fcol, m, f.fkeep, f.fset);
+      }
+    }
+  }
+  return counted;
+}
+
+// Whether the frame and Z pages under the sprite's box are distinct, so that no pixel's frame
+// word is any pixel's Z word.
+bool FramePagesApartFromZ(const Pipe& p, const SpriteSetup& s) {
+  u64 zpages[kPageCount / 64] = {};
+  ForEachPage(*p.zl, p.zbp, p.fbw, s.px0, s.px1, s.py0, s.py1,
+              [&](u32 page) { zpages[page >> 6] |= u64{1} << (page & 63); });
+  bool apart = true;
+  ForEachPage(*p.fl, p.fbp, p.fbw, s.px0, s.px1, s.py0, s.py1,
+              [&](u32 page) { apart &= !((zpages[page >> 6] >> (page & 63)) & 1); });
+  return apart;
+}
+
+// Draws a sprite that is a fill. Where the order of the pixels cannot matter (each buffer's
+// words end as filling them once leaves them, whatever the order, so only a word shared by
+// the frame and Z, or the destination alpha test reading words the fill writes, could tell)
+// it goes a row of blocks at a time, each block's 256 bytes in order; elsewhere a row at a
+// time, in the reference's order.
+void DrawSpriteFill(Pipe& p, const SpriteSetup& s, const SpriteFill& f) {
+  const Ctx& c = *p.c;
+  const u32 width = u32(s.px1 - s.px0 + 1);
+  if (!f.frame && !f.z && !(f.count && f.date)) {
+    if (f.count)
+      for (s32 py = s.py0; py <= s.py1; ++py) p.written += RowMasked(c, py) ? 0 : width;
+    return;
+  }
+  const bool by_blocks = !f.date && (!f.frame || !f.z || FramePagesApartFromZ(p, s));
+  for (s32 py = s.py0; py <= s.py1;) {
+    // The rows of the block row from py that are drawn now: all of it inside the sprite, or py alone.
+    const s32 last = by_blocks ? std::min(py | 7, s.py1) : py;
+    u32 lines[4] = {}, drawn = 0;
+    for (s32 y = py; y <= last; ++y) {
+      if (RowMasked(c, y)) continue;
+      lines[(y & 7) >> 1] |= 1u << (y & 1);
+      ++drawn;
+    }
+    if (drawn) {
+      const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+      const RowAddress zrow = f.z ? RowAddress(*p.zl, p.zbp, p.fbw, py) : frow;
+      const u32 c0 = u32(py & 7) >> 1, c1 = u32(last & 7) >> 1;
+      if (f.date) {
+        p.written += FillBlockRow<true>(f, frow, zrow, lines, c0, c1, s.px0, s.px1);
+      } else {
+        FillBlockRow<false>(f, frow, zrow, lines, c0, c1, s.px0, s.px1);
+        if (f.count) p.written += width * drawn;
+      }
+    }
+    py = last + 1;
+  }
+}
+
 template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs] = {};
@@ -1406,15 +1602,11 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
   const u32 zv = FragZ(p, fr.z);
   const u32 z[4] = {zv, zv, zv, zv};
   Batch batch;
-  if constexpr (kTex == kNoTex) {
-    if (p.direct) {  // one colour over the whole box
-      __m128i c01 = col01, c23 = col23;
-      Colour4<kTex, kTfx>(p, _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), fog, &c01, &c23);
-      const __m128i v = _mm_or_si128(_mm_packus_epi16(c01, c23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
-      for (s32 py = s.py0; py <= s.py1; ++py)
-        if (!RowMasked(*p.c, py)) FillSpanDirect(p, v, py, s.px0, s.px1);
-      return;
-    }
+  if constexpr (kTex == kNoTex) {  // one colour over the whole box
+    __m128i c01 = col01, c23 = col23;
+    Colour4<kTex, kTfx>(p, _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), fog, &c01, &c23);
+    SpriteFill fill;
+    if (SpriteFillOf(p, u32(_mm_cvtsi128_si32(_mm_packus_epi16(c01, c23))), zv, &fill)) return DrawSpriteFill(p, s, fill);
   }
   if constexpr (kTex == kNearestUv) {
     if (s.py1 > s.py0) {  // a single row gains nothing from the columns worked out first
