@@ -1397,8 +1397,7 @@ void SpriteRowUv(Pipe& p, const SpriteSetup& s, s32 py, const SpriteColumns& col
 
 // An untextured sprite whose every pixel leaves a constant word, or a constant masked word,
 // in its frame and Z words (Z-only, alpha-only and full clears, plain fills): frame words
-// become (old & fkeep) | fset and Z words (old & zkeep) | zset, with each set within its
-// keep's complement, so that filling a word twice leaves what filling it once does.
+// become (old & fkeep) | fset and Z words (old & zkeep) | zset.
 struct SpriteFill {
   bool frame = false, z = false;  // frame or Z words changed
   bool count = false;             // pixels counted as written (they reach the frame write)
@@ -1494,26 +1493,27 @@ struct ColumnMask {
 }
 
 // Pixels x0..x1 of a row of blocks (eight rows from a multiple of 8, whose columns c = 0..3
-// hold rows 2c and 2c + 1): the lines lines[c] of columns c0..c1, `frow` and `zrow` the row
-// addressing of any of the block row's rows (a block is 256 bytes, its columns in order).
-// Block by block, column by column, the Z words before the frame words, as Write stores a
-// pixel's: eight pixels of a line lie at distinct offsets of their blocks, in both buffers,
-// so that no pixel's Z word is another's frame word and the order within a column changes
-// nothing. With the destination alpha test each pixel's frame word is read before anything
-// is written; returns the pixels counted then.
+// hold rows 2c and 2c + 1): the lines lines[c] of each column, `frow` and `zrow` the row
+// addressing of any of its rows (a block is 256 bytes, its columns in order), block by
+// block. The order of the pixels within a row of blocks cannot show: no two of them share a
+// frame word or a Z word (they lie in one row of pages, at distinct offsets of their blocks
+// or in distinct blocks), and none's Z word is another's frame word (Z pages number their blocks from the
+// other end, which puts the frame block holding a pixel's Z word two block rows away). Rows
+// of blocks go in order, as the reference's rows do. With the destination alpha test a
+// column's frame words are read before it is written; returns the pixels counted then.
 template <bool kDate>
-u32 FillBlockRow(const SpriteFill& f, const RowAddress& frow, const RowAddress& zrow, const u32* lines, u32 c0, u32 c1,
-                 s32 x0, s32 x1) {
+u32 FillBlockRow(const SpriteFill& f, const RowAddress& frow, const RowAddress& zrow, const u32* lines, s32 x0,
+                 s32 x1) {
   constexpr u32 kPart = kColumnBytes / kFillParts;
-  ColumnMask whole[4] = {ColumnMask(lines[0], 0, 7), ColumnMask(lines[1], 0, 7), ColumnMask(lines[2], 0, 7),
-                         ColumnMask(lines[3], 0, 7)};
+  const ColumnMask whole[4] = {ColumnMask(lines[0], 0, 7), ColumnMask(lines[1], 0, 7), ColumnMask(lines[2], 0, 7),
+                               ColumnMask(lines[3], 0, 7)};
   const FillPart fset = FillSplat(f.fset), want = FillSplat(f.datm ? ~0u : 0u);
   u32 counted = 0;
   for (s32 px = x0 & ~7; px <= x1; px += 8) {
     const bool full = px >= x0 && px + 7 <= x1;
     u8* const fblock = g_mem + ((frow.At(px) * 4) & ~(4 * kColumnBytes - 1));
     u8* const zblock = f.z ? g_mem + ((zrow.At(px) * 4) & ~(4 * kColumnBytes - 1)) : nullptr;
-    for (u32 c = c0; c <= c1; ++c) {
+    for (u32 c = 0; c < 4; ++c) {
       if (!lines[c]) continue;
       FillPart m[kFillParts];
       if (full) {
@@ -1541,52 +1541,30 @@ u32 FillBlockRow(const SpriteFill& f, const RowAddress& frow, const RowAddress& 
   return counted;
 }
 
-// Whether the frame and Z pages under the sprite's box are distinct, so that no pixel's frame
-// word is any pixel's Z word.
-bool FramePagesApartFromZ(const Pipe& p, const SpriteSetup& s) {
-  u64 zpages[kPageCount / 64] = {};
-  ForEachPage(*p.zl, p.zbp, p.fbw, s.px0, s.px1, s.py0, s.py1,
-              [&](u32 page) { zpages[page >> 6] |= u64{1} << (page & 63); });
-  bool apart = true;
-  ForEachPage(*p.fl, p.fbp, p.fbw, s.px0, s.px1, s.py0, s.py1,
-              [&](u32 page) { apart &= !((zpages[page >> 6] >> (page & 63)) & 1); });
-  return apart;
-}
-
-// Draws a sprite that is a fill. Where the order of the pixels cannot matter (each buffer's
-// words end as filling them once leaves them, whatever the order, so only a word shared by
-// the frame and Z, or the destination alpha test reading words the fill writes, could tell)
-// it goes a row of blocks at a time, each block's 256 bytes in order; elsewhere a row at a
-// time, in the reference's order.
+// Draws a sprite that is a fill, a row of blocks at a time.
 void DrawSpriteFill(Pipe& p, const SpriteSetup& s, const SpriteFill& f) {
   const Ctx& c = *p.c;
   const u32 width = u32(s.px1 - s.px0 + 1);
-  if (!f.frame && !f.z && !(f.count && f.date)) {
-    if (f.count)
-      for (s32 py = s.py0; py <= s.py1; ++py) p.written += RowMasked(c, py) ? 0 : width;
-    return;
-  }
-  const bool by_blocks = !f.date && (!f.frame || !f.z || FramePagesApartFromZ(p, s));
+  const bool touched = f.frame || f.z || (f.count && f.date);
   for (s32 py = s.py0; py <= s.py1;) {
-    // The rows of the block row from py that are drawn now: all of it inside the sprite, or py alone.
-    const s32 last = by_blocks ? std::min(py | 7, s.py1) : py;
+    const s32 last = std::min(py | 7, s.py1);  // the sprite's rows of py's row of blocks
     u32 lines[4] = {}, drawn = 0;
     for (s32 y = py; y <= last; ++y) {
       if (RowMasked(c, y)) continue;
       lines[(y & 7) >> 1] |= 1u << (y & 1);
       ++drawn;
     }
-    if (drawn) {
+    if (drawn && touched) {
       const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
       const RowAddress zrow = f.z ? RowAddress(*p.zl, p.zbp, p.fbw, py) : frow;
-      const u32 c0 = u32(py & 7) >> 1, c1 = u32(last & 7) >> 1;
       if (f.date) {
-        p.written += FillBlockRow<true>(f, frow, zrow, lines, c0, c1, s.px0, s.px1);
+        p.written += FillBlockRow<true>(f, frow, zrow, lines, s.px0, s.px1);
+        drawn = 0;
       } else {
-        FillBlockRow<false>(f, frow, zrow, lines, c0, c1, s.px0, s.px1);
-        if (f.count) p.written += width * drawn;
+        FillBlockRow<false>(f, frow, zrow, lines, s.px0, s.px1);
       }
     }
+    if (f.count) p.written += width * drawn;
     py = last + 1;
   }
 }
