@@ -19,6 +19,7 @@
 // them to the baseline copy.
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -727,16 +728,21 @@ inline __m256i PackPixels8(__m256i r, __m256i g, __m256i b, __m256i a) {
     _mm_storeh_pd(reinterpret_cast<f64*>(row + 48), _mm_castsi128_pd(hi));
     return;
   }
-  // Part of a line: its words merged into the block row's 64 bytes, whose other words (the
-  // other line's) are stored back as they were.
+  // Part of a line: its words merged into its column's 64 bytes (the line's and the other
+  // line's words, which are stored back as they were; the odd line starts 8 bytes in, and
+  // the column is 64-byte aligned, so that nothing past it, nor past local memory, is touched).
+  const bool odd = reinterpret_cast<uintptr_t>(row) & 63;
+  u8* const col = odd ? row - 8 : row;
   const __m256i after_first = _mm256_set1_epi32(first - 1), before_last = _mm256_set1_epi32(last + 1);
   const auto merge = [&](u8* to, __m256i words, __m256i pixel) {  // pixel: of each word, -1 if none
     const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(pixel, after_first), _mm256_cmpgt_epi32(before_last, pixel));
     __m256i* at = reinterpret_cast<__m256i*>(to);
     _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), words, in));
   };
-  merge(row, _mm256_permute4x64_epi64(v, 0x50), _mm256_setr_epi32(0, 1, -1, -1, 2, 3, -1, -1));
-  merge(row + 32, _mm256_permute4x64_epi64(v, 0xfa), _mm256_setr_epi32(4, 5, -1, -1, 6, 7, -1, -1));
+  merge(col, _mm256_permute4x64_epi64(v, 0x50),
+        odd ? _mm256_setr_epi32(-1, -1, 0, 1, -1, -1, 2, 3) : _mm256_setr_epi32(0, 1, -1, -1, 2, 3, -1, -1));
+  merge(col + 32, _mm256_permute4x64_epi64(v, 0xfa),
+        odd ? _mm256_setr_epi32(-1, -1, 4, 5, -1, -1, 6, 7) : _mm256_setr_epi32(4, 5, -1, -1, 6, 7, -1, -1));
 }
 #endif
 

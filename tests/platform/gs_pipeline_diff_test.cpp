@@ -555,6 +555,32 @@ TEST_P(GsPipelineDiff, GouraudSpansDrawAsReference) {
   ExpectDrawnAsReference(w, 100000u);
 }
 
+// Spans stored straight into the last column of local memory (the frame's last page, its
+// last block, its odd line), starting and ending at every pixel of the line: flat and
+// Gouraud triangles with edges slanted across it.
+TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
+  Rng r{0x9b05688c2b3e6c1full};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(0, 9, 511) | Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)},
+      {gs::TEST_1, 0},
+      {gs::SCISSOR_1, Bits(16, 11, 63) | Bits(48, 11, 31)},
+      {gs::XYOFFSET_1, 0},
+      {gs::PRMODECONT, 1},
+  };
+  for (u32 k = 0; k < 64; ++k) {
+    w.push_back({gs::PRIM, gs::kTriangle | (k & 1) << 3});  // flat, then Gouraud
+    // A wedge whose row 31 runs from about 56 + k / 8 to 56 + k % 8.
+    const u32 x0 = (56 + k / 8) * 16 + r.Below(16), x1 = (56 + k % 8) * 16 + r.Below(16);
+    const u32 xs[3] = {x0, std::max(x0, x1) + 16, x1}, ys[3] = {24 * 16, 24 * 16, 32 * 16 - 1 - r.Below(8)};
+    for (u32 v = 0; v < 3; ++v) {
+      w.push_back({gs::RGBAQ, r.Next()});
+      w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v])});
+    }
+  }
+  ExpectDrawnAsReference(w, 500u);
+}
+
 // The depth test may run before a pixel is coloured only while nothing else the primitive
 // writes can change that pixel's Z: Gouraud triangles and sprites over one another, with
 // their Z buffer on the frame's own pages (each pixel's Z word is another pixel's frame word)
