@@ -567,17 +567,109 @@ template <u32 kZ, int kBlend>
   ++*written;
 }
 
+// Write<kFrame16, kZ, true, kBlend> for no blend or the (Cs - Cd) * As + Cd blend on four
+// fragments of a row at x .. x + 3, one pixel per 32-bit lane: the depth test, blend, dither,
+// colour clamp (or wrap) and packing of all four, then each pixel's Z and frame stores in
+// order. Reading all four pixels' words first gives Write's bytes where no pixel's Z word is
+// another's frame word (no depth buffer, or the early depth test's distinct pages); the four
+// pixels' frame and Z words are distinct within each buffer.
+template <u32 kZ, int kBlend>
+[[gnu::always_inline]] inline void WritePlain16x4(const Pipe& p, const Shaded* sh, const RowAddress& frow,
+                                                  const RowAddress& zrow, u64* written) {
+  const s32 x = sh[0].x, y = sh[0].y;
+  u32 ze[4] = {}, fe[4];
+  alignas(16) u32 zw[4] = {}, z[4], fw[4] = {};
+  __m128i live = _mm_set1_epi32(-1);
+  for (u32 k = 0; k < 4; ++k) z[k] = sh[k].z;
+  if constexpr (kZ != kNoZ) {
+    for (u32 k = 0; k < 4; ++k) {
+      ze[k] = zrow.At(x + s32(k));
+      zw[k] = kZ == kZ16 ? Load16(ze[k] * 2) : Load32(ze[k] * 4);
+    }
+    if (p.ztst != kZAlways) {
+      const __m128i flip = _mm_set1_epi32(s32(0x80000000u));
+      const __m128i zold = _mm_load_si128(reinterpret_cast<const __m128i*>(zw));
+      const __m128i zd = _mm_xor_si128(kZ == kZ24 ? _mm_and_si128(zold, _mm_set1_epi32(0xffffff)) : zold, flip);
+      const __m128i zs = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(z)), flip);
+      live = p.ztst == kZGequal ? _mm_andnot_si128(_mm_cmpgt_epi32(zd, zs), live) : _mm_cmpgt_epi32(zs, zd);
+    }
+  }
+  const int pass = _mm_movemask_ps(_mm_castsi128_ps(live));
+  if (!pass) return;
+  for (u32 k = 0; k < 4; ++k) fe[k] = frow.At(x + s32(k));
+  // The colours, one channel per register.
+  __m128 c0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh[0].col)));
+  __m128 c1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh[1].col)));
+  __m128 c2 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh[2].col)));
+  __m128 c3 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh[3].col)));
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  __m128i r = _mm_castps_si128(c0), g = _mm_castps_si128(c1), b = _mm_castps_si128(c2);
+  const __m128i a = _mm_castps_si128(c3);
+  if constexpr (kBlend == kBlendMix) {
+    for (u32 k = 0; k < 4; ++k) fw[k] = Load16(fe[k] * 2);
+    const __m128i old = _mm_load_si128(reinterpret_cast<const __m128i*>(fw)), five = _mm_set1_epi32(0x1f);
+    // ((Cs - Cd) As >> 7) + Cd: the difference's low 16 bits times As (within 0..255) in one
+    // multiply-add whose other half is zero.
+    const auto mix = [&](__m128i cs, __m128i cd) {
+      return _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(cs, cd), a), 7), cd);
+    };
+    r = mix(r, _mm_slli_epi32(_mm_and_si128(old, five), 3));
+    g = mix(g, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(old, 5), five), 3));
+    b = mix(b, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(old, 10), five), 3));
+  }
+  if (p.dither) {
+    const DimxReg& d = p.c->dimx;
+    const u32 row = u32(y) & 3;
+    const __m128i dm = _mm_setr_epi32(d.DM(row, u32(x) & 3), d.DM(row, u32(x + 1) & 3), d.DM(row, u32(x + 2) & 3),
+                                      d.DM(row, u32(x + 3) & 3));
+    r = _mm_add_epi32(r, dm);
+    g = _mm_add_epi32(g, dm);
+    b = _mm_add_epi32(b, dm);
+  }
+  const auto fit = [&](__m128i v) {  // FrameValue's clamp or wrap
+    return p.colclamp ? Min32(Max32(v, _mm_setzero_si128()), _mm_set1_epi32(255)) : _mm_and_si128(v, _mm_set1_epi32(0xff));
+  };
+  const __m128i out_a = p.fba ? _mm_or_si128(a, _mm_set1_epi32(0x80)) : a;
+  const __m128i v = _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi32(fit(r), 3), _mm_slli_epi32(_mm_srli_epi32(fit(g), 3), 5)),
+      _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(fit(b), 3), 10), _mm_slli_epi32(_mm_srli_epi32(out_a, 7), 15)));
+  alignas(16) u32 value[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(value), v);
+  for (u32 k = 0; k < 4; ++k) {
+    if (!((pass >> k) & 1)) continue;
+    if constexpr (kZ != kNoZ) {
+      if (p.zwrite) {
+        if constexpr (kZ == kZ16) Store16(ze[k] * 2, z[k]);
+        else if constexpr (kZ == kZ24) Store32(ze[k] * 4, (zw[k] & 0xff000000u) | (z[k] & 0xffffff));
+        else Store32(ze[k] * 4, z[k]);
+      }
+    }
+    Store16(fe[k] * 2, value[k]);
+  }
+  *written += u32(__builtin_popcount(pass));
+}
+
 // Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
 template <int kFrame, u32 kZ, bool kPlain, int kBlend>
 void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
   constexpr bool kPlain32 = kPlain && kFrame == kFrame32 && kBlend != kBlendAny && kZ != kZ16;
+  constexpr bool kPlain16 = kPlain && kFrame == kFrame16 && kBlend != kBlendAny;
+  const bool fours = kPlain16 && (kZ == kNoZ || p.early_z);  // see WritePlain16x4
   u64 written = 0;
   for (u32 i = 0; i < n;) {
     const s32 y = sh[i].y;
     RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
-    for (; i < n && sh[i].y == y; ++i) {
+    while (i < n && sh[i].y == y) {
+      if constexpr (kPlain16) {
+        if (fours && i + 3 < n && sh[i + 3].y == y && sh[i + 3].x == sh[i].x + 3) {
+          WritePlain16x4<kZ, kBlend>(p, sh + i, frow, zrow, &written);
+          i += 4;
+          continue;
+        }
+      }
       if constexpr (kPlain32) WritePlain32<kZ, kBlend>(p, sh[i], frow, zrow, &written);
       else Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow, &written);
+      ++i;
     }
   }
   p.written += written;

@@ -439,6 +439,35 @@ TEST_P(GsPipelineDiff, UntexturedSpriteFillsDrawAsReference) {
   });
 }
 
+// Plain 16-bit frames (no alpha or destination alpha test, no frame mask), unblended or under
+// the (Cs - Cd) As + Cd blend, whose fragments are written four at a time: the random states
+// narrowed to that case, dithered or not, the colour clamped or wrapped, FBA, with no depth
+// buffer or a Z32, Z24 or Z16 one tested and written (at times on the frame's pages, where the
+// pixels go one at a time), flat and Gouraud triangles and sprites, textured or not, with
+// spans starting and ending at every pixel of a group.
+TEST_P(GsPipelineDiff, Plain16BitFramesDrawAsReference) {
+  RunNarrowedBatches(0x5be0cd19137e2179ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    const u32 fbp = r.Pick(kFramePages);
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) |
+                                  Bits(24, 6, r.Pick({gs::PSMCT16, gs::PSMCT16S}))});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(30) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(3)) |
+                                 Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, gs::kAlways) | Bits(16, 1, r.Chance(70)) |
+                                 Bits(17, 2, 1 + r.Below(3))});
+    w.push_back({gs::ALPHA_1, r.Chance(80) ? Bits(2, 2, 1) | Bits(6, 2, 1) : Bits(0, 8, r.Next()) | Bits(32, 8, r.Next())});
+    w.push_back({gs::PABE, r.Chance(10)});
+    w.push_back({gs::DTHE, r.Chance(70)});
+    w.push_back({gs::PRMODECONT, 1});
+    const bool sprite = r.Chance(30);
+    w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(70)) |
+                               Bits(4, 1, r.Chance(30)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, r.Chance(50))});
+    const u32 radius = r.Chance(80) ? 1 + r.Below(16) : 1 + r.Below(100);
+    const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+    for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) RandomVertex(r, cx, cy, radius, &w);
+  });
+}
+
 // The fills' edges, state by state: sprites starting at every pixel of a block's column and
 // every row of a block, one pixel to several pages wide and tall, across block rows and page
 // edges, some cut by the scissor, over random memory (so that the destination alpha test
