@@ -1,7 +1,7 @@
 // Software GS throughput on 640x448 scenes fed through the GIF: small textured, bilinear,
 // alpha-blended, depth-tested triangles (32-bit, 8-bit CLUT and 4-bit CLUT textures), 6-pixel
-// triangles, large Gouraud triangles, textured sprites, a dithered 16-bit frame and fogged
-// triangles. Each scene also runs through the reference rasteriser in the same process and
+// triangles, large Gouraud triangles, textured sprites, a dithered 16-bit frame, fogged
+// triangles, and screen clears by untextured sprites (frame and Z, Z alone, alpha alone). Each scene also runs through the reference rasteriser in the same process and
 // reports the speed ratio fast / reference. pixels_per_s counts the triangles' covered area
 // (pixels the Z test rejects included); drawn_per_s counts pixels written to the frame.
 #include <benchmark/benchmark.h>
@@ -56,7 +56,8 @@ void SetUpTarget(u32 fpsm) {
     gs::WritePixel(gs::PSMCT32, kClut, 1, i & 15, i >> 4, 0x60000000u | (i * 0x010305u & 0xffffff));
 }
 
-enum Shape { kTriangles, kSprites };
+// Strips: sprites 64 pixels wide and as tall as the screen, side by side over it and again.
+enum Shape { kTriangles, kSprites, kStrips };
 
 // A packet of primitives as PACKED RGBAQ/[UV]/XYZ2 (or XYZF2) loops.
 struct Scene {
@@ -71,7 +72,7 @@ Scene BuildScene(Shape shape, u32 count, f32 min_size, f32 max_size, bool textur
   Scene s;
   s.prims = count;
   Rng rng;
-  u32 verts = shape == kSprites ? 2 : 3;
+  u32 verts = shape == kTriangles ? 3 : 2;
   u32 per_vertex = textured ? 3 : 2;
   u32 nreg = verts * per_vertex;
   u64 regs = 0;
@@ -80,7 +81,7 @@ Scene BuildScene(Shape shape, u32 count, f32 min_size, f32 max_size, bool textur
     if (textured) regs |= u64{gs::UV} << (4 * i++);
     regs |= u64{fog ? gs::XYZF2 : gs::XYZ2} << (4 * i++);
   }
-  u32 prim = (shape == kSprites ? gs::kSprite : gs::kTriangle) | (1 << 3) | (textured ? (1 << 4) | (1 << 8) : 0) |
+  u32 prim = (shape == kTriangles ? gs::kTriangle : gs::kSprite) | (1 << 3) | (textured ? (1 << 4) | (1 << 8) : 0) |
              (fog ? 1 << 5 : 0) | flags;
   s.packet.push_back(gs::MakeGifTag(count, true, true, prim, gs::kPacked, nreg, regs));
   for (u32 t = 0; t < count; ++t) {
@@ -90,6 +91,9 @@ Scene BuildScene(Shape shape, u32 count, f32 min_size, f32 max_size, bool textur
     if (shape == kSprites) {
       xs[0] = cx - size / 2, ys[0] = cy - size / 2, xs[1] = cx + size / 2, ys[1] = cy + size / 2;
       s.area += f64(size) * size;
+    } else if (shape == kStrips) {
+      xs[0] = f32(t % (kWidth / 64) * 64), ys[0] = 0, xs[1] = xs[0] + 64, ys[1] = kHeight;
+      s.area += 64.0 * kHeight;
     } else {
       for (u32 v = 0; v < 3; ++v) {
         f32 a = f32(v) * 2.0944f + rng.Next() * 0.5f;
@@ -113,7 +117,8 @@ Scene BuildScene(Shape shape, u32 count, f32 min_size, f32 max_size, bool textur
 }
 
 // Drawing state of a scene after SetUpTarget.
-enum Setup { kTexturedBlended, kClut8, kClut4, kGouraudZAlways, kSpriteCopy, kDithered16, kFogged };
+enum Setup { kTexturedBlended, kClut8, kClut4, kGouraudZAlways, kSpriteCopy, kDithered16, kFogged, kFullClear, kZClear,
+             kAlphaClear };
 
 void ApplySetup(Setup setup) {
   SetUpTarget(setup == kDithered16 ? gs::PSMCT16 : gs::PSMCT32);
@@ -149,6 +154,15 @@ void ApplySetup(Setup setup) {
       gs::WriteRegister(gs::TEX1_1, bilinear);
       gs::WriteRegister(gs::FOGCOL, 0x406080);
       gs::WriteRegister(gs::TEST_1, z_gequal);
+      break;
+    case kFullClear:  // the depth test always passing, Z24 and frame written
+      gs::WriteRegister(gs::TEST_1, (u64{1} << 16) | (u64{1} << 17));
+      break;
+    case kZClear:  // the alpha test never passing, failing pixels writing Z alone
+      gs::WriteRegister(gs::TEST_1, 1 | (u64{2} << 12) | (u64{1} << 16) | (u64{1} << 17));
+      break;
+    case kAlphaClear:  // no depth test, a frame mask keeping the colour
+      gs::WriteRegister(gs::FRAME_1, (u64{kWidth / 64} << 16) | (u64{0x00ffffff} << 32));
       break;
   }
 }
@@ -212,6 +226,9 @@ const SceneRow kScenes[] = {
     {"TexturedSprites", kSpriteCopy, kSprites, 5000, 8, 64, true, false, 0},
     {"Dithered16BitTriangles", kDithered16, kTriangles, 5000, 20, 60, false, false, kBlended},
     {"FoggedTexturedTriangles", kFogged, kTriangles, 20000, 6, 14, true, true, 0},
+    {"FullClearSprites", kFullClear, kStrips, 40, 64, 64, false, false, 0},
+    {"ZOnlyClearSprites", kZClear, kStrips, 40, 64, 64, false, false, 0},
+    {"AlphaOnlyClearSprites", kAlphaClear, kStrips, 40, 64, 64, false, false, 0},
 };
 
 // Display read-out of a 640x448 picture: circuit 1 (32-bit, alpha from its pixels) blended over

@@ -20,6 +20,7 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -567,17 +568,109 @@ template <u32 kZ, int kBlend>
   ++*written;
 }
 
+// Write<kFrame16, kZ, true, kBlend> for no blend or the (Cs - Cd) * As + Cd blend on four
+// fragments of a row at x .. x + 3, one pixel per 32-bit lane: the depth test, blend, dither,
+// colour clamp (or wrap) and packing of all four, then each pixel's Z and frame stores in
+// order. Reading all four pixels' words first gives Write's bytes where no pixel's Z word is
+// another's frame word (no depth buffer, or the early depth test's distinct pages); the four
+// pixels' frame and Z words are distinct within each buffer.
+template <u32 kZ, int kBlend>
+[[gnu::always_inline]] inline void WritePlain16x4(const Pipe& p, const Shaded* sh, const RowAddress& frow,
+                                                  const RowAddress& zrow, u64* written) {
+  const s32 x = sh[0].x, y = sh[0].y;
+  u32 ze[4] = {}, fe[4];
+  alignas(16) u32 zw[4] = {}, z[4], fw[4] = {};
+  __m128i live = _mm_set1_epi32(-1);
+  for (u32 k = 0; k < 4; ++k) z[k] = sh[k].z;
+  if constexpr (kZ != kNoZ) {
+    for (u32 k = 0; k < 4; ++k) {
+      ze[k] = zrow.At(x + s32(k));
+      zw[k] = kZ == kZ16 ? Load16(ze[k] * 2) : Load32(ze[k] * 4);
+    }
+    if (p.ztst != kZAlways) {
+      const __m128i flip = _mm_set1_epi32(s32(0x80000000u));
+      const __m128i zold = _mm_load_si128(reinterpret_cast<const __m128i*>(zw));
+      const __m128i zd = _mm_xor_si128(kZ == kZ24 ? _mm_and_si128(zold, _mm_set1_epi32(0xffffff)) : zold, flip);
+      const __m128i zs = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(z)), flip);
+      live = p.ztst == kZGequal ? _mm_andnot_si128(_mm_cmpgt_epi32(zd, zs), live) : _mm_cmpgt_epi32(zs, zd);
+    }
+  }
+  const int pass = _mm_movemask_ps(_mm_castsi128_ps(live));
+  if (!pass) return;
+  for (u32 k = 0; k < 4; ++k) fe[k] = frow.At(x + s32(k));
+  // The colours, one channel per register.
+  __m128 c0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh[0].col)));
+  __m128 c1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh[1].col)));
+  __m128 c2 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh[2].col)));
+  __m128 c3 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&sh[3].col)));
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  __m128i r = _mm_castps_si128(c0), g = _mm_castps_si128(c1), b = _mm_castps_si128(c2);
+  const __m128i a = _mm_castps_si128(c3);
+  if constexpr (kBlend == kBlendMix) {
+    for (u32 k = 0; k < 4; ++k) fw[k] = Load16(fe[k] * 2);
+    const __m128i old = _mm_load_si128(reinterpret_cast<const __m128i*>(fw)), five = _mm_set1_epi32(0x1f);
+    // ((Cs - Cd) As >> 7) + Cd: the difference's low 16 bits times As (within 0..255) in one
+    // multiply-add whose other half is zero.
+    const auto mix = [&](__m128i cs, __m128i cd) {
+      return _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(cs, cd), a), 7), cd);
+    };
+    r = mix(r, _mm_slli_epi32(_mm_and_si128(old, five), 3));
+    g = mix(g, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(old, 5), five), 3));
+    b = mix(b, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(old, 10), five), 3));
+  }
+  if (p.dither) {
+    const DimxReg& d = p.c->dimx;
+    const u32 row = u32(y) & 3;
+    const __m128i dm = _mm_setr_epi32(d.DM(row, u32(x) & 3), d.DM(row, u32(x + 1) & 3), d.DM(row, u32(x + 2) & 3),
+                                      d.DM(row, u32(x + 3) & 3));
+    r = _mm_add_epi32(r, dm);
+    g = _mm_add_epi32(g, dm);
+    b = _mm_add_epi32(b, dm);
+  }
+  const auto fit = [&](__m128i v) {  // FrameValue's clamp or wrap
+    return p.colclamp ? Min32(Max32(v, _mm_setzero_si128()), _mm_set1_epi32(255)) : _mm_and_si128(v, _mm_set1_epi32(0xff));
+  };
+  const __m128i out_a = p.fba ? _mm_or_si128(a, _mm_set1_epi32(0x80)) : a;
+  const __m128i v = _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi32(fit(r), 3), _mm_slli_epi32(_mm_srli_epi32(fit(g), 3), 5)),
+      _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(fit(b), 3), 10), _mm_slli_epi32(_mm_srli_epi32(out_a, 7), 15)));
+  alignas(16) u32 value[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(value), v);
+  for (u32 k = 0; k < 4; ++k) {
+    if (!((pass >> k) & 1)) continue;
+    if constexpr (kZ != kNoZ) {
+      if (p.zwrite) {
+        if constexpr (kZ == kZ16) Store16(ze[k] * 2, z[k]);
+        else if constexpr (kZ == kZ24) Store32(ze[k] * 4, (zw[k] & 0xff000000u) | (z[k] & 0xffffff));
+        else Store32(ze[k] * 4, z[k]);
+      }
+    }
+    Store16(fe[k] * 2, value[k]);
+  }
+  *written += u32(__builtin_popcount(pass));
+}
+
 // Writes a batch of fragments in row order, with each row's frame and Z addressing set up once.
 template <int kFrame, u32 kZ, bool kPlain, int kBlend>
 void WriteBatch(Pipe& p, const Shaded* sh, u32 n) {
   constexpr bool kPlain32 = kPlain && kFrame == kFrame32 && kBlend != kBlendAny && kZ != kZ16;
+  constexpr bool kPlain16 = kPlain && kFrame == kFrame16 && kBlend != kBlendAny;
+  const bool fours = kPlain16 && (kZ == kNoZ || p.early_z);  // see WritePlain16x4
   u64 written = 0;
   for (u32 i = 0; i < n;) {
     const s32 y = sh[i].y;
     RowAddress frow(*p.fl, p.fbp, p.fbw, y), zrow(*p.zl, p.zbp, p.fbw, y);
-    for (; i < n && sh[i].y == y; ++i) {
+    while (i < n && sh[i].y == y) {
+      if constexpr (kPlain16) {
+        if (fours && i + 3 < n && sh[i + 3].y == y && sh[i + 3].x == sh[i].x + 3) {
+          WritePlain16x4<kZ, kBlend>(p, sh + i, frow, zrow, &written);
+          i += 4;
+          continue;
+        }
+      }
       if constexpr (kPlain32) WritePlain32<kZ, kBlend>(p, sh[i], frow, zrow, &written);
       else Write<kFrame, kZ, kPlain, kBlend>(p, sh[i], frow, zrow, &written);
+      ++i;
     }
   }
   p.written += written;
@@ -728,16 +821,21 @@ inline __m256i PackPixels8(__m256i r, __m256i g, __m256i b, __m256i a) {
     _mm_storeh_pd(reinterpret_cast<f64*>(row + 48), _mm_castsi128_pd(hi));
     return;
   }
-  // Part of a line: its words merged into the block row's 64 bytes, whose other words (the
-  // other line's) are stored back as they were.
+  // Part of a line: its words merged into its column's 64 bytes (the line's and the other
+  // line's words, which are stored back as they were; the odd line starts 8 bytes in, and
+  // the column is 64-byte aligned, so that nothing past it, nor past local memory, is touched).
+  const bool odd = reinterpret_cast<uintptr_t>(row) & 63;
+  u8* const col = odd ? row - 8 : row;
   const __m256i after_first = _mm256_set1_epi32(first - 1), before_last = _mm256_set1_epi32(last + 1);
   const auto merge = [&](u8* to, __m256i words, __m256i pixel) {  // pixel: of each word, -1 if none
     const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(pixel, after_first), _mm256_cmpgt_epi32(before_last, pixel));
     __m256i* at = reinterpret_cast<__m256i*>(to);
     _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), words, in));
   };
-  merge(row, _mm256_permute4x64_epi64(v, 0x50), _mm256_setr_epi32(0, 1, -1, -1, 2, 3, -1, -1));
-  merge(row + 32, _mm256_permute4x64_epi64(v, 0xfa), _mm256_setr_epi32(4, 5, -1, -1, 6, 7, -1, -1));
+  merge(col, _mm256_permute4x64_epi64(v, 0x50),
+        odd ? _mm256_setr_epi32(-1, -1, 0, 1, -1, -1, 2, 3) : _mm256_setr_epi32(0, 1, -1, -1, 2, 3, -1, -1));
+  merge(col + 32, _mm256_permute4x64_epi64(v, 0xfa),
+        odd ? _mm256_setr_epi32(-1, -1, 4, 5, -1, -1, 6, 7) : _mm256_setr_epi32(4, 5, -1, -1, 6, 7, -1, -1));
 }
 #endif
 
@@ -1396,6 +1494,180 @@ void SpriteRowUv(Pipe& p, const SpriteSetup& s, s32 py, const SpriteColumns& col
   if constexpr (kDirect) p.written += u32(x1 - x0 + 1);
 }
 
+// An untextured sprite whose every pixel leaves a constant word, or a constant masked word,
+// in its frame and Z words (Z-only, alpha-only and full clears, plain fills): frame words
+// become (old & fkeep) | fset and Z words (old & zkeep) | zset.
+struct SpriteFill {
+  bool frame = false, z = false;  // frame or Z words changed
+  bool count = false;             // pixels counted as written (they reach the frame write)
+  bool date = false;              // only pixels whose frame word's bit 31 is datm
+  u32 datm = 0;
+  u32 fkeep = ~0u, fset = 0, zkeep = ~0u, zset = 0;
+};
+
+// The fill of an untextured sprite of pixel colour `value` (packed, before FBA) and Z `zv`, as
+// Write works it out for every pixel; false when the pixels' results are not constant: a
+// 16-bit frame or Z buffer, a depth test that can fail, a blend.
+bool SpriteFillOf(const Pipe& p, u32 value, u32 zv, SpriteFill* f) {
+  const u32 fpsm = p.c->fpsm;
+  if ((fpsm != PSMCT32 && fpsm != PSMCT24) || p.zkind == kZ16) return false;
+  if (p.zkind != kNoZ && p.ztst != kZAlways) return false;
+  const s32 a = s32(value >> 24);
+  if (p.blend && !(p.pabe && a < 0x80)) return false;
+  bool fb_write = true, z_write = p.zkind != kNoZ && p.zwrite, rgb_only = false;
+  if (p.ate && !AlphaPass(p.atst, a, p.aref)) {
+    switch (p.afail) {
+      case kKeep: fb_write = z_write = false; break;
+      case kFbOnly: z_write = false; break;
+      case kZbOnly: fb_write = false; break;
+      default: z_write = false; rgb_only = true; break;
+    }
+  }
+  // A 24-bit frame keeps the top byte of its words, as a Z24 buffer does.
+  f->fkeep = p.fbmsk | (rgb_only || fpsm == PSMCT24 ? 0xff000000u : 0u);
+  f->fset = (value | (p.fba ? 0x80000000u : 0u)) & ~f->fkeep;
+  f->zkeep = p.zkind == kZ24 ? 0xff000000u : 0u;
+  f->zset = zv & ~f->zkeep;
+  f->frame = fb_write && f->fkeep != ~0u;
+  f->z = z_write;
+  f->count = fb_write;
+  f->date = p.date && (fb_write || z_write);
+  f->datm = p.datm;
+  return true;
+}
+
+// A 32-bit column, the two lines of a block row (64 bytes, 16 words): word w holds pixel
+// ((w >> 2) << 1) | (w & 1) of the line (w >> 1) & 1 (the even row's, then the odd row's).
+// It is filled in parts of 32 bytes (the AVX2 copy) or 16.
+#define GS_FILL_OPS(V, P, W)                                                                              \
+  using FillPart = V;                                                                                    \
+  constexpr u32 kFillParts = 64 / sizeof(V);                                                             \
+  inline FillPart FillLoad(const u8* at) { return P##_load_si##W(reinterpret_cast<const V*>(at)); }      \
+  inline void FillStore(u8* at, FillPart v) { P##_store_si##W(reinterpret_cast<V*>(at), v); }            \
+  inline FillPart FillSplat(u32 w) { return P##_set1_epi32(s32(w)); }                                    \
+  inline FillPart FillAnd(FillPart a, FillPart b) { return P##_and_si##W(a, b); }                        \
+  inline FillPart FillOr(FillPart a, FillPart b) { return P##_or_si##W(a, b); }                          \
+  inline FillPart FillAndNot(FillPart a, FillPart b) { return P##_andnot_si##W(a, b); } /* ~a & b */     \
+  inline FillPart FillGt(FillPart a, FillPart b) { return P##_cmpgt_epi32(a, b); }                       \
+  inline FillPart FillEq(FillPart a, FillPart b) { return P##_cmpeq_epi32(a, b); }                       \
+  inline FillPart FillSrai31(FillPart a) { return P##_srai_epi32(a, 31); }                               \
+  inline u32 FillCount(FillPart m) { return u32(__builtin_popcount(P##_movemask_ps(P##_castsi##W##_ps(m)))); }
+// The pixel of each word of part i, and the odd line's words.
+#ifdef GS_FAST_AVX2
+GS_FILL_OPS(__m256i, _mm256, 256)
+inline FillPart FillPixels(u32 i) {
+  return i == 0 ? _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3) : _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
+}
+inline FillPart FillOddLine() { return _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1); }
+#else
+GS_FILL_OPS(__m128i, _mm, 128)
+inline FillPart FillPixels(u32 i) { return _mm_add_epi32(_mm_setr_epi32(0, 1, 0, 1), _mm_set1_epi32(s32(2 * i))); }
+inline FillPart FillOddLine() { return _mm_setr_epi32(0, 0, -1, -1); }
+#endif
+#undef GS_FILL_OPS
+constexpr u32 kColumnBytes = 64;
+
+// The words of a column that hold pixels first..last (0..7) of the lines `lines` (bit 0 the
+// even line, bit 1 the odd one).
+struct ColumnMask {
+  FillPart in[kFillParts];
+  ColumnMask(u32 lines, s32 first, s32 last) {
+    const FillPart ones = FillSplat(~0u), odd = FillOddLine();
+    const FillPart line = lines == 3 ? ones : lines == 2 ? odd : FillAndNot(odd, ones);
+    const FillPart lo = FillSplat(u32(first - 1)), hi = FillSplat(u32(last + 1));
+    for (u32 i = 0; i < kFillParts; ++i) {
+      const FillPart px = FillPixels(i);
+      in[i] = FillAnd(line, FillAnd(FillGt(px, lo), FillGt(hi, px)));
+    }
+  }
+};
+
+// Words under `m` of the column at `col` become (old & keep) | set.
+[[gnu::always_inline]] inline void FillColumn(u8* col, const FillPart* m, u32 keep, u32 set) {
+  const FillPart k = FillSplat(keep), s = FillSplat(set);
+  for (u32 i = 0; i < kFillParts; ++i) {
+    u8* at = col + i * (kColumnBytes / kFillParts);
+    FillStore(at, FillOr(FillAnd(FillLoad(at), FillOr(k, FillAndNot(m[i], FillSplat(~0u)))), FillAnd(s, m[i])));
+  }
+}
+
+// Pixels x0..x1 of a row of blocks (eight rows from a multiple of 8, whose columns c = 0..3
+// hold rows 2c and 2c + 1): the lines lines[c] of each column, `frow` and `zrow` the row
+// addressing of any of its rows (a block is 256 bytes, its columns in order), block by
+// block. The order of the pixels within a row of blocks cannot show: no two of them share a
+// frame word or a Z word (they lie in one row of pages, at distinct offsets of their blocks
+// or in distinct blocks), and none's Z word is another's frame word (Z pages number their blocks from the
+// other end, which puts the frame block holding a pixel's Z word two block rows away). Rows
+// of blocks go in order, as the reference's rows do. With the destination alpha test a
+// column's frame words are read before it is written; returns the pixels counted then.
+template <bool kDate>
+u32 FillBlockRow(const SpriteFill& f, const RowAddress& frow, const RowAddress& zrow, const u32* lines, s32 x0,
+                 s32 x1) {
+  constexpr u32 kPart = kColumnBytes / kFillParts;
+  const ColumnMask whole[4] = {ColumnMask(lines[0], 0, 7), ColumnMask(lines[1], 0, 7), ColumnMask(lines[2], 0, 7),
+                               ColumnMask(lines[3], 0, 7)};
+  const FillPart fset = FillSplat(f.fset), want = FillSplat(f.datm ? ~0u : 0u);
+  u32 counted = 0;
+  for (s32 px = x0 & ~7; px <= x1; px += 8) {
+    const bool full = px >= x0 && px + 7 <= x1;
+    u8* const fblock = g_mem + ((frow.At(px) * 4) & ~(4 * kColumnBytes - 1));
+    u8* const zblock = f.z ? g_mem + ((zrow.At(px) * 4) & ~(4 * kColumnBytes - 1)) : nullptr;
+    for (u32 c = 0; c < 4; ++c) {
+      if (!lines[c]) continue;
+      FillPart m[kFillParts];
+      if (full) {
+        for (u32 i = 0; i < kFillParts; ++i) m[i] = whole[c].in[i];
+      } else {
+        const ColumnMask part(lines[c], std::max(x0 - px, 0), std::min(x1 - px, 7));
+        for (u32 i = 0; i < kFillParts; ++i) m[i] = part.in[i];
+      }
+      u8* const fcol = fblock + c * kColumnBytes;
+      if constexpr (kDate) {
+        for (u32 i = 0; i < kFillParts; ++i) {
+          m[i] = FillAnd(m[i], FillEq(FillSrai31(FillLoad(fcol + i * kPart)), want));
+          if (f.count) counted += FillCount(m[i]);
+        }
+      }
+      if (f.z) FillColumn(zblock + c * kColumnBytes, m, f.zkeep, f.zset);
+      if (!f.frame) continue;
+      if (!kDate && full && lines[c] == 3 && f.fkeep == 0) {
+        for (u32 i = 0; i < kFillParts; ++i) FillStore(fcol + i * kPart, fset);
+      } else {
+        FillColumn(fcol, m, f.fkeep, f.fset);
+      }
+    }
+  }
+  return counted;
+}
+
+// Draws a sprite that is a fill, a row of blocks at a time.
+void DrawSpriteFill(Pipe& p, const SpriteSetup& s, const SpriteFill& f) {
+  const Ctx& c = *p.c;
+  const u32 width = u32(s.px1 - s.px0 + 1);
+  const bool touched = f.frame || f.z || (f.count && f.date);
+  for (s32 py = s.py0; py <= s.py1;) {
+    const s32 last = std::min(py | 7, s.py1);  // the sprite's rows of py's row of blocks
+    u32 lines[4] = {}, drawn = 0;
+    for (s32 y = py; y <= last; ++y) {
+      if (RowMasked(c, y)) continue;
+      lines[(y & 7) >> 1] |= 1u << (y & 1);
+      ++drawn;
+    }
+    if (drawn && touched) {
+      const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+      const RowAddress zrow = f.z ? RowAddress(*p.zl, p.zbp, p.fbw, py) : frow;
+      if (f.date) {
+        p.written += FillBlockRow<true>(f, frow, zrow, lines, s.px0, s.px1);
+        drawn = 0;
+      } else {
+        FillBlockRow<false>(f, frow, zrow, lines, s.px0, s.px1);
+      }
+    }
+    if (f.count) p.written += width * drawn;
+    py = last + 1;
+  }
+}
+
 template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs] = {};
@@ -1407,15 +1679,11 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
   const u32 zv = FragZ(p, fr.z);
   const u32 z[4] = {zv, zv, zv, zv};
   Batch batch;
-  if constexpr (kTex == kNoTex) {
-    if (p.direct) {  // one colour over the whole box
-      __m128i c01 = col01, c23 = col23;
-      Colour4<kTex, kTfx>(p, _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), fog, &c01, &c23);
-      const __m128i v = _mm_or_si128(_mm_packus_epi16(c01, c23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
-      for (s32 py = s.py0; py <= s.py1; ++py)
-        if (!RowMasked(*p.c, py)) FillSpanDirect(p, v, py, s.px0, s.px1);
-      return;
-    }
+  if constexpr (kTex == kNoTex) {  // one colour over the whole box
+    __m128i c01 = col01, c23 = col23;
+    Colour4<kTex, kTfx>(p, _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), fog, &c01, &c23);
+    SpriteFill fill;
+    if (SpriteFillOf(p, u32(_mm_cvtsi128_si32(_mm_packus_epi16(c01, c23))), zv, &fill)) return DrawSpriteFill(p, s, fill);
   }
   if constexpr (kTex == kNearestUv) {
     if (s.py1 > s.py0) {  // a single row gains nothing from the columns worked out first

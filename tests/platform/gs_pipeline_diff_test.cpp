@@ -199,8 +199,9 @@ class GsPipelineDiff : public testing::TestWithParam<Copy> {
 
 // Runs `batch` through the reference rasteriser and then, from the same GS state and local
 // memory, through the fast one; returns the first byte where the two memories differ
-// (kLocalMemorySize when none), with the reference's byte in *expected.
-u32 FirstDifference(const std::vector<Write>& batch, u8* expected, u64* drawn) {
+// (kLocalMemorySize when none), with the reference's byte in *expected; the pixels each wrote
+// are added to *drawn and *fast_drawn.
+u32 FirstDifference(const std::vector<Write>& batch, u8* expected, u64* drawn, u64* fast_drawn = nullptr) {
   static std::vector<u8> before(gs::kLocalMemorySize), reference(gs::kLocalMemorySize);
   auto state = g;
   std::memcpy(before.data(), gs::LocalMemory(), gs::kLocalMemorySize);
@@ -212,7 +213,9 @@ u32 FirstDifference(const std::vector<Write>& batch, u8* expected, u64* drawn) {
   g = state;
   std::memcpy(gs::LocalMemory(), before.data(), gs::kLocalMemorySize);
   gs::detail::UseReferenceRasteriser(false);
+  start = gs::detail::g_pixels_written;
   Apply(batch);
+  if (fast_drawn) *fast_drawn += gs::detail::g_pixels_written - start;
   const u8* fast = gs::LocalMemory();
   u32 diff = 0;
   while (diff < gs::kLocalMemorySize && fast[diff] == reference[diff]) ++diff;
@@ -398,6 +401,145 @@ TEST_P(GsPipelineDiff, SpritesWrittenFourPixelsAtOnceDrawAsReference) {
   });
 }
 
+// Untextured sprites whose pixels all leave the same word, or the same word under a constant
+// mask, in the frame and Z buffers (clears of Z alone, of alpha alone through a frame mask, of
+// both, plain fills): the random states narrowed to the ones that decide what each pixel
+// writes — 32- and 24-bit frames (now and then a 16-bit one), frame masks keeping the colour,
+// the alpha or everything, Z32 and Z24 written with the depth test always passing or not
+// written, at times on the frame's own pages, every alpha test and failure mode, the
+// destination alpha test, FBA, blends with PABE, fog, SCANMSK and narrow buffer widths — over
+// sprites starting and ending at every pixel of a block's column, across block rows and pages.
+TEST_P(GsPipelineDiff, UntexturedSpriteFillsDrawAsReference) {
+  RunNarrowedBatches(0x1f83d9abfb41bd6bull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    const u32 fbp = r.Pick(kFramePages);
+    const u32 fpsm = r.Chance(90) ? r.Pick({gs::PSMCT32, gs::PSMCT32, gs::PSMCT24}) : gs::PSMCT16;
+    const u32 fbmsk = r.Pick({0u, 0u, 0u, 0x00ffffffu, 0xff000000u, 0xffffffffu, r.Next()});
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) | Bits(24, 6, fpsm) |
+                                  Bits(32, 32, fbmsk)});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(25) ? fbp : r.Pick(kZPages)) |
+                                 Bits(24, 4, r.Chance(90) ? r.Below(2) : 2) | Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(60)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                 Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(25)) | Bits(15, 1, r.Below(2)) |
+                                 Bits(16, 1, r.Chance(70)) | Bits(17, 2, r.Chance(85) ? 1 : 1 + r.Below(3))});
+    w.push_back({gs::PABE, r.Chance(30)});
+    w.push_back({gs::PRMODECONT, 1});
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kSprite) | Bits(3, 1, r.Chance(50)) | Bits(5, 1, r.Chance(15)) |
+                               Bits(6, 1, r.Chance(25)) | Bits(7, 1, r.Chance(5))});
+    const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+    const u32 width = r.Below(r.Chance(80) ? 24 : 200), height = r.Chance(20) ? r.Below(2) : r.Below(r.Chance(80) ? 20 : 100);
+    const u32 alpha = r.Pick({0x00u, 0x7fu, 0x80u, 0xffu, r.Below(256)});
+    for (u32 v = 0; v < 2; ++v) {
+      const u32 x = (cx + v * width) * 16 + (r.Chance(50) ? 0 : r.Below(16));
+      const u32 y = (cy + v * height) * 16 + (r.Chance(50) ? 0 : r.Below(16));
+      const u32 z = r.Chance(30) ? r.Pick({0x7fffff00u, 0x80000000u, 0xffffffffu, 0u, 0xffffffu}) : r.Next();
+      w.push_back({gs::RGBAQ, (r.Next() & 0xffffff) | (alpha << 24)});
+      w.push_back({gs::XYZF2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 24, z) | Bits(56, 8, r.Next())});
+    }
+  });
+}
+
+// Plain 16-bit frames (no alpha or destination alpha test, no frame mask), unblended or under
+// the (Cs - Cd) As + Cd blend, whose fragments are written four at a time: the random states
+// narrowed to that case, dithered or not, the colour clamped or wrapped, FBA, with no depth
+// buffer or a Z32, Z24 or Z16 one tested and written (at times on the frame's pages, where the
+// pixels go one at a time), flat and Gouraud triangles and sprites, textured or not, with
+// spans starting and ending at every pixel of a group.
+TEST_P(GsPipelineDiff, Plain16BitFramesDrawAsReference) {
+  RunNarrowedBatches(0x5be0cd19137e2179ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    const u32 fbp = r.Pick(kFramePages);
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) |
+                                  Bits(24, 6, r.Pick({gs::PSMCT16, gs::PSMCT16S}))});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(30) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(3)) |
+                                 Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, gs::kAlways) | Bits(16, 1, r.Chance(70)) |
+                                 Bits(17, 2, 1 + r.Below(3))});
+    w.push_back({gs::ALPHA_1, r.Chance(80) ? Bits(2, 2, 1) | Bits(6, 2, 1) : Bits(0, 8, r.Next()) | Bits(32, 8, r.Next())});
+    w.push_back({gs::PABE, r.Chance(10)});
+    w.push_back({gs::DTHE, r.Chance(70)});
+    w.push_back({gs::PRMODECONT, 1});
+    const bool sprite = r.Chance(30);
+    w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(70)) |
+                               Bits(4, 1, r.Chance(30)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, r.Chance(50))});
+    const u32 radius = r.Chance(80) ? 1 + r.Below(16) : 1 + r.Below(100);
+    const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+    for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) RandomVertex(r, cx, cy, radius, &w);
+  });
+}
+
+// The fills' edges, state by state: sprites starting at every pixel of a block's column and
+// every row of a block, one pixel to several pages wide and tall, across block rows and page
+// edges, some cut by the scissor, over random memory (so that the destination alpha test
+// passes some pixels and fails others); the last one, over the others, with a known Z. Both
+// pipelines count the same pixels written.
+TEST_P(GsPipelineDiff, SpriteFillEdgesDrawAsReference) {
+  const u64 kZAlways = Bits(16, 1, 1) | Bits(17, 2, gs::kZAlways);
+  const u64 kAlphaNever = Bits(0, 1, 1) | Bits(1, 3, gs::kNever);
+  struct Case {
+    const char* name;
+    u64 frame, zbuf, test;
+    u32 fba, scanmsk;
+    u64 min_drawn;  // pixels reaching the frame write, or with z_alone none
+    bool z_alone;
+  };
+  const u64 ct32 = Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32), z24 = Bits(0, 9, 60) | Bits(24, 4, gs::PSMZ24 & 15);
+  const u64 z32 = Bits(0, 9, 60) | Bits(24, 4, gs::PSMZ32 & 15);
+  const Case cases[] = {
+      {"Z24 alone (alpha test never, Z only)", ct32, z24, kAlphaNever | Bits(12, 2, gs::kZbOnly) | kZAlways, 0, 0, 0, true},
+      {"alpha alone (frame mask)", ct32 | Bits(32, 32, 0x00ffffff), z24, 0, 0, 0, 10000, false},
+      {"frame and Z24", ct32, z24, kZAlways, 0, 0, 10000, false},
+      {"frame and Z32 on the frame's pages", ct32, Bits(24, 4, gs::PSMZ32 & 15), kZAlways, 0, 0, 10000, false},
+      {"frame and Z32 one page wide, on the frame's pages", Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32),
+       Bits(24, 4, gs::PSMZ32 & 15), kZAlways, 0, 0, 10000, false},
+      {"24-bit frame with FBA and Z32", Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT24), z32, kZAlways, 1, 0, 10000, false},
+      {"destination alpha test, Z24 written", ct32, z24, Bits(14, 1, 1) | kZAlways, 0, 0, 1000, false},
+      {"destination alpha test, frame masked whole", ct32 | Bits(32, 32, 0xffffffff), z24,
+       Bits(14, 1, 1) | Bits(15, 1, 1), 0, 0, 1000, false},
+      {"RGB only on alpha failure, FBA", ct32, z24, kAlphaNever | Bits(12, 2, gs::kRgbOnly) | kZAlways, 1, 0, 10000, false},
+      {"frame only on alpha failure, odd rows", ct32 | Bits(32, 32, 0x0000ff00), z32,
+       kAlphaNever | Bits(12, 2, gs::kFbOnly) | kZAlways, 0, 2, 5000, false},
+      {"Z24 alone, even rows", ct32, z24, kAlphaNever | Bits(12, 2, gs::kZbOnly) | kZAlways, 0, 3, 0, true},
+  };
+  Rng r{0x428a2f98d728ae22ull};
+  const u32 widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 130};
+  const u32 heights[] = {1, 2, 3, 7, 8, 9, 31, 33, 70};
+  for (const Case& k : cases) {
+    FillRandom(r);
+    std::vector<Write> w = {
+        {gs::FRAME_1, k.frame},   {gs::ZBUF_1, k.zbuf},    {gs::TEST_1, k.test},
+        {gs::FBA_1, k.fba},       {gs::SCANMSK, k.scanmsk}, {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},      {gs::PRIM, gs::kSprite},
+    };
+    for (u32 i = 0; i < 64; ++i) {
+      // Every fourth sprite under a scissor cutting into a block's column and rows.
+      w.push_back({gs::SCISSOR_1, i % 4 == 3 ? Bits(0, 11, 61) | Bits(16, 11, 131) | Bits(32, 11, 30) | Bits(48, 11, 97)
+                                             : Bits(16, 11, 255) | Bits(48, 11, 255)});
+      const u32 x = 56 + i % 8, y = 24 + (i * 3) % 8, width = widths[i % 13], height = heights[i % 9];
+      for (u32 v = 0; v < 2; ++v) {
+        w.push_back({gs::RGBAQ, r.Next()});
+        w.push_back({gs::XYZ2, Bits(0, 16, (x + v * width) * 16) | Bits(16, 16, (y + v * height) * 16) | Bits(32, 32, r.Next())});
+      }
+    }
+    w.push_back({gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)});
+    w.push_back({gs::RGBAQ, 0x40302010});
+    w.push_back({gs::XYZ2, 0});
+    w.push_back({gs::XYZ2, Bits(0, 16, 200 * 16) | Bits(16, 16, 100 * 16) | Bits(32, 32, 0x123456)});
+    u8 expected = 0;
+    u64 drawn = 0, fast_drawn = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn, &fast_drawn);
+    EXPECT_EQ(diff, gs::kLocalMemorySize) << k.name << ": byte " << diff << " is " << u32(gs::LocalMemory()[diff])
+                                          << ", reference " << u32(expected);
+    EXPECT_EQ(fast_drawn, drawn) << k.name;
+    if (k.z_alone) {
+      EXPECT_EQ(drawn, 0u) << k.name;
+      EXPECT_EQ(gs::ReadPixel(gs::PSMZ24, 60 * 32, 4, 4, 4), 0x123456u) << k.name;
+    } else {
+      EXPECT_GT(drawn, k.min_drawn) << k.name;
+    }
+  }
+}
+
 // Gouraud triangles stored straight into a 32-bit frame: slanted edges start and end the
 // rows' spans at every pixel of a block row and across page columns, under scissors cut at
 // every offset, with alpha varying along x or not and FBA on and off; and each triangle is
@@ -440,6 +582,32 @@ TEST_P(GsPipelineDiff, GouraudSpansDrawAsReference) {
     }
   }
   ExpectDrawnAsReference(w, 100000u);
+}
+
+// Spans stored straight into the last column of local memory (the frame's last page, its
+// last block, its odd line), starting and ending at every pixel of the line: flat and
+// Gouraud triangles with edges slanted across it.
+TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
+  Rng r{0x9b05688c2b3e6c1full};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(0, 9, 511) | Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)},
+      {gs::TEST_1, 0},
+      {gs::SCISSOR_1, Bits(16, 11, 63) | Bits(48, 11, 31)},
+      {gs::XYOFFSET_1, 0},
+      {gs::PRMODECONT, 1},
+  };
+  for (u32 k = 0; k < 64; ++k) {
+    w.push_back({gs::PRIM, gs::kTriangle | (k & 1) << 3});  // flat, then Gouraud
+    // A wedge whose row 31 runs from about 56 + k / 8 to 56 + k % 8.
+    const u32 x0 = (56 + k / 8) * 16 + r.Below(16), x1 = (56 + k % 8) * 16 + r.Below(16);
+    const u32 xs[3] = {x0, std::max(x0, x1) + 16, x1}, ys[3] = {24 * 16, 24 * 16, 32 * 16 - 1 - r.Below(8)};
+    for (u32 v = 0; v < 3; ++v) {
+      w.push_back({gs::RGBAQ, r.Next()});
+      w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v])});
+    }
+  }
+  ExpectDrawnAsReference(w, 500u);
 }
 
 // The depth test may run before a pixel is coloured only while nothing else the primitive
