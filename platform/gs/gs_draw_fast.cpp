@@ -1161,6 +1161,19 @@ struct PackedPixels {
 constexpr s32 kPackWidth = 16;
 static_assert(kPackWidth <= 32);
 
+// Starts fetching the frame (and Z) words of listed pixels i .. i + n - 1 (n 1 to 8, of one
+// row and one page) into the cache, so that the misses of a small triangle's words overlap
+// one another and its listing: the eight pixels of a line of a block lie in one cache line,
+// so the first's and the last's lines hold them all.
+[[gnu::always_inline]] inline void Prefetch(const PackedPixels& pk, u32 i, u32 n, bool z) {
+  _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i]), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i + n - 1]), _MM_HINT_T0);
+  if (z) {
+    _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.zbyte[i]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.zbyte[i + n - 1]), _MM_HINT_T0);
+  }
+}
+
 // The words at bytes b[0..3] of local memory, and the first n (1..4) of `v` stored back there.
 [[gnu::always_inline]] inline __m128i Gather32(const u32* b) {
   return _mm_setr_epi32(s32(Load32(b[0])), s32(Load32(b[1])), s32(Load32(b[2])), s32(Load32(b[3])));
@@ -1246,6 +1259,7 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
       };
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.fbyte + n), bytes(frow));
       if (has_z) _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.zbyte + n), bytes(zrow));
+      Prefetch(pk, n, u32(count), has_z);
       const __m256d ox = _mm256_add_pd(_mm256_set1_pd(f64(s64(x) * 16 - t.vx0)), step);
       _mm256_storeu_pd(pk.ox + n, ox);
       _mm256_storeu_pd(pk.ox + n + 4, _mm256_add_pd(ox, _mm256_set1_pd(64.0)));
@@ -1262,6 +1276,7 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
       pk.y[n] = py;
       pk.fbyte[n] = frow.At(x) * 4;
       if (has_z) pk.zbyte[n] = zrow.At(x) * 4;
+      Prefetch(pk, n, 1, has_z);
     }
 #endif
   }
