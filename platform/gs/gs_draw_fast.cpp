@@ -1148,17 +1148,17 @@ inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
 // two, which are never in one group. Pixels of a box at most 32 columns wide can thus be
 // grouped across rows freely, whatever the buffers.
 struct PackedPixels {
-  static constexpr u32 kMax = 256;  // pixels of a packed triangle's box, at most
+  static constexpr u32 kMax = 1024;       // pixels of a packed triangle's box, at most
   static constexpr u32 kRoom = kMax + 8;  // room for a row's last eight lanes and a group's padding
-  alignas(32) f64 ox[kRoom];        // offsets from the first vertex, 12.4 units
+  alignas(32) f64 ox[kRoom];              // offsets from the first vertex, 12.4 units
   alignas(32) f64 oy[kRoom];
-  alignas(32) u32 fbyte[kRoom];     // bytes of the frame and Z words
+  alignas(32) u32 fbyte[kRoom];           // bytes of the frame and Z words
   alignas(32) u32 zbyte[kRoom];
   alignas(32) s32 y[kRoom];
 };
 // Boxes packed: at most this many columns wide (32 at most, see above) and of at most
 // PackedPixels::kMax pixels.
-constexpr s32 kPackWidth = 16;
+constexpr s32 kPackWidth = 32;
 static_assert(kPackWidth <= 32);
 
 // Starts fetching the frame (and Z) words of listed pixels i .. i + n - 1 (n 1 to 8, of one

@@ -402,20 +402,21 @@ TEST_P(GsPipelineDiff, SmallTrianglesPackedAcrossRowsDrawAsReference) {
     const bool uv = r.Chance(50);
     w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(60)) |
                                Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv)});
-    // Vertex offsets from (cx, cy) in 12.4: a compact triangle a few pixels across, a thin
-    // sliver up to 100 rows tall and at most a few pixels wide, or a flat one 16 pixels wide.
+    // Vertex offsets from (cx, cy) in 12.4: a compact triangle up to 34 pixels across (packed
+    // up to 32), a thin sliver up to 100 rows tall and at most a few pixels wide, or a flat one
+    // up to 34 pixels wide.
     s32 dx[3] = {0, 0, 0}, dy[3] = {0, 0, 0};
     const u32 shape = r.Below(10);
     for (u32 v = 0; v < 3; ++v) {
       if (shape < 5) {
-        const s32 radius = s32(1 + r.Below(8)) * 16;
+        const s32 radius = s32(1 + r.Below(r.Chance(70) ? 8 : 17)) * 16;
         dx[v] = s32(r.Below(u32(2 * radius + 1))) - radius;
         dy[v] = s32(r.Below(u32(2 * radius + 1))) - radius;
       } else if (shape < 8) {
         dx[v] = v == 0 ? 0 : s32(r.Below(65)) - 32;
         dy[v] = v == 0 ? 0 : s32(8 + r.Below(r.Chance(50) ? 40 : 100)) * 16 + s32(r.Below(16));
       } else {
-        dx[v] = v == 0 ? 0 : s32(r.Below(16 * 16));
+        dx[v] = v == 0 ? 0 : s32(r.Below(34 * 16));
         dy[v] = v == 0 ? 0 : s32(r.Below(4 * 16));
       }
     }
