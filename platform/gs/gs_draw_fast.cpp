@@ -1154,7 +1154,6 @@ struct PackedPixels {
   alignas(32) f64 oy[kRoom];
   alignas(32) u32 fbyte[kRoom];           // bytes of the frame and Z words
   alignas(32) u32 zbyte[kRoom];
-  alignas(32) s32 y[kRoom];
 };
 // Boxes packed: at most this many columns wide (32 at most, see above) and of at most
 // PackedPixels::kMax pixels.
@@ -1265,7 +1264,6 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
       _mm256_storeu_pd(pk.ox + n + 4, _mm256_add_pd(ox, _mm256_set1_pd(64.0)));
       _mm256_storeu_pd(pk.oy + n, oy4);
       _mm256_storeu_pd(pk.oy + n + 4, oy4);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.y + n), _mm256_set1_epi32(py));
       x += count;
       n += u32(count);
     }
@@ -1273,7 +1271,6 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
     for (s32 x = x0; x <= x1; ++x, ++n) {
       pk.ox[n] = f64(s64(x) * 16 - t.vx0);
       pk.oy[n] = oy;
-      pk.y[n] = py;
       pk.fbyte[n] = frow.At(x) * 4;
       if (has_z) pk.zbyte[n] = zrow.At(x) * 4;
       Prefetch(pk, n, 1, has_z);
