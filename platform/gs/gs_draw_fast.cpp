@@ -1139,14 +1139,15 @@ inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
 // the bytes of the pixel-by-pixel order when no pixel's frame or Z word is another pixel's
 // frame or Z word. Every buffer starts on a page, so a word's offset in its page is its
 // pixel's place in the page (64 x 32 pixels in both 32-bit layouts; the Z layout numbers the
-// blocks of a page the other way round, block XOR 24, which moves a block by 32 columns): the
-// buffer width, the wrap at the end of local memory and the overlap of the two buffers decide
-// which pages fold together, never where in a page a pixel lies. So a pixel's frame word can
-// be another's Z word only 32 columns away or more (never in a box at most 32 columns wide), and
-// two pixels can share a frame (or Z) word only in one column 32 rows apart or more; the pixels
-// of a triangle in one column are consecutive rows, so at least 31 pixels lie between those
-// two, which are never in one group. Pixels of a box at most 32 columns wide can thus be
-// grouped across rows freely, whatever the buffers.
+// blocks of a page the other way round, block XOR 24, which moves a block by 32 columns and 16
+// rows): the buffer width, the wrap at the end of local memory and the overlap of the two
+// buffers decide which pages fold together, never where in a page a pixel lies. So a pixel's
+// frame word can be another's Z word only 32 columns away or more (never in a box at most 32
+// columns wide), and two pixels can share a frame (or Z) word only in one column 32 rows apart
+// or more; the pixels of a triangle in one column lie on consecutive rows (every other row
+// under SCANMSK), so at least 15 pixels lie between those two, which are never in one group.
+// Pixels of a box at most 32 columns wide can thus be grouped across rows freely, whatever
+// the buffers.
 struct PackedPixels {
   static constexpr u32 kMax = 1024;       // pixels of a packed triangle's box, at most
   static constexpr u32 kRoom = kMax + 8;  // room for a row's last eight lanes and a group's padding
