@@ -1081,33 +1081,45 @@ template <class LoadFrame, class StoreZ, class StoreFrame>
   p.written += u32(__builtin_popcount(fbits));
 }
 
-// Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base.
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void ColourGroup(const Pipe& p, const __m128d* base, const __m128d* grad, bool flat,
-                                               __m128d o01, __m128d o23, __m128i* c01, __m128i* c23) {
+// Colour, texture and fog of four pixels whose attribute i plus `bias`, as f32, is attr(i, bias).
+template <int kTex, u32 kTfx, class Attr>
+[[gnu::always_inline]] inline void ColourLanes(const Pipe& p, Attr attr, bool flat, __m128i* c01, __m128i* c23) {
   const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd();
-  if (!flat)
-    Interleave(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
-               AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), c01, c23);
-  const __m128i fog = p.fog ? ToClamped255(AttrAt4(base, grad, 5, o01, o23, e)) : _mm_setzero_si128();
+  if (!flat) Interleave(attr(1, e), attr(2, e), attr(3, e), attr(4, e), c01, c23);
+  const __m128i fog = p.fog ? ToClamped255(attr(5, e)) : _mm_setzero_si128();
   __m128 s = _mm_setzero_ps(), tt = s, q = s;
   if constexpr (kTex != kNoTex) {
-    s = AttrAt4(base, grad, 6, o01, o23, none);
-    tt = AttrAt4(base, grad, 7, o01, o23, none);
-    q = AttrAt4(base, grad, 8, o01, o23, none);
+    s = attr(6, none);
+    tt = attr(7, none);
+    q = attr(8, none);
   }
   Colour4<kTex, kTfx>(p, s, tt, q, fog, c01, c23);
 }
 
-// The Z of four pixels at offsets o01, o23 of the row's base (FragZ4), and the lanes of
-// `live` left after their depth test against their Z words `zold`; false when none is left.
-[[gnu::always_inline]] inline bool TestGroupDepth(const Pipe& p, const __m128d* base, const __m128d* grad,
-                                                  __m128d o01, __m128d o23, __m128i zold, __m128i* z,
-                                                  __m128i* live) {
-  *z = FragZ4(p, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)), _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)));
+// Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base.
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void ColourGroup(const Pipe& p, const __m128d* base, const __m128d* grad, bool flat,
+                                               __m128d o01, __m128d o23, __m128i* c01, __m128i* c23) {
+  ColourLanes<kTex, kTfx>(
+      p, [&](u32 i, __m128d bias) { return AttrAt4(base, grad, i, o01, o23, bias); }, flat, c01, c23);
+}
+
+// The Z of four pixels from their Z attribute as f64 (FragZ4), and the lanes of `live` left
+// after their depth test against their Z words `zold`; false when none is left.
+[[gnu::always_inline]] inline bool TestDepth(const Pipe& p, __m128d z01, __m128d z23, __m128i zold, __m128i* z,
+                                             __m128i* live) {
+  *z = FragZ4(p, z01, z23);
   if (p.ztst == kZAlways) return true;
   *live = _mm_and_si128(*live, DepthPass4(p, *z, zold));
   return _mm_movemask_epi8(*live) != 0;
+}
+
+// TestDepth of four pixels at offsets o01, o23 of the row's base.
+[[gnu::always_inline]] inline bool TestGroupDepth(const Pipe& p, const __m128d* base, const __m128d* grad,
+                                                  __m128d o01, __m128d o23, __m128i zold, __m128i* z,
+                                                  __m128i* live) {
+  return TestDepth(p, _mm_add_pd(base[0], _mm_mul_pd(grad[0], o01)), _mm_add_pd(base[0], _mm_mul_pd(grad[0], o23)),
+                   zold, z, live);
 }
 
 // The span [x0, x1] of row py written four pixels at a time (p.groups): groups from x0's
@@ -1216,6 +1228,182 @@ inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
   else row = RowAddress(l, bp, bw, y);
 }
 
+// Small triangles written four pixels at a time, packed across rows: their covered pixels,
+// in the reference's order (row by row, left to right), are gathered four to a group whatever
+// their rows, instead of one group or more per row, most of whose lanes would be coloured and
+// dropped. Each lane has its own row: its attributes are TriSetup::RowBase's then AttrsAt's,
+// lane by lane, and its frame and Z words are read and written one by one.
+//
+// WriteGroup32 reads the frame and Z words of all four pixels before writing any, which gives
+// the bytes of the pixel-by-pixel order when no pixel's frame or Z word is another pixel's
+// frame or Z word. Every buffer starts on a page, so a word's offset in its page is its
+// pixel's place in the page (64 x 32 pixels in both 32-bit layouts; the Z layout numbers the
+// blocks of a page the other way round, block XOR 24, which moves a block by 32 columns and 16
+// rows): the buffer width, the wrap at the end of local memory and the overlap of the two
+// buffers decide which pages fold together, never where in a page a pixel lies. So a pixel's
+// frame word can be another's Z word only 32 columns away or more (never in a box at most 32
+// columns wide), and two pixels can share a frame (or Z) word only in one column 32 rows apart
+// or more; the pixels of a triangle in one column lie on consecutive rows (every other row
+// under SCANMSK), so at least 15 pixels lie between those two, which are never in one group.
+// Pixels of a box at most 32 columns wide can thus be grouped across rows freely, whatever
+// the buffers.
+struct PackedPixels {
+  static constexpr u32 kMax = 1024;       // pixels of a packed triangle's box, at most
+  static constexpr u32 kRoom = kMax + 8;  // room for a row's last eight lanes and a group's padding
+  alignas(32) f64 ox[kRoom];              // offsets from the first vertex, 12.4 units
+  alignas(32) f64 oy[kRoom];
+  alignas(32) u32 fbyte[kRoom];           // bytes of the frame and Z words
+  alignas(32) u32 zbyte[kRoom];
+};
+// Boxes packed: at most this many columns wide (32 at most, see above) and of at most
+// PackedPixels::kMax pixels.
+constexpr s32 kPackWidth = 32;
+static_assert(kPackWidth <= 32);
+
+// Starts fetching the frame (and Z) words of listed pixels i .. i + n - 1 (n 1 to 8, of one
+// row and one page) into the cache, so that the misses of a small triangle's words overlap
+// one another and its listing: the eight pixels of a line of a block lie in one cache line,
+// so the first's and the last's lines hold them all.
+[[gnu::always_inline]] inline void Prefetch(const PackedPixels& pk, u32 i, u32 n, bool z) {
+  _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i]), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i + n - 1]), _MM_HINT_T0);
+  if (z) {
+    _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.zbyte[i]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.zbyte[i + n - 1]), _MM_HINT_T0);
+  }
+}
+
+// The words at bytes b[0..3] of local memory, and the first n (1..4) of `v` stored back there.
+[[gnu::always_inline]] inline __m128i Gather32(const u32* b) {
+  return _mm_setr_epi32(s32(Load32(b[0])), s32(Load32(b[1])), s32(Load32(b[2])), s32(Load32(b[3])));
+}
+[[gnu::always_inline]] inline void Scatter32(const u32* b, __m128i v, u32 n) {
+  alignas(16) u32 w[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
+  Store32(b[0], w[0]);
+  if (n > 1) Store32(b[1], w[1]);
+  if (n > 2) Store32(b[2], w[2]);
+  if (n > 3) Store32(b[3], w[3]);
+}
+
+// Attribute i of four pixels each at its own row offset oy and column offset ox (12.4 units
+// from the first vertex): (at0 + gy oy) + gx ox, rounded as RowBase and AttrsAt round them.
+struct LaneOffsets {
+#ifdef GS_FAST_AVX2
+  __m256d oy, ox;
+  LaneOffsets(const PackedPixels& pk, u32 i) : oy(_mm256_loadu_pd(pk.oy + i)), ox(_mm256_loadu_pd(pk.ox + i)) {}
+  [[gnu::always_inline]] __m256d Attr(const TriSetup& t, u32 i) const {
+    const __m256d a0 = _mm256_set1_pd(t.at0[i]), gy = _mm256_set1_pd(t.gy[i]), gx = _mm256_set1_pd(t.gx[i]);
+    return _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(gy, oy)), _mm256_mul_pd(gx, ox));
+  }
+  [[gnu::always_inline]] void Attr(const TriSetup& t, u32 i, __m128d* a01, __m128d* a23) const {
+    const __m256d a = Attr(t, i);
+    *a01 = _mm256_castpd256_pd128(a);
+    *a23 = _mm256_extractf128_pd(a, 1);
+  }
+  // Plus `bias`, as f32 (MakeFrag's conversion).
+  [[gnu::always_inline]] __m128 Attr4(const TriSetup& t, u32 i, __m128d bias) const {
+    return _mm256_cvtpd_ps(_mm256_add_pd(Attr(t, i), _mm256_broadcastsd_pd(bias)));
+  }
+#else
+  __m128d oy01, oy23, ox01, ox23;
+  LaneOffsets(const PackedPixels& pk, u32 i)
+      : oy01(_mm_loadu_pd(pk.oy + i)), oy23(_mm_loadu_pd(pk.oy + i + 2)), ox01(_mm_loadu_pd(pk.ox + i)),
+        ox23(_mm_loadu_pd(pk.ox + i + 2)) {}
+  [[gnu::always_inline]] void Attr(const TriSetup& t, u32 i, __m128d* a01, __m128d* a23) const {
+    const __m128d a0 = _mm_set1_pd(t.at0[i]), gy = _mm_set1_pd(t.gy[i]), gx = _mm_set1_pd(t.gx[i]);
+    *a01 = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gy, oy01)), _mm_mul_pd(gx, ox01));
+    *a23 = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gy, oy23)), _mm_mul_pd(gx, ox23));
+  }
+  [[gnu::always_inline]] __m128 Attr4(const TriSetup& t, u32 i, __m128d bias) const {
+    __m128d a01, a23;
+    Attr(t, i, &a01, &a23);
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(a01, bias)), _mm_cvtpd_ps(_mm_add_pd(a23, bias)));
+  }
+#endif
+};
+
+// A triangle whose box is small, written four pixels at a time packed across rows: its
+// covered pixels listed first, with their frame and Z addressing, then tested, coloured and
+// written a group at a time; a group whose pixels all fail the depth test is not coloured.
+template <int kTex, u32 kTfx>
+void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m128i flat23) {
+  static PackedPixels pk;
+  const bool has_z = p.zkind != kNoZ;
+  u32 n = 0;
+  RowAddress frow(*p.fl, p.fbp, p.fbw, t.py0), zrow = frow;
+  if (has_z) zrow = RowAddress(*p.zl, p.zbp, p.fbw, t.py0);
+  for (s32 py = t.py0; py <= t.py1; ++py) {
+    if (py != t.py0) {
+      NextRow(frow, *p.fl, p.fbp, p.fbw, py);
+      if (has_z) NextRow(zrow, *p.zl, p.zbp, p.fbw, py);
+    }
+    if (RowMasked(*p.c, py)) continue;
+    s32 x0, x1;
+    t.RowSpan(py, &x0, &x1);
+    const f64 oy = f64(s64(py) * 16 - t.vy0);
+#ifdef GS_FAST_AVX2
+    // Eight pixels at a time, up to the end of a page: their words are the row's table entries
+    // at their columns plus the page's base.
+    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256d oy4 = _mm256_set1_pd(oy), step = _mm256_setr_pd(0, 16, 32, 48);
+    for (s32 x = x0; x <= x1;) {
+      const u32 col = u32(x) & frow.x_mask;
+      const s32 count = std::min({x1 - x + 1, 8, s32(frow.x_mask + 1 - col)});
+      const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), ramp);
+      const auto bytes = [&](const RowAddress& row) {
+        const __m256i words = _mm256_add_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(row.table + col), in),
+                                               _mm256_set1_epi32(s32(row.base + (u32(x) >> row.pw_shift) * row.page_units)));
+        return _mm256_slli_epi32(_mm256_and_si256(words, _mm256_set1_epi32(s32(row.unit_mask))), 2);
+      };
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.fbyte + n), bytes(frow));
+      if (has_z) _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.zbyte + n), bytes(zrow));
+      Prefetch(pk, n, u32(count), has_z);
+      const __m256d ox = _mm256_add_pd(_mm256_set1_pd(f64(s64(x) * 16 - t.vx0)), step);
+      _mm256_storeu_pd(pk.ox + n, ox);
+      _mm256_storeu_pd(pk.ox + n + 4, _mm256_add_pd(ox, _mm256_set1_pd(64.0)));
+      _mm256_storeu_pd(pk.oy + n, oy4);
+      _mm256_storeu_pd(pk.oy + n + 4, oy4);
+      x += count;
+      n += u32(count);
+    }
+#else
+    for (s32 x = x0; x <= x1; ++x, ++n) {
+      pk.ox[n] = f64(s64(x) * 16 - t.vx0);
+      pk.oy[n] = oy;
+      pk.fbyte[n] = frow.At(x) * 4;
+      if (has_z) pk.zbyte[n] = zrow.At(x) * 4;
+      Prefetch(pk, n, 1, has_z);
+    }
+#endif
+  }
+  // The lanes past the last pixel are read (word 0) and coloured, then dropped.
+  for (u32 k = n; k < n + 3; ++k) {
+    pk.ox[k] = pk.oy[k] = 0.0;
+    pk.fbyte[k] = pk.zbyte[k] = 0;
+  }
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  for (u32 i = 0, count; i < n; i += count) {
+    count = std::min(4u, n - i);
+    const LaneOffsets o(pk, i);
+    const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
+    __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(s32(count)), lane);
+    __m128i z = _mm_setzero_si128(), zold = z;
+    if (has_z) {
+      zold = Gather32(zb);
+      __m128d z01, z23;
+      o.Attr(t, 0, &z01, &z23);
+      if (!TestDepth(p, z01, z23, zold, &z, &live)) continue;
+    }
+    __m128i c01 = flat01, c23 = flat23;
+    ColourLanes<kTex, kTfx>(
+        p, [&](u32 a, __m128d bias) { return o.Attr4(t, a, bias); }, flat, &c01, &c23);
+    WriteGroup32(
+        p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
+        [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c01, c23);
+  }
+}
+
 template <int kTex, u32 kTfx, bool kGroups>
 void Triangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
@@ -1230,6 +1418,10 @@ void Triangle(Pipe& p, const TriSetup& t) {
   }
   const __m128i flat_pixels =
       _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
+  if constexpr (kGroups) {
+    if (t.px1 - t.px0 < kPackWidth && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= s32(PackedPixels::kMax))
+      return PackedTriangle<kTex, kTfx>(p, t, flat, flat01, flat23);
+  }
   const bool alpha_varies = t.gx[4] != 0.0;
   const __m128d step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];

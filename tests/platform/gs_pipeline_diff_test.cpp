@@ -98,19 +98,22 @@ void RandomState(Rng& r, u32 k, std::vector<Write>* out) {
   put(gs::PRMODE, Bits(3, 8, r.Next()));
 }
 
+// The bits of an ST write with S and T within -1 .. 3.
+u64 RandomSt(Rng& r) {
+  const f32 s = f32(r.Below(4096)) / 1024.0f - 1.0f, t = f32(r.Below(4096)) / 1024.0f - 1.0f;
+  u32 sb, tb;
+  std::memcpy(&sb, &s, 4);
+  std::memcpy(&tb, &t, 4);
+  return sb | (u64{tb} << 32);
+}
+
 // One vertex: colour, texture coordinates, then the position kick.
 void RandomVertex(Rng& r, u32 cx, u32 cy, u32 radius, std::vector<Write>* out) {
   auto put = [&](u32 reg, u64 v) { out->push_back({reg, v}); };
   // Mostly 0.5 to 4, now and then -0.5 to -4, 0 or any bits.
   u32 q = r.Chance(5) ? r.Next() : r.Chance(3) ? 0 : (r.Chance(5) ? 0xbf000000u : 0x3f000000u) + r.Below(1u << 25);
   put(gs::RGBAQ, r.Next() | (u64{q} << 32));
-  if (r.Chance(50)) {
-    f32 s = f32(r.Below(4096)) / 1024.0f - 1.0f, t = f32(r.Below(4096)) / 1024.0f - 1.0f;
-    u32 sb, tb;
-    std::memcpy(&sb, &s, 4);
-    std::memcpy(&tb, &t, 4);
-    put(gs::ST, sb | (u64{tb} << 32));
-  }
+  if (r.Chance(50)) put(gs::ST, RandomSt(r));
   if (r.Chance(60)) put(gs::UV, Bits(0, 14, r.Below(1u << 14)) | Bits(16, 14, r.Below(1u << 14)));
   // Positions around the scissor area in 12.4, some on whole or half pixels.
   u32 x = (cx + r.Below(2 * radius + 1) - radius) * 16 + (r.Chance(30) ? 0 : r.Chance(30) ? 8 : r.Below(16));
@@ -259,9 +262,10 @@ TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
 }
 
 // Seeded batches of 40 primitives, each written by `primitive` after a random state (every
-// 8 primitives) that it narrows, through both pipelines; fails at the first byte that differs.
+// 8 primitives) that it narrows, through both pipelines; fails at the first byte that differs,
+// or when they write no more than `min_drawn` pixels.
 template <class Fn>
-void RunNarrowedBatches(u64 seed, Fn primitive) {
+void RunNarrowedBatches(u64 seed, Fn primitive, u64 min_drawn = 100000) {
   u32 batches = 60;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
   Rng r{seed};
@@ -278,7 +282,7 @@ void RunNarrowedBatches(u64 seed, Fn primitive) {
     ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
                                           << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
   }
-  EXPECT_GT(drawn, 100000u);  // the batches really draw
+  EXPECT_GT(drawn, min_drawn);  // the batches really draw
 }
 
 // Primitives whose pixels go straight into a plain, unblended 32-bit frame with no depth
@@ -320,13 +324,14 @@ TEST_P(GsPipelineDiff, DirectlyStoredPrimitivesDrawAsReference) {
 }
 
 // A state of context 0 that primitives are written four pixels at a time in: a 32-bit frame
-// (now and then masked) with a Z32, Z24 or no depth buffer, at times on the frame's own pages,
+// (now and then masked, now and then 0 to 10 pages wide, width 0 folding every row of pages
+// onto the first) with a Z32, Z24 or no depth buffer, at times on the frame's own pages,
 // every alpha test and failure mode, the destination alpha test, unblended or under the
 // (Cs - Cd) As + Cd blend.
 void GroupWriterState(Rng& r, std::vector<Write>* out) {
   std::vector<Write>& w = *out;
   const u32 fbp = r.Pick(kFramePages);
-  w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) |
+  w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : r.Below(11)) |
                                 Bits(24, 6, gs::PSMCT32) | (r.Chance(15) ? Bits(32, 32, r.Next()) : 0)});
   w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(10) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(2)) |
                                Bits(32, 1, r.Chance(20))});
@@ -363,6 +368,76 @@ TEST_P(GsPipelineDiff, TrianglesWrittenFourPixelsAtOnceDrawAsReference) {
   });
 }
 
+// Small triangles are written four pixels at a time with their covered pixels packed across
+// rows, each lane at its own row: groups spanning two or more rows (thin slivers with rows of
+// no pixel among them), a last group partly filled, frame and Z buffers apart, on the same
+// pages, one page wide, 0 wide (rows 32 apart sharing their words) or wrapping past the end of
+// local memory, boxes cut by the scissor on any side, flat and Gouraud, textured and fogged,
+// under every state TrianglesWrittenFourPixelsAtOnce draws with.
+TEST_P(GsPipelineDiff, SmallTrianglesPackedAcrossRowsDrawAsReference) {
+  struct Buffers {
+    u32 fbp, zbp, fbw;
+  };
+  static constexpr Buffers kBuffers[] = {
+      {0, 60, 4},     // apart
+      {0, 0, 4},      // Z on the frame's pages
+      {40, 40, 1},    // one page wide, on the same pages
+      {60, 61, 1},    // one page wide, Z a page on
+      {0, 2, 0},      // width 0: every row of pages on the first
+      {511, 510, 2},  // past the end of local memory
+  };
+  RunNarrowedBatches(0x1f83d9abfb41bd6bull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    GroupWriterState(r, &w);
+    const Buffers& b = kBuffers[r.Below(std::size(kBuffers))];
+    w.push_back({gs::FRAME_1, Bits(0, 9, b.fbp) | Bits(16, 6, b.fbw) | Bits(24, 6, gs::PSMCT32) |
+                                  (r.Chance(15) ? Bits(32, 32, r.Next()) : 0)});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, b.zbp) | Bits(24, 4, r.Below(2)) | Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::XYOFFSET_1, 0});
+    const s32 cx = s32(16 + r.Below(300)), cy = s32(16 + r.Below(300));
+    // The whole area, or a scissor whose edges cut near the triangle's first vertex.
+    const bool cut = r.Chance(40);
+    const s32 near = s32(r.Below(9)) - 4;
+    w.push_back({gs::SCISSOR_1, Bits(0, 11, cut && r.Chance(50) ? u32(cx + near) : 0) |
+                                    Bits(16, 11, cut && r.Chance(50) ? u32(cx + near + 3) : 2047) |
+                                    Bits(32, 11, cut && r.Chance(50) ? u32(cy + near) : 0) |
+                                    Bits(48, 11, cut && r.Chance(50) ? u32(cy + near + 5) : 2047)});
+    const bool uv = r.Chance(50);
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(60)) |
+                               Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv)});
+    // Vertex offsets from (cx, cy) in 12.4: a compact triangle up to 34 pixels across (packed
+    // up to 32), a thin sliver up to 100 rows tall and at most a few pixels wide, or a flat one
+    // up to 34 pixels wide.
+    s32 dx[3] = {0, 0, 0}, dy[3] = {0, 0, 0};
+    const u32 shape = r.Below(10);
+    for (u32 v = 0; v < 3; ++v) {
+      if (shape < 5) {
+        const s32 radius = s32(1 + r.Below(r.Chance(70) ? 8 : 17)) * 16;
+        dx[v] = s32(r.Below(u32(2 * radius + 1))) - radius;
+        dy[v] = s32(r.Below(u32(2 * radius + 1))) - radius;
+      } else if (shape < 8) {
+        dx[v] = v == 0 ? 0 : s32(r.Below(65)) - 32;
+        dy[v] = v == 0 ? 0 : s32(8 + r.Below(r.Chance(50) ? 40 : 100)) * 16 + s32(r.Below(16));
+      } else {
+        dx[v] = v == 0 ? 0 : s32(r.Below(34 * 16));
+        dy[v] = v == 0 ? 0 : s32(r.Below(4 * 16));
+      }
+    }
+    for (u32 v = 0; v < 3; ++v) {
+      w.push_back({gs::RGBAQ, r.Next() | (u64{0x3f000000u + r.Below(1u << 24)} << 32)});
+      if (uv) {
+        w.push_back({gs::UV, Bits(0, 14, r.Below(1u << 14)) | Bits(16, 14, r.Below(1u << 14))});
+      } else {
+        w.push_back({gs::ST, RandomSt(r)});
+      }
+      const u32 x = u32(cx * 16 + dx[v]), y = u32(cy * 16 + dy[v]);
+      const u32 z = r.Chance(30) ? r.Pick({0x7fffff00u, 0x80000000u, 0xffffffffu, 0u, 0xffffffu}) : r.Next();
+      if (r.Chance(50)) w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z)});
+      else w.push_back({gs::XYZF2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 24, z) | Bits(56, 8, r.Next())});
+    }
+  }, 10000);
+}
+
 // Sprites into a 32-bit frame with a Z32, Z24 or no depth buffer, unblended or under the
 // (Cs - Cd) As + Cd blend, are written four pixels at a time as such triangles are: the random
 // states narrowed to that case (every alpha test and its failure modes, the destination alpha
@@ -390,11 +465,7 @@ TEST_P(GsPipelineDiff, SpritesWrittenFourPixelsAtOnceDrawAsReference) {
       if (uv) {
         w.push_back({gs::UV, Bits(0, 14, u32(s32(u0) + s32(v) * su * 16)) | Bits(16, 14, u32(s32(v0) + s32(v) * sv * 16))});
       } else {
-        const f32 sf = f32(r.Below(4096)) / 1024.0f - 1.0f, tf = f32(r.Below(4096)) / 1024.0f - 1.0f;
-        u32 sb, tb;
-        std::memcpy(&sb, &sf, 4);
-        std::memcpy(&tb, &tf, 4);
-        w.push_back({gs::ST, sb | (u64{tb} << 32)});
+        w.push_back({gs::ST, RandomSt(r)});
       }
       w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, v == 1 ? z : r.Next())});
     }
