@@ -19,6 +19,7 @@
 // them to the baseline copy.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -161,12 +162,23 @@ inline __m128i PerChannel(__m128i w, bool upper) {
 // The truncated r, g, b, a of four pixels (one pixel per lane) as 16-bit r g b a lanes of
 // pixels 0, 1 and 2, 3, each clamped to 0..255 as Clamp255 does.
 inline void Interleave(__m128 r, __m128 g, __m128 b, __m128 a, __m128i* c01, __m128i* c23) {
+#ifdef GS_FAST_AVX2
+  // The signed saturation to 16 bits keeps which side of 0..255 a value lies on, the unsigned
+  // one to 8 bits clamps; one shuffle orders the bytes as pixels, which widen to 16 bits.
+  const __m128i v = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(r), _mm_cvttps_epi32(b)),
+                                     _mm_packs_epi32(_mm_cvttps_epi32(g), _mm_cvttps_epi32(a)));  // r b g a
+  const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+  const __m256i c = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(v, order));
+  *c01 = _mm256_castsi256_si128(c);
+  *c23 = _mm256_extracti128_si256(c, 1);
+#else
   __m128i rg = _mm_packs_epi32(_mm_cvttps_epi32(r), _mm_cvttps_epi32(g));
   __m128i ba = _mm_packs_epi32(_mm_cvttps_epi32(b), _mm_cvttps_epi32(a));
   __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
   const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
   *c01 = _mm_min_epi16(_mm_max_epi16(_mm_unpacklo_epi16(rb, ga), zero), top);
   *c23 = _mm_min_epi16(_mm_max_epi16(_mm_unpackhi_epi16(rb, ga), zero), top);
+#endif
 }
 // The alpha lanes of a two-pixel colour register.
 inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
@@ -233,10 +245,33 @@ inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
 
 #ifdef GS_FAST_AVX2
 // Cached texels at wrapped (xa, y) of four pixels in the low half, at (xb, y) in the high half.
+[[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i);
 [[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m128i xa, __m128i xb, __m128i y) {
   const __m128i row = _mm_sll_epi32(y, _mm_cvtsi32_si128(s32(p.tex_wshift)));
-  const __m256i i = _mm256_set_m128i(_mm_add_epi32(row, xb), _mm_add_epi32(row, xa));
+  return Texels8(p, _mm256_set_m128i(_mm_add_epi32(row, xb), _mm_add_epi32(row, xa)));
+}
+// Cached texels at the texel indices (row * width + column) of eight lanes.
+[[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p.tex->texels), i, 4);
+}
+// SaturateCoord4 of eight lanes.
+inline __m256 SaturateCoord8(__m256 v) {
+  const __m256 hi = _mm256_set1_ps(f32(1 << 20)), lo = _mm256_set1_ps(-f32(1 << 20));
+  return _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q), _mm256_min_ps(_mm256_max_ps(v, lo), hi));
+}
+// Wrap4 of texel columns (lanes 0..3) and rows (lanes 4..7) of four pixels.
+static_assert(offsetof(Pipe, u_hi) == offsetof(Pipe, u_lo) + 4 && offsetof(Pipe, v_lo) == offsetof(Pipe, u_lo) + 8 &&
+              offsetof(Pipe, v_hi) == offsetof(Pipe, u_lo) + 12);
+inline __m256i Wrap8(const Pipe& p, __m256i xy) {
+  // u_lo u_hi v_lo v_hi read at once and spread over the columns' and the rows' lanes.
+  const __m256i bounds = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.u_lo)));
+  const __m256i lo = _mm256_permutevar8x32_epi32(bounds, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+  const __m256i hi = _mm256_permutevar8x32_epi32(bounds, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+  const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(xy, lo), hi);
+  const __m256i repeated = _mm256_or_si256(_mm256_and_si256(xy, lo), hi);
+  if (p.u_clamp == p.v_clamp) return p.u_clamp ? clamped : repeated;
+  const __m256i clamp = _mm256_set_m128i(_mm_set1_epi32(-s32(p.v_clamp)), _mm_set1_epi32(-s32(p.u_clamp)));
+  return _mm256_blendv_epi8(repeated, clamped, clamp);
 }
 // Lanes w0..w3, each repeated over the four 16-bit channels of its pixel.
 inline __m256i PerChannel4(__m128i w) {
@@ -272,49 +307,59 @@ template <int kTex>
     u = _mm_mul_ps(_mm_mul_ps(s, iq), _mm_set1_ps(p.fw));
     v = _mm_mul_ps(_mm_mul_ps(t, iq), _mm_set1_ps(p.fh));
   }
+#ifdef GS_FAST_AVX2
+  // U and V side by side (U in the low half), each step once for both.
+  const __m256 uv = SaturateCoord8(_mm256_set_m128(v, u));
+  if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
+    const __m256i xy = Wrap8(p, _mm256_cvttps_epi32(_mm256_floor_ps(uv)));
+    *t0123 = _mm256_cvtepu8_epi16(Texels4(p, _mm256_castsi256_si128(xy), _mm256_extracti128_si256(xy, 1)));
+  } else {
+    // Bilinear: texel centres at +0.5, weights with 4 fraction bits. floor() of a lane within
+    // +-2^20 is exactly the float of its integer floor.
+    const __m256 uuvv = _mm256_sub_ps(uv, _mm256_set1_ps(0.5f));
+    const __m256 f = _mm256_floor_ps(uuvv);
+    const __m256i xy0 = _mm256_cvttps_epi32(f);
+    const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_set1_ps(16.0f)));
+    const __m256i a = Wrap8(p, xy0), b = Wrap8(p, _mm256_sub_epi32(xy0, _mm256_cmpeq_epi32(xy0, xy0)));  // [xa ya], [xb yb]
+    const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
+    const __m256i cols = _mm256_permute2x128_si256(a, b, 0x20);                      // xa xb
+    const __m256i row_a = _mm256_sll_epi32(_mm256_permute4x64_epi64(a, 0xee), shift);  // ya ya
+    const __m256i row_b = _mm256_sll_epi32(_mm256_permute4x64_epi64(b, 0xee), shift);  // yb yb
+    const __m256i ab = Texels8(p, _mm256_add_epi32(cols, row_a)), cd = Texels8(p, _mm256_add_epi32(cols, row_b));
+    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
+                                            13, 12, 13, 12, 13, 12, 13);
+    *t0123 = Bilinear2(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(ab)),
+                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ab, 1)),
+                       _mm256_cvtepu8_epi16(_mm256_castsi256_si128(cd)),
+                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(cd, 1)),
+                       _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0x44), spread),
+                       _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0xee), spread));
+  }
+#else
   u = SaturateCoord4(u);
   v = SaturateCoord4(v);
   if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
     __m128i tx = Texels4(p, Wrap4(Floor4(u), p.u_clamp, p.u_lo, p.u_hi), Wrap4(Floor4(v), p.v_clamp, p.v_lo, p.v_hi));
-#ifdef GS_FAST_AVX2
-    *t0123 = _mm256_cvtepu8_epi16(tx);
-#else
     *t01 = _mm_unpacklo_epi8(tx, _mm_setzero_si128());
     *t23 = _mm_unpackhi_epi8(tx, _mm_setzero_si128());
-#endif
   } else {
     // Bilinear: texel centres at +0.5, weights with 4 fraction bits.
     const __m128 half = _mm_set1_ps(0.5f), sixteen = _mm_set1_ps(16.0f);
     __m128 uu = _mm_sub_ps(u, half), vv = _mm_sub_ps(v, half);
-#ifdef GS_FAST_AVX2
-    // floor() of a lane within +-2^20 is exactly the float of its integer floor.
-    const __m128 fu = _mm_floor_ps(uu), fv = _mm_floor_ps(vv);
-    __m128i x0 = _mm_cvttps_epi32(fu), y0 = _mm_cvttps_epi32(fv);
-    __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(uu, fu), sixteen));
-    __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(vv, fv), sixteen));
-#else
     __m128i x0 = Floor4(uu), y0 = Floor4(vv);
     __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(uu, _mm_cvtepi32_ps(x0)), sixteen));
     __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(vv, _mm_cvtepi32_ps(y0)), sixteen));
-#endif
     const __m128i one = _mm_set1_epi32(1);
     __m128i xa = Wrap4(x0, p.u_clamp, p.u_lo, p.u_hi), xb = Wrap4(_mm_add_epi32(x0, one), p.u_clamp, p.u_lo, p.u_hi);
     __m128i ya = Wrap4(y0, p.v_clamp, p.v_lo, p.v_hi), yb = Wrap4(_mm_add_epi32(y0, one), p.v_clamp, p.v_lo, p.v_hi);
-#ifdef GS_FAST_AVX2
-    const __m256i ab = Texels8(p, xa, xb, ya), cd = Texels8(p, xa, xb, yb);
-    *t0123 = Bilinear2(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(ab)),
-                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ab, 1)),
-                       _mm256_cvtepu8_epi16(_mm256_castsi256_si128(cd)),
-                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(cd, 1)), PerChannel4(fx), PerChannel4(fy));
-#else
     const __m128i zero = _mm_setzero_si128();
     __m128i a = Texels4(p, xa, ya), b = Texels4(p, xb, ya), c = Texels4(p, xa, yb), d = Texels4(p, xb, yb);
     *t01 = Bilinear2(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
                      _mm_unpacklo_epi8(d, zero), PerChannel(fx, false), PerChannel(fy, false));
     *t23 = Bilinear2(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
                      _mm_unpackhi_epi8(d, zero), PerChannel(fx, true), PerChannel(fy, true));
-#endif
   }
+#endif
 }
 
 // Level-0 samples of four pixels whose filter follows their level of detail (LCM 0, one
@@ -688,9 +733,11 @@ inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u
 [[gnu::always_inline]] inline __m128 AttrAt4(const __m128d* base, const __m128d* grad, u32 i, __m128d o01,
                                              __m128d o23, __m128d bias) {
 #ifdef GS_FAST_AVX2
+  // The base and gradient broadcast straight from memory, one instruction each.
   const __m256d o = _mm256_set_m128d(o23, o01);
-  const __m256d v = _mm256_add_pd(_mm256_broadcastsd_pd(base[i]), _mm256_mul_pd(_mm256_broadcastsd_pd(grad[i]), o));
-  return _mm256_cvtpd_ps(_mm256_add_pd(v, _mm256_broadcastsd_pd(bias)));
+  const __m256d b = _mm256_broadcast_sd(reinterpret_cast<const f64*>(base + i));
+  const __m256d g = _mm256_broadcast_sd(reinterpret_cast<const f64*>(grad + i));
+  return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(b, _mm256_mul_pd(g, o)), _mm256_broadcastsd_pd(bias)));
 #else
   __m128d lo = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o01)), hi = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o23));
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(lo, bias)), _mm_cvtpd_ps(_mm_add_pd(hi, bias)));
@@ -892,6 +939,14 @@ inline u32 GroupByte32(const RowAddress& row, s32 px) { return row.At(px & ~7) *
 // The lanes (all ones) of four pixels whose Z passes the depth test against `zold`, the
 // words of their Z buffer (unsigned comparisons, made signed by flipping the top bit).
 [[gnu::always_inline]] inline __m128i DepthPass4(const Pipe& p, __m128i z, __m128i zold) {
+#ifdef GS_FAST_AVX2
+  if (p.zkind == kZ24) {  // both within 0..2^24 - 1: the signed comparisons are the unsigned ones
+    const __m128i zd = _mm_srli_epi32(_mm_slli_epi32(zold, 8), 8);
+    if (p.ztst == kZGreater) return _mm_cmpgt_epi32(z, zd);
+    return _mm_cmpeq_epi32(_mm_max_epi32(z, zd), z);  // z >= zd
+  }
+  if (p.ztst != kZGreater) return _mm_cmpeq_epi32(_mm_max_epu32(z, zold), z);
+#endif
   const __m128i flip = _mm_set1_epi32(s32(0x80000000u));
   const __m128i zd = _mm_xor_si128(p.zkind == kZ24 ? _mm_and_si128(zold, _mm_set1_epi32(0xffffff)) : zold, flip);
   z = _mm_xor_si128(z, flip);
@@ -957,7 +1012,7 @@ template <class LoadFrame, class StoreZ, class StoreFrame>
     fm = _mm_and_si128(fm, pass);
   }
   if (p.zkind != kNoZ && p.zwrite && _mm_movemask_epi8(zm)) {
-    const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_and_si128(zold, _mm_set1_epi32(s32(0xff000000u))), z) : z;
+    const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z;
     store_z(Select(zm, nz, zold));
   }
   const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
