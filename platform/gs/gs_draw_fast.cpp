@@ -161,14 +161,20 @@ inline __m128i PerChannel(__m128i w, bool upper) {
 }
 // The truncated r, g, b, a of four pixels (one pixel per lane) as 16-bit r g b a lanes of
 // pixels 0, 1 and 2, 3, each clamped to 0..255 as Clamp255 does.
-inline void Interleave(__m128 r, __m128 g, __m128 b, __m128 a, __m128i* c01, __m128i* c23) {
 #ifdef GS_FAST_AVX2
-  // The signed saturation to 16 bits keeps which side of 0..255 a value lies on, the unsigned
-  // one to 8 bits clamps; one shuffle orders the bytes as pixels, which widen to 16 bits.
+// The same as 16-bit r g b a lanes of pixels 0 to 3 in one register. The signed saturation to
+// 16 bits keeps which side of 0..255 a value lies on, the unsigned one to 8 bits clamps; one
+// shuffle orders the bytes as pixels, which widen to 16 bits.
+inline __m256i Interleave(__m128 r, __m128 g, __m128 b, __m128 a) {
   const __m128i v = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(r), _mm_cvttps_epi32(b)),
                                      _mm_packs_epi32(_mm_cvttps_epi32(g), _mm_cvttps_epi32(a)));  // r b g a
   const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
-  const __m256i c = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(v, order));
+  return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(v, order));
+}
+#endif
+inline void Interleave(__m128 r, __m128 g, __m128 b, __m128 a, __m128i* c01, __m128i* c23) {
+#ifdef GS_FAST_AVX2
+  const __m256i c = Interleave(r, g, b, a);
   *c01 = _mm256_castsi256_si128(c);
   *c23 = _mm256_extracti128_si256(c, 1);
 #else
@@ -180,6 +186,14 @@ inline void Interleave(__m128 r, __m128 g, __m128 b, __m128 a, __m128i* c01, __m
   *c23 = _mm_min_epi16(_mm_max_epi16(_mm_unpackhi_epi16(rb, ga), zero), top);
 #endif
 }
+// The colours of four pixels as 16-bit r g b a lanes of pixels 0, 1 and 2, 3.
+struct Colours2 {
+  __m128i c01, c23;
+};
+inline void InterleaveTo(__m128 r, __m128 g, __m128 b, __m128 a, Colours2* c) { Interleave(r, g, b, a, &c->c01, &c->c23); }
+#ifdef GS_FAST_AVX2
+inline void InterleaveTo(__m128 r, __m128 g, __m128 b, __m128 a, __m256i* c) { *c = Interleave(r, g, b, a); }
+#endif
 // The alpha lanes of a two-pixel colour register.
 inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 
@@ -318,9 +332,10 @@ template <int kTex>
     // +-2^20 is exactly the float of its integer floor.
     const __m256 uuvv = _mm256_sub_ps(uv, _mm256_set1_ps(0.5f));
     const __m256 f = _mm256_floor_ps(uuvv);
-    const __m256i xy0 = _mm256_cvttps_epi32(f);
     const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_set1_ps(16.0f)));
-    const __m256i a = Wrap8(p, xy0), b = Wrap8(p, _mm256_sub_epi32(xy0, _mm256_cmpeq_epi32(xy0, xy0)));  // [xa ya], [xb yb]
+    // The next texel's coordinates as floats too (exact), their constant a memory operand.
+    const __m256i a = Wrap8(p, _mm256_cvttps_epi32(f));                                 // xa ya
+    const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_set1_ps(1.0f))));  // xb yb
     const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
     const __m256i cols = _mm256_permute2x128_si256(a, b, 0x20);                      // xa xb
     const __m256i row_a = _mm256_sll_epi32(_mm256_permute4x64_epi64(a, 0xee), shift);  // ya ya
@@ -428,6 +443,29 @@ inline V Fog2(V col, V f, V fogcol) {
   return Select(Wide<V>(AlphaLanes()), col, Shr16<8>(mixed));
 }
 
+// FOGCOL's r g b as the 16-bit colour lanes of two pixels, read at once (the alpha lanes,
+// which Fog2 leaves alone, hold whatever follows fcb).
+static_assert(offsetof(Pipe, fcg) == offsetof(Pipe, fcr) + 4 && offsetof(Pipe, fcb) == offsetof(Pipe, fcr) + 8 &&
+              sizeof(Pipe) >= offsetof(Pipe, fcr) + 16);
+inline __m128i FogColour2(const Pipe& p) {
+  const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.fcr));
+  return _mm_packs_epi32(rgb, rgb);
+}
+
+#ifdef GS_FAST_AVX2
+// Texture function and fog of four pixels whose colours are the 16-bit r g b a lanes of `c`,
+// pixels 0 to 3, with `fog` the pixels' Clamp255(s32(f)).
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m256i* c) {
+  if constexpr (kTex != kNoTex) {
+    __m256i tx;
+    Sample4<kTex>(p, s, t, q, &tx);
+    *c = TextureFunction2<kTfx>(p.tcc, *c, tx);
+  }
+  if (p.fog) *c = Fog2(*c, PerChannel4(fog), Wide<__m256i>(FogColour2(p)));
+}
+#endif
+
 // Texture function and fog of four pixels, with `fog` the pixels' Clamp255(s32(f)).
 template <int kTex, u32 kTfx>
 [[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m128i* c01,
@@ -435,15 +473,7 @@ template <int kTex, u32 kTfx>
 #ifdef GS_FAST_AVX2
   if (kTex == kNoTex && !p.fog) return;
   __m256i c = _mm256_set_m128i(*c23, *c01);
-  if constexpr (kTex != kNoTex) {
-    __m256i tx;
-    Sample4<kTex>(p, s, t, q, &tx);
-    c = TextureFunction2<kTfx>(p.tcc, c, tx);
-  }
-  if (p.fog) {
-    const __m128i fogcol = _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
-    c = Fog2(c, PerChannel4(fog), Wide<__m256i>(fogcol));
-  }
+  Colour4<kTex, kTfx>(p, s, t, q, fog, &c);
   *c01 = _mm256_castsi256_si128(c);
   *c23 = _mm256_extracti128_si256(c, 1);
 #else
@@ -454,11 +484,16 @@ template <int kTex, u32 kTfx>
     *c23 = TextureFunction2<kTfx>(p.tcc, *c23, t23);
   }
   if (p.fog) {
-    const __m128i fogcol = _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
+    const __m128i fogcol = FogColour2(p);
     *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
     *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
   }
 #endif
+}
+
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, Colours2* c) {
+  Colour4<kTex, kTfx>(p, s, t, q, fog, &c->c01, &c->c23);
 }
 
 // A fragment coloured (texture function and fog applied), waiting for the tests and the frame
@@ -744,6 +779,20 @@ inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u
 #endif
 }
 
+// AttrAt4 without a bias: TriSetup::AttrsAt then MakeFrag's plain conversion.
+[[gnu::always_inline]] inline __m128 AttrAt4(const __m128d* base, const __m128d* grad, u32 i, __m128d o01,
+                                             __m128d o23) {
+#ifdef GS_FAST_AVX2
+  const __m256d o = _mm256_set_m128d(o23, o01);
+  const __m256d b = _mm256_broadcast_sd(reinterpret_cast<const f64*>(base + i));
+  const __m256d g = _mm256_broadcast_sd(reinterpret_cast<const f64*>(grad + i));
+  return _mm256_cvtpd_ps(_mm256_add_pd(b, _mm256_mul_pd(g, o)));
+#else
+  __m128d lo = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o01)), hi = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o23));
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+#endif
+}
+
 // Four 32-bit pixels from truncated channels (pixel k in lane k of each), every channel
 // clamped to 0..255 as Clamp255 does: the signed saturation to 16 bits keeps which side of
 // the range a value lies on, the unsigned one to 8 bits clamps.
@@ -976,13 +1025,29 @@ template <class V>
 // layout has the frame's blocks and pages are whole blocks), so no pixel's frame or Z word
 // is another pixel's, and no pixel's frame word is its Z word: reading all before writing
 // all gives the bytes of the pixel-by-pixel order.
-template <class LoadFrame, class StoreZ, class StoreFrame>
+// Colours2 packed into 32-bit pixels (Clamp255 of each channel), and under BlendMix2 with
+// the old frame words.
+inline __m128i PackColours(Colours2 c) { return _mm_packus_epi16(c.c01, c.c23); }
+inline Colours2 BlendColours(const Pipe& p, Colours2 c, __m128i old) {
+  const __m128i zero = _mm_setzero_si128();
+  return {BlendMix2(p, c.c01, _mm_unpacklo_epi8(old, zero)), BlendMix2(p, c.c23, _mm_unpackhi_epi8(old, zero))};
+}
+#ifdef GS_FAST_AVX2
+// The same for the colours of pixels 0 to 3 in one register.
+inline __m128i PackColours(__m256i c) {
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(c, c), 0x08));
+}
+inline __m256i BlendColours(const Pipe& p, __m256i c, __m128i old) { return BlendMix2(p, c, _mm256_cvtepu8_epi16(old)); }
+#endif
+
+// WriteGroup32 with the colours `c` as Colours2, or (AVX2) as one register of pixels 0 to 3.
+template <class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
-                                                __m128i z, __m128i zold, __m128i live, __m128i c01, __m128i c23) {
+                                                __m128i z, __m128i zold, __m128i live, C c) {
   const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
   __m128i zm = live, fm = live, rgb_only = zero;
   if (!p.plain && p.ate) {
-    const __m128i a = _mm_srli_epi32(_mm_packus_epi16(c01, c23), 24), ref = _mm_set1_epi32(p.aref);
+    const __m128i a = _mm_srli_epi32(PackColours(c), 24), ref = _mm_set1_epi32(p.aref);
     __m128i pass;
     switch (p.atst) {
       case kNever: pass = zero; break;
@@ -1017,17 +1082,8 @@ template <class LoadFrame, class StoreZ, class StoreFrame>
   }
   const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
   if (!fbits) return;
-  if (p.blend) {
-#ifdef GS_FAST_AVX2
-    const __m256i c = BlendMix2(p, _mm256_set_m128i(c23, c01), _mm256_cvtepu8_epi16(old));
-    c01 = _mm256_castsi256_si128(c);
-    c23 = _mm256_extracti128_si256(c, 1);
-#else
-    c01 = BlendMix2(p, c01, _mm_unpacklo_epi8(old, zero));
-    c23 = BlendMix2(p, c23, _mm_unpackhi_epi8(old, zero));
-#endif
-  }
-  __m128i v = _mm_packus_epi16(c01, c23);  // Clamp255
+  if (p.blend) c = BlendColours(p, c, old);
+  __m128i v = PackColours(c);
   if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
   if (!p.plain) {
     const __m128i mask = _mm_or_si128(_mm_set1_epi32(s32(p.fbmsk)), _mm_and_si128(rgb_only, _mm_set1_epi32(s32(0xff000000u))));
@@ -1036,23 +1092,48 @@ template <class LoadFrame, class StoreZ, class StoreFrame>
   store_frame(fbits == 15 ? v : Select(fm, v, old));
   p.written += u32(__builtin_popcount(fbits));
 }
+template <class LoadFrame, class StoreZ, class StoreFrame>
+[[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
+                                                __m128i z, __m128i zold, __m128i live, __m128i c01, __m128i c23) {
+#ifdef GS_FAST_AVX2
+  WriteGroup32(p, load_frame, store_z, store_frame, z, zold, live, _mm256_set_m128i(c23, c01));
+#else
+  WriteGroup32(p, load_frame, store_z, store_frame, z, zold, live, Colours2{c01, c23});
+#endif
+}
 
-// Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base.
-template <int kTex, u32 kTfx>
+// Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base,
+// their colours `c` as Colours2 or (AVX2) one register of pixels 0 to 3.
+template <int kTex, u32 kTfx, class C>
 [[gnu::always_inline]] inline void ColourGroup(const Pipe& p, const __m128d* base, const __m128d* grad, bool flat,
-                                               __m128d o01, __m128d o23, __m128i* c01, __m128i* c23) {
-  const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd();
+                                               __m128d o01, __m128d o23, C* c) {
+  const __m128d e = _mm_set1_pd(1.0 / 4096);
   if (!flat)
-    Interleave(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
-               AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), c01, c23);
+    InterleaveTo(AttrAt4(base, grad, 1, o01, o23, e), AttrAt4(base, grad, 2, o01, o23, e),
+                 AttrAt4(base, grad, 3, o01, o23, e), AttrAt4(base, grad, 4, o01, o23, e), c);
   const __m128i fog = p.fog ? ToClamped255(AttrAt4(base, grad, 5, o01, o23, e)) : _mm_setzero_si128();
   __m128 s = _mm_setzero_ps(), tt = s, q = s;
   if constexpr (kTex != kNoTex) {
-    s = AttrAt4(base, grad, 6, o01, o23, none);
-    tt = AttrAt4(base, grad, 7, o01, o23, none);
-    q = AttrAt4(base, grad, 8, o01, o23, none);
+    s = AttrAt4(base, grad, 6, o01, o23);
+    tt = AttrAt4(base, grad, 7, o01, o23);
+    q = AttrAt4(base, grad, 8, o01, o23);
   }
-  Colour4<kTex, kTfx>(p, s, tt, q, fog, c01, c23);
+  Colour4<kTex, kTfx>(p, s, tt, q, fog, c);
+}
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void ColourGroup(const Pipe& p, const __m128d* base, const __m128d* grad, bool flat,
+                                               __m128d o01, __m128d o23, __m128i* c01, __m128i* c23) {
+#ifdef GS_FAST_AVX2
+  __m256i c = _mm256_set_m128i(*c23, *c01);
+  ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c);
+  *c01 = _mm256_castsi256_si128(c);
+  *c23 = _mm256_extracti128_si256(c, 1);
+#else
+  Colours2 c{*c01, *c23};
+  ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c);
+  *c01 = c.c01;
+  *c23 = c.c23;
+#endif
 }
 
 // The Z of four pixels at offsets o01, o23 of the row's base (FragZ4), and the lanes of
@@ -1090,11 +1171,15 @@ template <int kTex, u32 kTfx>
       zold = LoadGroup32(zp);
       if (!TestGroupDepth(p, base, grad, o01, o23, zold, &z, &live)) continue;
     }
-    __m128i c01 = flat01, c23 = flat23;
-    ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c01, &c23);
+#ifdef GS_FAST_AVX2
+    __m256i c = _mm256_set_m128i(flat23, flat01);
+#else
+    Colours2 c{flat01, flat23};
+#endif
+    ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c);
     WriteGroup32(
         p, [&] { return LoadGroup32(f); }, [&](__m128i v) { StoreGroup32(zp, v); },
-        [&](__m128i v) { StoreGroup32(f, v); }, z, zold, live, c01, c23);
+        [&](__m128i v) { StoreGroup32(f, v); }, z, zold, live, c);
   }
 }
 
