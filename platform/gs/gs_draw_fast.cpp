@@ -258,6 +258,20 @@ inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
 }
 
 #ifdef GS_FAST_AVX2
+// Bilinear2 of four pixels from their texels as gathered in pairs: `top` holds each pixel's
+// texels t00 t10 in consecutive words, `bot` its t01 t11. Each row's blend is one
+// multiply-add of the interleaved bytes with the weights 16 - fx and fx (each term within
+// 0..4080, no saturation), which leaves it as 16-bit lanes of pixels 0 to 3; the blend of
+// the two rows is Bilinear2's.
+inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wx, __m256i wy) {
+  const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                                         0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i sixteen = _mm256_set1_epi16(16);
+  const __m256i wxb = _mm256_add_epi16(_mm256_sub_epi16(sixteen, wx), _mm256_slli_epi16(wx, 8));  // bytes 16 - fx, fx
+  const __m256i t = _mm256_maddubs_epi16(_mm256_shuffle_epi8(top, pairs), wxb);
+  const __m256i b = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bot, pairs), wxb);
+  return Shr16<8>(Add16(Mul16(t, Sub16(sixteen, wy)), Mul16(b, wy)));
+}
 // Cached texels at wrapped (xa, y) of four pixels in the low half, at (xb, y) in the high half.
 [[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i);
 [[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m128i xa, __m128i xb, __m128i y) {
@@ -336,19 +350,18 @@ template <int kTex>
     // The next texel's coordinates as floats too (exact), their constant a memory operand.
     const __m256i a = Wrap8(p, _mm256_cvttps_epi32(f));                                 // xa ya
     const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_set1_ps(1.0f))));  // xb yb
-    const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
-    const __m256i cols = _mm256_permute2x128_si256(a, b, 0x20);                      // xa xb
-    const __m256i row_a = _mm256_sll_epi32(_mm256_permute4x64_epi64(a, 0xee), shift);  // ya ya
-    const __m256i row_b = _mm256_sll_epi32(_mm256_permute4x64_epi64(b, 0xee), shift);  // yb yb
-    const __m256i ab = Texels8(p, _mm256_add_epi32(cols, row_a)), cd = Texels8(p, _mm256_add_epi32(cols, row_b));
+    // Each pixel's two columns side by side, so that one gather reads the pixel's two
+    // neighbouring texels of a row into consecutive words.
+    const __m256i lo = _mm256_unpacklo_epi32(a, b), hi = _mm256_unpackhi_epi32(a, b);
+    const __m256i cols = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
+    const __m256i rows = _mm256_sll_epi32(_mm256_permute2x128_si256(lo, hi, 0x31),
+                                          _mm_cvtsi32_si128(s32(p.tex_wshift)));  // ya0 yb0 ya1 yb1 | ..
+    const __m256i top = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xa0)));  // rows ya
+    const __m256i bot = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xf5)));  // rows yb
     const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
                                             13, 12, 13, 12, 13, 12, 13);
-    *t0123 = Bilinear2(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(ab)),
-                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ab, 1)),
-                       _mm256_cvtepu8_epi16(_mm256_castsi256_si128(cd)),
-                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(cd, 1)),
-                       _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0x44), spread),
-                       _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0xee), spread));
+    *t0123 = BilinearPairs(top, bot, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0x44), spread),
+                           _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0xee), spread));
   }
 #else
   u = SaturateCoord4(u);
