@@ -121,8 +121,12 @@ inline void Store16(u32 byte, u32 v) {
 // per register; every product below is of two values within 0..255 (or a weight within
 // 0..16 and a weighted sum) and stays below 65536, so the 16-bit arithmetic is exact.
 
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b, mask bytes all ones or zeros
+#ifdef GS_FAST_AVX2
+  return _mm_blendv_epi8(b, a, mask);
+#else
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+#endif
 }
 inline __m128 Select4(__m128 mask, __m128 a, __m128 b) {  // mask ? a : b
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
