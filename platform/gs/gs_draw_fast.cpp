@@ -155,7 +155,12 @@ inline __m128 SaturateCoord4(__m128 v) {
 }
 // Clamp255(s32(v)) of each lane.
 inline __m128i ToClamped255(__m128 v) {
+#ifdef GS_FAST_AVX2
+  const __m128i i = _mm_cvttps_epi32(v);  // saturated to 16 bits signed, then to 8 bits unsigned
+  return _mm_cvtepu8_epi32(_mm_packus_epi16(_mm_packs_epi32(i, i), i));
+#else
   return Min32(Max32(_mm_cvttps_epi32(v), _mm_setzero_si128()), _mm_set1_epi32(255));
+#endif
 }
 // Lanes w0..w3, each repeated over the four channels of its pixel: pixels 0 and 1, or 2 and 3.
 inline __m128i PerChannel(__m128i w, bool upper) {
