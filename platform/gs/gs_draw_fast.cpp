@@ -122,8 +122,12 @@ inline void Store16(u32 byte, u32 v) {
 // per register; every product below is of two values within 0..255 (or a weight within
 // 0..16 and a weighted sum) and stays below 65536, so the 16-bit arithmetic is exact.
 
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b, mask bytes all ones or zeros
+#ifdef GS_FAST_AVX2
+  return _mm_blendv_epi8(b, a, mask);
+#else
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+#endif
 }
 inline __m128 Select4(__m128 mask, __m128 a, __m128 b) {  // mask ? a : b
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -152,7 +156,12 @@ inline __m128 SaturateCoord4(__m128 v) {
 }
 // Clamp255(s32(v)) of each lane.
 inline __m128i ToClamped255(__m128 v) {
+#ifdef GS_FAST_AVX2
+  const __m128i i = _mm_cvttps_epi32(v);  // saturated to 16 bits signed, then to 8 bits unsigned
+  return _mm_cvtepu8_epi32(_mm_packus_epi16(_mm_packs_epi32(i, i), i));
+#else
   return Min32(Max32(_mm_cvttps_epi32(v), _mm_setzero_si128()), _mm_set1_epi32(255));
+#endif
 }
 // Lanes w0..w3, each repeated over the four channels of its pixel: pixels 0 and 1, or 2 and 3.
 inline __m128i PerChannel(__m128i w, bool upper) {
@@ -162,14 +171,39 @@ inline __m128i PerChannel(__m128i w, bool upper) {
 }
 // The truncated r, g, b, a of four pixels (one pixel per lane) as 16-bit r g b a lanes of
 // pixels 0, 1 and 2, 3, each clamped to 0..255 as Clamp255 does.
+#ifdef GS_FAST_AVX2
+// The same as 16-bit r g b a lanes of pixels 0 to 3 in one register. The signed saturation to
+// 16 bits keeps which side of 0..255 a value lies on, the unsigned one to 8 bits clamps; one
+// shuffle orders the bytes as pixels, which widen to 16 bits.
+inline __m256i Interleave(__m128 r, __m128 g, __m128 b, __m128 a) {
+  const __m128i v = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(r), _mm_cvttps_epi32(b)),
+                                     _mm_packs_epi32(_mm_cvttps_epi32(g), _mm_cvttps_epi32(a)));  // r b g a
+  const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+  return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(v, order));
+}
+#endif
 inline void Interleave(__m128 r, __m128 g, __m128 b, __m128 a, __m128i* c01, __m128i* c23) {
+#ifdef GS_FAST_AVX2
+  const __m256i c = Interleave(r, g, b, a);
+  *c01 = _mm256_castsi256_si128(c);
+  *c23 = _mm256_extracti128_si256(c, 1);
+#else
   __m128i rg = _mm_packs_epi32(_mm_cvttps_epi32(r), _mm_cvttps_epi32(g));
   __m128i ba = _mm_packs_epi32(_mm_cvttps_epi32(b), _mm_cvttps_epi32(a));
   __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
   const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
   *c01 = _mm_min_epi16(_mm_max_epi16(_mm_unpacklo_epi16(rb, ga), zero), top);
   *c23 = _mm_min_epi16(_mm_max_epi16(_mm_unpackhi_epi16(rb, ga), zero), top);
+#endif
 }
+// The colours of four pixels as 16-bit r g b a lanes of pixels 0, 1 and 2, 3.
+struct Colours2 {
+  __m128i c01, c23;
+};
+inline void InterleaveTo(__m128 r, __m128 g, __m128 b, __m128 a, Colours2* c) { Interleave(r, g, b, a, &c->c01, &c->c23); }
+#ifdef GS_FAST_AVX2
+inline void InterleaveTo(__m128 r, __m128 g, __m128 b, __m128 a, __m256i* c) { *c = Interleave(r, g, b, a); }
+#endif
 // The alpha lanes of a two-pixel colour register.
 inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 
@@ -234,11 +268,48 @@ inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
 }
 
 #ifdef GS_FAST_AVX2
+// Bilinear2 of four pixels from their texels as gathered in pairs: `top` holds each pixel's
+// texels t00 t10 in consecutive words, `bot` its t01 t11. Each row's blend is one
+// multiply-add of the interleaved bytes with the weights 16 - fx and fx (each term within
+// 0..4080, no saturation), which leaves it as 16-bit lanes of pixels 0 to 3; the blend of
+// the two rows is Bilinear2's.
+inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wx, __m256i wy) {
+  const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                                         0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i sixteen = _mm256_set1_epi16(16);
+  const __m256i wxb = _mm256_add_epi16(_mm256_sub_epi16(sixteen, wx), _mm256_slli_epi16(wx, 8));  // bytes 16 - fx, fx
+  const __m256i t = _mm256_maddubs_epi16(_mm256_shuffle_epi8(top, pairs), wxb);
+  const __m256i b = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bot, pairs), wxb);
+  return Shr16<8>(Add16(Mul16(t, Sub16(sixteen, wy)), Mul16(b, wy)));
+}
 // Cached texels at wrapped (xa, y) of four pixels in the low half, at (xb, y) in the high half.
+[[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i);
 [[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m128i xa, __m128i xb, __m128i y) {
   const __m128i row = _mm_sll_epi32(y, _mm_cvtsi32_si128(s32(p.tex_wshift)));
-  const __m256i i = _mm256_set_m128i(_mm_add_epi32(row, xb), _mm_add_epi32(row, xa));
+  return Texels8(p, _mm256_set_m128i(_mm_add_epi32(row, xb), _mm_add_epi32(row, xa)));
+}
+// Cached texels at the texel indices (row * width + column) of eight lanes.
+[[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p.tex->texels), i, 4);
+}
+// SaturateCoord4 of eight lanes.
+inline __m256 SaturateCoord8(__m256 v) {
+  const __m256 hi = _mm256_set1_ps(f32(1 << 20)), lo = _mm256_set1_ps(-f32(1 << 20));
+  return _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q), _mm256_min_ps(_mm256_max_ps(v, lo), hi));
+}
+// Wrap4 of texel columns (lanes 0..3) and rows (lanes 4..7) of four pixels.
+static_assert(offsetof(Pipe, u_hi) == offsetof(Pipe, u_lo) + 4 && offsetof(Pipe, v_lo) == offsetof(Pipe, u_lo) + 8 &&
+              offsetof(Pipe, v_hi) == offsetof(Pipe, u_lo) + 12);
+inline __m256i Wrap8(const Pipe& p, __m256i xy) {
+  // u_lo u_hi v_lo v_hi read at once and spread over the columns' and the rows' lanes.
+  const __m256i bounds = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.u_lo)));
+  const __m256i lo = _mm256_permutevar8x32_epi32(bounds, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+  const __m256i hi = _mm256_permutevar8x32_epi32(bounds, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+  const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(xy, lo), hi);
+  const __m256i repeated = _mm256_or_si256(_mm256_and_si256(xy, lo), hi);
+  if (p.u_clamp == p.v_clamp) return p.u_clamp ? clamped : repeated;
+  const __m256i clamp = _mm256_set_m128i(_mm_set1_epi32(-s32(p.v_clamp)), _mm_set1_epi32(-s32(p.u_clamp)));
+  return _mm256_blendv_epi8(repeated, clamped, clamp);
 }
 // Lanes w0..w3, each repeated over the four 16-bit channels of its pixel.
 inline __m256i PerChannel4(__m128i w) {
@@ -274,49 +345,59 @@ template <int kTex>
     u = _mm_mul_ps(_mm_mul_ps(s, iq), _mm_set1_ps(p.fw));
     v = _mm_mul_ps(_mm_mul_ps(t, iq), _mm_set1_ps(p.fh));
   }
+#ifdef GS_FAST_AVX2
+  // U and V side by side (U in the low half), each step once for both.
+  const __m256 uv = SaturateCoord8(_mm256_set_m128(v, u));
+  if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
+    const __m256i xy = Wrap8(p, _mm256_cvttps_epi32(_mm256_floor_ps(uv)));
+    *t0123 = _mm256_cvtepu8_epi16(Texels4(p, _mm256_castsi256_si128(xy), _mm256_extracti128_si256(xy, 1)));
+  } else {
+    // Bilinear: texel centres at +0.5, weights with 4 fraction bits. floor() of a lane within
+    // +-2^20 is exactly the float of its integer floor.
+    const __m256 uuvv = _mm256_sub_ps(uv, _mm256_set1_ps(0.5f));
+    const __m256 f = _mm256_floor_ps(uuvv);
+    const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_set1_ps(16.0f)));
+    // The next texel's coordinates as floats too (exact), their constant a memory operand.
+    const __m256i a = Wrap8(p, _mm256_cvttps_epi32(f));                                 // xa ya
+    const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_set1_ps(1.0f))));  // xb yb
+    // Each pixel's two columns side by side, so that one gather reads the pixel's two
+    // neighbouring texels of a row into consecutive words.
+    const __m256i lo = _mm256_unpacklo_epi32(a, b), hi = _mm256_unpackhi_epi32(a, b);
+    const __m256i cols = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
+    const __m256i rows = _mm256_sll_epi32(_mm256_permute2x128_si256(lo, hi, 0x31),
+                                          _mm_cvtsi32_si128(s32(p.tex_wshift)));  // ya0 yb0 ya1 yb1 | ..
+    const __m256i top = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xa0)));  // rows ya
+    const __m256i bot = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xf5)));  // rows yb
+    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
+                                            13, 12, 13, 12, 13, 12, 13);
+    *t0123 = BilinearPairs(top, bot, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0x44), spread),
+                           _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0xee), spread));
+  }
+#else
   u = SaturateCoord4(u);
   v = SaturateCoord4(v);
   if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
     __m128i tx = Texels4(p, Wrap4(Floor4(u), p.u_clamp, p.u_lo, p.u_hi), Wrap4(Floor4(v), p.v_clamp, p.v_lo, p.v_hi));
-#ifdef GS_FAST_AVX2
-    *t0123 = _mm256_cvtepu8_epi16(tx);
-#else
     *t01 = _mm_unpacklo_epi8(tx, _mm_setzero_si128());
     *t23 = _mm_unpackhi_epi8(tx, _mm_setzero_si128());
-#endif
   } else {
     // Bilinear: texel centres at +0.5, weights with 4 fraction bits.
     const __m128 half = _mm_set1_ps(0.5f), sixteen = _mm_set1_ps(16.0f);
     __m128 uu = _mm_sub_ps(u, half), vv = _mm_sub_ps(v, half);
-#ifdef GS_FAST_AVX2
-    // floor() of a lane within +-2^20 is exactly the float of its integer floor.
-    const __m128 fu = _mm_floor_ps(uu), fv = _mm_floor_ps(vv);
-    __m128i x0 = _mm_cvttps_epi32(fu), y0 = _mm_cvttps_epi32(fv);
-    __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(uu, fu), sixteen));
-    __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(vv, fv), sixteen));
-#else
     __m128i x0 = Floor4(uu), y0 = Floor4(vv);
     __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(uu, _mm_cvtepi32_ps(x0)), sixteen));
     __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(vv, _mm_cvtepi32_ps(y0)), sixteen));
-#endif
     const __m128i one = _mm_set1_epi32(1);
     __m128i xa = Wrap4(x0, p.u_clamp, p.u_lo, p.u_hi), xb = Wrap4(_mm_add_epi32(x0, one), p.u_clamp, p.u_lo, p.u_hi);
     __m128i ya = Wrap4(y0, p.v_clamp, p.v_lo, p.v_hi), yb = Wrap4(_mm_add_epi32(y0, one), p.v_clamp, p.v_lo, p.v_hi);
-#ifdef GS_FAST_AVX2
-    const __m256i ab = Texels8(p, xa, xb, ya), cd = Texels8(p, xa, xb, yb);
-    *t0123 = Bilinear2(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(ab)),
-                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ab, 1)),
-                       _mm256_cvtepu8_epi16(_mm256_castsi256_si128(cd)),
-                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(cd, 1)), PerChannel4(fx), PerChannel4(fy));
-#else
     const __m128i zero = _mm_setzero_si128();
     __m128i a = Texels4(p, xa, ya), b = Texels4(p, xb, ya), c = Texels4(p, xa, yb), d = Texels4(p, xb, yb);
     *t01 = Bilinear2(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
                      _mm_unpacklo_epi8(d, zero), PerChannel(fx, false), PerChannel(fy, false));
     *t23 = Bilinear2(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
                      _mm_unpackhi_epi8(d, zero), PerChannel(fx, true), PerChannel(fy, true));
-#endif
   }
+#endif
 }
 
 // Level-0 samples of four pixels whose filter follows their level of detail (LCM 0, one
@@ -385,6 +466,29 @@ inline V Fog2(V col, V f, V fogcol) {
   return Select(Wide<V>(AlphaLanes()), col, Shr16<8>(mixed));
 }
 
+// FOGCOL's r g b as the 16-bit colour lanes of two pixels, read at once (the alpha lanes,
+// which Fog2 leaves alone, hold whatever follows fcb).
+static_assert(offsetof(Pipe, fcg) == offsetof(Pipe, fcr) + 4 && offsetof(Pipe, fcb) == offsetof(Pipe, fcr) + 8 &&
+              sizeof(Pipe) >= offsetof(Pipe, fcr) + 16);
+inline __m128i FogColour2(const Pipe& p) {
+  const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.fcr));
+  return _mm_packs_epi32(rgb, rgb);
+}
+
+#ifdef GS_FAST_AVX2
+// Texture function and fog of four pixels whose colours are the 16-bit r g b a lanes of `c`,
+// pixels 0 to 3, with `fog` the pixels' Clamp255(s32(f)).
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m256i* c) {
+  if constexpr (kTex != kNoTex) {
+    __m256i tx;
+    Sample4<kTex>(p, s, t, q, &tx);
+    *c = TextureFunction2<kTfx>(p.tcc, *c, tx);
+  }
+  if (p.fog) *c = Fog2(*c, PerChannel4(fog), Wide<__m256i>(FogColour2(p)));
+}
+#endif
+
 // Texture function and fog of four pixels, with `fog` the pixels' Clamp255(s32(f)).
 template <int kTex, u32 kTfx>
 [[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m128i* c01,
@@ -392,15 +496,7 @@ template <int kTex, u32 kTfx>
 #ifdef GS_FAST_AVX2
   if (kTex == kNoTex && !p.fog) return;
   __m256i c = _mm256_set_m128i(*c23, *c01);
-  if constexpr (kTex != kNoTex) {
-    __m256i tx;
-    Sample4<kTex>(p, s, t, q, &tx);
-    c = TextureFunction2<kTfx>(p.tcc, c, tx);
-  }
-  if (p.fog) {
-    const __m128i fogcol = _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
-    c = Fog2(c, PerChannel4(fog), Wide<__m256i>(fogcol));
-  }
+  Colour4<kTex, kTfx>(p, s, t, q, fog, &c);
   *c01 = _mm256_castsi256_si128(c);
   *c23 = _mm256_extracti128_si256(c, 1);
 #else
@@ -411,11 +507,16 @@ template <int kTex, u32 kTfx>
     *c23 = TextureFunction2<kTfx>(p.tcc, *c23, t23);
   }
   if (p.fog) {
-    const __m128i fogcol = _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
+    const __m128i fogcol = FogColour2(p);
     *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
     *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
   }
 #endif
+}
+
+template <int kTex, u32 kTfx>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, Colours2* c) {
+  Colour4<kTex, kTfx>(p, s, t, q, fog, &c->c01, &c->c23);
 }
 
 // A fragment coloured (texture function and fog applied), waiting for the tests and the frame
@@ -782,12 +883,28 @@ inline bool AnyPassesDepth(const Pipe& p, const RowAddress& zrow, s32 x, const u
 [[gnu::always_inline]] inline __m128 AttrAt4(const __m128d* base, const __m128d* grad, u32 i, __m128d o01,
                                              __m128d o23, __m128d bias) {
 #ifdef GS_FAST_AVX2
+  // The base and gradient broadcast straight from memory, one instruction each.
   const __m256d o = _mm256_set_m128d(o23, o01);
-  const __m256d v = _mm256_add_pd(_mm256_broadcastsd_pd(base[i]), _mm256_mul_pd(_mm256_broadcastsd_pd(grad[i]), o));
-  return _mm256_cvtpd_ps(_mm256_add_pd(v, _mm256_broadcastsd_pd(bias)));
+  const __m256d b = _mm256_broadcast_sd(reinterpret_cast<const f64*>(base + i));
+  const __m256d g = _mm256_broadcast_sd(reinterpret_cast<const f64*>(grad + i));
+  return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(b, _mm256_mul_pd(g, o)), _mm256_broadcastsd_pd(bias)));
 #else
   __m128d lo = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o01)), hi = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o23));
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(lo, bias)), _mm_cvtpd_ps(_mm_add_pd(hi, bias)));
+#endif
+}
+
+// AttrAt4 without a bias: TriSetup::AttrsAt then MakeFrag's plain conversion.
+[[gnu::always_inline]] inline __m128 AttrAt4(const __m128d* base, const __m128d* grad, u32 i, __m128d o01,
+                                             __m128d o23) {
+#ifdef GS_FAST_AVX2
+  const __m256d o = _mm256_set_m128d(o23, o01);
+  const __m256d b = _mm256_broadcast_sd(reinterpret_cast<const f64*>(base + i));
+  const __m256d g = _mm256_broadcast_sd(reinterpret_cast<const f64*>(grad + i));
+  return _mm256_cvtpd_ps(_mm256_add_pd(b, _mm256_mul_pd(g, o)));
+#else
+  __m128d lo = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o01)), hi = _mm_add_pd(base[i], _mm_mul_pd(grad[i], o23));
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 #endif
 }
 
@@ -991,6 +1108,14 @@ inline u32 GroupByte32(const RowAddress& row, s32 px) { return row.At(px & ~7) *
 // The lanes (all ones) of four pixels whose Z passes the depth test against `zold`, the
 // words of their Z buffer (unsigned comparisons, made signed by flipping the top bit).
 [[gnu::always_inline]] inline __m128i DepthPass4(const Pipe& p, __m128i z, __m128i zold) {
+#ifdef GS_FAST_AVX2
+  if (p.zkind == kZ24) {  // both within 0..2^24 - 1: the signed comparisons are the unsigned ones
+    const __m128i zd = _mm_srli_epi32(_mm_slli_epi32(zold, 8), 8);
+    if (p.ztst == kZGreater) return _mm_cmpgt_epi32(z, zd);
+    return _mm_cmpeq_epi32(_mm_max_epi32(z, zd), z);  // z >= zd
+  }
+  if (p.ztst != kZGreater) return _mm_cmpeq_epi32(_mm_max_epu32(z, zold), z);
+#endif
   const __m128i flip = _mm_set1_epi32(s32(0x80000000u));
   const __m128i zd = _mm_xor_si128(p.zkind == kZ24 ? _mm_and_si128(zold, _mm_set1_epi32(0xffffff)) : zold, flip);
   z = _mm_xor_si128(z, flip);
@@ -1020,13 +1145,29 @@ template <class V>
 // layout has the frame's blocks and pages are whole blocks), so no pixel's frame or Z word
 // is another pixel's, and no pixel's frame word is its Z word: reading all before writing
 // all gives the bytes of the pixel-by-pixel order.
-template <class LoadFrame, class StoreZ, class StoreFrame>
+// Colours2 packed into 32-bit pixels (Clamp255 of each channel), and under BlendMix2 with
+// the old frame words.
+inline __m128i PackColours(Colours2 c) { return _mm_packus_epi16(c.c01, c.c23); }
+inline Colours2 BlendColours(const Pipe& p, Colours2 c, __m128i old) {
+  const __m128i zero = _mm_setzero_si128();
+  return {BlendMix2(p, c.c01, _mm_unpacklo_epi8(old, zero)), BlendMix2(p, c.c23, _mm_unpackhi_epi8(old, zero))};
+}
+#ifdef GS_FAST_AVX2
+// The same for the colours of pixels 0 to 3 in one register.
+inline __m128i PackColours(__m256i c) {
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(c, c), 0x08));
+}
+inline __m256i BlendColours(const Pipe& p, __m256i c, __m128i old) { return BlendMix2(p, c, _mm256_cvtepu8_epi16(old)); }
+#endif
+
+// WriteGroup32 with the colours `c` as Colours2, or (AVX2) as one register of pixels 0 to 3.
+template <class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
-                                                __m128i z, __m128i zold, __m128i live, __m128i c01, __m128i c23) {
+                                                __m128i z, __m128i zold, __m128i live, C c) {
   const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
   __m128i zm = live, fm = live, rgb_only = zero;
   if (!p.plain && p.ate) {
-    const __m128i a = _mm_srli_epi32(_mm_packus_epi16(c01, c23), 24), ref = _mm_set1_epi32(p.aref);
+    const __m128i a = _mm_srli_epi32(PackColours(c), 24), ref = _mm_set1_epi32(p.aref);
     __m128i pass;
     switch (p.atst) {
       case kNever: pass = zero; break;
@@ -1056,22 +1197,13 @@ template <class LoadFrame, class StoreZ, class StoreFrame>
     fm = _mm_and_si128(fm, pass);
   }
   if (p.zkind != kNoZ && p.zwrite && _mm_movemask_epi8(zm)) {
-    const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_and_si128(zold, _mm_set1_epi32(s32(0xff000000u))), z) : z;
+    const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z;
     store_z(Select(zm, nz, zold));
   }
   const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
   if (!fbits) return;
-  if (p.blend) {
-#ifdef GS_FAST_AVX2
-    const __m256i c = BlendMix2(p, _mm256_set_m128i(c23, c01), _mm256_cvtepu8_epi16(old));
-    c01 = _mm256_castsi256_si128(c);
-    c23 = _mm256_extracti128_si256(c, 1);
-#else
-    c01 = BlendMix2(p, c01, _mm_unpacklo_epi8(old, zero));
-    c23 = BlendMix2(p, c23, _mm_unpackhi_epi8(old, zero));
-#endif
-  }
-  __m128i v = _mm_packus_epi16(c01, c23);  // Clamp255
+  if (p.blend) c = BlendColours(p, c, old);
+  __m128i v = PackColours(c);
   if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
   if (!p.plain) {
     const __m128i mask = _mm_or_si128(_mm_set1_epi32(s32(p.fbmsk)), _mm_and_si128(rgb_only, _mm_set1_epi32(s32(0xff000000u))));
@@ -1080,28 +1212,54 @@ template <class LoadFrame, class StoreZ, class StoreFrame>
   store_frame(fbits == 15 ? v : Select(fm, v, old));
   p.written += u32(__builtin_popcount(fbits));
 }
+template <class LoadFrame, class StoreZ, class StoreFrame>
+[[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
+                                                __m128i z, __m128i zold, __m128i live, __m128i c01, __m128i c23) {
+#ifdef GS_FAST_AVX2
+  WriteGroup32(p, load_frame, store_z, store_frame, z, zold, live, _mm256_set_m128i(c23, c01));
+#else
+  WriteGroup32(p, load_frame, store_z, store_frame, z, zold, live, Colours2{c01, c23});
+#endif
+}
 
-// Colour, texture and fog of four pixels whose attribute i plus `bias`, as f32, is attr(i, bias).
-template <int kTex, u32 kTfx, class Attr>
-[[gnu::always_inline]] inline void ColourLanes(const Pipe& p, Attr attr, bool flat, __m128i* c01, __m128i* c23) {
-  const __m128d e = _mm_set1_pd(1.0 / 4096), none = _mm_setzero_pd();
-  if (!flat) Interleave(attr(1, e), attr(2, e), attr(3, e), attr(4, e), c01, c23);
+// Colour, texture and fog of four pixels whose attribute i as f32 is attr(i, bias) with the
+// colours' bias added, or attr(i) plain (MakeFrag's conversions); their colours `c` as
+// Colours2 or (AVX2) one register of pixels 0 to 3.
+template <int kTex, u32 kTfx, class Attr, class C>
+[[gnu::always_inline]] inline void ColourLanes(const Pipe& p, Attr attr, bool flat, C* c) {
+  const __m128d e = _mm_set1_pd(1.0 / 4096);
+  if (!flat) InterleaveTo(attr(1, e), attr(2, e), attr(3, e), attr(4, e), c);
   const __m128i fog = p.fog ? ToClamped255(attr(5, e)) : _mm_setzero_si128();
   __m128 s = _mm_setzero_ps(), tt = s, q = s;
   if constexpr (kTex != kNoTex) {
-    s = attr(6, none);
-    tt = attr(7, none);
-    q = attr(8, none);
+    s = attr(6);
+    tt = attr(7);
+    q = attr(8);
   }
-  Colour4<kTex, kTfx>(p, s, tt, q, fog, c01, c23);
+  Colour4<kTex, kTfx>(p, s, tt, q, fog, c);
 }
 
 // Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base.
+template <int kTex, u32 kTfx, class C>
+[[gnu::always_inline]] inline void ColourGroup(const Pipe& p, const __m128d* base, const __m128d* grad, bool flat,
+                                               __m128d o01, __m128d o23, C* c) {
+  ColourLanes<kTex, kTfx>(
+      p, [&](u32 i, auto... bias) { return AttrAt4(base, grad, i, o01, o23, bias...); }, flat, c);
+}
 template <int kTex, u32 kTfx>
 [[gnu::always_inline]] inline void ColourGroup(const Pipe& p, const __m128d* base, const __m128d* grad, bool flat,
                                                __m128d o01, __m128d o23, __m128i* c01, __m128i* c23) {
-  ColourLanes<kTex, kTfx>(
-      p, [&](u32 i, __m128d bias) { return AttrAt4(base, grad, i, o01, o23, bias); }, flat, c01, c23);
+#ifdef GS_FAST_AVX2
+  __m256i c = _mm256_set_m128i(*c23, *c01);
+  ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c);
+  *c01 = _mm256_castsi256_si128(c);
+  *c23 = _mm256_extracti128_si256(c, 1);
+#else
+  Colours2 c{*c01, *c23};
+  ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c);
+  *c01 = c.c01;
+  *c23 = c.c23;
+#endif
 }
 
 // The Z of four pixels from their Z attribute as f64 (FragZ4), and the lanes of `live` left
@@ -1146,11 +1304,15 @@ template <int kTex, u32 kTfx>
       zold = LoadGroup32(zp);
       if (!TestGroupDepth(p, base, grad, o01, o23, zold, &z, &live)) continue;
     }
-    __m128i c01 = flat01, c23 = flat23;
-    ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c01, &c23);
+#ifdef GS_FAST_AVX2
+    __m256i c = _mm256_set_m128i(flat23, flat01);
+#else
+    Colours2 c{flat01, flat23};
+#endif
+    ColourGroup<kTex, kTfx>(p, base, grad, flat, o01, o23, &c);
     WriteGroup32(
         p, [&] { return LoadGroup32(f); }, [&](__m128i v) { StoreGroup32(zp, v); },
-        [&](__m128i v) { StoreGroup32(f, v); }, z, zold, live, c01, c23);
+        [&](__m128i v) { StoreGroup32(f, v); }, z, zold, live, c);
   }
 }
 
@@ -1305,6 +1467,7 @@ struct LaneOffsets {
   [[gnu::always_inline]] __m128 Attr4(const TriSetup& t, u32 i, __m128d bias) const {
     return _mm256_cvtpd_ps(_mm256_add_pd(Attr(t, i), _mm256_broadcastsd_pd(bias)));
   }
+  [[gnu::always_inline]] __m128 Attr4(const TriSetup& t, u32 i) const { return _mm256_cvtpd_ps(Attr(t, i)); }
 #else
   __m128d oy01, oy23, ox01, ox23;
   LaneOffsets(const PackedPixels& pk, u32 i)
@@ -1319,6 +1482,11 @@ struct LaneOffsets {
     __m128d a01, a23;
     Attr(t, i, &a01, &a23);
     return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(a01, bias)), _mm_cvtpd_ps(_mm_add_pd(a23, bias)));
+  }
+  [[gnu::always_inline]] __m128 Attr4(const TriSetup& t, u32 i) const {
+    __m128d a01, a23;
+    Attr(t, i, &a01, &a23);
+    return _mm_movelh_ps(_mm_cvtpd_ps(a01), _mm_cvtpd_ps(a23));
   }
 #endif
 };
@@ -1395,12 +1563,15 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
       o.Attr(t, 0, &z01, &z23);
       if (!TestDepth(p, z01, z23, zold, &z, &live)) continue;
     }
-    __m128i c01 = flat01, c23 = flat23;
-    ColourLanes<kTex, kTfx>(
-        p, [&](u32 a, __m128d bias) { return o.Attr4(t, a, bias); }, flat, &c01, &c23);
+#ifdef GS_FAST_AVX2
+    __m256i c = _mm256_set_m128i(flat23, flat01);
+#else
+    Colours2 c{flat01, flat23};
+#endif
+    ColourLanes<kTex, kTfx>(p, [&](u32 a, auto... bias) { return o.Attr4(t, a, bias...); }, flat, &c);
     WriteGroup32(
         p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
-        [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c01, c23);
+        [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);
   }
 }
 

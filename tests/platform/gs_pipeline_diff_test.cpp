@@ -438,6 +438,54 @@ TEST_P(GsPipelineDiff, SmallTrianglesPackedAcrossRowsDrawAsReference) {
   }, 10000);
 }
 
+// Bilinear textured triangles written four pixels at a time, whose texel pairs reach past
+// the texture's edges: every pair of U and V wrap modes (repeat, clamp, region clamp, region
+// repeat; U and V often in different ones), textures 1 to 64 texels wide and tall, texture
+// coordinates from below the first texel centre to past the last, MODULATE and DECAL, over a
+// Z32 or Z24 buffer tested GEQUAL or GREATER, blended and not.
+TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
+  Rng r{0x1f83d9abfb41bd6bull};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+      {gs::PRMODECONT, 1},
+  };
+  const u32 sizes[] = {0, 1, 2, 3, 6};  // log2 of the texture's width and height
+  for (u32 wms = 0; wms < 4; ++wms) {
+    for (u32 wmt = 0; wmt < 4; ++wmt) {
+      for (u32 k = 0; k < 4; ++k) {
+        const u32 tw = sizes[r.Below(5)], th = sizes[r.Below(5)], width = 1u << tw, height = 1u << th;
+        // Region bounds within the texture: clamp to [1, size - 2], repeat (x & (size/2 - 1)) | size/2.
+        auto lo = [&](u32 mode, u32 size) { return mode == 2 ? std::min(1u, size - 1) : size / 2 ? size / 2 - 1 : 0; };
+        auto hi = [&](u32 mode, u32 size) { return mode == 2 ? (size > 2 ? size - 2 : size - 1) : size / 2; };
+        w.push_back({gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, tw) |
+                                     Bits(30, 4, th) | Bits(34, 1, r.Chance(70)) | Bits(35, 2, r.Below(2))});
+        w.push_back({gs::CLAMP_1, Bits(0, 2, wms) | Bits(2, 2, wmt) | Bits(4, 10, lo(wms, width)) |
+                                      Bits(14, 10, hi(wms, width)) | Bits(24, 10, lo(wmt, height)) |
+                                      Bits(34, 10, hi(wmt, height))});
+        w.push_back({gs::ZBUF_1, Bits(0, 9, 120) | Bits(24, 4, r.Below(2))});  // Z32 or Z24
+        w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, 2 + r.Below(2))});
+        w.push_back({gs::PRIM, gs::kTriangle | (1 << 3) | (1 << 4) | Bits(6, 1, r.Chance(60)) | (1 << 8)});
+        const u32 cx = 16 + r.Below(224), cy = 16 + r.Below(224);
+        for (u32 v = 0; v < 3; ++v) {
+          // U and V in 1/16 texels, from 0 (half a texel before the first centre) to two sizes past.
+          const u32 u = r.Below(2 * width * 16 + 32), vv = r.Below(2 * height * 16 + 32);
+          const u32 x = (cx + (v == 1 ? 12 : 0) - r.Below(4)) * 16 + r.Below(16);
+          const u32 y = (cy + (v == 2 ? 12 : 0) - r.Below(4)) * 16 + r.Below(16);
+          const u32 z = r.Chance(20) ? r.Pick({0x7fffffffu, 0x80000000u, 0xffffffffu, 0xffffffu, 0u}) : r.Next();
+          w.push_back({gs::RGBAQ, r.Next()});
+          w.push_back({gs::UV, Bits(0, 14, u) | Bits(16, 14, vv)});
+          w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z)});
+        }
+      }
+    }
+  }
+  ExpectDrawnAsReference(w, 2000u);
+}
+
 // Sprites into a 32-bit frame with a Z32, Z24 or no depth buffer, unblended or under the
 // (Cs - Cd) As + Cd blend, are written four pixels at a time as such triangles are: the random
 // states narrowed to that case (every alpha test and its failure modes, the destination alpha
