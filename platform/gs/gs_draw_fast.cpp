@@ -2257,6 +2257,8 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
 // The pages of a buffer under a primitive's box in ForEachPage's order, repeats included,
 // walked once and listed when there are few (a small primitive's box lies in one or two);
 // `n` counts them all, and n > kListedPages leaves them unlisted, walked again where needed.
+// Listed in place: a copy of the whole would read back, in wide loads, the words just stored
+// narrowly, which the processor cannot forward from its store queue.
 constexpr u32 kListedPages = 8;
 struct BoxPages {
   const Layout* l = nullptr;
@@ -2273,22 +2275,20 @@ struct BoxPages {
     }
   }
 };
-[[gnu::always_inline]] inline BoxPages ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4]) {
-  BoxPages b;
-  b.l = &l;
-  b.bp = bp;
-  b.bw = bw;
+[[gnu::always_inline]] inline void ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4], BoxPages* b) {
+  b->l = &l;
+  b->bp = bp;
+  b->bw = bw;
   // ForEachPage visits every page of the box's grid of pages, one by one.
   const u32 px0 = u32(box[0]) >> l.pw_shift, px1 = u32(box[1]) >> l.pw_shift;
   const u32 py0 = u32(box[2]) >> l.ph_shift, py1 = u32(box[3]) >> l.ph_shift;
-  b.n = (px1 - px0 + 1) * (py1 - py0 + 1);
-  if (b.n == 1) {  // the common case of a small primitive, ForEachPage's one step
-    b.page[0] = PageOf(l, bp, bw, px0, py0);
-  } else if (b.Listed()) {
+  b->n = (px1 - px0 + 1) * (py1 - py0 + 1);
+  if (b->n == 1) {  // the common case of a small primitive, ForEachPage's one step
+    b->page[0] = PageOf(l, bp, bw, px0, py0);
+  } else if (b->Listed()) {
     u32 i = 0;
-    ForEachPage(l, bp, bw, box[0], box[1], box[2], box[3], [&](u32 page) { b.page[i++] = page; });
+    ForEachPage(l, bp, bw, box[0], box[1], box[2], box[3], [&](u32 page) { b->page[i++] = page; });
   }
-  return b;
 }
 
 // The frame pages of a primitive's box, and its Z pages when the pipeline uses the Z buffer.
@@ -2472,8 +2472,8 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   Pipe& p = state.p;
   p.written = 0;
   PrimPages pages;
-  pages.frame = ListPages(*p.fl, p.fbp, p.fbw, box);
-  if (p.zkind != kNoZ) pages.z = ListPages(*p.zl, p.zbp, p.fbw, box);
+  ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
+  if (p.zkind != kNoZ) ListPages(*p.zl, p.zbp, p.fbw, box, &pages.z);
   if (!BindTexture(c, box, pages, &p)) return ReferenceDrawPrimitive(type, v);
   // Primitives written four pixels at a time test depth as they write.
   p.early_z = !p.groups && SetUpEarlyZ(p, box, pages);
