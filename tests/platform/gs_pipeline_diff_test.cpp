@@ -586,7 +586,7 @@ TEST_P(GsPipelineDiff, GouraudSpansDrawAsReference) {
 
 // Spans stored straight into the last column of local memory (the frame's last page, its
 // last block, its odd line), starting and ending at every pixel of the line: flat and
-// Gouraud triangles with edges slanted across it.
+// Gouraud triangles with edges slanted across it, and UV sprites copying their texels.
 TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
   Rng r{0x9b05688c2b3e6c1full};
   FillRandom(r);
@@ -605,6 +605,18 @@ TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
     for (u32 v = 0; v < 3; ++v) {
       w.push_back({gs::RGBAQ, r.Next()});
       w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v])});
+    }
+  }
+  // A 64x64 PSMCT32 texture at page 0, decal, sampled at a fixed level of detail, nearest.
+  w.push_back({gs::TEX0_1, Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 6) | Bits(35, 2, 1)});
+  w.push_back({gs::TEX1_1, 1});
+  for (u32 k = 0; k < 64; ++k) {
+    w.push_back({gs::PRIM, gs::kSprite | 1 << 4 | 1 << 8});  // textured by UV
+    // Rows 24 to 31, pixels 56 + k / 8 to 56 + k % 8 (or the other way round).
+    const u32 x0 = 56 + k / 8, x1 = 57 + k % 8;
+    for (u32 v = 0; v < 2; ++v) {
+      w.push_back({gs::UV, Bits(0, 14, (v ? x1 : x0) * 16) | Bits(16, 14, (v ? 32 : 24) * 16)});
+      w.push_back({gs::XYZ2, Bits(0, 16, (v ? x1 : x0) * 16) | Bits(16, 16, (v ? 32 : 24) * 16)});
     }
   }
   ExpectDrawnAsReference(w, 500u);
