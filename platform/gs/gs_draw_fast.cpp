@@ -823,15 +823,19 @@ inline u32 BlockRowOffset32(s32 x) { return u32(((x & 6) << 3) | ((x & 1) << 2))
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi64(v, v));
     return;
   }
-  // Part of a group: each pair's 16 bytes merged, the other line's words stored back as they were.
+  // Part of a group: each pair's 16 bytes of its column merged (the pair's and the other
+  // line's words, which are stored back as they were; the odd line starts 8 bytes into the
+  // 64-byte aligned column, so that nothing past it, nor past local memory, is touched).
+  const bool odd = reinterpret_cast<uintptr_t>(row) & 63;
+  u8* const pair = odd ? at - 8 : at;
   const __m128i after_first = _mm_set1_epi32(first - 1), before_last = _mm_set1_epi32(last + 1);
   const auto merge = [&](u8* to, __m128i words, __m128i pixel) {  // pixel: of each word, -1 if none
     const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(pixel, after_first), _mm_cmpgt_epi32(before_last, pixel));
     __m128i* p = reinterpret_cast<__m128i*>(to);
     _mm_storeu_si128(p, Select(in, words, _mm_loadu_si128(p)));
   };
-  merge(at, _mm_unpacklo_epi64(v, v), _mm_setr_epi32(0, 1, -1, -1));
-  merge(at + 16, _mm_unpackhi_epi64(v, v), _mm_setr_epi32(2, 3, -1, -1));
+  merge(pair, _mm_unpacklo_epi64(v, v), odd ? _mm_setr_epi32(-1, -1, 0, 1) : _mm_setr_epi32(0, 1, -1, -1));
+  merge(pair + 16, _mm_unpackhi_epi64(v, v), odd ? _mm_setr_epi32(-1, -1, 2, 3) : _mm_setr_epi32(2, 3, -1, -1));
 }
 
 // Lane range of the group of four pixels from px (a multiple of 4) inside [x0, x1].

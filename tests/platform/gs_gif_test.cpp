@@ -263,6 +263,145 @@ TEST(GsGif, VertexListsLatchTheirRegistersAsGeneralWrites) {
   }
 }
 
+// The general register writes a stream of GIF packets on one path leaves, decoded from the
+// documented layouts: PRE writes PRIM, PACKED quadwords as PackedWrites gives them (Q back to
+// 1.0 at every PACKED tag), REGLIST words one register each with the padding half dropped.
+// `q` is the Q the PACKED quadwords take, shared by the paths.
+struct GifModel {
+  gs::GifTag tag{};
+  u32 reg = 0, loops = 0;
+  void Feed(const u128& w, u64* q) {
+    if (loops == 0) {
+      tag = gs::GifTag{w.lo, w.hi};
+      loops = tag.NLOOP();
+      reg = 0;
+      if (tag.FLG() == gs::kPacked) {
+        *q = Bits(1.0f);
+        if (tag.PRE()) gs::WriteRegister(gs::PRIM, tag.PRIM());
+      }
+      return;
+    }
+    if (tag.FLG() == gs::kPacked) {
+      for (const auto& [r, v] : PackedWrites(tag.REG(reg), w, q)) gs::WriteRegister(r, v);
+      Next();
+    } else {  // REGLIST without A+D or NOP descriptors
+      for (u64 word : {w.lo, w.hi}) {
+        if (loops == 0) break;
+        gs::WriteRegister(tag.REG(reg), word);
+        Next();
+      }
+    }
+  }
+  void Next() {
+    if (++reg == tag.NREG()) {
+      reg = 0;
+      --loops;
+    }
+  }
+};
+
+// Vertex lists between writes of the registers they latch from or kick with (A+D and REGLIST
+// writes of RGBAQ, ST, UV, XYOFFSET, PRIM with a context switch and PRMODECONT, a PRE tag),
+// on two paths whose transfers interleave and stop inside loops, and with XYZ3 vertices that
+// queue without drawing: each list latches the registers as they are when it runs, as the
+// general writes of the same quadwords in the same order do.
+TEST(GsGif, VertexListsLatchRegistersWrittenBetweenThem) {
+  auto setup = [] {
+    SetUpLatchFrame();
+    gs::WriteRegister(gs::FRAME_2, u64{1} << 16);
+    gs::WriteRegister(gs::ZBUF_2, 8 | (u64{1} << 32));
+    gs::WriteRegister(gs::SCISSOR_2, (u64{63} << 16) | (u64{63} << 48));
+    gs::WriteRegister(gs::XYOFFSET_2, (u64{90} << 4) | (u64{190} << 36));
+    gs::WriteRegister(gs::TEX0_2, 16 * 32 | (u64{1} << 14) | (u64{4} << 26) | (u64{4} << 30));
+  };
+  u32 seed = 777;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto xyz = [&](bool adc) {
+    const u32 x = (100 << 4) + next() % (64 << 4), y = (200 << 4) + next() % (64 << 4);
+    return u128{x | (u64{y} << 32), (next() & 0xffffff) | (u64{adc} << 47)};
+  };
+  auto colour = [&] { return u128{(next() & 0xff) | (u64{next() & 0xff} << 32), (next() & 0xff) | (u64{0x80} << 32)}; };
+  const u32 tri = gs::kTriangle | (1 << 3), strip = gs::kTriStrip | (1 << 3) | (1 << 4);
+  std::vector<u128> s3, s2;  // path 3 and path 2 streams
+  // Path 3: a Gouraud list (PRE), then one latching RGBAQ from A+D and REGLIST writes.
+  s3.push_back(Tag(3, gs::kPacked, 2, gs::RGBAQ | (gs::XYZ2 << 4), true, tri));
+  for (u32 i = 0; i < 3; ++i) s3.push_back(colour()), s3.push_back(xyz(false));
+  s3.push_back(Tag(3, gs::kPacked, 1, gs::kDescAD));
+  s3.push_back(AD(gs::RGBAQ, 0x80204060 | (u64{Bits(2.0f)} << 32)));
+  s3.push_back(AD(gs::XYOFFSET_1, (u64{104} << 4) | (u64{196} << 36)));
+  s3.push_back(AD(gs::PRIM, gs::kSprite));
+  s3.push_back(Tag(1, gs::kReglist, 2, gs::UV | (gs::ST << 4)));
+  s3.push_back(u128{5 | (u64{70} << 16), Bits(0.25f) | (u64{Bits(0.75f)} << 32)});
+  s3.push_back(Tag(4, gs::kPacked, 1, gs::XYZF2));  // sprites of the registers' colour
+  for (u32 i = 0; i < 4; ++i) {
+    u128 w = xyz(false);
+    w.hi |= u64{next() & 0xff} << 36;  // fog
+    s3.push_back(w);
+  }
+  // A strip in context 2 through PRMODE, XYZ3 now and then, RGBAQ before ST (Q from the tag).
+  s3.push_back(Tag(2, gs::kPacked, 1, gs::kDescAD));
+  s3.push_back(AD(gs::PRMODECONT, 0));
+  s3.push_back(AD(gs::PRMODE, (1 << 3) | (1 << 4) | (1 << 9)));
+  s3.push_back(Tag(1, gs::kPacked, 1, gs::kDescAD));
+  s3.push_back(AD(gs::PRIM, strip));
+  s3.push_back(Tag(4, gs::kPacked, 4, gs::RGBAQ | (gs::ST << 4) | (gs::XYZ3 << 8) | (gs::XYZ2 << 12)));
+  for (u32 i = 0; i < 4; ++i) {
+    s3.push_back(colour());
+    s3.push_back(u128{Bits(f32(next() % 64) / 64) | (u64{Bits(f32(next() % 64) / 64)} << 32), Bits(0.5f)});
+    s3.push_back(xyz(false));
+    s3.push_back(xyz(i % 2 == 0));
+  }
+  // Path 2: RGBAQ, UV and XYOFFSET written between the parts of path 3's lists.
+  s2.push_back(Tag(2, gs::kPacked, 1, gs::kDescAD));
+  s2.push_back(AD(gs::RGBAQ, 0x80a0c0e0));
+  s2.push_back(AD(gs::XYOFFSET_1, (u64{96} << 4) | (u64{204} << 36)));
+  s2.push_back(Tag(1, gs::kReglist, 1, gs::RGBAQ));
+  s2.push_back(u128{0x80302010 | (u64{Bits(4.0f)} << 32), 0});
+  s2.push_back(Tag(1, gs::kPacked, 1, gs::kDescAD));
+  s2.push_back(AD(gs::XYOFFSET_2, (u64{92} << 4) | (u64{188} << 36)));
+  // Transfers in turn, (path, quadwords): whole streams, a quadword at a time, and parts
+  // ending inside loops with the other path's in between.
+  const u32 n3 = u32(s3.size()), n2 = u32(s2.size());
+  const std::vector<std::vector<std::pair<int, u32>>> orders = {
+      {{3, n3}, {2, n2}},
+      {{2, n2}, {3, n3}},
+      {{3, 4}, {2, 3}, {3, 11}, {2, 2}, {3, 6}, {2, n2 - 5}, {3, n3 - 21}},
+      {{3, 13}, {2, 1}, {3, 5}, {2, 4}, {3, 10}, {2, n2 - 5}, {3, n3 - 28}},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(testing::Message() << order.size() << " transfers");
+    // The general writes in the same order.
+    setup();
+    GifModel m3, m2;
+    u64 q = Bits(1.0f);
+    u32 at3 = 0, at2 = 0;
+    for (const auto& [path, n] : order) {
+      for (u32 i = 0; i < n; ++i) {
+        if (path == 3) m3.Feed(s3[at3++], &q);
+        else m2.Feed(s2[at2++], &q);
+      }
+    }
+    ASSERT_EQ(at3, n3);
+    ASSERT_EQ(at2, n2);
+    std::vector<u64> regs(gs::kRegCount);
+    for (u32 a = 0; a < gs::kRegCount; ++a) regs[a] = gs::ReadRegister(a);
+    const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
+    u32 drawn = 0;
+    for (u32 y = 0; y < 64; ++y)
+      for (u32 x = 0; x < 64; ++x) drawn += Px(x, y) != 0;
+    EXPECT_GT(drawn, 500u);
+    // Through the GIF.
+    setup();
+    at3 = at2 = 0;
+    for (const auto& [path, n] : order) {
+      if (path == 3) gs::GifTransfer(3, s3.data() + at3, n), at3 += n;
+      else gs::GifTransfer(2, s2.data() + at2, n), at2 += n;
+    }
+    for (u32 a = 0; a < gs::kRegCount; ++a) EXPECT_EQ(gs::ReadRegister(a), regs[a]) << "register " << a;
+    EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
+  }
+}
+
 TEST(GsGif, ReglistPadsOddCountsAndImageFollows) {
   SetUpFrame();
   // Three RGBAQ words: the fourth half is padding and must not be taken as a tag.

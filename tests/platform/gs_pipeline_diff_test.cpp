@@ -558,6 +558,49 @@ TEST_P(GsPipelineDiff, UntexturedSpriteFillsDrawAsReference) {
   });
 }
 
+// Buffer bases and widths at the edges of what a fill or a four-fragment write assumes: the
+// last pages of local memory (a buffer's pages wrap to page 0), widths of 0 to 3 pages (pixels
+// past the width land in the next row's pages), 32 and 63 pages, and a Z buffer on the frame's
+// own pages, the next ones, or anywhere.
+void EdgeBuffers(Rng& r, u32* fbp, u32* fbw, u32* zbp) {
+  *fbp = r.Chance(50) ? 500 + r.Below(12) : r.Below(512);
+  *fbw = r.Pick({0u, 1u, 2u, 3u, 4u, 32u, 63u});
+  *zbp = r.Chance(35) ? *fbp : r.Chance(50) ? (*fbp + r.Below(3)) & 511 : r.Below(512);
+}
+
+// One primitive of Plain16BitFramesDrawAsReference; with `edge`, on EdgeBuffers anywhere in
+// the whole window.
+void Plain16Primitive(Rng& r, bool edge, std::vector<Write>* out) {
+  std::vector<Write>& w = *out;
+  if (edge) {
+    u32 fbp, fbw, zbp;
+    EdgeBuffers(r, &fbp, &fbw, &zbp);
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, fbw) | Bits(24, 6, r.Pick({gs::PSMCT16, gs::PSMCT16S}))});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, zbp) | Bits(24, 4, r.Pick({0u, 1u, 2u, 10u})) | Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+    w.push_back({gs::XYOFFSET_1, 0});
+  } else {
+    const u32 fbp = r.Pick(kFramePages);
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) |
+                                  Bits(24, 6, r.Pick({gs::PSMCT16, gs::PSMCT16S}))});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(30) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(3)) |
+                                 Bits(32, 1, r.Chance(20))});
+  }
+  w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, gs::kAlways) | Bits(16, 1, r.Chance(70)) |
+                               Bits(17, 2, 1 + r.Below(3))});
+  w.push_back({gs::ALPHA_1, r.Chance(80) ? Bits(2, 2, 1) | Bits(6, 2, 1) : Bits(0, 8, r.Next()) | Bits(32, 8, r.Next())});
+  w.push_back({gs::PABE, r.Chance(10)});
+  w.push_back({gs::DTHE, r.Chance(70)});
+  w.push_back({gs::PRMODECONT, 1});
+  const bool sprite = r.Chance(30);
+  w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(70)) |
+                             Bits(4, 1, r.Chance(30)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, r.Chance(50))});
+  const u32 radius = r.Chance(80) ? 1 + r.Below(16) : 1 + r.Below(100);
+  const u32 cx = edge ? 160 + r.Below(1700) : 2048 + 16 + r.Below(300);
+  const u32 cy = edge ? 160 + r.Below(1700) : 2048 + 16 + r.Below(300);
+  for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) RandomVertex(r, cx, cy, radius, &w);
+}
+
 // Plain 16-bit frames (no alpha or destination alpha test, no frame mask), unblended or under
 // the (Cs - Cd) As + Cd blend, whose fragments are written four at a time: the random states
 // narrowed to that case, dithered or not, the colour clamped or wrapped, FBA, with no depth
@@ -565,25 +608,41 @@ TEST_P(GsPipelineDiff, UntexturedSpriteFillsDrawAsReference) {
 // pixels go one at a time), flat and Gouraud triangles and sprites, textured or not, with
 // spans starting and ending at every pixel of a group.
 TEST_P(GsPipelineDiff, Plain16BitFramesDrawAsReference) {
-  RunNarrowedBatches(0x5be0cd19137e2179ull, [](Rng& r, std::vector<Write>* out) {
+  RunNarrowedBatches(0x5be0cd19137e2179ull, [](Rng& r, std::vector<Write>* out) { Plain16Primitive(r, false, out); });
+}
+
+// The same on EdgeBuffers: the four fragments written at once where the early depth test
+// finds the Z pages distinct, one at a time where they fold together.
+TEST_P(GsPipelineDiff, Plain16BitFramesOnEdgeBuffersDrawAsReference) {
+  RunNarrowedBatches(0xa54ff53a5f1d36f1ull, [](Rng& r, std::vector<Write>* out) { Plain16Primitive(r, true, out); });
+}
+
+// UntexturedSpriteFillsDrawAsReference on EdgeBuffers, over the whole 2048 x 2048 window:
+// sprites up to its full width, across the pages of a block row wherever they lie.
+TEST_P(GsPipelineDiff, SpriteFillsOnEdgeBuffersDrawAsReference) {
+  RunNarrowedBatches(0x3c6ef372fe94f82bull, [](Rng& r, std::vector<Write>* out) {
     std::vector<Write>& w = *out;
-    const u32 fbp = r.Pick(kFramePages);
-    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : 1 + r.Below(10)) |
-                                  Bits(24, 6, r.Pick({gs::PSMCT16, gs::PSMCT16S}))});
-    w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(30) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(3)) |
-                                 Bits(32, 1, r.Chance(20))});
-    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, gs::kAlways) | Bits(16, 1, r.Chance(70)) |
-                                 Bits(17, 2, 1 + r.Below(3))});
-    w.push_back({gs::ALPHA_1, r.Chance(80) ? Bits(2, 2, 1) | Bits(6, 2, 1) : Bits(0, 8, r.Next()) | Bits(32, 8, r.Next())});
-    w.push_back({gs::PABE, r.Chance(10)});
-    w.push_back({gs::DTHE, r.Chance(70)});
+    u32 fbp, fbw, zbp;
+    EdgeBuffers(r, &fbp, &fbw, &zbp);
+    const u32 fbmsk = r.Pick({0u, 0u, 0x00ffffffu, 0xff000000u, r.Next()});
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, fbw) |
+                                  Bits(24, 6, r.Pick({gs::PSMCT32, gs::PSMCT32, gs::PSMCT24})) | Bits(32, 32, fbmsk)});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, zbp) | Bits(24, 4, r.Below(2)) | Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(40)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                 Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(40)) | Bits(15, 1, r.Below(2)) |
+                                 Bits(16, 1, r.Chance(70)) | Bits(17, 2, gs::kZAlways)});
+    w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+    w.push_back({gs::XYOFFSET_1, 0});
+    w.push_back({gs::FBA_1, r.Chance(30)});
     w.push_back({gs::PRMODECONT, 1});
-    const bool sprite = r.Chance(30);
-    w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(70)) |
-                               Bits(4, 1, r.Chance(30)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, r.Chance(50))});
-    const u32 radius = r.Chance(80) ? 1 + r.Below(16) : 1 + r.Below(100);
-    const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
-    for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) RandomVertex(r, cx, cy, radius, &w);
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kSprite) | Bits(3, 1, r.Chance(50))});
+    const u32 width = r.Below(r.Chance(50) ? 200 : 2048), height = r.Below(r.Chance(80) ? 40 : 300);
+    const u32 x0 = r.Below(2048 - width), y0 = r.Below(2048 - height);
+    for (u32 v = 0; v < 2; ++v) {
+      w.push_back({gs::RGBAQ, r.Next()});
+      w.push_back({gs::XYZ2, Bits(0, 16, (x0 + v * width) * 16 + r.Below(16)) |
+                                 Bits(16, 16, (y0 + v * height) * 16 + r.Below(16)) | Bits(32, 32, r.Next())});
+    }
   });
 }
 
@@ -705,7 +764,7 @@ TEST_P(GsPipelineDiff, GouraudSpansDrawAsReference) {
 
 // Spans stored straight into the last column of local memory (the frame's last page, its
 // last block, its odd line), starting and ending at every pixel of the line: flat and
-// Gouraud triangles with edges slanted across it.
+// Gouraud triangles with edges slanted across it, and UV sprites copying their texels.
 TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
   Rng r{0x9b05688c2b3e6c1full};
   FillRandom(r);
@@ -724,6 +783,18 @@ TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
     for (u32 v = 0; v < 3; ++v) {
       w.push_back({gs::RGBAQ, r.Next()});
       w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v])});
+    }
+  }
+  // A 64x64 PSMCT32 texture at page 0, decal, sampled at a fixed level of detail, nearest.
+  w.push_back({gs::TEX0_1, Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 6) | Bits(35, 2, 1)});
+  w.push_back({gs::TEX1_1, 1});
+  for (u32 k = 0; k < 64; ++k) {
+    w.push_back({gs::PRIM, gs::kSprite | 1 << 4 | 1 << 8});  // textured by UV
+    // Rows 24 to 31, pixels 56 + k / 8 to 56 + k % 8 (or the other way round).
+    const u32 x0 = 56 + k / 8, x1 = 57 + k % 8;
+    for (u32 v = 0; v < 2; ++v) {
+      w.push_back({gs::UV, Bits(0, 14, (v ? x1 : x0) * 16) | Bits(16, 14, (v ? 32 : 24) * 16)});
+      w.push_back({gs::XYZ2, Bits(0, 16, (v ? x1 : x0) * 16) | Bits(16, 16, (v ? 32 : 24) * 16)});
     }
   }
   ExpectDrawnAsReference(w, 500u);
