@@ -68,26 +68,38 @@ inline Vertex LatchedAttributes() {
   return v;
 }
 
-// Latches a vertex at XYZ word `value` (with fog from it when `fog`, XYZF2/XYZF3) with the
-// attributes `attrs`, and draws the primitive it completes when `draw` (XYZ2/XYZF2 without
-// ADC). k.need is not 0.
-[[gnu::always_inline]] inline void Kick(const KickState& k, const Vertex& attrs, u64 value, bool fog, bool draw) {
+// The position a kick latches from XYZ word `value` (with fog from it when `fog`, XYZF2/XYZF3).
+inline void LatchXyz(const KickState& k, Vertex& v, u64 value, bool fog) {
   const XyzReg xyz{value};
-  // Latched straight into the queue: nvert < need here, as PRIM writes empty the queue.
-  Vertex& v = g.queue[g.nvert++];
-  v = attrs;
   v.x = s32(xyz.X()) - k.ofx;
   v.y = s32(xyz.Y()) - k.ofy;
   v.z = fog ? xyz.Z24() : xyz.Z();
   if (fog) v.f = xyz.F();
-  if (g.nvert < k.need) return;
+}
+
+// Counts the vertex latched at g.queue[nvert] (nvert g.nvert, or where a run keeps it), and
+// draws the primitive it completes when `draw` (XYZ2/XYZF2 without ADC); returns whether it
+// completed one. k.need is not 0, and nvert below it, as PRIM writes empty the queue.
+[[gnu::always_inline]] inline bool KickLatched(const KickState& k, u32& nvert, bool draw) {
+  if (++nvert < k.need) return false;
   if (draw) DrawPrimitive(k.type, g.queue);
   switch (k.type) {
-    case kLineStrip: g.queue[0] = g.queue[1]; g.nvert = 1; break;
-    case kTriStrip: g.queue[0] = g.queue[1]; g.queue[1] = g.queue[2]; g.nvert = 2; break;
-    case kTriFan: g.queue[1] = g.queue[2]; g.nvert = 2; break;
-    default: g.nvert = 0; break;
+    case kLineStrip: g.queue[0] = g.queue[1]; nvert = 1; break;
+    case kTriStrip: g.queue[0] = g.queue[1]; g.queue[1] = g.queue[2]; nvert = 2; break;
+    case kTriFan: g.queue[1] = g.queue[2]; nvert = 2; break;
+    default: nvert = 0; break;
   }
+  return true;
+}
+
+// Latches a vertex at XYZ word `value` (with fog from it when `fog`) with the attributes
+// `attrs` straight into the queue, and draws the primitive it completes when `draw`. k.need is
+// not 0.
+[[gnu::always_inline]] inline void Kick(const KickState& k, const Vertex& attrs, u64 value, bool fog, bool draw) {
+  Vertex& v = g.queue[g.nvert];
+  v = attrs;
+  LatchXyz(k, v, value, fog);
+  KickLatched(k, g.nvert, draw);
 }
 
 // Latches a vertex from XYZ word `value` written to `addr` and the vertex registers, and draws
@@ -114,9 +126,9 @@ inline u32 PackedXyzAddress(u32 desc, const u128& q, bool* kick) {
   return *kick ? desc : desc | 8;
 }
 // The register words of the other vertex descriptors (RGBAQ takes Q from the last ST).
-inline u64 PackedRgbaq(const u128& q) {
+inline u64 PackedRgbaq(const u128& q, f32 qf = g.packed_q) {
   u32 qbits;
-  std::memcpy(&qbits, &g.packed_q, 4);
+  std::memcpy(&qbits, &qf, 4);
   return (q.lo & 0xff) | (((q.lo >> 32) & 0xff) << 8) | ((q.hi & 0xff) << 16) | (((q.hi >> 32) & 0xff) << 24) |
          (u64{qbits} << 32);
 }
@@ -160,13 +172,20 @@ constexpr bool IsVertexDescriptor(u32 desc) {
 // In memory, where each quadword updates its fields and a kick copies them whole.
 Vertex g_latch;
 
-// RGBAQ of PACKED quadword q: R, G, B and A are the low bytes of its four words, latched as
-// they are and packed into the register word with Q from the last ST.
-inline void LatchPackedRgbaq(const u128& q) {
+// R, G, B and A of PACKED RGBAQ quadword q, the low bytes of its four words, latched into v;
+// returned in the four lanes.
+inline __m128i LatchPackedRgba(Vertex& v, const u128& q) {
   static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
                 offsetof(Vertex, a) == offsetof(Vertex, r) + 12);
   const __m128i c = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(&q)), _mm_set1_epi32(0xff));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<u8*>(&g_latch) + offsetof(Vertex, r)), c);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<u8*>(&v) + offsetof(Vertex, r)), c);
+  return c;
+}
+
+// RGBAQ of PACKED quadword q: R, G, B and A latched as they are and packed into the register
+// word with Q from the last ST.
+inline void LatchPackedRgbaq(const u128& q) {
+  const __m128i c = LatchPackedRgba(g_latch, q);
   const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(c, c), c);
   u32 qbits;
   std::memcpy(&qbits, &g.packed_q, 4);
@@ -214,15 +233,91 @@ inline void VertexQuadword(const KickState& k, u32 desc, const u128& q) {
   }
 }
 
+// One quadword under descriptor kDesc of a VertexGroups run, whose fields are latched
+// straight into the vertex being built, *v = g.queue[nvert]; the XYZ quadword, the group's
+// last, kicks it and moves v on to the next. rgbaq_q and adc keep what the registers' words
+// need once the run ends: the Q the last RGBAQ took, and whether any XYZ carried ADC.
+template <u32 kDesc>
+[[gnu::always_inline]] inline void GroupQuadword(const KickState& k, Vertex*& v, u32& nvert, const u128& q,
+                                                 f32& rgbaq_q, u64& adc) {
+  if constexpr (kDesc == RGBAQ) {
+    LatchPackedRgba(*v, q);
+    v->q = rgbaq_q = g.packed_q;
+  } else if constexpr (kDesc == ST) {
+    LatchSt(*v, q.lo);
+    const u32 qbits = static_cast<u32>(q.hi);
+    std::memcpy(&g.packed_q, &qbits, 4);
+  } else if constexpr (kDesc == UV) {
+    // U and V, bits 0-13 of the first two words, as PackedUv places them and LatchUv takes them.
+    static_assert(offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
+    const u64 uv = q.lo & 0x00003fff00003fffull;
+    std::memcpy(&v->u, &uv, 8);
+  } else {
+    static_assert(kDesc == XYZ2 || kDesc == XYZF2);
+    constexpr bool fog = kDesc == XYZF2;
+    bool kick;
+    PackedXyzAddress(kDesc, q, &kick);
+    adc |= q.hi;
+    LatchXyz(k, *v, PackedXyz(q, fog), fog);
+    if (k.need != 0) v = KickLatched(k, nvert, kick) ? &g.queue[nvert] : v + 1;
+  }
+}
+
+// The register word quadword q, of the run's last group, leaves under descriptor kDesc (XYZ
+// aside, see StoreGroupXyz).
+template <u32 kDesc>
+[[gnu::always_inline]] inline void StoreGroupRegister(const u128& q, f32 rgbaq_q) {
+  if constexpr (kDesc == RGBAQ) g.regs[RGBAQ] = PackedRgbaq(q, rgbaq_q);
+  else if constexpr (kDesc == ST) g.regs[ST] = q.lo;
+  else if constexpr (kDesc == UV) g.regs[UV] = PackedUv(q);
+}
+
+// The XYZ registers a run of vertex groups leaves, the XYZ quadwords of its groups at
+// xyz[0], xyz[stride], ... xyz[last * stride]: XYZ2 (XYZF2 when `fog`) takes the last one
+// without ADC, XYZ3 (XYZF3) the last one with; `adc` tells whether any had it.
+inline void StoreGroupXyz(bool fog, const u128* xyz, u32 stride, u32 last, bool adc) {
+  const u32 reg = fog ? XYZF2 : XYZ2;
+  bool found[2] = {false, !adc};
+  for (u32 m = last + 1; m-- > 0 && !(found[0] && found[1]);) {
+    const u128& q = xyz[m * stride];
+    const bool with_adc = (q.hi >> 47) & 1;
+    if (found[with_adc]) continue;
+    found[with_adc] = true;
+    g.regs[reg | (with_adc ? 8 : 0)] = PackedXyz(q, fog);
+  }
+}
+
 // Whole loops of nreg quadwords from qw[0, n) (n >= nreg, *loops > 0) until the loops or the
-// data end, each loop a repeat of the group of descriptors kDesc; returns the quadwords consumed.
+// data end, each loop a repeat of the group of descriptors kDesc, one vertex each with its XYZ
+// last; returns the quadwords consumed. Each group's fields are latched straight into the
+// queue entry of its vertex, whose fields the group leaves alone (attributes it does not
+// write) are set from g_latch at the start: they stay the same through the run. The registers
+// and the queue's count take their values once the run ends (nothing reads them meanwhile).
 template <u32... kDesc>
-u32 VertexGroups(const KickState& k, const u128* qw, u32 n, u32 nreg, u32* loops) {
-  u32 i = 0;
+u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loops) {
+  constexpr u32 kGroup = sizeof...(kDesc);
+  constexpr u32 kLast[] = {kDesc...};
+  const KickState k = ks;
+  u32 nvert = g.nvert;
+  for (u32 e = nvert; e < 3; ++e) g.queue[e] = g_latch;
+  Vertex* v = &g.queue[nvert];
+  f32 rgbaq_q = g_latch.q;
+  u64 adc = 0;
+  const u128 *q = qw, *const data_end = qw + n;
+  u32 left = *loops;
   do {
-    for (const u32 end = i + nreg; i < end;) (VertexQuadword<kDesc>(k, qw[i++]), ...);
-  } while (--*loops != 0 && n - i >= nreg);
-  return i;
+    for (const u128* const loop_end = q + nreg; q != loop_end; q += kGroup) {
+      u32 j = 0;
+      (GroupQuadword<kDesc>(k, v, nvert, q[j++], rgbaq_q, adc), ...);
+    }
+  } while (--left != 0 && u32(data_end - q) >= nreg);
+  *loops = left;
+  g.nvert = nvert;
+  const u128* group = q - kGroup;
+  (StoreGroupRegister<kDesc>(*group++, rgbaq_q), ...);
+  const u32 groups = u32(q - qw) / kGroup;
+  StoreGroupXyz(kLast[kGroup - 1] == XYZF2, qw + kGroup - 1, kGroup, groups - 1, (adc >> 47) & 1);
+  return u32(q - qw);
 }
 
 // The usual vertex lists: one group of registers per vertex, repeated for each vertex of the

@@ -263,6 +263,30 @@ TEST(GsGif, VertexListsLatchTheirRegistersAsGeneralWrites) {
   }
 }
 
+// A vertex list leaves in XYZ2 (XYZF2) its last vertex without ADC and in XYZ3 (XYZF3) its
+// last vertex with ADC, wherever in the list they are, or the word they held before when it
+// has none: the last vertex with or without ADC, none or all with it, on triangle lists and
+// strips, fogged or not, whole and in transfers that end inside the list.
+TEST(GsGif, VertexListsLeaveTheirLastXyzOfEachKind) {
+  const u32 adc_cases[] = {0b000000, 0b111111, 0b100000, 0b000001, 0b011111, 0b001100};  // bit i: vertex i has ADC
+  for (const bool fog : {false, true}) {
+    for (const u32 type : {u32{gs::kTriangle}, u32{gs::kTriStrip}}) {
+      for (const u32 adc : adc_cases) {
+        SCOPED_TRACE(testing::Message() << (fog ? "XYZF2" : "XYZ2") << " type " << type << " ADC mask " << adc);
+        const u64 prim = type | (1 << 3) | (fog ? 1 << 5 : 0);
+        std::vector<u128> packet = {Tag(6, gs::kPacked, 2, gs::RGBAQ | (u64{fog ? gs::XYZF2 : gs::XYZ2} << 4), true, prim)};
+        for (u32 i = 0; i < 6; ++i) {
+          packet.push_back(u128{(0x40 + 16 * i) | (u64{0x80} << 32), 0x20 | (u64{0x80} << 32)});
+          const u32 x = (100 << 4) + ((i * 37) % 48 << 4), y = (200 << 4) + ((i * 23) % 48 << 4);
+          packet.push_back(PackedXyz(x, y, 0x1000 * (i + 1) | (fog ? 0x70u << 24 : 0), (adc >> i) & 1));
+        }
+        const u32 n = u32(packet.size());
+        ExpectGifWritesAsRegisters(SetUpLatchFrame, packet, {{n}, {n - 1, 1}, {3, n - 3}});
+      }
+    }
+  }
+}
+
 // The general register writes a stream of GIF packets on one path leaves, decoded from the
 // documented layouts: PRE writes PRIM, PACKED quadwords as PackedWrites gives them (Q back to
 // 1.0 at every PACKED tag), REGLIST words one register each with the padding half dropped.
