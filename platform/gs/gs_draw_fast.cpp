@@ -1416,8 +1416,8 @@ inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
 struct PackedPixels {
   static constexpr u32 kMax = 1024;       // pixels of a packed triangle's box, at most
   static constexpr u32 kRoom = kMax + 8;  // room for a row's last eight lanes and a group's padding
-  alignas(32) f64 ox[kRoom];              // offsets from the first vertex, 12.4 units
-  alignas(32) f64 oy[kRoom];
+  alignas(32) s32 ox[kRoom];              // offsets from the first vertex, 12.4 units
+  alignas(32) s32 oy[kRoom];
   alignas(32) u32 fbyte[kRoom];           // bytes of the frame and Z words
   alignas(32) u32 zbyte[kRoom];
 };
@@ -1457,7 +1457,9 @@ static_assert(kPackWidth <= 32);
 struct LaneOffsets {
 #ifdef GS_FAST_AVX2
   __m256d oy, ox;
-  LaneOffsets(const PackedPixels& pk, u32 i) : oy(_mm256_loadu_pd(pk.oy + i)), ox(_mm256_loadu_pd(pk.ox + i)) {}
+  LaneOffsets(const PackedPixels& pk, u32 i)
+      : oy(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pk.oy + i)))),
+        ox(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pk.ox + i)))) {}
   [[gnu::always_inline]] __m256d Attr(const TriSetup& t, u32 i) const {
     const __m256d a0 = _mm256_set1_pd(t.at0[i]), gy = _mm256_set1_pd(t.gy[i]), gx = _mm256_set1_pd(t.gx[i]);
     return _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(gy, oy)), _mm256_mul_pd(gx, ox));
@@ -1475,8 +1477,9 @@ struct LaneOffsets {
 #else
   __m128d oy01, oy23, ox01, ox23;
   LaneOffsets(const PackedPixels& pk, u32 i)
-      : oy01(_mm_loadu_pd(pk.oy + i)), oy23(_mm_loadu_pd(pk.oy + i + 2)), ox01(_mm_loadu_pd(pk.ox + i)),
-        ox23(_mm_loadu_pd(pk.ox + i + 2)) {}
+      : oy01(Offsets2(pk.oy + i)), oy23(Offsets2(pk.oy + i + 2)), ox01(Offsets2(pk.ox + i)),
+        ox23(Offsets2(pk.ox + i + 2)) {}
+  static __m128d Offsets2(const s32* o) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(o))); }
   [[gnu::always_inline]] void Attr(const TriSetup& t, u32 i, __m128d* a01, __m128d* a23) const {
     const __m128d a0 = _mm_set1_pd(t.at0[i]), gy = _mm_set1_pd(t.gy[i]), gx = _mm_set1_pd(t.gx[i]);
     *a01 = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gy, oy01)), _mm_mul_pd(gx, ox01));
@@ -1535,7 +1538,7 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
 #endif
   // Lists the pixels x0 .. x1 of row py.
   const auto list = [&](s32 py, s32 x0, s32 x1) {
-    const f64 oy = f64(s64(py) * 16 - t.vy0);
+    const s32 oy = py * 16 - t.vy0;
 #ifdef GS_FAST_AVX2
     // Eight pixels at a time, up to the end of a page: their words are the row's table entries
     // at their columns plus the page's base.
@@ -1543,7 +1546,7 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
     const u32 *ftable = fl.table + line, *ztable = zl.table + line;
     const u32 fpage = fbase + (u32(py) >> 5) * frow_units, zpage = zbase + (u32(py) >> 5) * zrow_units;
     const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), mask = _mm256_set1_epi32(s32(unit_mask));
-    const __m256d oy4 = _mm256_set1_pd(oy), step = _mm256_setr_pd(0, 16, 32, 48);
+    const __m256i oy8 = _mm256_set1_epi32(oy), step = _mm256_setr_epi32(0, 16, 32, 48, 64, 80, 96, 112);
     for (s32 x = x0; x <= x1;) {
       const u32 col = u32(x) & 63, page = (u32(x) >> 6) * 2048;
       const s32 count = std::min({x1 - x + 1, 8, s32(64 - col)});
@@ -1556,18 +1559,15 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.fbyte + n), bytes(ftable, fpage));
       if (has_z) _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.zbyte + n), bytes(ztable, zpage));
       Prefetch(pk, n, u32(count), has_z);
-      const __m256d ox = _mm256_add_pd(_mm256_set1_pd(f64(s64(x) * 16 - t.vx0)), step);
-      _mm256_storeu_pd(pk.ox + n, ox);
-      _mm256_storeu_pd(pk.ox + n + 4, _mm256_add_pd(ox, _mm256_set1_pd(64.0)));
-      _mm256_storeu_pd(pk.oy + n, oy4);
-      _mm256_storeu_pd(pk.oy + n + 4, oy4);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.ox + n), _mm256_add_epi32(_mm256_set1_epi32(x * 16 - t.vx0), step));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.oy + n), oy8);
       x += count;
       n += u32(count);
     }
 #else
     const RowAddress frow(fl, p.fbp, p.fbw, py), zrow(zl, p.zbp, p.fbw, py);
     for (s32 x = x0; x <= x1; ++x, ++n) {
-      pk.ox[n] = f64(s64(x) * 16 - t.vx0);
+      pk.ox[n] = x * 16 - t.vx0;
       pk.oy[n] = oy;
       pk.fbyte[n] = frow.At(x) * 4;
       if (has_z) pk.zbyte[n] = zrow.At(x) * 4;
@@ -1613,10 +1613,8 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
-  _mm_storeu_pd(pk.ox + n, _mm_setzero_pd());
-  _mm_storeu_pd(pk.ox + n + 2, _mm_setzero_pd());
-  _mm_storeu_pd(pk.oy + n, _mm_setzero_pd());
-  _mm_storeu_pd(pk.oy + n + 2, _mm_setzero_pd());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.ox + n), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.oy + n), _mm_setzero_si128());
   _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.fbyte + n), _mm_setzero_si128());
   _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.zbyte + n), _mm_setzero_si128());
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
