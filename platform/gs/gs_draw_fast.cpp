@@ -1416,8 +1416,8 @@ inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
 struct PackedPixels {
   static constexpr u32 kMax = 1024;       // pixels of a packed triangle's box, at most
   static constexpr u32 kRoom = kMax + 8;  // room for a row's last eight lanes and a group's padding
-  alignas(32) f64 ox[kRoom];              // offsets from the first vertex, 12.4 units
-  alignas(32) f64 oy[kRoom];
+  alignas(32) s32 ox[kRoom];              // offsets from the first vertex, 12.4 units
+  alignas(32) s32 oy[kRoom];
   alignas(32) u32 fbyte[kRoom];           // bytes of the frame and Z words
   alignas(32) u32 zbyte[kRoom];
 };
@@ -1457,7 +1457,9 @@ static_assert(kPackWidth <= 32);
 struct LaneOffsets {
 #ifdef GS_FAST_AVX2
   __m256d oy, ox;
-  LaneOffsets(const PackedPixels& pk, u32 i) : oy(_mm256_loadu_pd(pk.oy + i)), ox(_mm256_loadu_pd(pk.ox + i)) {}
+  LaneOffsets(const PackedPixels& pk, u32 i)
+      : oy(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pk.oy + i)))),
+        ox(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pk.ox + i)))) {}
   [[gnu::always_inline]] __m256d Attr(const TriSetup& t, u32 i) const {
     const __m256d a0 = _mm256_set1_pd(t.at0[i]), gy = _mm256_set1_pd(t.gy[i]), gx = _mm256_set1_pd(t.gx[i]);
     return _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(gy, oy)), _mm256_mul_pd(gx, ox));
@@ -1475,8 +1477,9 @@ struct LaneOffsets {
 #else
   __m128d oy01, oy23, ox01, ox23;
   LaneOffsets(const PackedPixels& pk, u32 i)
-      : oy01(_mm_loadu_pd(pk.oy + i)), oy23(_mm_loadu_pd(pk.oy + i + 2)), ox01(_mm_loadu_pd(pk.ox + i)),
-        ox23(_mm_loadu_pd(pk.ox + i + 2)) {}
+      : oy01(Offsets2(pk.oy + i)), oy23(Offsets2(pk.oy + i + 2)), ox01(Offsets2(pk.ox + i)),
+        ox23(Offsets2(pk.ox + i + 2)) {}
+  static __m128d Offsets2(const s32* o) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(o))); }
   [[gnu::always_inline]] void Attr(const TriSetup& t, u32 i, __m128d* a01, __m128d* a23) const {
     const __m128d a0 = _mm_set1_pd(t.at0[i]), gy = _mm_set1_pd(t.gy[i]), gx = _mm_set1_pd(t.gx[i]);
     *a01 = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gy, oy01)), _mm_mul_pd(gx, ox01));
@@ -1495,6 +1498,29 @@ struct LaneOffsets {
 #endif
 };
 
+// Coverage of a packed box row by row, as EdgesAt's test gives it (a pixel is inside when its
+// three edge values are all at least 0): the edge values of eight columns in 32-bit lanes,
+// stepped from column to column and row to row by whole-number adds, exact modulo 2^32. Every
+// pixel of the box lies inside the vertices' bounds, where no edge value is larger than
+// 2 W H + 1 in magnitude (W, H the bounds' width and height, 12.4 units), so where W H < 2^30
+// the lanes hold the values themselves (TriangleFitsLanes).
+using U32x8 = u32 __attribute__((vector_size(32)));
+inline bool TriangleFitsLanes(const TriSetup& t) {
+  const s64 w = std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) - std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0});
+  const s64 h = std::max({t.e[0].y0, t.e[1].y0, t.e[2].y0}) - std::min({t.e[0].y0, t.e[1].y0, t.e[2].y0});
+  return w * h < s64{1} << 30;
+}
+// The lanes whose edge values (three ORed together) are negative, as bits 0 to 7.
+[[gnu::always_inline]] inline u32 NegativeLanes(const U32x8& v) {
+#ifdef GS_FAST_AVX2
+  return u32(_mm256_movemask_ps(_mm256_castsi256_ps(__m256i(v))));
+#else
+  using U32x4 = u32 __attribute__((vector_size(16)));
+  const U32x4 lo = __builtin_shufflevector(v, v, 0, 1, 2, 3), hi = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  return u32(_mm_movemask_ps(_mm_castsi128_ps(__m128i(lo)))) | u32(_mm_movemask_ps(_mm_castsi128_ps(__m128i(hi)))) << 4;
+#endif
+}
+
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
@@ -1503,57 +1529,94 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
   static PackedPixels pk;
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
-  RowAddress frow(*p.fl, p.fbp, p.fbw, t.py0), zrow = frow;
-  if (has_z) zrow = RowAddress(*p.zl, p.zbp, p.fbw, t.py0);
-  for (s32 py = t.py0; py <= t.py1; ++py) {
-    if (py != t.py0) {
-      NextRow(frow, *p.fl, p.fbp, p.fbw, py);
-      if (has_z) NextRow(zrow, *p.zl, p.zbp, p.fbw, py);
-    }
-    if (RowMasked(*p.c, py)) continue;
-    s32 x0, x1;
-    t.RowSpan(py, &x0, &x1);
-    const f64 oy = f64(s64(py) * 16 - t.vy0);
+  const Layout &fl = *p.fl, &zl = *p.zl;
+#ifdef GS_FAST_AVX2
+  // Packed boxes are of 32-bit frames with Z32, Z24 or no Z: pages of 64 x 32 pixels in both
+  // buffers, a pixel's word its row's base plus its page's plus the layout's table entry.
+  const u32 fbase = p.fbp * fl.block_units, zbase = p.zbp * zl.block_units, unit_mask = fl.unit_mask;
+  const u32 frow_units = p.fbw * fl.page_units, zrow_units = p.fbw * zl.page_units;
+#endif
+  // Lists the pixels x0 .. x1 of row py.
+  const auto list = [&](s32 py, s32 x0, s32 x1) {
+    const s32 oy = py * 16 - t.vy0;
 #ifdef GS_FAST_AVX2
     // Eight pixels at a time, up to the end of a page: their words are the row's table entries
     // at their columns plus the page's base.
-    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256d oy4 = _mm256_set1_pd(oy), step = _mm256_setr_pd(0, 16, 32, 48);
+    const u32 line = (u32(py) & 31) << 6;
+    const u32 *ftable = fl.table + line, *ztable = zl.table + line;
+    const u32 fpage = fbase + (u32(py) >> 5) * frow_units, zpage = zbase + (u32(py) >> 5) * zrow_units;
+    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), mask = _mm256_set1_epi32(s32(unit_mask));
+    const __m256i oy8 = _mm256_set1_epi32(oy), step = _mm256_setr_epi32(0, 16, 32, 48, 64, 80, 96, 112);
     for (s32 x = x0; x <= x1;) {
-      const u32 col = u32(x) & frow.x_mask;
-      const s32 count = std::min({x1 - x + 1, 8, s32(frow.x_mask + 1 - col)});
+      const u32 col = u32(x) & 63, page = (u32(x) >> 6) * 2048;
+      const s32 count = std::min({x1 - x + 1, 8, s32(64 - col)});
       const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), ramp);
-      const auto bytes = [&](const RowAddress& row) {
-        const __m256i words = _mm256_add_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(row.table + col), in),
-                                               _mm256_set1_epi32(s32(row.base + (u32(x) >> row.pw_shift) * row.page_units)));
-        return _mm256_slli_epi32(_mm256_and_si256(words, _mm256_set1_epi32(s32(row.unit_mask))), 2);
+      const auto bytes = [&](const u32* table, u32 base) {
+        const __m256i words = _mm256_add_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(table + col), in),
+                                               _mm256_set1_epi32(s32(base + page)));
+        return _mm256_slli_epi32(_mm256_and_si256(words, mask), 2);
       };
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.fbyte + n), bytes(frow));
-      if (has_z) _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.zbyte + n), bytes(zrow));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.fbyte + n), bytes(ftable, fpage));
+      if (has_z) _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.zbyte + n), bytes(ztable, zpage));
       Prefetch(pk, n, u32(count), has_z);
-      const __m256d ox = _mm256_add_pd(_mm256_set1_pd(f64(s64(x) * 16 - t.vx0)), step);
-      _mm256_storeu_pd(pk.ox + n, ox);
-      _mm256_storeu_pd(pk.ox + n + 4, _mm256_add_pd(ox, _mm256_set1_pd(64.0)));
-      _mm256_storeu_pd(pk.oy + n, oy4);
-      _mm256_storeu_pd(pk.oy + n + 4, oy4);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.ox + n), _mm256_add_epi32(_mm256_set1_epi32(x * 16 - t.vx0), step));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.oy + n), oy8);
       x += count;
       n += u32(count);
     }
 #else
+    const RowAddress frow(fl, p.fbp, p.fbw, py), zrow(zl, p.zbp, p.fbw, py);
     for (s32 x = x0; x <= x1; ++x, ++n) {
-      pk.ox[n] = f64(s64(x) * 16 - t.vx0);
+      pk.ox[n] = x * 16 - t.vx0;
       pk.oy[n] = oy;
       pk.fbyte[n] = frow.At(x) * 4;
       if (has_z) pk.zbyte[n] = zrow.At(x) * 4;
       Prefetch(pk, n, 1, has_z);
     }
 #endif
+  };
+  // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
+  s32 py = t.py0, ystep = 1;
+  if (p.c->scanmsk >= 2) {
+    ystep = 2;
+    if (!((u32(py) ^ p.c->scanmsk) & 1)) ++py;
+  }
+  if (TriangleFitsLanes(t)) {
+    const s32 w = t.px1 - t.px0 + 1;
+    const u32 box = ~0u >> (32 - w);
+    const U32x8 ramp = {0, 1, 2, 3, 4, 5, 6, 7};
+    s64 ev[3];
+    t.EdgesAt(t.px0, py, ev);
+    U32x8 row[3], right[3], down[3];  // row's first eight columns; steps by eight columns and to the next row
+    for (u32 i = 0; i < 3; ++i) {
+      row[i] = U32x8{} + u32(ev[i]) - ramp * u32(t.e[i].dy * 16);
+      right[i] = U32x8{} - u32(t.e[i].dy * 128);
+      down[i] = U32x8{} + u32(t.e[i].dx * 16 * ystep);
+    }
+    for (; py <= t.py1; py += ystep) {
+      U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
+      u32 out = NegativeLanes(e0 | e1 | e2);
+      for (s32 k = 8; k < w; k += 8) {
+        e0 += right[0], e1 += right[1], e2 += right[2];
+        out |= NegativeLanes(e0 | e1 | e2) << k;
+      }
+      for (u32 i = 0; i < 3; ++i) row[i] += down[i];
+      // A row's covered pixels are consecutive (the triangle is convex).
+      const u32 in = ~out & box;
+      if (in) list(py, t.px0 + __builtin_ctz(in), t.px0 + 31 - __builtin_clz(in));
+    }
+  } else {
+    for (; py <= t.py1; py += ystep) {
+      s32 x0, x1;
+      t.RowSpan(py, &x0, &x1);
+      if (x0 <= x1) list(py, x0, x1);
+    }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
-  for (u32 k = n; k < n + 3; ++k) {
-    pk.ox[k] = pk.oy[k] = 0.0;
-    pk.fbyte[k] = pk.zbyte[k] = 0;
-  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.ox + n), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.oy + n), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.fbyte + n), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.zbyte + n), _mm_setzero_si128());
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   for (u32 i = 0, count; i < n; i += count) {
     count = std::min(4u, n - i);
@@ -1591,12 +1654,12 @@ void Triangle(Pipe& p, const TriSetup& t) {
     const Frag ff = MakeFrag(a);
     Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
   }
-  const __m128i flat_pixels =
-      _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
   if constexpr (kGroups) {
     if (t.px1 - t.px0 < kPackWidth && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= s32(PackedPixels::kMax))
       return PackedTriangle<kTex, kTfx>(p, t, flat, flat01, flat23);
   }
+  const __m128i flat_pixels =
+      _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
   const bool alpha_varies = t.gx[4] != 0.0;
   const __m128d step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];

@@ -368,6 +368,22 @@ TEST_P(GsPipelineDiff, TrianglesWrittenFourPixelsAtOnceDrawAsReference) {
   });
 }
 
+// A vertex of a triangle written four pixels at a time: colour and Q from 0.5 up, UV or ST,
+// and an XYZ2 or XYZF2 kick at 12.4 position (x, y), its Z now and then at the ends of its
+// range or around 2^31.
+void PackedTriangleVertex(Rng& r, bool uv, u32 x, u32 y, std::vector<Write>* out) {
+  std::vector<Write>& w = *out;
+  w.push_back({gs::RGBAQ, r.Next() | (u64{0x3f000000u + r.Below(1u << 24)} << 32)});
+  if (uv) {
+    w.push_back({gs::UV, Bits(0, 14, r.Below(1u << 14)) | Bits(16, 14, r.Below(1u << 14))});
+  } else {
+    w.push_back({gs::ST, RandomSt(r)});
+  }
+  const u32 z = r.Chance(30) ? r.Pick({0x7fffff00u, 0x80000000u, 0xffffffffu, 0u, 0xffffffu}) : r.Next();
+  if (r.Chance(50)) w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z)});
+  else w.push_back({gs::XYZF2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 24, z) | Bits(56, 8, r.Next())});
+}
+
 // Small triangles are written four pixels at a time with their covered pixels packed across
 // rows, each lane at its own row: groups spanning two or more rows (thin slivers with rows of
 // no pixel among them), a last group partly filled, frame and Z buffers apart, on the same
@@ -423,18 +439,64 @@ TEST_P(GsPipelineDiff, SmallTrianglesPackedAcrossRowsDrawAsReference) {
         dy[v] = v == 0 ? 0 : s32(r.Below(4 * 16));
       }
     }
-    for (u32 v = 0; v < 3; ++v) {
-      w.push_back({gs::RGBAQ, r.Next() | (u64{0x3f000000u + r.Below(1u << 24)} << 32)});
-      if (uv) {
-        w.push_back({gs::UV, Bits(0, 14, r.Below(1u << 14)) | Bits(16, 14, r.Below(1u << 14))});
-      } else {
-        w.push_back({gs::ST, RandomSt(r)});
+    for (u32 v = 0; v < 3; ++v) PackedTriangleVertex(r, uv, u32(cx * 16 + dx[v]), u32(cy * 16 + dy[v]), &w);
+  }, 10000);
+}
+
+// Coverage of small triangles packed across rows at its edges, against the reference's edge
+// functions tested pixel by pixel: vertices on pixel centres or halfway between, so that edges
+// of every slope run through pixel centres (the top-left rule deciding); triangles at negative
+// window coordinates cut by the scissor's left and top; triangles up to the whole 12.4 range
+// across (edge values far beyond 2^31 at the pixels) seen through a scissor window up to 32 x 32
+// pixels; all under SCANMSK drawing every row, the odd rows or the even rows.
+TEST_P(GsPipelineDiff, PackedTriangleCoverageAtEdgesDrawsAsReference) {
+  RunNarrowedBatches(0x5be0cd19137e2179ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    GroupWriterState(r, &w);
+    w.push_back({gs::SCANMSK, r.Pick({0u, 0u, 2u, 3u})});
+    const bool uv = r.Chance(50);
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(60)) |
+                               Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv)});
+    u32 x[3], y[3];
+    switch (r.Below(3)) {
+      case 0: {  // on pixel centres or halfway between, up to 8 pixels from (cx, cy)
+        w.push_back({gs::XYOFFSET_1, 0});
+        w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+        const u32 cx = 16 + r.Below(300), cy = 16 + r.Below(300);
+        for (u32 v = 0; v < 3; ++v) {
+          const u32 step = r.Chance(70) ? 16 : 8;
+          x[v] = cx * 16 - 128 + r.Below(256 / step + 1) * step;
+          y[v] = cy * 16 - 128 + r.Below(256 / step + 1) * step;
+        }
+        break;
       }
-      const u32 x = u32(cx * 16 + dx[v]), y = u32(cy * 16 + dy[v]);
-      const u32 z = r.Chance(30) ? r.Pick({0x7fffff00u, 0x80000000u, 0xffffffffu, 0u, 0xffffffu}) : r.Next();
-      if (r.Chance(50)) w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z)});
-      else w.push_back({gs::XYZF2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 24, z) | Bits(56, 8, r.Next())});
+      case 1: {  // within 10 pixels of the window's origin, the scissor from column and row 0 to 2
+        constexpr u32 kOrigin = 1024 * 16;
+        w.push_back({gs::XYOFFSET_1, Bits(0, 16, kOrigin) | Bits(32, 16, kOrigin)});
+        w.push_back({gs::SCISSOR_1, Bits(0, 11, r.Below(3)) | Bits(16, 11, 2047) | Bits(32, 11, r.Below(3)) |
+                                        Bits(48, 11, 2047)});
+        for (u32 v = 0; v < 3; ++v) {
+          x[v] = kOrigin - 160 + r.Below(20) * 16 + (r.Chance(40) ? 0 : r.Chance(30) ? 8 : r.Below(16));
+          y[v] = kOrigin - 160 + r.Below(20) * 16 + (r.Chance(40) ? 0 : r.Chance(30) ? 8 : r.Below(16));
+        }
+        break;
+      }
+      default: {  // the first vertex in the scissor window, the others anywhere
+        constexpr u32 kOrigin = 2048 * 16;
+        w.push_back({gs::XYOFFSET_1, Bits(0, 16, kOrigin) | Bits(32, 16, kOrigin)});
+        const u32 sx = r.Below(2016), sy = r.Below(2016);
+        w.push_back({gs::SCISSOR_1, Bits(0, 11, sx) | Bits(16, 11, sx + r.Below(32)) | Bits(32, 11, sy) |
+                                        Bits(48, 11, sy + r.Below(32))});
+        x[0] = kOrigin + (sx + r.Below(32)) * 16 + r.Below(16);
+        y[0] = kOrigin + (sy + r.Below(32)) * 16 + r.Below(16);
+        for (u32 v = 1; v < 3; ++v) {
+          x[v] = r.Below(1u << 16);
+          y[v] = r.Below(1u << 16);
+        }
+        break;
+      }
     }
+    for (u32 v = 0; v < 3; ++v) PackedTriangleVertex(r, uv, x[v], y[v], &w);
   }, 10000);
 }
 
