@@ -2306,15 +2306,6 @@ bool Overlaps(const CachedTexture& t, const BoxPages& pages, const s32 box[4]) {
   return hit;
 }
 
-// Looks up the decoded texture of a textured pipeline; false when the primitive's frame or
-// Z writes would reach the texture's own pages, changing texels while it reads them.
-bool BindTexture(const Ctx& c, const s32 box[4], const PrimPages& pages, Pipe* p) {
-  if (!c.attr.TME()) return true;
-  p->tex = &CachedLevel0(c);
-  if (Overlaps(*p->tex, pages.frame, box)) return false;
-  return !(p->zkind != kNoZ && p->zwrite && Overlaps(*p->tex, pages.z, box));
-}
-
 // The last drawing state decoded, reused by the next primitives while the registers it was
 // decoded from hold the same words: a run of primitives under one state decodes it once.
 // While no register but the vertex ones has been written since (the state serial is the
@@ -2329,8 +2320,23 @@ struct DecodedState {
   Pipe p{};
   int tex_mode = kNoTex;
   bool fast = false;  // SetUpPipe's answer
+  u64 tex_serial = ~u64{0};  // g_write_serial when p.tex was looked up; p.tex is valid while it holds
 };
 DecodedState g_state;
+
+// Looks up the decoded texture of a textured pipeline, again only when a write may have changed
+// it since the last lookup; false when the primitive's frame or Z writes would reach the
+// texture's own pages, changing texels while it reads them.
+bool BindTexture(DecodedState& d, const s32 box[4], const PrimPages& pages) {
+  if (!d.c.attr.TME()) return true;
+  Pipe& p = d.p;
+  if (d.tex_serial != g_write_serial) [[unlikely]] {
+    p.tex = &CachedLevel0(d.c);
+    d.tex_serial = g_write_serial;
+  }
+  if (Overlaps(*p.tex, pages.frame, box)) return false;
+  return !(p.zkind != kNoZ && p.zwrite && Overlaps(*p.tex, pages.z, box));
+}
 
 // The decoded state of the present registers. Its pipeline is the one drawing the primitive:
 // only tex, early_z and written change per primitive, and are set for each.
@@ -2349,6 +2355,7 @@ DecodedState& CurrentState() {
   d.c = MakeCtx(attr);
   d.p = Pipe{};
   d.fast = SetUpPipe(d.c, &d.p, &d.tex_mode);
+  d.tex_serial = ~u64{0};
   return d;
 }
 
@@ -2381,11 +2388,18 @@ bool SetUpEarlyZ(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   return distinct;
 }
 
-// Records the frame and Z pages of the box as written, for the texture cache.
+// Records the frame and Z pages of the box as written, for the texture cache, and bumps the
+// write serial when they hold a page of the texture it watches.
 void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
-  auto mark = [](u32 page) { ++g_page_version[page]; };
+  const CachedTexture& watched = *g_watched_texture;
+  bool hit = false;
+  auto mark = [&](u32 page) {
+    ++g_page_version[page];
+    hit |= watched.HasPage(page);
+  };
   pages.frame.ForEach(box, mark);
   if (p.zkind != kNoZ && p.zwrite) pages.z.ForEach(box, mark);
+  if (hit) ++g_write_serial;
 }
 
 // SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
@@ -2478,7 +2492,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   PrimPages pages;
   ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
   if (p.zkind != kNoZ) ListPages(*p.zl, p.zbp, p.fbw, box, &pages.z);
-  if (!BindTexture(c, box, pages, &p)) return ReferenceDrawPrimitive(type, v);
+  if (!BindTexture(state, box, pages)) return ReferenceDrawPrimitive(type, v);
   // Primitives written four pixels at a time test depth as they write.
   p.early_z = !p.groups && SetUpEarlyZ(p, box, pages);
   const u32 tfx = c.tex0.TFX();

@@ -14,8 +14,14 @@ struct CachedTexture {
   bool HasPage(u32 page) const { return (pages[page >> 6] >> (page & 63)) & 1; }
 };
 
-// Level 0 of the texture `c` binds, decoded; never null.
+// Level 0 of the texture `c` binds, decoded; never null. The texture returned becomes the
+// watched one, and stays valid for registers with the same texture fields while g_write_serial
+// keeps the value it has on return: finding another texture (or decoding one) bumps it.
 const CachedTexture& CachedLevel0(const Ctx& c);
+// The texture CachedLevel0 returned last (one without pages before the first call). A writer
+// that marks pages itself without bumping g_write_serial bumps it when it writes one of this
+// texture's pages.
+extern const CachedTexture* g_watched_texture;
 
 // The 8 KB page of local memory holding page (px, py) of the page grid of a buffer whose
 // base bp is page aligned.
