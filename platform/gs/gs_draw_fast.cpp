@@ -2272,7 +2272,9 @@ struct BoxPages {
   bool Listed() const { return n <= kListedPages; }
   template <class Fn>
   void ForEach(const s32 box[4], Fn fn) const {
-    if (Listed()) {
+    if (n == 1) [[likely]] {
+      fn(page[0]);
+    } else if (Listed()) {
       for (u32 i = 0; i < n; ++i) fn(page[i]);
     } else {
       ForEachPage(*l, bp, bw, box[0], box[1], box[2], box[3], fn);

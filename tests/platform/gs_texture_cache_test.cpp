@@ -258,17 +258,29 @@ void TexturedQuad(u32 x0, u32 y0) {  // the 8x8 texture over pixels [x0, x0 + 8)
   vertex(0, 0, x0, y0), vertex(8, 0, x0 + 8, y0), vertex(0, 8, x0, y0 + 8);
   vertex(8, 0, x0 + 8, y0), vertex(0, 8, x0, y0 + 8), vertex(8, 8, x0 + 8, y0 + 8);
 }
-// An untextured triangle over part of pixels [x0, x0 + 8) x [y0, y0 + 8) of the frame at `fbp`,
-// at depth z.
-void PlainTriangle(u32 fbp, u32 z, u32 x0 = 0, u32 y0 = 0) {
-  WriteRegister(gs::FRAME_1, fbp | (u64{1} << 16));
+// An untextured triangle over part of pixels [x0, x0 + 8) x [y0, y0 + 8) of the buffers FRAME_1
+// `frame` and, when `zbuf` is not 0, ZBUF_1 `zbuf`, its depth always written.
+void TriangleInto(u64 frame, u64 zbuf, u32 x0, u32 y0) {
+  WriteRegister(gs::SCISSOR_1, (u64{2047} << 16) | (u64{2047} << 48));
+  WriteRegister(gs::FRAME_1, frame);
+  if (zbuf) {
+    WriteRegister(gs::ZBUF_1, zbuf);
+    WriteRegister(gs::TEST_1, (1 << 16) | (1 << 17));  // depth test always
+  }
+  const u64 z = u64{0x12345678u} << 32;
   WriteRegister(gs::PRIM, gs::kTriangle);
   WriteRegister(gs::RGBAQ, 0x80405060u);
-  WriteRegister(gs::XYZ2, Xy(x0 + 1, y0) | (u64{z} << 32));
-  WriteRegister(gs::XYZ2, Xy(x0 + 8, y0 + 2) | (u64{z} << 32));
-  WriteRegister(gs::XYZ2, Xy(x0 + 3, y0 + 8) | (u64{z} << 32));
+  WriteRegister(gs::XYZ2, Xy(x0 + 1, y0) | z);
+  WriteRegister(gs::XYZ2, Xy(x0 + 8, y0 + 2) | z);
+  WriteRegister(gs::XYZ2, Xy(x0 + 3, y0 + 8) | z);
+  WriteRegister(gs::TEST_1, 0);
   WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
+  WriteRegister(gs::SCISSOR_1, (u64{63} << 16) | (u64{63} << 48));
 }
+// FRAME_1 and ZBUF_1 words.
+u64 FrameWord(u32 fbp, u32 fbw, u32 psm) { return fbp | (u64{fbw} << 16) | (u64{psm} << 24); }
+u64 ZbufWord(u32 zbp, u32 psm) { return zbp | (u64{psm & 15} << 24); }
+void PlainTriangle(u32 fbp) { TriangleInto(FrameWord(fbp, 1, gs::PSMCT32), 0, 0, 0); }
 void BindA(u32 psm) { WriteRegister(gs::TEX0_1, Tex0(kTex, psm, 1)); }
 
 struct WatchCase {
@@ -317,13 +329,19 @@ const WatchCase kWatchCases[] = {
        WriteRegister(gs::XYZ2, Xy(7, 2));
        WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
      }},
-    {"UntexturedTriangleIntoTheTexture", gs::PSMCT32, [] { PlainTriangle(kTex / 32, 0); }},
+    {"UntexturedTriangleIntoTheTexture", gs::PSMCT32, [] { PlainTriangle(kTex / 32); }},
+    // Frame and Z buffers whose page at the triangle is the texture's (page 8), its block 0.
+    {"WideFrame16", gs::PSMCT32, [] { TriangleInto(FrameWord(2, 4, gs::PSMCT16), 0, 128, 64); }},
+    {"WideFrame16S", gs::PSMCT32, [] { TriangleInto(FrameWord(5, 3, gs::PSMCT16S), 0, 0, 64); }},
+    {"FrameWrappingPastTheEnd", gs::PSMCT32, [] { TriangleInto(FrameWord(500, 10, gs::PSMCT32), 0, 0, 64); }},
+    {"Depth16", gs::PSMCT32,
+     [] { TriangleInto(FrameWord(100, 2, gs::PSMCT16), ZbufWord(7, gs::PSMZ16), 96, 32); }},
+    {"Depth24WideBuffer", gs::PSMCT32,
+     [] { TriangleInto(FrameWord(200, 8, gs::PSMCT32), ZbufWord(0, gs::PSMZ24), 32, 48); }},
     {"DepthWrittenIntoTheTexture", gs::PSMCT32,
      [] {
-       WriteRegister(gs::ZBUF_1, kTex / 32);  // PSMZ32
-       WriteRegister(gs::TEST_1, (1 << 16) | (1 << 17));  // depth test always, written
-       PlainTriangle(4, 0x12345678u, 32, 16);  // Z block 0 of the page: the texture's
-       WriteRegister(gs::TEST_1, 0);
+       // Z block 0 of the page, the texture's, holds pixels (32, 16) to (39, 23).
+       TriangleInto(FrameWord(4, 1, gs::PSMCT32), ZbufWord(kTex / 32, gs::PSMZ32), 32, 16);
      }},
     {"OtherTextureDrawnIntoTheTexture", gs::PSMCT32,
      [] {
