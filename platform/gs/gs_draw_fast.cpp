@@ -2323,6 +2323,8 @@ struct DecodedState {
   int tex_mode = kNoTex;
   bool fast = false;  // SetUpPipe's answer
   u64 tex_serial = ~u64{0};  // g_write_serial when p.tex was looked up; p.tex is valid while it holds
+  TriangleFn triangle = nullptr;  // the rasterisers of the pipeline, when fast
+  SpriteFn sprite = nullptr;
 };
 DecodedState g_state;
 
@@ -2358,6 +2360,11 @@ DecodedState& CurrentState() {
   d.p = Pipe{};
   d.fast = SetUpPipe(d.c, &d.p, &d.tex_mode);
   d.tex_serial = ~u64{0};
+  if (d.fast) {
+    const u32 tfx = d.c.tex0.TFX();
+    d.triangle = kTriangles[d.p.groups][d.tex_mode][tfx];
+    d.sprite = kSprites[d.tex_mode][tfx];
+  }
   return d;
 }
 
@@ -2497,9 +2504,8 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   if (!BindTexture(state, box, pages)) return ReferenceDrawPrimitive(type, v);
   // Primitives written four pixels at a time test depth as they write.
   p.early_z = !p.groups && SetUpEarlyZ(p, box, pages);
-  const u32 tfx = c.tex0.TFX();
-  if (tri) kTriangles[p.groups][state.tex_mode][tfx](p, t);
-  else kSprites[state.tex_mode][tfx](p, s);
+  if (tri) state.triangle(p, t);
+  else state.sprite(p, s);
   MarkBoxWritten(p, box, pages);
   g_pixels_written += p.written;
 }
