@@ -533,7 +533,7 @@ void LoadClut(const Tex0Reg& t) {
       g.clut[(t.CSA() * 16 + i) & 511] = static_cast<u16>(c);
     }
   }
-  ++g_clut_version;
+  MarkClutLoaded();
 }
 
 }  // namespace gs::detail

@@ -364,8 +364,10 @@ inline bool OrderTriangle(const Vertex* in, const Vertex* v[3]) {
 // A triangle's pixel box inside the scissor, edge functions and first vertex, for vertices
 // `v` ordered by OrderTriangle from `in`; false when the box is empty.
 inline bool SetUpTriangleEdges(const Ctx& c, const Vertex* const v[3], const Vertex* in, TriSetup* t) {
-  s32 minx = std::min({v[0]->x, v[1]->x, v[2]->x}), maxx = std::max({v[0]->x, v[1]->x, v[2]->x});
-  s32 miny = std::min({v[0]->y, v[1]->y, v[2]->y}), maxy = std::max({v[0]->y, v[1]->y, v[2]->y});
+  // The positions read once, held apart from the stores below.
+  const s32 x[3] = {v[0]->x, v[1]->x, v[2]->x}, y[3] = {v[0]->y, v[1]->y, v[2]->y};
+  s32 minx = std::min({x[0], x[1], x[2]}), maxx = std::max({x[0], x[1], x[2]});
+  s32 miny = std::min({y[0], y[1], y[2]}), maxy = std::max({y[0], y[1], y[2]});
   t->px0 = std::max((minx + 15) >> 4, c.scx0);
   t->px1 = std::min(maxx >> 4, c.scx1);
   t->py0 = std::max((miny + 15) >> 4, c.scy0);
@@ -373,19 +375,19 @@ inline bool SetUpTriangleEdges(const Ctx& c, const Vertex* const v[3], const Ver
   if (t->px0 > t->px1 || t->py0 > t->py1) return false;
   // Edge functions; a pixel on an edge belongs to the triangle only for top and left edges.
   for (u32 i = 0; i < 3; ++i) {
-    const Vertex& a = *v[i];
-    const Vertex& b = *v[(i + 1) % 3];
+    const u32 j = i == 2 ? 0 : i + 1;
+    const s64 dx = x[j] - x[i], dy = y[j] - y[i];
+    const s64 bias = dy < 0 || (dy == 0 && dx > 0) ? 0 : -1;
     TriSetup::Edge& e = t->e[i];
-    e.dx = b.x - a.x;
-    e.dy = b.y - a.y;
-    e.x0 = a.x;
-    e.y0 = a.y;
-    bool top_left = e.dy < 0 || (e.dy == 0 && e.dx > 0);
-    e.bias = top_left ? 0 : -1;
-    e.k0 = e.dy * e.x0 + e.bias - e.dx * e.y0;
+    e.dx = dx;
+    e.dy = dy;
+    e.x0 = x[i];
+    e.y0 = y[i];
+    e.bias = bias;
+    e.k0 = dy * x[i] + bias - dx * y[i];
   }
-  t->vx0 = v[0]->x;
-  t->vy0 = v[0]->y;
+  t->vx0 = x[0];
+  t->vy0 = y[0];
   t->nattr = c.attr.TME() ? kAttrs : 6;  // texture coordinates only when texturing
   t->last = &in[2];
   return true;

@@ -2335,7 +2335,9 @@ struct BoxPages {
   bool Listed() const { return n <= kListedPages; }
   template <class Fn>
   void ForEach(const s32 box[4], Fn fn) const {
-    if (Listed()) {
+    if (n == 1) [[likely]] {
+      fn(page[0]);
+    } else if (Listed()) {
       for (u32 i = 0; i < n; ++i) fn(page[i]);
     } else {
       ForEachPage(*l, bp, bw, box[0], box[1], box[2], box[3], fn);
@@ -2369,15 +2371,6 @@ bool Overlaps(const CachedTexture& t, const BoxPages& pages, const s32 box[4]) {
   return hit;
 }
 
-// Looks up the decoded texture of a textured pipeline; false when the primitive's frame or
-// Z writes would reach the texture's own pages, changing texels while it reads them.
-bool BindTexture(const Ctx& c, const s32 box[4], const PrimPages& pages, Pipe* p) {
-  if (!c.attr.TME()) return true;
-  p->tex = &CachedLevel0(c);
-  if (Overlaps(*p->tex, pages.frame, box)) return false;
-  return !(p->zkind != kNoZ && p->zwrite && Overlaps(*p->tex, pages.z, box));
-}
-
 // The last drawing state decoded, reused by the next primitives while the registers it was
 // decoded from hold the same words: a run of primitives under one state decodes it once.
 // While no register but the vertex ones has been written since (the state serial is the
@@ -2392,8 +2385,25 @@ struct DecodedState {
   Pipe p{};
   int tex_mode = kNoTex;
   bool fast = false;  // SetUpPipe's answer
+  u64 tex_serial = ~u64{0};  // g_write_serial when p.tex was looked up; p.tex is valid while it holds
+  TriangleFn triangle = nullptr;  // the rasterisers of the pipeline, when fast
+  SpriteFn sprite = nullptr;
 };
 DecodedState g_state;
+
+// Looks up the decoded texture of a textured pipeline, again only when a write may have changed
+// it since the last lookup; false when the primitive's frame or Z writes would reach the
+// texture's own pages, changing texels while it reads them.
+bool BindTexture(DecodedState& d, const s32 box[4], const PrimPages& pages) {
+  if (!d.c.attr.TME()) return true;
+  Pipe& p = d.p;
+  if (d.tex_serial != g_write_serial) [[unlikely]] {
+    p.tex = &CachedLevel0(d.c);
+    d.tex_serial = g_write_serial;
+  }
+  if (Overlaps(*p.tex, pages.frame, box)) return false;
+  return !(p.zkind != kNoZ && p.zwrite && Overlaps(*p.tex, pages.z, box));
+}
 
 // The decoded state of the present registers. Its pipeline is the one drawing the primitive:
 // only tex, early_z and written change per primitive, and are set for each.
@@ -2412,6 +2422,12 @@ DecodedState& CurrentState() {
   d.c = MakeCtx(attr);
   d.p = Pipe{};
   d.fast = SetUpPipe(d.c, &d.p, &d.tex_mode);
+  d.tex_serial = ~u64{0};
+  if (d.fast) {
+    const u32 tfx = d.c.tex0.TFX();
+    d.triangle = kTriangles[d.p.groups][d.tex_mode][tfx];
+    d.sprite = kSprites[d.tex_mode][tfx];
+  }
   return d;
 }
 
@@ -2444,11 +2460,18 @@ bool SetUpEarlyZ(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   return distinct;
 }
 
-// Records the frame and Z pages of the box as written, for the texture cache.
+// Records the frame and Z pages of the box as written, for the texture cache, and bumps the
+// write serial when they hold a page of the texture it watches.
 void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
-  auto mark = [](u32 page) { ++g_page_version[page]; };
+  const CachedTexture& watched = *g_watched_texture;
+  bool hit = false;
+  auto mark = [&](u32 page) {
+    ++g_page_version[page];
+    hit |= watched.HasPage(page);
+  };
   pages.frame.ForEach(box, mark);
   if (p.zkind != kNoZ && p.zwrite) pages.z.ForEach(box, mark);
+  if (hit) ++g_write_serial;
 }
 
 // SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
@@ -2541,12 +2564,11 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   PrimPages pages;
   ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
   if (p.zkind != kNoZ) ListPages(*p.zl, p.zbp, p.fbw, box, &pages.z);
-  if (!BindTexture(c, box, pages, &p)) return ReferenceDrawPrimitive(type, v);
+  if (!BindTexture(state, box, pages)) return ReferenceDrawPrimitive(type, v);
   // Primitives written four pixels at a time test depth as they write.
   p.early_z = !p.groups && SetUpEarlyZ(p, box, pages);
-  const u32 tfx = c.tex0.TFX();
-  if (tri) kTriangles[p.groups][state.tex_mode][tfx](p, t);
-  else kSprites[state.tex_mode][tfx](p, s);
+  if (tri) state.triangle(p, t);
+  else state.sprite(p, s);
   MarkBoxWritten(p, box, pages);
   g_pixels_written += p.written;
 }

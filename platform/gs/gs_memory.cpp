@@ -10,6 +10,7 @@ alignas(64) u8 g_mem[kLocalMemorySize];
 u64 g_page_version[kPageCount];
 u64 g_memory_version;
 u64 g_clut_version;
+u64 g_write_serial;
 
 namespace {
 

@@ -1,6 +1,7 @@
-// Texture cache of the software GS: decoded level-0 images in a fixed pool, validated per
-// primitive against the page versions of local memory, TEXA and, for indexed textures, the
-// CLUT entries they read.
+// Texture cache of the software GS: decoded level-0 images in a fixed pool, validated against
+// the page versions of local memory, TEXA and, for indexed textures, the CLUT entries they
+// read. The texture found last is watched: while the write serial has not moved since, no
+// write has reached its pages, and it is returned without that check.
 #include "gs_texture_cache.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ u32 g_next_entry = 0;
 u32 g_last_entry = 0;  // the entry found last: a run of primitives binds the same texture
 u32 g_pool[kPoolTexels];
 u32 g_pool_used = 0;
+const CachedTexture kNoTexture{};
+u64 g_watched_serial = ~u64{0};  // g_write_serial when g_entries[g_last_entry] was found valid
 
 u64 PageSum(const Entry& e) {
   u64 sum = 0;
@@ -141,28 +144,40 @@ void Decode(const Ctx& c, Entry* e) {
   e->page_sum = PageSum(*e);
 }
 
-// The other entries, or a new one decoded: out of line, so that the usual hit on the last
-// entry takes no register saves.
+// The entry holding the texture, checked, or a new one decoded, which becomes the watched one:
+// out of line, so that the usual hit on the watched entry takes no register saves.
 [[gnu::noinline]] const CachedTexture& FindOrDecode(const Ctx& c, u64 tex0, u64 texa) {
-  for (u32 i = 0; i < kEntries; ++i)
-    if (Valid(g_entries[i], tex0, texa)) {
-      g_last_entry = i;
-      return g_entries[i].tex;
-    }
-  g_last_entry = g_next_entry;
-  Entry& e = g_entries[g_next_entry];
-  g_next_entry = (g_next_entry + 1) % kEntries;
-  e.tex0 = tex0;
-  e.texa = texa;
-  Decode(c, &e);
-  return e.tex;
+  u32 found = kEntries;
+  for (u32 i = 0; i < kEntries && found == kEntries; ++i) {
+    const u32 at = (g_last_entry + i) % kEntries;  // the watched entry first
+    if (Valid(g_entries[at], tex0, texa)) found = at;
+  }
+  if (found == kEntries) {
+    found = g_next_entry;
+    g_next_entry = (g_next_entry + 1) % kEntries;
+    Entry& e = g_entries[found];
+    e.tex0 = tex0;
+    e.texa = texa;
+    Decode(c, &e);
+    ++g_write_serial;  // the entry may have held the watched texture
+  } else if (found != g_last_entry) {
+    ++g_write_serial;  // writes that skipped the new texture's pages were checked against the old one
+  }
+  g_last_entry = found;
+  g_watched_texture = &g_entries[found].tex;
+  g_watched_serial = g_write_serial;
+  return g_entries[found].tex;
 }
 
 }  // namespace
 
+const CachedTexture* g_watched_texture = &kNoTexture;
+
 const CachedTexture& CachedLevel0(const Ctx& c) {
-  u64 tex0 = c.tex0.v & kTex0KeyMask, texa = g.regs[TEXA];
-  if (Valid(g_entries[g_last_entry], tex0, texa)) return g_entries[g_last_entry].tex;
+  const u64 tex0 = c.tex0.v & kTex0KeyMask, texa = g.regs[TEXA];
+  const Entry& e = g_entries[g_last_entry];
+  if (g_watched_serial == g_write_serial && e.tex0 == tex0 && e.texa == texa) [[likely]]
+    return e.tex;
   return FindOrDecode(c, tex0, texa);
 }
 

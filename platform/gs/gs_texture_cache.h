@@ -14,17 +14,21 @@ struct CachedTexture {
   bool HasPage(u32 page) const { return (pages[page >> 6] >> (page & 63)) & 1; }
 };
 
-// Level 0 of the texture `c` binds, decoded; never null.
+// Level 0 of the texture `c` binds, decoded; never null. The texture returned becomes the
+// watched one, and stays valid for registers with the same texture fields while g_write_serial
+// keeps the value it has on return: finding another texture (or decoding one) bumps it.
 const CachedTexture& CachedLevel0(const Ctx& c);
+// The texture CachedLevel0 returned last (one without pages before the first call). A writer
+// that marks pages itself without bumping g_write_serial bumps it when it writes one of this
+// texture's pages.
+extern const CachedTexture* g_watched_texture;
 
 // The 8 KB page of local memory holding page (px, py) of the page grid of a buffer whose
-// base bp is page aligned.
+// base bp is page aligned. Every layout's page is 8 KB of 32 blocks, and local memory wraps
+// at a whole number of pages, so ElementAddress's page part comes to a page count.
 inline u32 PageOf(const Layout& l, u32 bp, u32 bw, u32 px, u32 py) {
-  u32 ppr = l.half_width ? (bw >> 1) : bw;
-  u32 unit = (bp * l.block_units + (py * ppr + px) * l.page_units) & l.unit_mask;
-  u32 bytes_shift = l.page_units == 2048 ? 2 : l.page_units == 4096 ? 1 : 0;
-  u32 byte = l.page_units == 16384 ? unit >> 1 : unit << bytes_shift;
-  return (byte >> kPageShift) & (kPageCount - 1);
+  const u32 ppr = l.half_width ? (bw >> 1) : bw;
+  return ((bp >> 5) + py * ppr + px) & (kPageCount - 1);
 }
 
 // Calls fn(page) for each 8 KB page holding a pixel of [x0, x1] x [y0, y1] (inclusive,

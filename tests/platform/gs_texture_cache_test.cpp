@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "gs/gs.h"
 #include "gs/gs_internal.h"
@@ -236,5 +238,211 @@ TEST_P(GsTextureCacheClut, DecodesAgainOnlyWhenReadEntriesChange) {
 
 INSTANTIATE_TEST_SUITE_P(Loads, GsTextureCacheClut, testing::ValuesIn(kClutCases),
                          [](const testing::TestParamInfo<ClutCase>& i) { return std::string(i.param.name); });
+
+// The texture checked last is trusted until something may have written its pages. Each case
+// draws textured triangles sampling an 8x8 texture, writes through one path (several of them
+// reaching the texture's pages), draws the texture again elsewhere in the frame, and compares
+// the whole of local memory with the reference rasteriser's after the same steps; on both
+// copies of the specialised pipeline.
+constexpr u32 kTexB = 9 * 32;  // a second texture (page 9)
+constexpr u32 kFramePage = 0;
+
+bool g_sse_copy = false;  // the copy the present case draws with
+
+void TexturedQuad(u32 x0, u32 y0) {  // the 8x8 texture over pixels [x0, x0 + 8) x [y0, y0 + 8)
+  WriteRegister(gs::PRIM, gs::kTriangle | TME | FST);
+  auto vertex = [](u32 u, u32 v, u32 x, u32 y) {
+    WriteRegister(gs::UV, (u << 4) | (u64{v << 4} << 16));
+    WriteRegister(gs::XYZ2, Xy(x, y));
+  };
+  vertex(0, 0, x0, y0), vertex(8, 0, x0 + 8, y0), vertex(0, 8, x0, y0 + 8);
+  vertex(8, 0, x0 + 8, y0), vertex(0, 8, x0, y0 + 8), vertex(8, 8, x0 + 8, y0 + 8);
+}
+// An untextured triangle over part of pixels [x0, x0 + 8) x [y0, y0 + 8) of the buffers FRAME_1
+// `frame` and, when `zbuf` is not 0, ZBUF_1 `zbuf`, its depth always written.
+void TriangleInto(u64 frame, u64 zbuf, u32 x0, u32 y0) {
+  WriteRegister(gs::SCISSOR_1, (u64{2047} << 16) | (u64{2047} << 48));
+  WriteRegister(gs::FRAME_1, frame);
+  if (zbuf) {
+    WriteRegister(gs::ZBUF_1, zbuf);
+    WriteRegister(gs::TEST_1, (1 << 16) | (1 << 17));  // depth test always
+  }
+  const u64 z = u64{0x12345678u} << 32;
+  WriteRegister(gs::PRIM, gs::kTriangle);
+  WriteRegister(gs::RGBAQ, 0x80405060u);
+  WriteRegister(gs::XYZ2, Xy(x0 + 1, y0) | z);
+  WriteRegister(gs::XYZ2, Xy(x0 + 8, y0 + 2) | z);
+  WriteRegister(gs::XYZ2, Xy(x0 + 3, y0 + 8) | z);
+  WriteRegister(gs::TEST_1, 0);
+  WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
+  WriteRegister(gs::SCISSOR_1, (u64{63} << 16) | (u64{63} << 48));
+}
+// FRAME_1 and ZBUF_1 words.
+u64 FrameWord(u32 fbp, u32 fbw, u32 psm) { return fbp | (u64{fbw} << 16) | (u64{psm} << 24); }
+u64 ZbufWord(u32 zbp, u32 psm) { return zbp | (u64{psm & 15} << 24); }
+void PlainTriangle(u32 fbp) { TriangleInto(FrameWord(fbp, 1, gs::PSMCT32), 0, 0, 0); }
+void BindA(u32 psm) { WriteRegister(gs::TEX0_1, Tex0(kTex, psm, 1)); }
+
+struct WatchCase {
+  const char* name;
+  u32 psm;  // of the texture drawn
+  void (*write)();
+};
+
+const WatchCase kWatchCases[] = {
+    {"WritePixel", gs::PSMCT32, [] { gs::WritePixel(gs::PSMCT32, kTex, 1, 2, 3, 0x11223344u); }},
+    {"WriteThroughLocalMemory", gs::PSMCT32,
+     [] {
+       u8* mem = gs::LocalMemory();
+       u32 v = 0x55667788u;
+       std::memcpy(mem + gs::PixelAddress(gs::PSMCT32, kTex, 1, 5, 6), &v, 4);
+     }},
+    {"HostTransfer", gs::PSMCT32,
+     [] {
+       WriteRegister(gs::BITBLTBUF, (u64{kTex} << 32) | (u64{1} << 48));
+       WriteRegister(gs::TRXPOS, (u64{4} << 32) | (u64{1} << 48));
+       WriteRegister(gs::TRXREG, 2 | (u64{1} << 32));
+       WriteRegister(gs::TRXDIR, 0);
+       WriteRegister(gs::HWREG, 0xaabbccdd00000000ull | 0x01020304u);
+     }},
+    {"LocalCopy", gs::PSMCT32,
+     [] {
+       WriteRegister(gs::BITBLTBUF, kTexB | (u64{1} << 16) | (u64{kTex} << 32) | (u64{1} << 48));
+       WriteRegister(gs::TRXPOS, (u64{7} << 32) | (u64{7} << 48));
+       WriteRegister(gs::TRXREG, 1 | (u64{1} << 32));
+       WriteRegister(gs::TRXDIR, 2);
+     }},
+    // The CLUT image changes and a draw still shows the loaded entries; then the same TEX0
+    // words load them.
+    {"ClutLoadWithTheSameRegisters", gs::PSMT8,
+     [] {
+       gs::WritePixel(gs::PSMCT32, kClut, 1, 1, 0, 0x80aabbccu);
+       TexturedQuad(40, 40);
+       BindA(gs::PSMT8);
+     }},
+    {"ReferenceRasteriserLine", gs::PSMCT32,
+     [] {
+       WriteRegister(gs::FRAME_1, (kTex / 32) | (u64{1} << 16));
+       WriteRegister(gs::PRIM, gs::kLine);
+       WriteRegister(gs::RGBAQ, 0x80203040u);
+       WriteRegister(gs::XYZ2, Xy(0, 2));
+       WriteRegister(gs::XYZ2, Xy(7, 2));
+       WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
+     }},
+    {"UntexturedTriangleIntoTheTexture", gs::PSMCT32, [] { PlainTriangle(kTex / 32); }},
+    // Frame and Z buffers whose page at the triangle is the texture's (page 8), its block 0.
+    {"WideFrame16", gs::PSMCT32, [] { TriangleInto(FrameWord(2, 4, gs::PSMCT16), 0, 128, 64); }},
+    {"WideFrame16S", gs::PSMCT32, [] { TriangleInto(FrameWord(5, 3, gs::PSMCT16S), 0, 0, 64); }},
+    {"FrameWrappingPastTheEnd", gs::PSMCT32, [] { TriangleInto(FrameWord(500, 10, gs::PSMCT32), 0, 0, 64); }},
+    {"Depth16", gs::PSMCT32,
+     [] { TriangleInto(FrameWord(100, 2, gs::PSMCT16), ZbufWord(7, gs::PSMZ16), 96, 32); }},
+    {"Depth24WideBuffer", gs::PSMCT32,
+     [] { TriangleInto(FrameWord(200, 8, gs::PSMCT32), ZbufWord(0, gs::PSMZ24), 32, 48); }},
+    {"DepthWrittenIntoTheTexture", gs::PSMCT32,
+     [] {
+       // Z block 0 of the page, the texture's, holds pixels (32, 16) to (39, 23).
+       TriangleInto(FrameWord(4, 1, gs::PSMCT32), ZbufWord(kTex / 32, gs::PSMZ32), 32, 16);
+     }},
+    {"OtherTextureDrawnIntoTheTexture", gs::PSMCT32,
+     [] {
+       WriteRegister(gs::TEX0_1, Tex0(kTexB, gs::PSMCT32, 0));
+       WriteRegister(gs::FRAME_1, (kTex / 32) | (u64{1} << 16));
+       TexturedQuad(0, 0);
+       WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
+       BindA(gs::PSMCT32);
+     }},
+    {"TextureDrawnIntoItself", gs::PSMCT32,
+     [] {
+       WriteRegister(gs::FRAME_1, (kTex / 32) | (u64{1} << 16));
+       TexturedQuad(1, 1);
+       WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
+     }},
+    // The other copy finds the second texture, watched from then on, and draws it into the first.
+    {"OtherPipelineCopyDrawsIntoTheTexture", gs::PSMCT32,
+     [] {
+       gs::detail::ForceSsePipeline(!g_sse_copy);
+       WriteRegister(gs::TEX0_1, Tex0(kTexB, gs::PSMCT32, 0));
+       WriteRegister(gs::FRAME_1, (kTex / 32) | (u64{1} << 16));
+       TexturedQuad(0, 0);
+       WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
+       BindA(gs::PSMCT32);
+       gs::detail::ForceSsePipeline(g_sse_copy);
+     }},
+    // More textures than the cache holds, one of them drawn into the texture's page.
+    {"ManyTexturesBetween", gs::PSMCT32,
+     [] {
+       for (u32 i = 0; i < 20; ++i) {
+         WriteRegister(gs::TEX0_1, Tex0((16 + i) * 32, gs::PSMCT32, 0));
+         if (i == 10) WriteRegister(gs::FRAME_1, (kTex / 32) | (u64{1} << 16));
+         TexturedQuad(i == 10 ? 0 : 8 * (i % 8), i == 10 ? 0 : 48 + i / 8 * 8);
+         WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
+       }
+       BindA(gs::PSMCT32);
+     }},
+};
+
+void PrintTo(const WatchCase& c, std::ostream* os) { *os << c.name; }
+
+// Textures A (kTex) and B (kTexB) of distinct texels, B drawn once (decoded), the CLUT entry 1
+// of A's indices, and the drawing state of A.
+void WatchBase(u32 psm) {
+  gs::Reset();
+  WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
+  WriteRegister(gs::SCISSOR_1, (u64{63} << 16) | (u64{63} << 48));
+  WriteRegister(gs::TEX1_1, 1);
+  WriteRegister(gs::TEXA, 0x40 | (u64{0xc0} << 32));
+  for (u32 y = 0; y < 8; ++y)
+    for (u32 x = 0; x < 8; ++x) {
+      if (psm == gs::PSMT8) gs::WritePixel(gs::PSMT8, kTex, 1, x, y, 1);
+      else gs::WritePixel(gs::PSMCT32, kTex, 1, x, y, 0x80000000u | (y << 8) | x);
+      gs::WritePixel(gs::PSMCT32, kTexB, 1, x, y, 0x80ff0000u | (x << 8) | y);
+    }
+  gs::WritePixel(gs::PSMCT32, kClut, 1, 1, 0, 0x80112233u);
+  WriteRegister(gs::TEX0_1, Tex0(kTexB, gs::PSMCT32, 0));
+  TexturedQuad(56, 56);
+  BindA(psm);
+}
+
+class GsTextureCacheWatched : public testing::TestWithParam<std::tuple<WatchCase, bool>> {
+ protected:
+  void SetUp() override {
+    g_sse_copy = std::get<1>(GetParam());
+    gs::detail::ForceSsePipeline(g_sse_copy);
+  }
+  void TearDown() override {
+    gs::detail::UseReferenceRasteriser(false);
+    gs::detail::ForceSsePipeline(false);
+    gs::Reset();
+  }
+};
+
+TEST_P(GsTextureCacheWatched, SecondDrawMatchesTheReference) {
+  const WatchCase& c = std::get<0>(GetParam());
+  std::vector<u8> memory[2];
+  for (int reference = 1; reference >= 0; --reference) {
+    gs::detail::UseReferenceRasteriser(reference);
+    WatchBase(c.psm);
+    TexturedQuad(0, 0);
+    c.write();
+    TexturedQuad(16, 16);
+    const u8* mem = gs::LocalMemory();
+    memory[reference].assign(mem, mem + gs::kLocalMemorySize);
+  }
+  u32 diff = 0;
+  while (diff < gs::kLocalMemorySize && memory[0][diff] == memory[1][diff]) ++diff;
+  EXPECT_EQ(diff, gs::kLocalMemorySize) << "first differing byte";
+  // The write reached the texels the second draw shows.
+  bool same = true;
+  for (u32 y = 0; y < 8; ++y)
+    for (u32 x = 0; x < 8; ++x)
+      same &= std::memcmp(&memory[1][gs::PixelAddress(gs::PSMCT32, 0, 1, x, y)],
+                          &memory[1][gs::PixelAddress(gs::PSMCT32, 0, 1, 16 + x, 16 + y)], 4) == 0;
+  EXPECT_FALSE(same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, GsTextureCacheWatched, testing::Combine(testing::ValuesIn(kWatchCases), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<WatchCase, bool>>& i) {
+                           return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "Sse" : "Chosen");
+                         });
 
 }  // namespace

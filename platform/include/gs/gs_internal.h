@@ -134,16 +134,30 @@ extern u64 g_pixels_written;
 
 // Write tracking of local memory in 8 KB pages, for the texture cache: every write path
 // (transfers, drawing, WritePixel) bumps the page's version; LocalMemory() and Reset bump the
-// whole memory's, and CLUT loads the CLUT's.
+// whole memory's, and CLUT loads the CLUT's. Each of these also bumps the write serial, which
+// lets the texture cache trust the texture it checked last while the serial stays the same;
+// the specialised rasteriser marks a primitive's pages itself and bumps the serial only when
+// they hold a page of that texture (see WatchedTexture).
 constexpr u32 kPageShift = 13;
 constexpr u32 kPageCount = kLocalMemorySize >> kPageShift;
 extern u64 g_page_version[kPageCount];
 extern u64 g_memory_version;
 extern u64 g_clut_version;
+extern u64 g_write_serial;
 // Level-0 images the texture cache has decoded since start-up.
 extern u64 g_textures_decoded;
-inline void MarkPageWritten(u32 byte) { ++g_page_version[(byte >> kPageShift) & (kPageCount - 1)]; }
-inline void MarkAllWritten() { ++g_memory_version; }
+inline void MarkPageWritten(u32 byte) {
+  ++g_page_version[(byte >> kPageShift) & (kPageCount - 1)];
+  ++g_write_serial;
+}
+inline void MarkAllWritten() {
+  ++g_memory_version;
+  ++g_write_serial;
+}
+inline void MarkClutLoaded() {
+  ++g_clut_version;
+  ++g_write_serial;
+}
 // Texture formats whose texels are CLUT indices, of 8 or 4 bits.
 inline bool IsIndexed(u32 psm) {
   return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
