@@ -1246,7 +1246,7 @@ template <class LoadFrame, class StoreZ, class StoreFrame, class C>
     const __m128i mask = _mm_or_si128(_mm_set1_epi32(s32(p.fbmsk)), _mm_and_si128(rgb_only, _mm_set1_epi32(s32(0xff000000u))));
     v = _mm_or_si128(_mm_and_si128(old, mask), _mm_andnot_si128(mask, v));
   }
-  store_frame(fbits == 15 ? v : Select(fm, v, old));
+  store_frame(Select(fm, v, old));  // a select rather than a branch on whether all four are written
   p.written += u32(__builtin_popcount(fbits));
 }
 template <class LoadFrame, class StoreZ, class StoreFrame>
