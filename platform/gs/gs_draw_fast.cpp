@@ -214,31 +214,45 @@ inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
   inline V Add16(V a, V b) { return P##_add_epi16(a, b); }                                         \
   inline V Sub16(V a, V b) { return P##_sub_epi16(a, b); }                                         \
   inline V Mul16(V a, V b) { return P##_mullo_epi16(a, b); }                                       \
+  inline V MulHi16(V a, V b) { return P##_mulhi_epi16(a, b); }                                     \
   inline V Min16(V a, V b) { return P##_min_epi16(a, b); }                                         \
   template <int kBits>                                                                             \
   inline V Shr16(V a) {                                                                            \
     return P##_srli_epi16(a, kBits);                                                               \
   }                                                                                                \
+  template <int kBits>                                                                             \
+  inline V Shl16(V a) {                                                                            \
+    return P##_slli_epi16(a, kBits);                                                               \
+  }                                                                                                \
   inline V SpreadAlpha(V a) { return P##_shufflehi_epi16(P##_shufflelo_epi16(a, 0xff), 0xff); }           \
-  inline V Unpack16Lo(V a, V b) { return P##_unpacklo_epi16(a, b); }                                  \
-  inline V Unpack16Hi(V a, V b) { return P##_unpackhi_epi16(a, b); }                                  \
-  inline V Madd16(V a, V b) { return P##_madd_epi16(a, b); }                                         \
-  inline V Packs32(V a, V b) { return P##_packs_epi32(a, b); }                                       \
   inline V And(V a, V b) { return P##_and_si##W(a, b); }                                             \
-  template <int kBits>                                                                               \
-  inline V Srai32(V a) {                                                                             \
-    return P##_srai_epi32(a, kBits);                                                                 \
-  }
+  inline V Or(V a, V b) { return P##_or_si##W(a, b); }
 GS_LANE_OPS(__m128i, _mm, 128)
-// A two-pixel register as a register of V: itself, or repeated in both halves.
+// The colour lanes of `rgb` with the alpha lanes of `a`.
+inline __m128i WithAlpha(__m128i rgb, __m128i a) {
+#ifdef GS_FAST_AVX2
+  return _mm_blend_epi16(rgb, a, 0x88);
+#else
+  return Select(AlphaLanes(), a, rgb);
+#endif
+}
+// A two-pixel register as a register of V: itself, or repeated in both halves. Splat16 is
+// k in every 16-bit lane, a constant of V's width.
 template <class V>
 V Wide(__m128i v);
+template <class V>
+V Splat16(s16 k);
 template <>
 inline __m128i Wide<__m128i>(__m128i v) { return v; }
+template <>
+inline __m128i Splat16<__m128i>(s16 k) { return _mm_set1_epi16(k); }
 #ifdef GS_FAST_AVX2
 GS_LANE_OPS(__m256i, _mm256, 256)
 template <>
 inline __m256i Wide<__m256i>(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+template <>
+inline __m256i Splat16<__m256i>(s16 k) { return _mm256_set1_epi16(k); }
+inline __m256i WithAlpha(__m256i rgb, __m256i a) { return _mm256_blend_epi16(rgb, a, 0x88); }
 // mask ? a : b, for masks whose 16-bit lanes are all ones or all zeros.
 inline __m256i Select(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
 #endif
@@ -260,7 +274,7 @@ inline __m128i Wrap4(__m128i x, bool clamp, s32 lo, s32 hi) {
 // (0..16) per lane: ((t00 (16 - fx) + t10 fx) (16 - fy) + (t01 (16 - fx) + t11 fx) fy) >> 8.
 template <class V>
 inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
-  const V sixteen = Wide<V>(_mm_set1_epi16(16));
+  const V sixteen = Splat16<V>(16);
   const V wx0 = Sub16(sixteen, wx), wy0 = Sub16(sixteen, wy);
   V top = Add16(Mul16(t00, wx0), Mul16(t10, wx));
   V bot = Add16(Mul16(t01, wx0), Mul16(t11, wx));
@@ -360,14 +374,26 @@ template <int kTex>
     // The next texel's coordinates as floats too (exact), their constant a memory operand.
     const __m256i a = Wrap8(p, _mm256_cvttps_epi32(f));                                 // xa ya
     const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_set1_ps(1.0f))));  // xb yb
-    // Each pixel's two columns side by side, so that one gather reads the pixel's two
-    // neighbouring texels of a row into consecutive words.
-    const __m256i lo = _mm256_unpacklo_epi32(a, b), hi = _mm256_unpackhi_epi32(a, b);
-    const __m256i cols = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
-    const __m256i rows = _mm256_sll_epi32(_mm256_permute2x128_si256(lo, hi, 0x31),
-                                          _mm_cvtsi32_si128(s32(p.tex_wshift)));  // ya0 yb0 ya1 yb1 | ..
-    const __m256i top = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xa0)));  // rows ya
-    const __m256i bot = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xf5)));  // rows yb
+    // Each pixel's two neighbouring texels of a row in consecutive words: where every pixel's
+    // columns are consecutive (all but the pixels at a wrap or clamp edge), one 64-bit
+    // element per pixel and row from xa; elsewhere each pixel's two columns side by side, so
+    // that one gather of words reads them.
+    __m256i top, bot;
+    const __m128i xa = _mm256_castsi256_si128(a), shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
+    const __m128i ones = _mm_cmpeq_epi32(xa, xa);  // xa - xb is -1 where xb is the next column
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_sub_epi32(xa, _mm256_castsi256_si128(b)), ones)) == 0xffff) {
+      const __m128i ia = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(a, 1), shift), xa);  // rows ya
+      const __m128i ib = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(b, 1), shift), xa);  // rows yb
+      const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
+      top = _mm256_i32gather_epi64(texels, ia, 4);
+      bot = _mm256_i32gather_epi64(texels, ib, 4);
+    } else {
+      const __m256i lo = _mm256_unpacklo_epi32(a, b), hi = _mm256_unpackhi_epi32(a, b);
+      const __m256i cols = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
+      const __m256i rows = _mm256_sll_epi32(_mm256_permute2x128_si256(lo, hi, 0x31), shift);  // ya0 yb0 ya1 yb1 | ..
+      top = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xa0)));  // rows ya
+      bot = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xf5)));  // rows yb
+    }
     const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
                                             13, 12, 13, 12, 13, 12, 13);
     *t0123 = BilinearPairs(top, bot, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0x44), spread),
@@ -444,7 +470,7 @@ template <int kTex>
 // TextureFunctionOf<kTfx> of two (or four) pixels.
 template <u32 kTfx, class V>
 [[gnu::always_inline]] inline V TextureFunction2(bool tcc, V f, V t) {
-  const V alpha = Wide<V>(AlphaLanes()), top = Wide<V>(_mm_set1_epi16(255));
+  const V top = Splat16<V>(255);
   V out;
   if constexpr (kTfx == kModulate) {
     out = Min16(Shr16<7>(Mul16(f, t)), top);
@@ -453,17 +479,17 @@ template <u32 kTfx, class V>
   } else {
     const V fa = SpreadAlpha(f);
     const V prod = Shr16<7>(Mul16(f, t));
-    if constexpr (kTfx == kHighlight) out = Min16(Add16(Select(alpha, t, prod), fa), top);
-    else out = Select(alpha, t, Min16(Add16(prod, fa), top));
+    if constexpr (kTfx == kHighlight) out = Min16(Add16(WithAlpha(prod, t), fa), top);
+    else out = WithAlpha(Min16(Add16(prod, fa), top), t);
   }
-  return tcc ? out : Select(alpha, f, out);  // without TCC the fragment keeps its alpha
+  return tcc ? out : WithAlpha(out, f);  // without TCC the fragment keeps its alpha
 }
 
 // Fog of two (or four) pixels: (f C + (255 - f) FOGCOL) >> 8 on the colour channels.
 template <class V>
 inline V Fog2(V col, V f, V fogcol) {
-  V mixed = Add16(Mul16(f, col), Mul16(Sub16(Wide<V>(_mm_set1_epi16(255)), f), fogcol));
-  return Select(Wide<V>(AlphaLanes()), col, Shr16<8>(mixed));
+  V mixed = Add16(Mul16(f, col), Mul16(Sub16(Splat16<V>(255), f), fogcol));
+  return WithAlpha(Shr16<8>(mixed), col);
 }
 
 // FOGCOL's r g b as the 16-bit colour lanes of two pixels, read at once (the alpha lanes,
@@ -1128,16 +1154,16 @@ inline u32 GroupByte32(const RowAddress& row, s32 px) { return row.At(px & ~7) *
 }
 
 // The (Cs - Cd) As + Cd blend of two (or four) pixels, 16-bit r g b a lanes of the source and
-// the destination: (Cs - Cd) As + 128 Cd in one multiply-add, whose arithmetic shift by 7 is
-// the reference's ((Cs - Cd) As >> 7) + Cd; then the colour clamp (the final unsigned pack)
-// or wrap, and the source's alpha.
+// the destination: the product (Cs - Cd) As (within +-255 * 255) taken as its high and low
+// 16-bit halves, whose arithmetic shift by 7 is (high << 9) | (low >> 7) (the result fits in
+// 16 bits), plus Cd: the reference's ((Cs - Cd) As >> 7) + Cd; then the colour clamp (the
+// final unsigned pack) or wrap, and the source's alpha.
 template <class V>
 [[gnu::always_inline]] inline V BlendMix2(const Pipe& p, V cs, V cd) {
-  const V diff = Sub16(cs, cd), k = Unpack16Lo(SpreadAlpha(cs), Wide<V>(_mm_set1_epi16(128)));
-  const V kh = Unpack16Hi(SpreadAlpha(cs), Wide<V>(_mm_set1_epi16(128)));
-  V mixed = Packs32(Srai32<7>(Madd16(Unpack16Lo(diff, cd), k)), Srai32<7>(Madd16(Unpack16Hi(diff, cd), kh)));
-  if (!p.colclamp) mixed = And(mixed, Wide<V>(_mm_set1_epi16(0xff)));
-  return Select(Wide<V>(AlphaLanes()), cs, mixed);
+  const V diff = Sub16(cs, cd), k = SpreadAlpha(cs);
+  V mixed = Add16(Or(Shl16<9>(MulHi16(diff, k)), Shr16<7>(Mul16(diff, k))), cd);
+  if (!p.colclamp) mixed = And(mixed, Splat16<V>(0xff));
+  return WithAlpha(mixed, cs);
 }
 
 // The tests, blend and frame and Z writes of four neighbouring pixels of a row of a 32-bit
@@ -1169,38 +1195,45 @@ template <class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
                                                 __m128i z, __m128i zold, __m128i live, C c) {
   const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
-  __m128i zm = live, fm = live, rgb_only = zero;
-  if (!p.plain && p.ate) {
-    const __m128i a = _mm_srli_epi32(PackColours(c), 24), ref = _mm_set1_epi32(p.aref);
-    __m128i pass;
-    switch (p.atst) {
-      case kNever: pass = zero; break;
-      case kAlways: pass = ones; break;
-      case kLess: pass = _mm_cmpgt_epi32(ref, a); break;
-      case kLequal: pass = _mm_andnot_si128(_mm_cmpgt_epi32(a, ref), ones); break;
-      case kEqual: pass = _mm_cmpeq_epi32(a, ref); break;
-      case kGequal: pass = _mm_andnot_si128(_mm_cmpgt_epi32(ref, a), ones); break;
-      case kGreater: pass = _mm_cmpgt_epi32(a, ref); break;
-      default: pass = _mm_andnot_si128(_mm_cmpeq_epi32(a, ref), ones); break;
+  const bool plain = p.plain;
+  __m128i zm = live, fm = live, rgb_only = zero, old = zero;
+  if (plain) {
+    // Every lane of `live` writes its Z and frame words, and keeps none of its old bits
+    // unless it blends.
+    const int bytes = _mm_movemask_epi8(live);
+    if (!bytes) return;
+    if (p.blend || bytes != 0xffff) old = load_frame();
+  } else {
+    if (p.ate) {
+      const __m128i a = _mm_srli_epi32(PackColours(c), 24), ref = _mm_set1_epi32(p.aref);
+      __m128i pass;
+      switch (p.atst) {
+        case kNever: pass = zero; break;
+        case kAlways: pass = ones; break;
+        case kLess: pass = _mm_cmpgt_epi32(ref, a); break;
+        case kLequal: pass = _mm_andnot_si128(_mm_cmpgt_epi32(a, ref), ones); break;
+        case kEqual: pass = _mm_cmpeq_epi32(a, ref); break;
+        case kGequal: pass = _mm_andnot_si128(_mm_cmpgt_epi32(ref, a), ones); break;
+        case kGreater: pass = _mm_cmpgt_epi32(a, ref); break;
+        default: pass = _mm_andnot_si128(_mm_cmpeq_epi32(a, ref), ones); break;
+      }
+      switch (p.afail) {
+        case kKeep: zm = fm = _mm_and_si128(live, pass); break;
+        case kFbOnly: zm = _mm_and_si128(live, pass); break;
+        case kZbOnly: fm = _mm_and_si128(live, pass); break;
+        default: zm = _mm_and_si128(live, pass), rgb_only = _mm_andnot_si128(pass, ones); break;
+      }
     }
-    switch (p.afail) {
-      case kKeep: zm = fm = _mm_and_si128(live, pass); break;
-      case kFbOnly: zm = _mm_and_si128(live, pass); break;
-      case kZbOnly: fm = _mm_and_si128(live, pass); break;
-      default: zm = _mm_and_si128(live, pass), rgb_only = _mm_andnot_si128(pass, ones); break;
+    // The frame words are read where a written pixel keeps some of its old bits, or for the
+    // destination alpha test; not where no pixel is written (a Z-only clear).
+    if (p.date || _mm_movemask_epi8(fm)) old = load_frame();
+    if (p.date) {
+      const __m128i pass = _mm_cmpeq_epi32(_mm_srai_epi32(old, 31), p.datm ? ones : zero);
+      zm = _mm_and_si128(zm, pass);
+      fm = _mm_and_si128(fm, pass);
     }
   }
-  // The frame words are read where a written pixel keeps or blends some of its old bits, or
-  // for the destination alpha test; not where no pixel is written (a Z-only clear).
-  const int fbytes = _mm_movemask_epi8(fm);
-  const bool need_old = (!p.plain && p.date) || (fbytes && (!p.plain || p.blend || fbytes != 0xffff));
-  const __m128i old = need_old ? load_frame() : zero;
-  if (!p.plain && p.date) {
-    const __m128i pass = _mm_cmpeq_epi32(_mm_srai_epi32(old, 31), p.datm ? ones : zero);
-    zm = _mm_and_si128(zm, pass);
-    fm = _mm_and_si128(fm, pass);
-  }
-  if (p.zkind != kNoZ && p.zwrite && _mm_movemask_epi8(zm)) {
+  if (p.zkind != kNoZ && p.zwrite && (plain || _mm_movemask_epi8(zm))) {
     const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z;
     store_z(Select(zm, nz, zold));
   }
@@ -1209,11 +1242,11 @@ template <class LoadFrame, class StoreZ, class StoreFrame, class C>
   if (p.blend) c = BlendColours(p, c, old);
   __m128i v = PackColours(c);
   if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
-  if (!p.plain) {
+  if (!plain) {
     const __m128i mask = _mm_or_si128(_mm_set1_epi32(s32(p.fbmsk)), _mm_and_si128(rgb_only, _mm_set1_epi32(s32(0xff000000u))));
     v = _mm_or_si128(_mm_and_si128(old, mask), _mm_andnot_si128(mask, v));
   }
-  store_frame(fbits == 15 ? v : Select(fm, v, old));
+  store_frame(Select(fm, v, old));  // a select rather than a branch on whether all four are written
   p.written += u32(__builtin_popcount(fbits));
 }
 template <class LoadFrame, class StoreZ, class StoreFrame>

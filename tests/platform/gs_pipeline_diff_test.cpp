@@ -548,6 +548,42 @@ TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
   ExpectDrawnAsReference(w, 2000u);
 }
 
+// The (Cs - Cd) As + Cd blend of triangles written four pixels at a time at the ends of its
+// range: vertex colours and alphas of 0, 1, 127, 128, 129, 254 and 255 (flat or Gouraud) over
+// frame words whose channels are 0, 255 or any value, the colour clamped or wrapped, over a
+// Z24 buffer tested GEQUAL, GREATER or always; small triangles and wider ones.
+TEST_P(GsPipelineDiff, BlendedGroupsAtColourExtremesDrawAsReference) {
+  Rng r{0x5be0cd19137e2179ull};
+  u8* mem = gs::LocalMemory();
+  for (u32 i = 0; i < gs::kLocalMemorySize; ++i) mem[i] = u8(r.Pick({0u, 255u, r.Next()}));
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::ZBUF_1, Bits(0, 9, 120) | Bits(24, 4, 1)},  // Z24
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::ALPHA_1, Bits(0, 2, 0) | Bits(2, 2, 1) | Bits(4, 2, 0) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd
+      {gs::PRMODECONT, 1},
+  };
+  const u32 levels[] = {0, 1, 127, 128, 129, 254, 255};
+  for (u32 i = 0; i < 400; ++i) {
+    if (i % 20 == 0) {
+      w.push_back({gs::COLCLAMP, r.Below(2)});
+      w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Pick({1u, 2u, 3u}))});
+    }
+    w.push_back({gs::PRIM, gs::kTriangle | Bits(3, 1, r.Chance(60)) | (1 << 6)});
+    const u32 size = r.Chance(75) ? 12 : 48, cx = 16 + r.Below(180), cy = 16 + r.Below(180);
+    for (u32 v = 0; v < 3; ++v) {
+      const u64 rgba = Bits(0, 8, r.Pick(levels)) | Bits(8, 8, r.Pick(levels)) | Bits(16, 8, r.Pick(levels)) |
+                       Bits(24, 8, r.Pick(levels));
+      const u32 x = (cx + (v == 1 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+      const u32 y = (cy + (v == 2 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+      w.push_back({gs::RGBAQ, rgba});
+      w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+    }
+  }
+  ExpectDrawnAsReference(w, 10000u);
+}
+
 // Sprites into a 32-bit frame with a Z32, Z24 or no depth buffer, unblended or under the
 // (Cs - Cd) As + Cd blend, are written four pixels at a time as such triangles are: the random
 // states narrowed to that case (every alpha test and its failure modes, the destination alpha
