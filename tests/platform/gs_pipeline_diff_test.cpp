@@ -173,11 +173,15 @@ std::vector<Write> RandomBatch(Rng& r, u32 prims) {
 
 // Not registers: a write of CSR, and a reset of the whole GS.
 constexpr u32 kCsrWrite = 0x1000, kGsReset = 0x1001;
+// Not a register either: the specialised pipeline's copy that draws from then on (value 1 the
+// baseline one); the reference run ignores it.
+constexpr u32 kSwitchCopy = 0x1002;
 
 void Apply(const std::vector<Write>& batch) {
   for (const Write& w : batch) {
     if (w.reg == kCsrWrite) gs::WriteCsr(w.value);
     else if (w.reg == kGsReset) gs::Reset();
+    else if (w.reg == kSwitchCopy) gs::detail::ForceSsePipeline(w.value != 0);
     else gs::WriteRegister(w.reg, w.value);
   }
 }
@@ -259,6 +263,63 @@ TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
                                           << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
   }
   EXPECT_GT(drawn, 100000u);  // the batches really draw
+}
+
+// Batches of textured and untextured primitives of the specialised pipeline whose frame, Z
+// buffer, textures and CLUT lie in a few pages, so that primitives draw into the textures
+// others read again soon after, now and then with an upload between; the two copies of the
+// pipeline draw in turn, switching anywhere between register writes, each keeping its own
+// decoded state and texture across the other's draws.
+TEST_P(GsPipelineDiff, TexturesDrawnIntoByEitherCopyDrawAsReference) {
+  u32 batches = 300;
+  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
+  Rng r{0x3c6ef372fe94f82bull};
+  FillRandom(r);
+  const bool two = gs::detail::Avx2PipelineChosen();
+  constexpr u32 kPages[] = {0, 1, 2, 3};
+  constexpr u32 kPsms[] = {gs::PSMCT32, gs::PSMCT32, gs::PSMCT16, gs::PSMT8, gs::PSMT4};
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    std::vector<Write> w = {{gs::SCISSOR_1, Bits(16, 11, 127) | Bits(48, 11, 63)},
+                            {gs::XYOFFSET_1, 0},
+                            {gs::TEX1_1, 1},
+                            {gs::CLAMP_1, 0},
+                            {gs::PRMODECONT, 1},
+                            {gs::TEST_1, 0},
+                            {gs::ALPHA_1, 0}};
+    for (u32 i = 0; i < 60; ++i) {
+      if (two && r.Chance(5)) w.push_back({kSwitchCopy, r.Below(2)});
+      if (i == 0 || r.Chance(25))
+        w.push_back({gs::TEX0_1, Bits(0, 14, r.Pick(kPages) * 32 + (r.Chance(80) ? 0 : r.Below(32))) | Bits(14, 6, 1) |
+                                     Bits(20, 6, r.Pick(kPsms)) | Bits(26, 4, 3 + r.Below(2)) | Bits(30, 4, 3 + r.Below(2)) |
+                                     Bits(34, 1, 1) | Bits(35, 2, r.Below(4)) | Bits(37, 14, r.Pick(kPages) * 32 + r.Below(32)) |
+                                     Bits(61, 3, r.Chance(20))});
+      if (i == 0 || r.Chance(25))
+        w.push_back({gs::FRAME_1, Bits(0, 9, r.Pick(kPages)) | Bits(16, 6, 1 + r.Below(2)) |
+                                      Bits(24, 6, r.Chance(70) ? gs::PSMCT32 : gs::PSMCT16)});
+      if (i == 0 || r.Chance(10)) {
+        w.push_back({gs::ZBUF_1, Bits(0, 9, r.Pick(kPages)) | Bits(24, 4, r.Below(3)) | Bits(32, 1, r.Chance(30))});
+        w.push_back({gs::TEST_1, Bits(16, 1, r.Chance(50)) | Bits(17, 2, 1)});
+      }
+      if (r.Chance(3)) w.push_back({gs::TEXA, Bits(0, 8, r.Next()) | Bits(32, 8, r.Next())});
+      if (r.Chance(4)) RandomUpload(r, &w);
+      const bool sprite = r.Chance(50), tme = r.Chance(60);
+      w.push_back({gs::PRIM, (sprite ? gs::kSprite : gs::kTriangle) | (tme ? 1 << 4 : 0) | (1 << 8)});
+      const u32 cx = r.Below(128), cy = r.Below(64);
+      for (u32 k = 0; k < (sprite ? 2u : 3u); ++k) {
+        w.push_back({gs::RGBAQ, r.Next()});
+        w.push_back({gs::UV, Bits(0, 14, r.Below(16 * 16)) | Bits(16, 14, r.Below(16 * 16))});
+        const u32 x = std::min(cx + r.Below(24), 127u), y = std::min(cy + r.Below(24), 63u);
+        w.push_back({gs::XYZ2, Bits(0, 16, x * 16 + r.Below(16)) | Bits(16, 16, y * 16 + r.Below(16)) | (u64{r.Next()} << 32)});
+      }
+    }
+    w.push_back({kSwitchCopy, GetParam() == Copy::kSse});
+    u8 expected = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+  }
+  EXPECT_GT(drawn, 100000u);
 }
 
 // Seeded batches of 40 primitives, each written by `primitive` after a random state (every
