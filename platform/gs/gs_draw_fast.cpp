@@ -1554,6 +1554,35 @@ inline bool TriangleFitsLanes(const TriSetup& t) {
 #endif
 }
 
+// Eight words at `at` (any alignment), and eight stored there.
+using U32x8u = u32 __attribute__((vector_size(32), aligned(4)));
+[[gnu::always_inline]] inline U32x8& Load8(const u32* at, U32x8* v) { return *v = *reinterpret_cast<const U32x8u*>(at); }
+[[gnu::always_inline]] inline void Store8(u32* at, const U32x8& v) { *reinterpret_cast<U32x8u*>(at) = v; }
+
+// The bytes of a 32-bit layout's pixels split into a part of their line and a part of their
+// column. A layout places a pixel in its page by moving its coordinates' bits (blocks, their
+// columns, the words of a column), and a page in its buffer by its row of pages plus its place
+// in that row, so a pixel's word is its line's entry at column 0 of the page table plus the row
+// of pages' offset, plus its column's entry on line 0 less that line's entry at column 0 (the
+// Z layout's block order, XOR 24, flips one bit of each part) plus its page's offset in the
+// row; the sum is masked to local memory. `at` holds the column parts, as bytes.
+struct ColumnBytes {
+  alignas(32) u32 at[2048 + 8];  // columns 0 .. 2047, then 0 for the lanes of a run past them
+  explicit ColumnBytes(const Layout& l) : at{} {
+    for (u32 x = 0; x < 2048; ++x)
+      at[x] = ((x >> l.pw_shift) * l.page_units + l.table[x & ((1u << l.pw_shift) - 1)] - l.table[0]) * 4;
+  }
+};
+// The column parts of the layouts of packed triangles' buffers: the 32-bit frame's, and Z32's
+// (which Z24 shares).
+struct PackedColumns {
+  ColumnBytes frame{LayoutFor(PSMCT32)}, z{LayoutFor(PSMZ32)};
+};
+inline const PackedColumns& Columns() {
+  static const PackedColumns columns;
+  return columns;
+}
+
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
@@ -1563,50 +1592,30 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
   const Layout &fl = *p.fl, &zl = *p.zl;
-#ifdef GS_FAST_AVX2
-  // Packed boxes are of 32-bit frames with Z32, Z24 or no Z: pages of 64 x 32 pixels in both
-  // buffers, a pixel's word its row's base plus its page's plus the layout's table entry.
-  const u32 fbase = p.fbp * fl.block_units, zbase = p.zbp * zl.block_units, unit_mask = fl.unit_mask;
+  const PackedColumns& columns = Columns();
+  const u32 *const fcol = columns.frame.at, *const zcol = columns.z.at;
+  const u32 fbase = p.fbp * fl.block_units, zbase = p.zbp * zl.block_units, mask = fl.unit_mask << 2;
   const u32 frow_units = p.fbw * fl.page_units, zrow_units = p.fbw * zl.page_units;
-#endif
-  // Lists the pixels x0 .. x1 of row py.
+  const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + mask;
+  // Lists the pixels x0 .. x1 of row py, eight at a time: a pixel's byte is its line's part
+  // plus its column's (ColumnBytes).
   const auto list = [&](s32 py, s32 x0, s32 x1) {
-    const s32 oy = py * 16 - t.vy0;
-#ifdef GS_FAST_AVX2
-    // Eight pixels at a time, up to the end of a page: their words are the row's table entries
-    // at their columns plus the page's base.
-    const u32 line = (u32(py) & 31) << 6;
-    const u32 *ftable = fl.table + line, *ztable = zl.table + line;
-    const u32 fpage = fbase + (u32(py) >> 5) * frow_units, zpage = zbase + (u32(py) >> 5) * zrow_units;
-    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), mask = _mm256_set1_epi32(s32(unit_mask));
-    const __m256i oy8 = _mm256_set1_epi32(oy), step = _mm256_setr_epi32(0, 16, 32, 48, 64, 80, 96, 112);
-    for (s32 x = x0; x <= x1;) {
-      const u32 col = u32(x) & 63, page = (u32(x) >> 6) * 2048;
-      const s32 count = std::min({x1 - x + 1, 8, s32(64 - col)});
-      const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), ramp);
-      const auto bytes = [&](const u32* table, u32 base) {
-        const __m256i words = _mm256_add_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(table + col), in),
-                                               _mm256_set1_epi32(s32(base + page)));
-        return _mm256_slli_epi32(_mm256_and_si256(words, mask), 2);
-      };
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.fbyte + n), bytes(ftable, fpage));
-      if (has_z) _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.zbyte + n), bytes(ztable, zpage));
-      Prefetch(pk, n, u32(count), has_z);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.ox + n), _mm256_add_epi32(_mm256_set1_epi32(x * 16 - t.vx0), step));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pk.oy + n), oy8);
-      x += count;
-      n += u32(count);
+    const u32 line = (u32(py) & 31) << 6, prow = u32(py) >> 5;
+    const U32x8 frow = U32x8{} + (fbase + prow * frow_units + fl.table[line]) * 4;
+    const U32x8 zrow = U32x8{} + (has_z ? (zbase + prow * zrow_units + zl.table[line]) * 4 : 0);
+    const U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
+    U32x8 ox = step + u32(x0 * 16 - t.vx0);
+    const s32 len = x1 - x0 + 1;
+    for (s32 k = 0; k < len; k += 8, ox += 128) {
+      const u32 at = n + u32(k);
+      U32x8 col;
+      Store8(pk.fbyte + at, (Load8(fcol + x0 + k, &col) + frow) & mask8);
+      if (has_z) Store8(pk.zbyte + at, (Load8(zcol + x0 + k, &col) + zrow) & mask8);
+      Prefetch(pk, at, u32(std::min(len - k, 8)), has_z);
+      Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
+      Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
     }
-#else
-    const RowAddress frow(fl, p.fbp, p.fbw, py), zrow(zl, p.zbp, p.fbw, py);
-    for (s32 x = x0; x <= x1; ++x, ++n) {
-      pk.ox[n] = x * 16 - t.vx0;
-      pk.oy[n] = oy;
-      pk.fbyte[n] = frow.At(x) * 4;
-      if (has_z) pk.zbyte[n] = zrow.At(x) * 4;
-      Prefetch(pk, n, 1, has_z);
-    }
-#endif
+    n += u32(len);
   };
   // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
   s32 py = t.py0, ystep = 1;
@@ -1617,12 +1626,12 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
   if (TriangleFitsLanes(t)) {
     const s32 w = t.px1 - t.px0 + 1;
     const u32 box = ~0u >> (32 - w);
-    const U32x8 ramp = {0, 1, 2, 3, 4, 5, 6, 7};
-    s64 ev[3];
-    t.EdgesAt(t.px0, py, ev);
+    // EdgesAt's values, k0 + dx y - dy x in 12.4 units, of the first row's first eight columns.
+    const U32x8 sx = step + u32(t.px0 * 16);
+    const u32 sy = u32(py * 16);
     U32x8 row[3], right[3], down[3];  // row's first eight columns; steps by eight columns and to the next row
     for (u32 i = 0; i < 3; ++i) {
-      row[i] = U32x8{} + u32(ev[i]) - ramp * u32(t.e[i].dy * 16);
+      row[i] = (U32x8{} + (u32(t.e[i].k0) + u32(t.e[i].dx) * sy)) - sx * u32(t.e[i].dy);
       right[i] = U32x8{} - u32(t.e[i].dy * 128);
       down[i] = U32x8{} + u32(t.e[i].dx * 16 * ystep);
     }
