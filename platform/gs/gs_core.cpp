@@ -236,10 +236,12 @@ inline void VertexQuadword(const KickState& k, u32 desc, const u128& q) {
 // One quadword under descriptor kDesc of a VertexGroups run, whose fields are latched
 // straight into the vertex being built, *v = g.queue[nvert]; the XYZ quadword, the group's
 // last, kicks it and moves v on to the next. rgbaq_q and adc keep what the registers' words
-// need once the run ends: the Q the last RGBAQ took, and whether any XYZ carried ADC.
+// need once the run ends: the Q the last RGBAQ took, and whether any XYZ carried ADC. `kept`
+// counts the queue entries latched before the run; a list that starts over at entry 0 builds
+// its next vertices there, so they are first set from g_latch as the run's other entries were.
 template <u32 kDesc>
 [[gnu::always_inline]] inline void GroupQuadword(const KickState& k, Vertex*& v, u32& nvert, const u128& q,
-                                                 f32& rgbaq_q, u64& adc) {
+                                                 f32& rgbaq_q, u64& adc, u32& kept) {
   if constexpr (kDesc == RGBAQ) {
     LatchPackedRgba(*v, q);
     v->q = rgbaq_q = g.packed_q;
@@ -259,7 +261,17 @@ template <u32 kDesc>
     PackedXyzAddress(kDesc, q, &kick);
     adc |= q.hi;
     LatchXyz(k, *v, PackedXyz(q, fog), fog);
-    if (k.need != 0) v = KickLatched(k, nvert, kick) ? &g.queue[nvert] : v + 1;
+    if (k.need != 0) {
+      if (KickLatched(k, nvert, kick)) {
+        if (kept != 0 && nvert == 0) {
+          for (u32 e = 0; e < kept; ++e) g.queue[e] = g_latch;
+          kept = 0;
+        }
+        v = &g.queue[nvert];
+      } else {
+        ++v;
+      }
+    }
   }
 }
 
@@ -291,14 +303,15 @@ inline void StoreGroupXyz(bool fog, const u128* xyz, u32 stride, u32 last, bool 
 // data end, each loop a repeat of the group of descriptors kDesc, one vertex each with its XYZ
 // last; returns the quadwords consumed. Each group's fields are latched straight into the
 // queue entry of its vertex, whose fields the group leaves alone (attributes it does not
-// write) are set from g_latch at the start: they stay the same through the run. The registers
-// and the queue's count take their values once the run ends (nothing reads them meanwhile).
+// write) are set from g_latch at the start, and in the entries latched before the run once a
+// list has drawn them: they stay the same through the run. The registers and the queue's
+// count take their values once the run ends (nothing reads them meanwhile).
 template <u32... kDesc>
 u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loops) {
   constexpr u32 kGroup = sizeof...(kDesc);
   constexpr u32 kLast[] = {kDesc...};
   const KickState k = ks;
-  u32 nvert = g.nvert;
+  u32 nvert = g.nvert, kept = nvert;
   for (u32 e = nvert; e < 3; ++e) g.queue[e] = g_latch;
   Vertex* v = &g.queue[nvert];
   f32 rgbaq_q = g_latch.q;
@@ -308,7 +321,7 @@ u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loop
   do {
     for (const u128* const loop_end = q + nreg; q != loop_end; q += kGroup) {
       u32 j = 0;
-      (GroupQuadword<kDesc>(k, v, nvert, q[j++], rgbaq_q, adc), ...);
+      (GroupQuadword<kDesc>(k, v, nvert, q[j++], rgbaq_q, adc, kept), ...);
     }
   } while (--left != 0 && u32(data_end - q) >= nreg);
   *loops = left;

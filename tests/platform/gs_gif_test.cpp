@@ -426,6 +426,77 @@ TEST(GsGif, VertexListsLatchRegistersWrittenBetweenThem) {
   }
 }
 
+// A list of separate primitives whose first is left part-way at the end of one packet and
+// completed by the next packet, of another layout: the vertices of the second packet, also
+// those latched after that first primitive into the places its earlier vertices held, take the
+// fields their own list does not write from the registers (fog from FOG after XYZF2 vertices,
+// S and T from ST after an ST list), as the general writes of the same quadwords do.
+TEST(GsGif, VertexListsContinuingAPrimitiveOfAnotherLayoutLatchTheRegisters) {
+  struct Case {
+    const char* name;
+    u64 prim;
+    std::vector<u32> first, second;  // each one vertex's group of descriptors
+    u32 first_vertices, second_vertices;
+  };
+  const u64 gouraud = 1 << 3, tme = 1 << 4, fge = 1 << 5;
+  const Case cases[] = {
+      {"fogged triangles, XYZF2 then XYZ2", gs::kTriangle | gouraud | fge, {gs::RGBAQ, gs::XYZF2}, {gs::RGBAQ, gs::XYZ2}, 1, 8},
+      {"fogged triangles, two XYZF2 then XYZ2", gs::kTriangle | gouraud | fge, {gs::RGBAQ, gs::UV, gs::XYZF2},
+       {gs::RGBAQ, gs::UV, gs::XYZ2}, 2, 7},
+      {"fogged lines, XYZF2 then XYZ2", gs::kLine | gouraud | fge, {gs::ST, gs::RGBAQ, gs::XYZF2}, {gs::RGBAQ, gs::XYZ2}, 1, 5},
+      {"STQ triangles, ST then UV", gs::kTriangle | gouraud | tme, {gs::ST, gs::RGBAQ, gs::XYZ2}, {gs::RGBAQ, gs::UV, gs::XYZ2},
+       2, 7},
+  };
+  auto setup = [] {
+    std::memset(gs::LocalMemory(), 0, gs::kLocalMemorySize);
+    SetUpLatchFrame();
+    gs::WriteRegister(gs::FOG, u64{0x10} << 56);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    u32 seed = 4242;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<u128> s;
+    auto list = [&](const std::vector<u32>& group, u32 vertices, bool pre) {
+      u64 regs = 0;
+      for (u32 r = 0; r < group.size(); ++r) regs |= u64{group[r]} << (4 * r);
+      s.push_back(Tag(vertices, gs::kPacked, u32(group.size()), regs, pre, c.prim));
+      for (u32 v = 0; v < vertices; ++v) {
+        for (const u32 d : group) {
+          if (d == gs::RGBAQ) {
+            s.push_back(u128{(next() & 0xff) | (u64{next() & 0xff} << 32), (next() & 0xff) | (u64{0x80} << 32)});
+          } else if (d == gs::ST) {
+            s.push_back(u128{Bits(f32(next() % 64) / 64) | (u64{Bits(f32(next() % 64) / 64)} << 32), Bits(0.5f)});
+          } else if (d == gs::UV) {
+            s.push_back(u128{(next() % 256) | (u64{next() % 256} << 32), 0});
+          } else {  // XYZ2 or XYZF2: fog 0xf0 from XYZF2, far from FOG's 0x10
+            const u32 x = (100 << 4) + next() % (64 << 4), y = (200 << 4) + next() % (64 << 4);
+            s.push_back(u128{x | (u64{y} << 32), d == gs::XYZF2 ? (u64{next() & 0xffffff} << 4) | (u64{0xf0} << 36)
+                                                                : u64{next() & 0xffffff}});
+          }
+        }
+      }
+    };
+    list(c.first, c.first_vertices, true);
+    list(c.second, c.second_vertices, false);
+    setup();
+    GifModel m;
+    u64 q = Bits(1.0f);
+    for (const u128& w : s) m.Feed(w, &q);
+    std::vector<u64> regs(gs::kRegCount);
+    for (u32 a = 0; a < gs::kRegCount; ++a) regs[a] = gs::ReadRegister(a);
+    const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
+    for (const bool whole : {true, false}) {
+      SCOPED_TRACE(whole ? "one transfer" : "a quadword at a time");
+      setup();
+      if (whole) gs::GifTransfer(3, s.data(), u32(s.size()));
+      else for (const u128& w : s) gs::GifTransfer(3, &w, 1);
+      for (u32 a = 0; a < gs::kRegCount; ++a) EXPECT_EQ(gs::ReadRegister(a), regs[a]) << "register " << a;
+      EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
+    }
+  }
+}
+
 TEST(GsGif, ReglistPadsOddCountsAndImageFollows) {
   SetUpFrame();
   // Three RGBAQ words: the fourth half is padding and must not be taken as a tag.
