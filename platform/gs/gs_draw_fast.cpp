@@ -1573,11 +1573,15 @@ struct ColumnBytes {
       at[x] = ((x >> l.pw_shift) * l.page_units + l.table[x & ((1u << l.pw_shift) - 1)] - l.table[0]) * 4;
   }
 };
-// The column parts of the layouts of packed triangles' buffers: the 32-bit frame's, and Z32's
-// (which Z24 shares).
+// The column parts of the 32-bit frame layout of packed triangles. Their Z layout (Z32's, which
+// Z24 shares) is the frame's with the blocks of a page numbered XOR 24: a page's 32 blocks of
+// 64 words hold its 8 KiB, so a Z word's byte is its frame word's with bits 11 and 12 flipped,
+// less the frame's start, plus the Z buffer's (both start on a page, whose place the flip
+// leaves alone), masked to local memory.
 struct PackedColumns {
-  ColumnBytes frame{LayoutFor(PSMCT32)}, z{LayoutFor(PSMZ32)};
+  ColumnBytes frame{LayoutFor(PSMCT32)};
 };
+constexpr u32 kZBlockFlip = 24 * 64 * 4;
 inline const PackedColumns& Columns() {
   static const PackedColumns columns;
   return columns;
@@ -1593,65 +1597,77 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
   u32 n = 0;
   const Layout &fl = *p.fl, &zl = *p.zl;
   const PackedColumns& columns = Columns();
-  const u32 *const fcol = columns.frame.at, *const zcol = columns.z.at;
-  const u32 fbase = p.fbp * fl.block_units, zbase = p.zbp * zl.block_units, mask = fl.unit_mask << 2;
-  const u32 frow_units = p.fbw * fl.page_units, zrow_units = p.fbw * zl.page_units;
-  const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + mask;
-  // Lists the pixels x0 .. x1 of row py, eight at a time: a pixel's byte is its line's part
-  // plus its column's (ColumnBytes).
-  const auto list = [&](s32 py, s32 x0, s32 x1) {
-    const u32 line = (u32(py) & 31) << 6, prow = u32(py) >> 5;
-    const U32x8 frow = U32x8{} + (fbase + prow * frow_units + fl.table[line]) * 4;
-    const U32x8 zrow = U32x8{} + (has_z ? (zbase + prow * zrow_units + zl.table[line]) * 4 : 0);
-    const U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
-    U32x8 ox = step + u32(x0 * 16 - t.vx0);
-    const s32 len = x1 - x0 + 1;
-    for (s32 k = 0; k < len; k += 8, ox += 128) {
-      const u32 at = n + u32(k);
-      U32x8 col;
-      Store8(pk.fbyte + at, (Load8(fcol + x0 + k, &col) + frow) & mask8);
-      if (has_z) Store8(pk.zbyte + at, (Load8(zcol + x0 + k, &col) + zrow) & mask8);
-      Prefetch(pk, at, u32(std::min(len - k, 8)), has_z);
-      Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
-      Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
-    }
-    n += u32(len);
-  };
+  const u32 *const fcol = columns.frame.at + t.px0, *const ftab = fl.table;
+  // In bytes: the frame's start and the size of a row of pages; Z's start less the frame's.
+  const u32 fbase = p.fbp * fl.block_units * 4, fpages = p.fbw * fl.page_units * 4;
+  const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + (fl.unit_mask << 2);
+  const U32x8 zflip = U32x8{} + kZBlockFlip, zmove = U32x8{} + (p.zbp * zl.block_units * 4 - fbase);
   // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
   s32 py = t.py0, ystep = 1;
   if (p.c->scanmsk >= 2) {
     ystep = 2;
     if (!((u32(py) ^ p.c->scanmsk) & 1)) ++py;
   }
+  // Offsets from the first vertex of the box's first eight columns and of row py.
+  const U32x8 ox0 = step + u32(t.px0 * 16 - t.vx0), oy_step = U32x8{} + u32(ystep * 16);
+  U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
+  // Lists the `len` pixels of row py from box column `first` on, eight at a time (at most
+  // eight where kOne): a pixel's byte is its line's part plus its column's (ColumnBytes).
+  const auto list = [&]<bool kOne>(std::bool_constant<kOne>, s32 py, u32 first, u32 len) {
+    const u32 line = (u32(py) & 31) << 6, prow = u32(py) >> 5;
+    const U32x8 frow = U32x8{} + (fbase + prow * fpages + ftab[line] * 4);
+    U32x8 ox = ox0 + first * 16;
+    for (u32 k = 0;; k += 8, ox += 128) {
+      const u32 at = n + k;
+      U32x8 col;
+      const U32x8 fbyte = (Load8(fcol + first + k, &col) + frow) & mask8;
+      Store8(pk.fbyte + at, fbyte);
+      if (has_z) Store8(pk.zbyte + at, ((fbyte ^ zflip) + zmove) & mask8);
+      Prefetch(pk, at, kOne ? len : std::min(len - k, 8u), has_z);
+      Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
+      Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
+      if (kOne || k + 8 >= len) break;
+    }
+    n += len;
+  };
   if (TriangleFitsLanes(t)) {
     const s32 w = t.px1 - t.px0 + 1;
     const u32 box = ~0u >> (32 - w);
     // EdgesAt's values, k0 + dx y - dy x in 12.4 units, of the first row's first eight columns.
     const U32x8 sx = step + u32(t.px0 * 16);
     const u32 sy = u32(py * 16);
-    U32x8 row[3], right[3], down[3];  // row's first eight columns; steps by eight columns and to the next row
+    U32x8 row[3], down[3];  // row's first eight columns; steps to the next row
     for (u32 i = 0; i < 3; ++i) {
       row[i] = (U32x8{} + (u32(t.e[i].k0) + u32(t.e[i].dx) * sy)) - sx * u32(t.e[i].dy);
-      right[i] = U32x8{} - u32(t.e[i].dy * 128);
       down[i] = U32x8{} + u32(t.e[i].dx * 16 * ystep);
     }
-    for (; py <= t.py1; py += ystep) {
-      U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
-      u32 out = NegativeLanes(e0 | e1 | e2);
-      for (s32 k = 8; k < w; k += 8) {
-        e0 += right[0], e1 += right[1], e2 += right[2];
-        out |= NegativeLanes(e0 | e1 | e2) << k;
+    // A row's covered pixels are consecutive (the triangle is convex).
+    if (w <= 8) {  // a row's coverage in one step
+      for (; py <= t.py1; py += ystep, oy += oy_step) {
+        const u32 in = ~NegativeLanes(row[0] | row[1] | row[2]) & box;
+        for (u32 i = 0; i < 3; ++i) row[i] += down[i];
+        if (in) list(std::true_type{}, py, u32(__builtin_ctz(in)), u32(32 - __builtin_clz(in) - __builtin_ctz(in)));
       }
-      for (u32 i = 0; i < 3; ++i) row[i] += down[i];
-      // A row's covered pixels are consecutive (the triangle is convex).
-      const u32 in = ~out & box;
-      if (in) list(py, t.px0 + __builtin_ctz(in), t.px0 + 31 - __builtin_clz(in));
+    } else {
+      U32x8 right[3];  // steps by eight columns
+      for (u32 i = 0; i < 3; ++i) right[i] = U32x8{} - u32(t.e[i].dy * 128);
+      for (; py <= t.py1; py += ystep, oy += oy_step) {
+        U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
+        u32 out = NegativeLanes(e0 | e1 | e2);
+        for (s32 k = 8; k < w; k += 8) {
+          e0 += right[0], e1 += right[1], e2 += right[2];
+          out |= NegativeLanes(e0 | e1 | e2) << k;
+        }
+        for (u32 i = 0; i < 3; ++i) row[i] += down[i];
+        const u32 in = ~out & box;
+        if (in) list(std::false_type{}, py, u32(__builtin_ctz(in)), u32(32 - __builtin_clz(in) - __builtin_ctz(in)));
+      }
     }
   } else {
-    for (; py <= t.py1; py += ystep) {
+    for (; py <= t.py1; py += ystep, oy += oy_step) {
       s32 x0, x1;
       t.RowSpan(py, &x0, &x1);
-      if (x0 <= x1) list(py, x0, x1);
+      if (x0 <= x1) list(std::false_type{}, py, u32(x0 - t.px0), u32(x1 - x0 + 1));
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
