@@ -1565,12 +1565,15 @@ using U32x8u = u32 __attribute__((vector_size(32), aligned(4)));
 // in that row, so a pixel's word is its line's entry at column 0 of the page table plus the row
 // of pages' offset, plus its column's entry on line 0 less that line's entry at column 0 (the
 // Z layout's block order, XOR 24, flips one bit of each part) plus its page's offset in the
-// row; the sum is masked to local memory. `at` holds the column parts, as bytes.
+// row; the sum is masked to local memory. `at` holds the column parts, as bytes, and `line`
+// the line parts less the row of pages' offset.
 struct ColumnBytes {
   alignas(32) u32 at[2048 + 8];  // columns 0 .. 2047, then 0 for the lanes of a run past them
+  u32 line[2048];                // rows 0 .. 2047
   explicit ColumnBytes(const Layout& l) : at{} {
     for (u32 x = 0; x < 2048; ++x)
       at[x] = ((x >> l.pw_shift) * l.page_units + l.table[x & ((1u << l.pw_shift) - 1)] - l.table[0]) * 4;
+    for (u32 y = 0; y < 2048; ++y) line[y] = l.table[(y & ((1u << l.ph_shift) - 1)) << l.pw_shift] * 4;
   }
 };
 // The column parts of the 32-bit frame layout of packed triangles. Their Z layout (Z32's, which
@@ -1597,7 +1600,7 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
   u32 n = 0;
   const Layout &fl = *p.fl, &zl = *p.zl;
   const PackedColumns& columns = Columns();
-  const u32 *const fcol = columns.frame.at + t.px0, *const ftab = fl.table;
+  const u32 *const fcol = columns.frame.at + t.px0, *const flines = columns.frame.line;
   // In bytes: the frame's start and the size of a row of pages; Z's start less the frame's.
   const u32 fbase = p.fbp * fl.block_units * 4, fpages = p.fbw * fl.page_units * 4;
   const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + (fl.unit_mask << 2);
@@ -1608,15 +1611,19 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
     ystep = 2;
     if (!((u32(py) ^ p.c->scanmsk) & 1)) ++py;
   }
-  // Offsets from the first vertex of the box's first eight columns and of row py.
+  // Offsets from the first vertex of the box's first sixteen columns and of row py.
   const U32x8 ox0 = step + u32(t.px0 * 16 - t.vx0), oy_step = U32x8{} + u32(ystep * 16);
+  alignas(32) u32 ox16[16];
+  Store8(ox16, ox0);
+  Store8(ox16 + 8, ox0 + 128);
   U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
   // Lists the `len` pixels of row py from box column `first` on, eight at a time (at most
   // eight where kOne): a pixel's byte is its line's part plus its column's (ColumnBytes).
   const auto list = [&]<bool kOne>(std::bool_constant<kOne>, s32 py, u32 first, u32 len) {
-    const u32 line = (u32(py) & 31) << 6, prow = u32(py) >> 5;
-    const U32x8 frow = U32x8{} + (fbase + prow * fpages + ftab[line] * 4);
-    U32x8 ox = ox0 + first * 16;
+    const U32x8 frow = U32x8{} + (fbase + (u32(py) >> 5) * fpages + flines[py]);
+    U32x8 ox;
+    if (kOne) Load8(ox16 + first, &ox);
+    else ox = ox0 + first * 16;
     for (u32 k = 0;; k += 8, ox += 128) {
       const u32 at = n + k;
       U32x8 col;
