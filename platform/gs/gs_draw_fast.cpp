@@ -1447,11 +1447,11 @@ inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
 // Pixels of a box at most 32 columns wide can thus be grouped across rows freely, whatever
 // the buffers.
 struct PackedPixels {
-  static constexpr u32 kMax = 1024;       // pixels of a packed triangle's box, at most
-  static constexpr u32 kRoom = kMax + 8;  // room for a row's last eight lanes and a group's padding
-  alignas(32) s32 ox[kRoom];              // offsets from the first vertex, 12.4 units
+  static constexpr u32 kMax = 1024;        // pixels of a packed triangle's box, at most
+  static constexpr u32 kRoom = kMax + 16;  // room for a row's last sixteen lanes and a group's padding
+  alignas(32) s32 ox[kRoom];               // offsets from the first vertex, 12.4 units
   alignas(32) s32 oy[kRoom];
-  alignas(32) u32 fbyte[kRoom];           // bytes of the frame and Z words
+  alignas(32) u32 fbyte[kRoom];            // bytes of the frame and Z words
   alignas(32) u32 zbyte[kRoom];
 };
 // Boxes packed: at most this many columns wide (32 at most, see above) and of at most
@@ -1459,10 +1459,10 @@ struct PackedPixels {
 constexpr s32 kPackWidth = 32;
 static_assert(kPackWidth <= 32);
 
-// Starts fetching the frame (and Z) words of listed pixels i .. i + n - 1 (n 1 to 8, of one
-// row and one page) into the cache, so that the misses of a small triangle's words overlap
-// one another and its listing: the eight pixels of a line of a block lie in one cache line,
-// so the first's and the last's lines hold them all.
+// Starts fetching the frame (and Z) words of listed pixels i .. i + n - 1 (n 1 to 16, of one
+// row) into the cache, so that the misses of a small triangle's words overlap one another and
+// its listing: the eight pixels of a line of a block lie in one cache line, so the first's and
+// the last's lines hold all of up to eight pixels, and most of up to sixteen.
 [[gnu::always_inline]] inline void Prefetch(const PackedPixels& pk, u32 i, u32 n, bool z) {
   _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i]), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i + n - 1]), _MM_HINT_T0);
@@ -1568,8 +1568,8 @@ using U32x8u = u32 __attribute__((vector_size(32), aligned(4)));
 // row; the sum is masked to local memory. `at` holds the column parts, as bytes, and `line`
 // the line parts less the row of pages' offset.
 struct ColumnBytes {
-  alignas(32) u32 at[2048 + 8];  // columns 0 .. 2047, then 0 for the lanes of a run past them
-  u32 line[2048];                // rows 0 .. 2047
+  alignas(32) u32 at[2048 + 16];  // columns 0 .. 2047, then 0 for the lanes of a run past them
+  u32 line[2048];                 // rows 0 .. 2047
   explicit ColumnBytes(const Layout& l) : at{} {
     for (u32 x = 0; x < 2048; ++x)
       at[x] = ((x >> l.pw_shift) * l.page_units + l.table[x & ((1u << l.pw_shift) - 1)] - l.table[0]) * 4;
@@ -1594,7 +1594,8 @@ inline const PackedColumns& Columns() {
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
 template <int kTex, u32 kTfx>
-void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m128i flat23) {
+[[gnu::always_inline]] inline void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01,
+                                                  __m128i flat23) {
   static PackedPixels pk;
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
@@ -1611,29 +1612,39 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
     ystep = 2;
     if (!((u32(py) ^ p.c->scanmsk) & 1)) ++py;
   }
-  // Offsets from the first vertex of the box's first sixteen columns and of row py.
+  // Offsets from the first vertex of the box's first 24 columns and of row py.
   const U32x8 ox0 = step + u32(t.px0 * 16 - t.vx0), oy_step = U32x8{} + u32(ystep * 16);
-  alignas(32) u32 ox16[16];
-  Store8(ox16, ox0);
-  Store8(ox16 + 8, ox0 + 128);
+  alignas(32) u32 ox24[24];
+  Store8(ox24, ox0);
+  Store8(ox24 + 8, ox0 + 128);
+  Store8(ox24 + 16, ox0 + 256);
   U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
-  // Lists the `len` pixels of row py from box column `first` on, eight at a time (at most
-  // eight where kOne): a pixel's byte is its line's part plus its column's (ColumnBytes).
-  const auto list = [&]<bool kOne>(std::bool_constant<kOne>, s32 py, u32 first, u32 len) {
+  // Lists the `len` pixels of row py from box column `first` on, eight at a time: in kSteps
+  // steps (1 or 2) where the box is at most 8 kSteps columns wide, else as many as `len` needs.
+  // A pixel's byte is its line's part plus its column's (ColumnBytes).
+  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, s32 py, u32 first, u32 len) {
     const U32x8 frow = U32x8{} + (fbase + (u32(py) >> 5) * fpages + flines[py]);
-    U32x8 ox;
-    if (kOne) Load8(ox16 + first, &ox);
-    else ox = ox0 + first * 16;
-    for (u32 k = 0;; k += 8, ox += 128) {
+    const auto put = [&](u32 k, const U32x8& ox) {
       const u32 at = n + k;
       U32x8 col;
       const U32x8 fbyte = (Load8(fcol + first + k, &col) + frow) & mask8;
       Store8(pk.fbyte + at, fbyte);
       if (has_z) Store8(pk.zbyte + at, ((fbyte ^ zflip) + zmove) & mask8);
-      Prefetch(pk, at, kOne ? len : std::min(len - k, 8u), has_z);
       Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
       Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
-      if (kOne || k + 8 >= len) break;
+    };
+    if constexpr (kSteps != 0) {
+      U32x8 ox;
+      Load8(ox24 + first, &ox);
+      put(0, ox);
+      if (kSteps == 2) put(8, ox + 128);
+      Prefetch(pk, n, len, has_z);
+    } else {
+      U32x8 ox = ox0 + first * 16;
+      for (u32 k = 0; k < len; k += 8, ox += 128) {
+        put(k, ox);
+        Prefetch(pk, n + k, std::min(len - k, 8u), has_z);
+      }
     }
     n += len;
   };
@@ -1643,38 +1654,40 @@ void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m12
     // EdgesAt's values, k0 + dx y - dy x in 12.4 units, of the first row's first eight columns.
     const U32x8 sx = step + u32(t.px0 * 16);
     const u32 sy = u32(py * 16);
-    U32x8 row[3], down[3];  // row's first eight columns; steps to the next row
+    U32x8 row[3], down[3], right[3];  // row's first eight columns; steps to the next row and by eight columns
     for (u32 i = 0; i < 3; ++i) {
       row[i] = (U32x8{} + (u32(t.e[i].k0) + u32(t.e[i].dx) * sy)) - sx * u32(t.e[i].dy);
       down[i] = U32x8{} + u32(t.e[i].dx * 16 * ystep);
+      right[i] = U32x8{} - u32(t.e[i].dy * 128);
     }
-    // A row's covered pixels are consecutive (the triangle is convex).
-    if (w <= 8) {  // a row's coverage in one step
+    // A row's covered pixels are consecutive (the triangle is convex). Boxes at most 16
+    // columns wide take their rows' coverage in kSteps (1 or 2) steps of eight columns, wider
+    // ones in a loop of them.
+    const auto rows = [&]<u32 kSteps>(std::integral_constant<u32, kSteps> steps) {
       for (; py <= t.py1; py += ystep, oy += oy_step) {
-        const u32 in = ~NegativeLanes(row[0] | row[1] | row[2]) & box;
-        for (u32 i = 0; i < 3; ++i) row[i] += down[i];
-        if (in) list(std::true_type{}, py, u32(__builtin_ctz(in)), u32(32 - __builtin_clz(in) - __builtin_ctz(in)));
-      }
-    } else {
-      U32x8 right[3];  // steps by eight columns
-      for (u32 i = 0; i < 3; ++i) right[i] = U32x8{} - u32(t.e[i].dy * 128);
-      for (; py <= t.py1; py += ystep, oy += oy_step) {
-        U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
-        u32 out = NegativeLanes(e0 | e1 | e2);
-        for (s32 k = 8; k < w; k += 8) {
-          e0 += right[0], e1 += right[1], e2 += right[2];
-          out |= NegativeLanes(e0 | e1 | e2) << k;
+        u32 out = NegativeLanes(row[0] | row[1] | row[2]);
+        if constexpr (kSteps == 2) {
+          out |= NegativeLanes((row[0] + right[0]) | (row[1] + right[1]) | (row[2] + right[2])) << 8;
+        } else if constexpr (kSteps == 0) {
+          U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
+          for (s32 k = 8; k < w; k += 8) {
+            e0 += right[0], e1 += right[1], e2 += right[2];
+            out |= NegativeLanes(e0 | e1 | e2) << k;
+          }
         }
         for (u32 i = 0; i < 3; ++i) row[i] += down[i];
         const u32 in = ~out & box;
-        if (in) list(std::false_type{}, py, u32(__builtin_ctz(in)), u32(32 - __builtin_clz(in) - __builtin_ctz(in)));
+        if (in) list(steps, py, u32(__builtin_ctz(in)), u32(32 - __builtin_clz(in) - __builtin_ctz(in)));
       }
-    }
+    };
+    if (w <= 8) rows(std::integral_constant<u32, 1>{});
+    else if (w <= 16) rows(std::integral_constant<u32, 2>{});
+    else rows(std::integral_constant<u32, 0>{});
   } else {
     for (; py <= t.py1; py += ystep, oy += oy_step) {
       s32 x0, x1;
       t.RowSpan(py, &x0, &x1);
-      if (x0 <= x1) list(std::false_type{}, py, u32(x0 - t.px0), u32(x1 - x0 + 1));
+      if (x0 <= x1) list(std::integral_constant<u32, 0>{}, py, u32(x0 - t.px0), u32(x1 - x0 + 1));
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
