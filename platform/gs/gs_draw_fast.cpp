@@ -1447,11 +1447,11 @@ inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
 // Pixels of a box at most 32 columns wide can thus be grouped across rows freely, whatever
 // the buffers.
 struct PackedPixels {
-  static constexpr u32 kMax = 1024;       // pixels of a packed triangle's box, at most
-  static constexpr u32 kRoom = kMax + 8;  // room for a row's last eight lanes and a group's padding
-  alignas(32) s32 ox[kRoom];              // offsets from the first vertex, 12.4 units
+  static constexpr u32 kMax = 1024;        // pixels of a packed triangle's box, at most
+  static constexpr u32 kRoom = kMax + 16;  // room for a row's last sixteen lanes and a group's padding
+  alignas(32) s32 ox[kRoom];               // offsets from the first vertex, 12.4 units
   alignas(32) s32 oy[kRoom];
-  alignas(32) u32 fbyte[kRoom];           // bytes of the frame and Z words
+  alignas(32) u32 fbyte[kRoom];            // bytes of the frame and Z words
   alignas(32) u32 zbyte[kRoom];
 };
 // Boxes packed: at most this many columns wide (32 at most, see above) and of at most
@@ -1459,10 +1459,10 @@ struct PackedPixels {
 constexpr s32 kPackWidth = 32;
 static_assert(kPackWidth <= 32);
 
-// Starts fetching the frame (and Z) words of listed pixels i .. i + n - 1 (n 1 to 8, of one
-// row and one page) into the cache, so that the misses of a small triangle's words overlap
-// one another and its listing: the eight pixels of a line of a block lie in one cache line,
-// so the first's and the last's lines hold them all.
+// Starts fetching the frame (and Z) words of listed pixels i .. i + n - 1 (n 1 to 16, of one
+// row) into the cache, so that the misses of a small triangle's words overlap one another and
+// its listing: the eight pixels of a line of a block lie in one cache line, so the first's and
+// the last's lines hold all of up to eight pixels, and most of up to sixteen.
 [[gnu::always_inline]] inline void Prefetch(const PackedPixels& pk, u32 i, u32 n, bool z) {
   _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i]), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i + n - 1]), _MM_HINT_T0);
@@ -1565,19 +1565,26 @@ using U32x8u = u32 __attribute__((vector_size(32), aligned(4)));
 // in that row, so a pixel's word is its line's entry at column 0 of the page table plus the row
 // of pages' offset, plus its column's entry on line 0 less that line's entry at column 0 (the
 // Z layout's block order, XOR 24, flips one bit of each part) plus its page's offset in the
-// row; the sum is masked to local memory. `at` holds the column parts, as bytes.
+// row; the sum is masked to local memory. `at` holds the column parts, as bytes, and `line`
+// the line parts less the row of pages' offset.
 struct ColumnBytes {
-  alignas(32) u32 at[2048 + 8];  // columns 0 .. 2047, then 0 for the lanes of a run past them
+  alignas(32) u32 at[2048 + 16];  // columns 0 .. 2047, then 0 for the lanes of a run past them
+  u32 line[2048];                 // rows 0 .. 2047
   explicit ColumnBytes(const Layout& l) : at{} {
     for (u32 x = 0; x < 2048; ++x)
       at[x] = ((x >> l.pw_shift) * l.page_units + l.table[x & ((1u << l.pw_shift) - 1)] - l.table[0]) * 4;
+    for (u32 y = 0; y < 2048; ++y) line[y] = l.table[(y & ((1u << l.ph_shift) - 1)) << l.pw_shift] * 4;
   }
 };
-// The column parts of the layouts of packed triangles' buffers: the 32-bit frame's, and Z32's
-// (which Z24 shares).
+// The column parts of the 32-bit frame layout of packed triangles. Their Z layout (Z32's, which
+// Z24 shares) is the frame's with the blocks of a page numbered XOR 24: a page's 32 blocks of
+// 64 words hold its 8 KiB, so a Z word's byte is its frame word's with bits 11 and 12 flipped,
+// less the frame's start, plus the Z buffer's (both start on a page, whose place the flip
+// leaves alone), masked to local memory.
 struct PackedColumns {
-  ColumnBytes frame{LayoutFor(PSMCT32)}, z{LayoutFor(PSMZ32)};
+  ColumnBytes frame{LayoutFor(PSMCT32)};
 };
+constexpr u32 kZBlockFlip = 24 * 64 * 4;
 inline const PackedColumns& Columns() {
   static const PackedColumns columns;
   return columns;
@@ -1587,71 +1594,100 @@ inline const PackedColumns& Columns() {
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
 template <int kTex, u32 kTfx>
-void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01, __m128i flat23) {
+[[gnu::always_inline]] inline void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01,
+                                                  __m128i flat23) {
   static PackedPixels pk;
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
   const Layout &fl = *p.fl, &zl = *p.zl;
   const PackedColumns& columns = Columns();
-  const u32 *const fcol = columns.frame.at, *const zcol = columns.z.at;
-  const u32 fbase = p.fbp * fl.block_units, zbase = p.zbp * zl.block_units, mask = fl.unit_mask << 2;
-  const u32 frow_units = p.fbw * fl.page_units, zrow_units = p.fbw * zl.page_units;
-  const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + mask;
-  // Lists the pixels x0 .. x1 of row py, eight at a time: a pixel's byte is its line's part
-  // plus its column's (ColumnBytes).
-  const auto list = [&](s32 py, s32 x0, s32 x1) {
-    const u32 line = (u32(py) & 31) << 6, prow = u32(py) >> 5;
-    const U32x8 frow = U32x8{} + (fbase + prow * frow_units + fl.table[line]) * 4;
-    const U32x8 zrow = U32x8{} + (has_z ? (zbase + prow * zrow_units + zl.table[line]) * 4 : 0);
-    const U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
-    U32x8 ox = step + u32(x0 * 16 - t.vx0);
-    const s32 len = x1 - x0 + 1;
-    for (s32 k = 0; k < len; k += 8, ox += 128) {
-      const u32 at = n + u32(k);
-      U32x8 col;
-      Store8(pk.fbyte + at, (Load8(fcol + x0 + k, &col) + frow) & mask8);
-      if (has_z) Store8(pk.zbyte + at, (Load8(zcol + x0 + k, &col) + zrow) & mask8);
-      Prefetch(pk, at, u32(std::min(len - k, 8)), has_z);
-      Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
-      Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
-    }
-    n += u32(len);
-  };
+  const u32 *const fcol = columns.frame.at + t.px0, *const flines = columns.frame.line;
+  // In bytes: the frame's start and the size of a row of pages; Z's start less the frame's.
+  const u32 fbase = p.fbp * fl.block_units * 4, fpages = p.fbw * fl.page_units * 4;
+  const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + (fl.unit_mask << 2);
+  const U32x8 zflip = U32x8{} + kZBlockFlip, zmove = U32x8{} + (p.zbp * zl.block_units * 4 - fbase);
   // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
   s32 py = t.py0, ystep = 1;
   if (p.c->scanmsk >= 2) {
     ystep = 2;
     if (!((u32(py) ^ p.c->scanmsk) & 1)) ++py;
   }
+  // Offsets from the first vertex of the box's first 24 columns and of row py.
+  const U32x8 ox0 = step + u32(t.px0 * 16 - t.vx0), oy_step = U32x8{} + u32(ystep * 16);
+  alignas(32) u32 ox24[24];
+  Store8(ox24, ox0);
+  Store8(ox24 + 8, ox0 + 128);
+  Store8(ox24 + 16, ox0 + 256);
+  U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
+  // Lists the `len` pixels of row py from box column `first` on, eight at a time: in kSteps
+  // steps (1 or 2) where the box is at most 8 kSteps columns wide, else as many as `len` needs.
+  // A pixel's byte is its line's part plus its column's (ColumnBytes).
+  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, s32 py, u32 first, u32 len) {
+    const U32x8 frow = U32x8{} + (fbase + (u32(py) >> 5) * fpages + flines[py]);
+    const auto put = [&](u32 k, const U32x8& ox) {
+      const u32 at = n + k;
+      U32x8 col;
+      const U32x8 fbyte = (Load8(fcol + first + k, &col) + frow) & mask8;
+      Store8(pk.fbyte + at, fbyte);
+      if (has_z) Store8(pk.zbyte + at, ((fbyte ^ zflip) + zmove) & mask8);
+      Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
+      Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
+    };
+    if constexpr (kSteps != 0) {
+      U32x8 ox;
+      Load8(ox24 + first, &ox);
+      put(0, ox);
+      if (kSteps == 2) put(8, ox + 128);
+      Prefetch(pk, n, len, has_z);
+    } else {
+      U32x8 ox = ox0 + first * 16;
+      for (u32 k = 0; k < len; k += 8, ox += 128) {
+        put(k, ox);
+        Prefetch(pk, n + k, std::min(len - k, 8u), has_z);
+      }
+    }
+    n += len;
+  };
   if (TriangleFitsLanes(t)) {
     const s32 w = t.px1 - t.px0 + 1;
     const u32 box = ~0u >> (32 - w);
     // EdgesAt's values, k0 + dx y - dy x in 12.4 units, of the first row's first eight columns.
     const U32x8 sx = step + u32(t.px0 * 16);
     const u32 sy = u32(py * 16);
-    U32x8 row[3], right[3], down[3];  // row's first eight columns; steps by eight columns and to the next row
+    U32x8 row[3], down[3], right[3];  // row's first eight columns; steps to the next row and by eight columns
     for (u32 i = 0; i < 3; ++i) {
       row[i] = (U32x8{} + (u32(t.e[i].k0) + u32(t.e[i].dx) * sy)) - sx * u32(t.e[i].dy);
-      right[i] = U32x8{} - u32(t.e[i].dy * 128);
       down[i] = U32x8{} + u32(t.e[i].dx * 16 * ystep);
+      right[i] = U32x8{} - u32(t.e[i].dy * 128);
     }
-    for (; py <= t.py1; py += ystep) {
-      U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
-      u32 out = NegativeLanes(e0 | e1 | e2);
-      for (s32 k = 8; k < w; k += 8) {
-        e0 += right[0], e1 += right[1], e2 += right[2];
-        out |= NegativeLanes(e0 | e1 | e2) << k;
+    // A row's covered pixels are consecutive (the triangle is convex). Boxes at most 16
+    // columns wide take their rows' coverage in kSteps (1 or 2) steps of eight columns, wider
+    // ones in a loop of them.
+    const auto rows = [&]<u32 kSteps>(std::integral_constant<u32, kSteps> steps) {
+      for (; py <= t.py1; py += ystep, oy += oy_step) {
+        u32 out = NegativeLanes(row[0] | row[1] | row[2]);
+        if constexpr (kSteps == 2) {
+          out |= NegativeLanes((row[0] + right[0]) | (row[1] + right[1]) | (row[2] + right[2])) << 8;
+        } else if constexpr (kSteps == 0) {
+          U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
+          for (s32 k = 8; k < w; k += 8) {
+            e0 += right[0], e1 += right[1], e2 += right[2];
+            out |= NegativeLanes(e0 | e1 | e2) << k;
+          }
+        }
+        for (u32 i = 0; i < 3; ++i) row[i] += down[i];
+        const u32 in = ~out & box;
+        if (in) list(steps, py, u32(__builtin_ctz(in)), u32(32 - __builtin_clz(in) - __builtin_ctz(in)));
       }
-      for (u32 i = 0; i < 3; ++i) row[i] += down[i];
-      // A row's covered pixels are consecutive (the triangle is convex).
-      const u32 in = ~out & box;
-      if (in) list(py, t.px0 + __builtin_ctz(in), t.px0 + 31 - __builtin_clz(in));
-    }
+    };
+    if (w <= 8) rows(std::integral_constant<u32, 1>{});
+    else if (w <= 16) rows(std::integral_constant<u32, 2>{});
+    else rows(std::integral_constant<u32, 0>{});
   } else {
-    for (; py <= t.py1; py += ystep) {
+    for (; py <= t.py1; py += ystep, oy += oy_step) {
       s32 x0, x1;
       t.RowSpan(py, &x0, &x1);
-      if (x0 <= x1) list(py, x0, x1);
+      if (x0 <= x1) list(std::integral_constant<u32, 0>{}, py, u32(x0 - t.px0), u32(x1 - x0 + 1));
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.

@@ -561,6 +561,58 @@ TEST_P(GsPipelineDiff, PackedTriangleCoverageAtEdgesDrawsAsReference) {
   }, 10000);
 }
 
+// Packed triangles at the ends of the box widths whose coverage is worked out in steps of
+// eight columns: boxes 1, 7, 8 (one step a row), 9, 16, 17, 31, 32 (the widest packed) and 33
+// columns wide (drawn a row at a time), 1 to 40 rows tall, inside a page, over the last columns
+// and rows of a page (rows crossing a block row and a row of pages), or at negative window
+// coordinates cut by the scissor at column and row 0; each box filled by a pair of triangles,
+// by one triangle from corner to corner either way round (edges through pixel centres, the
+// top-left rule deciding), and by a sliver, plus a triangle of no area; boxes of one pixel
+// covered or not; every row, the odd rows or the even rows under SCANMSK.
+TEST_P(GsPipelineDiff, PackedTriangleBoxWidthsDrawAsReference) {
+  struct Box {
+    s32 w, h;
+  };
+  static constexpr Box kBoxes[] = {{1, 1},  {1, 9},   {7, 3},   {8, 1},  {8, 8},  {8, 33},  {9, 2},  {9, 9},
+                                   {16, 5}, {17, 17}, {31, 4},  {32, 1}, {32, 32}, {33, 6}, {33, 31}, {5, 40}};
+  struct Place {
+    s32 x, y;  // window coordinates of the box's top-left pixel
+  };
+  static constexpr Place kPlaces[] = {{3, 5}, {60, 28}, {57, 30}, {-4, -3}, {-12, -20}};
+  constexpr s32 kOrigin = 1024 * 16;
+  Rng r{0x6a09e667f3bcc908ull};
+  FillRandom(r);
+  for (const u32 scanmsk : {0u, 2u, 3u}) {
+    std::vector<Write> w;
+    for (const Box& box : kBoxes) {
+      for (const Place& at : kPlaces) {
+        RandomState(r, 0, &w);
+        GroupWriterState(r, &w);
+        w.push_back({gs::SCANMSK, scanmsk});
+        w.push_back({gs::XYOFFSET_1, Bits(0, 16, kOrigin) | Bits(32, 16, kOrigin)});
+        w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+        const bool uv = r.Chance(50);
+        w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(60)) |
+                                   Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv)});
+        // 12.4 positions of the box's first and last pixel centres.
+        const s32 a = kOrigin + at.x * 16, b = a + (box.w - 1) * 16;
+        const s32 c = kOrigin + at.y * 16, d = c + (box.h - 1) * 16;
+        const s32 shapes[][6] = {
+            {a - 8, c - 8, b + 8, c - 8, a - 8, d + 8},  // the box's pixels in two triangles
+            {b + 8, c - 8, b + 8, d + 8, a - 8, d + 8},
+            {a, c, b, c, b, d},                          // corner to corner
+            {a, c, b, d, a, d},
+            {a, c + 7, b + 8, d, b, d + 8},              // a sliver
+            {a, c, b + 8, d + 8, (a + b) / 2 + 4, (c + d) / 2 + 4},  // no area
+        };
+        for (const auto& s : shapes)
+          for (u32 v = 0; v < 3; ++v) PackedTriangleVertex(r, uv, u32(s[2 * v]), u32(s[2 * v + 1]), &w);
+      }
+    }
+    ExpectDrawnAsReference(w, 5000);
+  }
+}
+
 // Bilinear textured triangles written four pixels at a time, whose texel pairs reach past
 // the texture's edges: every pair of U and V wrap modes (repeat, clamp, region clamp, region
 // repeat; U and V often in different ones), textures 1 to 64 texels wide and tall, texture
