@@ -1101,14 +1101,19 @@ inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
 // to 0..zmax (maxpd gives its second operand, 0, for NaN, which the scalar conversion turns
 // into 0 too), then truncated; a value of 2^31 or above has 2^31 taken off first (exact) and
 // put back after, as the conversion is a signed one.
-[[gnu::always_inline]] inline __m128i FragZ4(const Pipe& p, __m128d z01, __m128d z23) {
 #ifdef GS_FAST_AVX2
-  __m256d z = _mm256_min_pd(_mm256_max_pd(_mm256_set_m128d(z23, z01), _mm256_setzero_pd()), _mm256_set1_pd(p.zmax));
+[[gnu::always_inline]] inline __m128i FragZ4(const Pipe& p, __m256d z) {
+  z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(p.zmax));
   if (p.zkind != kZ32) return _mm256_cvttpd_epi32(z);
   const __m256d top = _mm256_and_pd(_mm256_cmp_pd(z, _mm256_set1_pd(2147483648.0), _CMP_GE_OQ),
                                     _mm256_set1_pd(2147483648.0));
   return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(z, top)),
                        _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_setzero_pd(), top)));
+}
+#endif
+[[gnu::always_inline]] inline __m128i FragZ4(const Pipe& p, __m128d z01, __m128d z23) {
+#ifdef GS_FAST_AVX2
+  return FragZ4(p, _mm256_set_m128d(z23, z01));
 #else
   const __m128d zero = _mm_setzero_pd(), zmax = _mm_set1_pd(p.zmax);
   z01 = _mm_min_pd(_mm_max_pd(z01, zero), zmax);
@@ -1531,6 +1536,93 @@ struct LaneOffsets {
 #endif
 };
 
+// The Z of listed pixels that passed their depth test and their Z words, by PassDepthFirst.
+struct PassedZ {
+  alignas(32) u32 z[PackedPixels::kRoom];
+  alignas(32) u32 zold[PackedPixels::kRoom];
+};
+
+// Triangles of fewer listed pixels are tested and coloured a group at a time, which lets the
+// colouring of their first group start before their Z words arrive (that of a depth-first
+// pass waits for all of them, a loss where only a group or two are saved).
+constexpr u32 kDepthFirstMin = 12;
+
+// Whether PackedTriangle may test the depth of all its n listed pixels before colouring and
+// writing any (PassDepthFirst), then colour and write the ones that pass in groups of four
+// that no longer follow the rows: where no two pixels of the triangle have a word in common.
+// As PackedPixels's comment explains, two pixels of a box at most 32 columns wide never have
+// one's frame word as the other's Z word (those lie 32 columns apart, modulo 64), and share a
+// frame or a Z word only in one column 32 rows apart or more: a box at most 32 rows tall has
+// no two such pixels. Then no depth test reads a word another pixel writes, and no group
+// holds two pixels of one word (which, once the failing pixels between them are dropped, a
+// taller box's pixels 32 rows apart can be, with Z written or not: WriteGroup32 reads all
+// four frame words before writing any); every pixel that passes is coloured and written as in
+// the pixel-by-pixel order, whatever its alpha test and failure mode, destination alpha test,
+// frame mask or Z mask (all decided per pixel from its own words), and its Z word, read
+// before the others' writes, is still that word's value when it is written.
+inline bool DepthFirst(const Pipe& p, const TriSetup& t, u32 n) {
+  return n >= kDepthFirstMin && p.zkind != kNoZ && p.ztst != kZAlways && t.py1 - t.py0 < 32;
+}
+
+#ifdef GS_FAST_AVX2
+// Lane indices 0 .. 7 of the set bits of a byte, in order, as the nibbles of a word.
+struct PackIndices {
+  u32 at[256];
+  constexpr PackIndices() : at{} {
+    for (u32 bits = 0; bits < 256; ++bits)
+      for (u32 b = bits, k = 0; b; b &= b - 1, ++k) at[bits] |= u32(__builtin_ctz(b)) << (4 * k);
+  }
+};
+constexpr PackIndices kPackIndices;
+#endif
+
+// The depth test of listed pixels 0 .. n - 1 (see DepthFirst), eight (four) at a time: the
+// pixels that pass are moved to the front of pk's lists, in order, with their Z and their Z
+// words in `d`; returns how many passed.
+[[gnu::always_inline]] inline u32 PassDepthFirst(const Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d,
+                                                 u32 n) {
+  u32 m = 0;
+#ifdef GS_FAST_AVX2
+  const __m256i nibble = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+  for (u32 i = 0; i < n; i += 8) {
+    const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
+    const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i), zb = load(pk.zbyte + i);
+    const __m128i z0 = FragZ4(p, LaneOffsets(pk, i).Attr(t, 0)), z1 = FragZ4(p, LaneOffsets(pk, i + 4).Attr(t, 0));
+    const __m128i zold0 = Gather32(pk.zbyte + i), zold1 = Gather32(pk.zbyte + i + 4);
+    const __m256i z = _mm256_set_m128i(z1, z0), zold = _mm256_set_m128i(zold1, zold0);
+    const __m256i pass = _mm256_set_m128i(DepthPass4(p, z1, zold1), DepthPass4(p, z0, zold0));
+    const u32 bits =
+        u32(_mm256_movemask_ps(_mm256_castsi256_ps(pass))) & (n - i >= 8 ? 0xffu : (1u << (n - i)) - 1);
+    const __m256i to = _mm256_srlv_epi32(_mm256_set1_epi32(s32(kPackIndices.at[bits])), nibble);
+    const auto put = [&](void* at, __m256i v) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permutevar8x32_epi32(v, to));
+    };
+    put(pk.ox + m, ox), put(pk.oy + m, oy), put(pk.fbyte + m, fb), put(pk.zbyte + m, zb);
+    put(d.z + m, z), put(d.zold + m, zold);
+    m += u32(__builtin_popcount(bits));
+  }
+#else
+  for (u32 i = 0; i < n; i += 4) {
+    __m128d z01, z23;
+    LaneOffsets(pk, i).Attr(t, 0, &z01, &z23);
+    alignas(16) u32 z[4], zold[4];
+    const __m128i zo = Gather32(pk.zbyte + i);
+    const __m128i zv = FragZ4(p, z01, z23);
+    _mm_store_si128(reinterpret_cast<__m128i*>(z), zv);
+    _mm_store_si128(reinterpret_cast<__m128i*>(zold), zo);
+    u32 bits =
+        u32(_mm_movemask_ps(_mm_castsi128_ps(DepthPass4(p, zv, zo)))) & (n - i >= 4 ? 0xfu : (1u << (n - i)) - 1);
+    // Each pixel moves to a place no later than its own, ahead of every pixel still to be read.
+    for (; bits; bits &= bits - 1, ++m) {
+      const u32 k = i + u32(__builtin_ctz(bits));
+      pk.ox[m] = pk.ox[k], pk.oy[m] = pk.oy[k], pk.fbyte[m] = pk.fbyte[k], pk.zbyte[m] = pk.zbyte[k];
+      d.z[m] = z[k - i], d.zold[m] = zold[k - i];
+    }
+  }
+#endif
+  return m;
+}
+
 // Coverage of a packed box row by row, as EdgesAt's test gives it (a pixel is inside when its
 // three edge values are all at least 0): the edge values of eight columns in 32-bit lanes,
 // stepped from column to column and row to row by whole-number adds, exact modulo 2^32. Every
@@ -1593,6 +1685,7 @@ inline const PackedColumns& Columns() {
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
+// Where DepthFirst allows, all are depth-tested first and only those that pass are grouped.
 template <int kTex, u32 kTfx>
 [[gnu::always_inline]] inline void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01,
                                                   __m128i flat23) {
@@ -1691,10 +1784,16 @@ template <int kTex, u32 kTfx>
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.ox + n), _mm_setzero_si128());
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.oy + n), _mm_setzero_si128());
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.fbyte + n), _mm_setzero_si128());
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.zbyte + n), _mm_setzero_si128());
+  for (u32 k = 0; k < 8; k += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.ox + n + k), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.oy + n + k), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.fbyte + n + k), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.zbyte + n + k), _mm_setzero_si128());
+  }
+  // Where sound, only the pixels that pass the depth test are coloured, four at a time.
+  static PassedZ passed;
+  const bool depth_first = DepthFirst(p, t, n);
+  if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   for (u32 i = 0, count; i < n; i += count) {
     count = std::min(4u, n - i);
@@ -1702,7 +1801,10 @@ template <int kTex, u32 kTfx>
     const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
     __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(s32(count)), lane);
     __m128i z = _mm_setzero_si128(), zold = z;
-    if (has_z) {
+    if (depth_first) {
+      z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.z + i));
+      zold = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.zold + i));
+    } else if (has_z) {
       zold = Gather32(zb);
       __m128d z01, z23;
       o.Attr(t, 0, &z01, &z23);

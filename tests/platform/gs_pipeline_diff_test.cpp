@@ -504,6 +504,78 @@ TEST_P(GsPipelineDiff, SmallTrianglesPackedAcrossRowsDrawAsReference) {
   }, 10000);
 }
 
+// Small triangles whose listed pixels are all depth-tested before any is coloured, only those
+// that pass then coloured and written: triangles overlapping around a few places with Z from a
+// few values (each passing in part against the others' Z, ties included, or below the size
+// tested first), GEQUAL and GREATER over Z32 and Z24, Z written or masked, every alpha test and
+// failure mode, the destination alpha test and frame masks, Z on the frame's pages or apart.
+// And blended slivers of one Z, 30 to 34 rows tall and a pixel or so wide at their top and
+// bottom rows, over buffers 0 wide (rows 32 apart sharing their words), drawn over a Z rising
+// down 32 rows so that they pass at their first rows and again 32 rows below, the rows between
+// failing: with Z written
+// a pixel 32 rows below another must test the Z that one wrote (under GREATER it then fails),
+// and with Z written or not the two blend onto one frame word in turn.
+TEST_P(GsPipelineDiff, PackedTrianglesTestedDepthFirstDrawAsReference) {
+  RunNarrowedBatches(0x6a09e667f3bcc909ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    GroupWriterState(r, &w);
+    const bool sliver = r.Chance(35), z24 = r.Chance(50);
+    const u32 fbw = sliver || r.Chance(50) ? 0 : 4, zbp = r.Pick({0u, 2u, 60u});
+    const u32 zbuf = Bits(0, 9, zbp) | Bits(24, 4, z24);
+    const auto zvalue = [&](u32 z32) { return z24 ? z32 >> 8 : z32; };
+    w.push_back({gs::FRAME_1,
+                 Bits(16, 6, fbw) | Bits(24, 6, gs::PSMCT32) | (r.Chance(15) ? Bits(32, 32, r.Next()) : 0)});
+    w.push_back({gs::XYOFFSET_1, 0});
+    w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+    if (sliver) w.push_back({gs::SCANMSK, 0});
+    const s32 cx = s32(r.Pick({40u, 46u})), cy = s32(r.Pick({40u, 47u}));
+    // Vertices in 12.4 with their Z.
+    const auto draw = [&](const s32 (&x)[3], const s32 (&y)[3], const u32 (&z)[3], bool uv) {
+      for (u32 v = 0; v < 3; ++v) {
+        PackedTriangleVertex(r, uv, u32(x[v]), u32(y[v]), &w);
+        Write& xyz = w.back();
+        if (z[v] > 0xffffff) xyz.reg = gs::XYZ2, xyz.value &= 0xffffffffull;  // XYZF2 holds 24 bits
+        const u64 zbits = u64{xyz.reg == gs::XYZF2 ? 0xffffffu : 0xffffffffu} << 32;
+        xyz.value = (xyz.value & ~zbits) | (u64{z[v]} << 32);
+      }
+    };
+    if (sliver) {  // rows cy .. cy + 31 of Z 2^29 at row cy, up by 2^24 a row, written unconditionally
+      w.push_back({gs::ZBUF_1, zbuf});
+      w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, 1)});
+      w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, 1)});
+      const s32 left = (cx - 8) * 16, right = (cx + 32) * 16, top = cy * 16 - 8, bottom = (cy + 32) * 16 - 8;
+      const u32 ztop = zvalue(0x1f800000u), zbottom = zvalue(0x3f800000u);
+      draw({left, right, left}, {top, top, bottom}, {ztop, ztop, zbottom}, true);
+      draw({right, left, right}, {top, bottom, bottom}, {ztop, zbottom, zbottom}, true);
+    }
+    w.push_back({gs::ZBUF_1, zbuf | Bits(32, 1, r.Chance(40))});
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(40)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                 Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(20)) | Bits(15, 1, r.Below(2)) |
+                                 Bits(16, 1, 1) | Bits(17, 2, 2 + r.Below(2))});
+    const bool uv = r.Chance(50);
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(60)) |
+                               Bits(5, 1, r.Chance(15)) | Bits(6, 1, sliver || r.Chance(60)) | Bits(8, 1, uv)});
+    s32 x[3], y[3];
+    u32 z[3];
+    if (sliver) {  // rows cy .. cy + rows - 1 of column cx, and at most a few pixels right of it in the rows 32 apart
+      const s32 rows = s32(30 + r.Below(5)), reach = s32(20 + r.Below(9));
+      x[0] = x[1] = cx * 16 - 8, x[2] = x[0] + reach * 16;
+      y[0] = cy * 16 - 8, y[1] = y[0] + rows * 16, y[2] = y[0] + rows * 8;
+      z[0] = z[1] = z[2] = zvalue(0x20800000u + r.Below(3) * 0x01000000u);  // passing 1 to 3 rows in 32
+    } else {
+      const s32 radius = s32(3 + r.Below(8)) * 16;
+      const bool flat_z = r.Chance(60);
+      for (u32 v = 0; v < 3; ++v) {
+        x[v] = cx * 16 + s32(r.Below(u32(2 * radius + 1))) - radius;
+        y[v] = cy * 16 + s32(r.Below(u32(2 * radius + 1))) - radius;
+        z[v] = zvalue(r.Pick({0x40000000u, 0x80000000u, 0xc0000000u}));
+        if (flat_z) z[v] = z[0];
+      }
+    }
+    draw(x, y, z, uv);
+  }, 4000);
+}
+
 // Coverage of small triangles packed across rows at its edges, against the reference's edge
 // functions tested pixel by pixel: vertices on pixel centres or halfway between, so that edges
 // of every slope run through pixel centres (the top-left rule deciding); triangles at negative
