@@ -236,22 +236,37 @@ inline __m128i WithAlpha(__m128i rgb, __m128i a) {
   return Select(AlphaLanes(), a, rgb);
 #endif
 }
+// `p`, its target hidden from the optimiser. A constant read through it is a memory operand
+// (one load, kept or folded into its use), where the compiler would otherwise rebuild a
+// uniform vector with a broadcast of an immediate in every group.
+template <class T>
+inline const T* Opaque(const T* p) {
+  asm("" : "+r"(p));
+  return p;
+}
+template <s16 kK>
+struct Splat16Lanes {
+  alignas(32) static constexpr s16 v[16] = {kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK};
+};
 // A two-pixel register as a register of V: itself, or repeated in both halves. Splat16 is
-// k in every 16-bit lane, a constant of V's width.
+// kK in every 16-bit lane, a constant of V's width.
 template <class V>
 V Wide(__m128i v);
-template <class V>
-V Splat16(s16 k);
 template <>
 inline __m128i Wide<__m128i>(__m128i v) { return v; }
-template <>
-inline __m128i Splat16<__m128i>(s16 k) { return _mm_set1_epi16(k); }
+template <class V, s16 kK>
+inline V Splat16() {
+#ifdef GS_FAST_AVX2
+  if constexpr (sizeof(V) == 32) return _mm256_load_si256(reinterpret_cast<const __m256i*>(Opaque(Splat16Lanes<kK>::v)));
+  else return _mm_load_si128(reinterpret_cast<const __m128i*>(Opaque(Splat16Lanes<kK>::v)));
+#else
+  return _mm_set1_epi16(kK);
+#endif
+}
 #ifdef GS_FAST_AVX2
 GS_LANE_OPS(__m256i, _mm256, 256)
 template <>
 inline __m256i Wide<__m256i>(__m128i v) { return _mm256_broadcastsi128_si256(v); }
-template <>
-inline __m256i Splat16<__m256i>(s16 k) { return _mm256_set1_epi16(k); }
 inline __m256i WithAlpha(__m256i rgb, __m256i a) { return _mm256_blend_epi16(rgb, a, 0x88); }
 // mask ? a : b, for masks whose 16-bit lanes are all ones or all zeros.
 inline __m256i Select(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
@@ -274,7 +289,7 @@ inline __m128i Wrap4(__m128i x, bool clamp, s32 lo, s32 hi) {
 // (0..16) per lane: ((t00 (16 - fx) + t10 fx) (16 - fy) + (t01 (16 - fx) + t11 fx) fy) >> 8.
 template <class V>
 inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
-  const V sixteen = Splat16<V>(16);
+  const V sixteen = Splat16<V, 16>();
   const V wx0 = Sub16(sixteen, wx), wy0 = Sub16(sixteen, wy);
   V top = Add16(Mul16(t00, wx0), Mul16(t10, wx));
   V bot = Add16(Mul16(t01, wx0), Mul16(t11, wx));
@@ -290,7 +305,7 @@ inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
 inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wx, __m256i wy) {
   const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
                                          0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-  const __m256i sixteen = _mm256_set1_epi16(16);
+  const __m256i sixteen = Splat16<__m256i, 16>();
   const __m256i wxb = _mm256_add_epi16(_mm256_sub_epi16(sixteen, wx), _mm256_slli_epi16(wx, 8));  // bytes 16 - fx, fx
   const __m256i t = _mm256_maddubs_epi16(_mm256_shuffle_epi8(top, pairs), wxb);
   const __m256i b = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bot, pairs), wxb);
@@ -306,9 +321,21 @@ inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wx, __m256i wy) {
 [[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p.tex->texels), i, 4);
 }
+// The f32 constants of the coordinate steps on eight lanes, read as memory operands (Opaque).
+struct alignas(32) CoordConstants {
+  f32 hi[8], lo[8], half[8], sixteen[8], one[8];
+};
+constexpr f32 kCoordHi = f32(1 << 20);
+constexpr CoordConstants kCoordConstants = {
+    {kCoordHi, kCoordHi, kCoordHi, kCoordHi, kCoordHi, kCoordHi, kCoordHi, kCoordHi},
+    {-kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi},
+    {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
+    {16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f},
+    {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}};
+inline const CoordConstants& CoordK() { return *Opaque(&kCoordConstants); }
 // SaturateCoord4 of eight lanes.
 inline __m256 SaturateCoord8(__m256 v) {
-  const __m256 hi = _mm256_set1_ps(f32(1 << 20)), lo = _mm256_set1_ps(-f32(1 << 20));
+  const __m256 hi = _mm256_load_ps(CoordK().hi), lo = _mm256_load_ps(CoordK().lo);
   return _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q), _mm256_min_ps(_mm256_max_ps(v, lo), hi));
 }
 // Wrap4 of texel columns (lanes 0..3) and rows (lanes 4..7) of four pixels.
@@ -368,12 +395,12 @@ template <int kTex>
   } else {
     // Bilinear: texel centres at +0.5, weights with 4 fraction bits. floor() of a lane within
     // +-2^20 is exactly the float of its integer floor.
-    const __m256 uuvv = _mm256_sub_ps(uv, _mm256_set1_ps(0.5f));
+    const __m256 uuvv = _mm256_sub_ps(uv, _mm256_load_ps(CoordK().half));
     const __m256 f = _mm256_floor_ps(uuvv);
-    const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_set1_ps(16.0f)));
+    const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_load_ps(CoordK().sixteen)));
     // The next texel's coordinates as floats too (exact), their constant a memory operand.
     const __m256i a = Wrap8(p, _mm256_cvttps_epi32(f));                                 // xa ya
-    const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_set1_ps(1.0f))));  // xb yb
+    const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_load_ps(CoordK().one))));  // xb yb
     // Each pixel's two neighbouring texels of a row in consecutive words: where every pixel's
     // columns are consecutive (all but the pixels at a wrap or clamp edge), one 64-bit
     // element per pixel and row from xa; elsewhere each pixel's two columns side by side, so
@@ -470,7 +497,7 @@ template <int kTex>
 // TextureFunctionOf<kTfx> of two (or four) pixels.
 template <u32 kTfx, class V>
 [[gnu::always_inline]] inline V TextureFunction2(bool tcc, V f, V t) {
-  const V top = Splat16<V>(255);
+  const V top = Splat16<V, 255>();
   V out;
   if constexpr (kTfx == kModulate) {
     out = Min16(Shr16<7>(Mul16(f, t)), top);
@@ -488,7 +515,7 @@ template <u32 kTfx, class V>
 // Fog of two (or four) pixels: (f C + (255 - f) FOGCOL) >> 8 on the colour channels.
 template <class V>
 inline V Fog2(V col, V f, V fogcol) {
-  V mixed = Add16(Mul16(f, col), Mul16(Sub16(Splat16<V>(255), f), fogcol));
+  V mixed = Add16(Mul16(f, col), Mul16(Sub16(Splat16<V, 255>(), f), fogcol));
   return WithAlpha(Shr16<8>(mixed), col);
 }
 
@@ -1153,16 +1180,27 @@ inline u32 GroupByte32(const RowAddress& row, s32 px) { return row.At(px & ~7) *
   return _mm_andnot_si128(_mm_cmpgt_epi32(zd, z), _mm_set1_epi32(-1));  // z >= zd
 }
 
+// Each pixel's alpha As times 128 over its four 16-bit lanes.
+template <class V>
+inline V BlendWeight(V cs) {
+#ifdef GS_FAST_AVX2
+  if constexpr (sizeof(V) == 32) {  // the alpha byte moved to the high byte of each lane, halved
+    const __m256i to_high = _mm256_setr_epi8(-1, 6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14,  //
+                                             -1, 6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14);
+    return Shr16<1>(_mm256_shuffle_epi8(cs, to_high));
+  }
+#endif
+  return Shl16<7>(SpreadAlpha(cs));
+}
 // The (Cs - Cd) As + Cd blend of two (or four) pixels, 16-bit r g b a lanes of the source and
-// the destination: the product (Cs - Cd) As (within +-255 * 255) taken as its high and low
-// 16-bit halves, whose arithmetic shift by 7 is (high << 9) | (low >> 7) (the result fits in
-// 16 bits), plus Cd: the reference's ((Cs - Cd) As >> 7) + Cd; then the colour clamp (the
-// final unsigned pack) or wrap, and the source's alpha.
+// the destination (each within 0..255): the high 16 bits of the signed product of 4 (Cs - Cd)
+// (within +-1020) and 128 As (within 0..32640), the product (Cs - Cd) As 2^9 floored by 2^16,
+// are (Cs - Cd) As >> 7; plus Cd, the reference's ((Cs - Cd) As >> 7) + Cd; then the colour
+// clamp (the final unsigned pack) or wrap, and the source's alpha.
 template <class V>
 [[gnu::always_inline]] inline V BlendMix2(const Pipe& p, V cs, V cd) {
-  const V diff = Sub16(cs, cd), k = SpreadAlpha(cs);
-  V mixed = Add16(Or(Shl16<9>(MulHi16(diff, k)), Shr16<7>(Mul16(diff, k))), cd);
-  if (!p.colclamp) mixed = And(mixed, Splat16<V>(0xff));
+  V mixed = Add16(MulHi16(Shl16<2>(Sub16(cs, cd)), BlendWeight(cs)), cd);
+  if (!p.colclamp) mixed = And(mixed, Splat16<V, 0xff>());
   return WithAlpha(mixed, cs);
 }
 
