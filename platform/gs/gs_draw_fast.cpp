@@ -96,8 +96,12 @@ struct Pipe {
   bool direct;         // plain unblended 32-bit frame without Z: pixels stored as coloured
   bool groups;         // triangles and sprites not direct written four pixels at a time by WriteGroup32
   bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
+  u8 group_kind;       // GroupKind: the common states WriteGroup32 writes in one straight run
   u64 written;
 };
+// Plain states written in groups with Z32 or Z24 written, no FBA, and either no blend or the
+// common blend under the colour clamp.
+enum GroupKind : u8 { kGroupOther, kGroupZ, kGroupZMix };
 
 inline u32 Load32(u32 byte) {
   u32 w;
@@ -1198,9 +1202,9 @@ inline V BlendWeight(V cs) {
 // are (Cs - Cd) As >> 7; plus Cd, the reference's ((Cs - Cd) As >> 7) + Cd; then the colour
 // clamp (the final unsigned pack) or wrap, and the source's alpha.
 template <class V>
-[[gnu::always_inline]] inline V BlendMix2(const Pipe& p, V cs, V cd) {
+[[gnu::always_inline]] inline V BlendMix2(bool colclamp, V cs, V cd) {
   V mixed = Add16(MulHi16(Shl16<2>(Sub16(cs, cd)), BlendWeight(cs)), cd);
-  if (!p.colclamp) mixed = And(mixed, Splat16<V, 0xff>());
+  if (!colclamp) mixed = And(mixed, Splat16<V, 0xff>());
   return WithAlpha(mixed, cs);
 }
 
@@ -1216,22 +1220,41 @@ template <class V>
 // Colours2 packed into 32-bit pixels (Clamp255 of each channel), and under BlendMix2 with
 // the old frame words.
 inline __m128i PackColours(Colours2 c) { return _mm_packus_epi16(c.c01, c.c23); }
-inline Colours2 BlendColours(const Pipe& p, Colours2 c, __m128i old) {
+inline Colours2 BlendColours(bool colclamp, Colours2 c, __m128i old) {
   const __m128i zero = _mm_setzero_si128();
-  return {BlendMix2(p, c.c01, _mm_unpacklo_epi8(old, zero)), BlendMix2(p, c.c23, _mm_unpackhi_epi8(old, zero))};
+  return {BlendMix2(colclamp, c.c01, _mm_unpacklo_epi8(old, zero)),
+          BlendMix2(colclamp, c.c23, _mm_unpackhi_epi8(old, zero))};
 }
 #ifdef GS_FAST_AVX2
 // The same for the colours of pixels 0 to 3 in one register.
 inline __m128i PackColours(__m256i c) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(c, c), 0x08));
 }
-inline __m256i BlendColours(const Pipe& p, __m256i c, __m128i old) { return BlendMix2(p, c, _mm256_cvtepu8_epi16(old)); }
+inline __m256i BlendColours(bool colclamp, __m256i c, __m128i old) {
+  return BlendMix2(colclamp, c, _mm256_cvtepu8_epi16(old));
+}
 #endif
 
+// WriteGroup32 of the common states (GroupKind kGroupZ, kGroupZMix) in one straight run: every
+// lane of `live` writes its Z (Z32 or Z24) and frame words, and keeps none of its old frame
+// bits unless it blends, under the colour clamp.
+template <bool kBlend, class LoadFrame, class StoreZ, class StoreFrame, class C>
+[[gnu::always_inline]] inline void WriteGroupZ(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
+                                               __m128i z, __m128i zold, __m128i live, C c) {
+  const int bytes = _mm_movemask_epi8(live);
+  if (!bytes) return;
+  const __m128i old = kBlend || bytes != 0xffff ? load_frame() : _mm_setzero_si128();
+  store_z(Select(live, p.zkind == kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z, zold));
+  if constexpr (kBlend) c = BlendColours(true, c, old);
+  store_frame(Select(live, PackColours(c), old));
+  p.written += u32(__builtin_popcount(bytes)) / 4;
+}
 // WriteGroup32 with the colours `c` as Colours2, or (AVX2) as one register of pixels 0 to 3.
 template <class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
                                                 __m128i z, __m128i zold, __m128i live, C c) {
+  if (p.group_kind == kGroupZMix) return WriteGroupZ<true>(p, load_frame, store_z, store_frame, z, zold, live, c);
+  if (p.group_kind == kGroupZ) return WriteGroupZ<false>(p, load_frame, store_z, store_frame, z, zold, live, c);
   const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
   const bool plain = p.plain;
   __m128i zm = live, fm = live, rgb_only = zero, old = zero;
@@ -1277,7 +1300,7 @@ template <class LoadFrame, class StoreZ, class StoreFrame, class C>
   }
   const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
   if (!fbits) return;
-  if (p.blend) c = BlendColours(p, c, old);
+  if (p.blend) c = BlendColours(p.colclamp, c, old);
   __m128i v = PackColours(c);
   if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
   if (!plain) {
@@ -2398,6 +2421,10 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->plain = plain;
   p->direct = frame_kind == kFrame32 && p->zkind == kNoZ && plain && blend == kNoBlend;
   p->groups = frame_kind == kFrame32 && p->zkind != kZ16 && blend != kBlendAny && !p->direct;
+  p->group_kind = !plain || !p->zwrite || (p->zkind != kZ32 && p->zkind != kZ24) || p->fba ? kGroupOther
+                  : blend == kNoBlend                                                     ? kGroupZ
+                  : blend == kBlendMix && p->colclamp                                     ? kGroupZMix
+                                                                                          : kGroupOther;
   return true;
 }
 
