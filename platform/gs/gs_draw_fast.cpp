@@ -78,6 +78,7 @@ struct Pipe {
   bool mag_other, mag_linear;  // kSwitch*: whether Q 0, infinite or NaN magnifies; MMAG's filter
   bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
   s32 u_lo, u_hi, v_lo, v_hi;
+  s32 wrap_lo[8], wrap_hi[8];  // u_lo (u_hi) in lanes 0..3 and v_lo (v_hi) in lanes 4..7, for Wrap8
   bool fog;
   s32 fcr, fcg, fcb;
   bool ate;
@@ -101,7 +102,7 @@ struct Pipe {
 };
 // Plain states written in groups with Z32 or Z24 written, no FBA, and either no blend or the
 // common blend under the colour clamp.
-enum GroupKind : u8 { kGroupOther, kGroupZ, kGroupZMix };
+enum GroupKind : u8 { kGroupOther, kGroupZ32, kGroupZ24, kGroupZ32Mix, kGroupZ24Mix };
 
 inline u32 Load32(u32 byte) {
   u32 w;
@@ -343,13 +344,9 @@ inline __m256 SaturateCoord8(__m256 v) {
   return _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q), _mm256_min_ps(_mm256_max_ps(v, lo), hi));
 }
 // Wrap4 of texel columns (lanes 0..3) and rows (lanes 4..7) of four pixels.
-static_assert(offsetof(Pipe, u_hi) == offsetof(Pipe, u_lo) + 4 && offsetof(Pipe, v_lo) == offsetof(Pipe, u_lo) + 8 &&
-              offsetof(Pipe, v_hi) == offsetof(Pipe, u_lo) + 12);
 inline __m256i Wrap8(const Pipe& p, __m256i xy) {
-  // u_lo u_hi v_lo v_hi read at once and spread over the columns' and the rows' lanes.
-  const __m256i bounds = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.u_lo)));
-  const __m256i lo = _mm256_permutevar8x32_epi32(bounds, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
-  const __m256i hi = _mm256_permutevar8x32_epi32(bounds, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.wrap_lo));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.wrap_hi));
   const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(xy, lo), hi);
   const __m256i repeated = _mm256_or_si256(_mm256_and_si256(xy, lo), hi);
   if (p.u_clamp == p.v_clamp) return p.u_clamp ? clamped : repeated;
@@ -412,7 +409,7 @@ template <int kTex>
     __m256i top, bot;
     const __m128i xa = _mm256_castsi256_si128(a), shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
     const __m128i ones = _mm_cmpeq_epi32(xa, xa);  // xa - xb is -1 where xb is the next column
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_sub_epi32(xa, _mm256_castsi256_si128(b)), ones)) == 0xffff) {
+    if (_mm_testc_si128(_mm_sub_epi32(xa, _mm256_castsi256_si128(b)), ones)) {
       const __m128i ia = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(a, 1), shift), xa);  // rows ya
       const __m128i ib = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(b, 1), shift), xa);  // rows yb
       const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
@@ -1235,16 +1232,16 @@ inline __m256i BlendColours(bool colclamp, __m256i c, __m128i old) {
 }
 #endif
 
-// WriteGroup32 of the common states (GroupKind kGroupZ, kGroupZMix) in one straight run: every
-// lane of `live` writes its Z (Z32 or Z24) and frame words, and keeps none of its old frame
-// bits unless it blends, under the colour clamp.
-template <bool kBlend, class LoadFrame, class StoreZ, class StoreFrame, class C>
+// WriteGroup32 of the common states (GroupKind) in one straight run: every lane of `live` writes
+// its Z (Z24 keeping the top byte of its word) and frame words, and keeps none of its old
+// frame bits unless it blends, under the colour clamp.
+template <bool kBlend, bool kZ24, class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroupZ(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
                                                __m128i z, __m128i zold, __m128i live, C c) {
   const int bytes = _mm_movemask_epi8(live);
   if (!bytes) return;
   const __m128i old = kBlend || bytes != 0xffff ? load_frame() : _mm_setzero_si128();
-  store_z(Select(live, p.zkind == kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z, zold));
+  store_z(Select(live, kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z, zold));
   if constexpr (kBlend) c = BlendColours(true, c, old);
   store_frame(Select(live, PackColours(c), old));
   p.written += u32(__builtin_popcount(bytes)) / 4;
@@ -1253,8 +1250,13 @@ template <bool kBlend, class LoadFrame, class StoreZ, class StoreFrame, class C>
 template <class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
                                                 __m128i z, __m128i zold, __m128i live, C c) {
-  if (p.group_kind == kGroupZMix) return WriteGroupZ<true>(p, load_frame, store_z, store_frame, z, zold, live, c);
-  if (p.group_kind == kGroupZ) return WriteGroupZ<false>(p, load_frame, store_z, store_frame, z, zold, live, c);
+  switch (p.group_kind) {
+    case kGroupZ24Mix: return WriteGroupZ<true, true>(p, load_frame, store_z, store_frame, z, zold, live, c);
+    case kGroupZ32Mix: return WriteGroupZ<true, false>(p, load_frame, store_z, store_frame, z, zold, live, c);
+    case kGroupZ24: return WriteGroupZ<false, true>(p, load_frame, store_z, store_frame, z, zold, live, c);
+    case kGroupZ32: return WriteGroupZ<false, false>(p, load_frame, store_z, store_frame, z, zold, live, c);
+    default: break;
+  }
   const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
   const bool plain = p.plain;
   __m128i zm = live, fm = live, rgb_only = zero, old = zero;
@@ -2380,6 +2382,10 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
     if (!SetUpWrap(c.clamp.WMS(), l.w, c.clamp.MINU(), c.clamp.MAXU(), &p->u_clamp, &p->u_lo, &p->u_hi) ||
         !SetUpWrap(c.clamp.WMT(), l.h, c.clamp.MINV(), c.clamp.MAXV(), &p->v_clamp, &p->v_lo, &p->v_hi))
       return false;
+    for (u32 i = 0; i < 4; ++i) {
+      p->wrap_lo[i] = p->u_lo, p->wrap_lo[4 + i] = p->v_lo;
+      p->wrap_hi[i] = p->u_hi, p->wrap_hi[4 + i] = p->v_hi;
+    }
     p->tcc = c.tex0.TCC();
     p->tex_wshift = u32(__builtin_ctz(l.w));  // the cached level is l.w texels wide
     p->fw = f32(l.w);
@@ -2421,10 +2427,11 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->plain = plain;
   p->direct = frame_kind == kFrame32 && p->zkind == kNoZ && plain && blend == kNoBlend;
   p->groups = frame_kind == kFrame32 && p->zkind != kZ16 && blend != kBlendAny && !p->direct;
-  p->group_kind = !plain || !p->zwrite || (p->zkind != kZ32 && p->zkind != kZ24) || p->fba ? kGroupOther
-                  : blend == kNoBlend                                                     ? kGroupZ
-                  : blend == kBlendMix && p->colclamp                                     ? kGroupZMix
-                                                                                          : kGroupOther;
+  const bool mix = blend == kBlendMix && p->colclamp;
+  p->group_kind = !plain || !p->zwrite || (p->zkind != kZ32 && p->zkind != kZ24) || p->fba ||
+                          (blend != kNoBlend && !mix)
+                      ? kGroupOther
+                      : u8((p->zkind == kZ24 ? kGroupZ24 : kGroupZ32) + (mix ? kGroupZ32Mix - kGroupZ32 : 0));
   return true;
 }
 
