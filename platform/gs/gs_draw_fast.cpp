@@ -78,7 +78,9 @@ struct Pipe {
   bool mag_other, mag_linear;  // kSwitch*: whether Q 0, infinite or NaN magnifies; MMAG's filter
   bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
   s32 u_lo, u_hi, v_lo, v_hi;
-  s32 wrap_lo[8], wrap_hi[8];  // u_lo (u_hi) in lanes 0..3 and v_lo (v_hi) in lanes 4..7, for Wrap8
+  // Wrap8's min(max((x & wrap_and) | wrap_or, wrap_min), wrap_max), U's in lanes 0..3 and V's
+  // in lanes 4..7: a clamp's bounds after x kept whole, or a repeat's (x & lo) | hi unbounded.
+  s32 wrap_and[8], wrap_or[8], wrap_min[8], wrap_max[8];
   bool fog;
   s32 fcr, fcg, fcb;
   bool ate;
@@ -345,13 +347,9 @@ inline __m256 SaturateCoord8(__m256 v) {
 }
 // Wrap4 of texel columns (lanes 0..3) and rows (lanes 4..7) of four pixels.
 inline __m256i Wrap8(const Pipe& p, __m256i xy) {
-  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.wrap_lo));
-  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.wrap_hi));
-  const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(xy, lo), hi);
-  const __m256i repeated = _mm256_or_si256(_mm256_and_si256(xy, lo), hi);
-  if (p.u_clamp == p.v_clamp) return p.u_clamp ? clamped : repeated;
-  const __m256i clamp = _mm256_set_m128i(_mm_set1_epi32(-s32(p.v_clamp)), _mm_set1_epi32(-s32(p.u_clamp)));
-  return _mm256_blendv_epi8(repeated, clamped, clamp);
+  const auto lanes = [](const s32* v) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)); };
+  const __m256i kept = _mm256_or_si256(_mm256_and_si256(xy, lanes(p.wrap_and)), lanes(p.wrap_or));
+  return _mm256_min_epi32(_mm256_max_epi32(kept, lanes(p.wrap_min)), lanes(p.wrap_max));
 }
 // Lanes w0..w3, each repeated over the four 16-bit channels of its pixel.
 inline __m256i PerChannel4(__m128i w) {
@@ -1244,19 +1242,17 @@ template <bool kBlend, bool kZ24, class LoadFrame, class StoreZ, class StoreFram
   store_z(Select(live, kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z, zold));
   if constexpr (kBlend) c = BlendColours(true, c, old);
   store_frame(Select(live, PackColours(c), old));
-  p.written += u32(__builtin_popcount(bytes)) / 4;
+  p.written += u32(__builtin_popcount(_mm_movemask_ps(_mm_castsi128_ps(live))));
 }
 // WriteGroup32 with the colours `c` as Colours2, or (AVX2) as one register of pixels 0 to 3.
 template <class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
                                                 __m128i z, __m128i zold, __m128i live, C c) {
-  switch (p.group_kind) {
-    case kGroupZ24Mix: return WriteGroupZ<true, true>(p, load_frame, store_z, store_frame, z, zold, live, c);
-    case kGroupZ32Mix: return WriteGroupZ<true, false>(p, load_frame, store_z, store_frame, z, zold, live, c);
-    case kGroupZ24: return WriteGroupZ<false, true>(p, load_frame, store_z, store_frame, z, zold, live, c);
-    case kGroupZ32: return WriteGroupZ<false, false>(p, load_frame, store_z, store_frame, z, zold, live, c);
-    default: break;
-  }
+  const u8 kind = p.group_kind;
+  if (kind == kGroupZ24Mix) return WriteGroupZ<true, true>(p, load_frame, store_z, store_frame, z, zold, live, c);
+  if (kind == kGroupZ24) return WriteGroupZ<false, true>(p, load_frame, store_z, store_frame, z, zold, live, c);
+  if (kind == kGroupZ32Mix) return WriteGroupZ<true, false>(p, load_frame, store_z, store_frame, z, zold, live, c);
+  if (kind == kGroupZ32) return WriteGroupZ<false, false>(p, load_frame, store_z, store_frame, z, zold, live, c);
   const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
   const bool plain = p.plain;
   __m128i zm = live, fm = live, rgb_only = zero, old = zero;
@@ -2382,9 +2378,13 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
     if (!SetUpWrap(c.clamp.WMS(), l.w, c.clamp.MINU(), c.clamp.MAXU(), &p->u_clamp, &p->u_lo, &p->u_hi) ||
         !SetUpWrap(c.clamp.WMT(), l.h, c.clamp.MINV(), c.clamp.MAXV(), &p->v_clamp, &p->v_lo, &p->v_hi))
       return false;
-    for (u32 i = 0; i < 4; ++i) {
-      p->wrap_lo[i] = p->u_lo, p->wrap_lo[4 + i] = p->v_lo;
-      p->wrap_hi[i] = p->u_hi, p->wrap_hi[4 + i] = p->v_hi;
+    for (u32 i = 0; i < 8; ++i) {
+      const bool clamp = i < 4 ? p->u_clamp : p->v_clamp;
+      const s32 lo = i < 4 ? p->u_lo : p->v_lo, hi = i < 4 ? p->u_hi : p->v_hi;
+      p->wrap_and[i] = clamp ? -1 : lo;
+      p->wrap_or[i] = clamp ? 0 : hi;
+      p->wrap_min[i] = clamp ? lo : INT32_MIN;
+      p->wrap_max[i] = clamp ? hi : INT32_MAX;
     }
     p->tcc = c.tex0.TCC();
     p->tex_wshift = u32(__builtin_ctz(l.w));  // the cached level is l.w texels wide
