@@ -83,6 +83,7 @@ struct Pipe {
   s32 wrap_and[8], wrap_or[8], wrap_min[8], wrap_max[8];
   bool fog;
   s32 fcr, fcg, fcb;
+  s16 fog_lanes[16];  // fcr fcg fcb 0 as the 16-bit lanes of four pixels
   bool ate;
   u32 atst, afail;
   s32 aref;
@@ -255,12 +256,7 @@ template <s16 kK>
 struct Splat16Lanes {
   alignas(32) static constexpr s16 v[16] = {kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK};
 };
-// A two-pixel register as a register of V: itself, or repeated in both halves. Splat16 is
 // kK in every 16-bit lane, a constant of V's width.
-template <class V>
-V Wide(__m128i v);
-template <>
-inline __m128i Wide<__m128i>(__m128i v) { return v; }
 template <class V, s16 kK>
 inline V Splat16() {
 #ifdef GS_FAST_AVX2
@@ -272,8 +268,6 @@ inline V Splat16() {
 }
 #ifdef GS_FAST_AVX2
 GS_LANE_OPS(__m256i, _mm256, 256)
-template <>
-inline __m256i Wide<__m256i>(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 inline __m256i WithAlpha(__m256i rgb, __m256i a) { return _mm256_blend_epi16(rgb, a, 0x88); }
 // mask ? a : b, for masks whose 16-bit lanes are all ones or all zeros.
 inline __m256i Select(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
@@ -347,9 +341,12 @@ inline __m256 SaturateCoord8(__m256 v) {
 }
 // Wrap4 of texel columns (lanes 0..3) and rows (lanes 4..7) of four pixels.
 inline __m256i Wrap8(const Pipe& p, __m256i xy) {
-  const auto lanes = [](const s32* v) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)); };
-  const __m256i kept = _mm256_or_si256(_mm256_and_si256(xy, lanes(p.wrap_and)), lanes(p.wrap_or));
-  return _mm256_min_epi32(_mm256_max_epi32(kept, lanes(p.wrap_min)), lanes(p.wrap_max));
+  const __m256i* const w = reinterpret_cast<const __m256i*>(p.wrap_and);
+  static_assert(offsetof(Pipe, wrap_or) == offsetof(Pipe, wrap_and) + 32 &&
+                offsetof(Pipe, wrap_min) == offsetof(Pipe, wrap_and) + 64 &&
+                offsetof(Pipe, wrap_max) == offsetof(Pipe, wrap_and) + 96);
+  const __m256i kept = _mm256_or_si256(_mm256_and_si256(xy, _mm256_loadu_si256(w)), _mm256_loadu_si256(w + 1));
+  return _mm256_min_epi32(_mm256_max_epi32(kept, _mm256_loadu_si256(w + 2)), _mm256_loadu_si256(w + 3));
 }
 // Lanes w0..w3, each repeated over the four 16-bit channels of its pixel.
 inline __m256i PerChannel4(__m128i w) {
@@ -518,13 +515,14 @@ inline V Fog2(V col, V f, V fogcol) {
   return WithAlpha(Shr16<8>(mixed), col);
 }
 
-// FOGCOL's r g b as the 16-bit colour lanes of two pixels, read at once (the alpha lanes,
-// which Fog2 leaves alone, hold whatever follows fcb).
-static_assert(offsetof(Pipe, fcg) == offsetof(Pipe, fcr) + 4 && offsetof(Pipe, fcb) == offsetof(Pipe, fcr) + 8 &&
-              sizeof(Pipe) >= offsetof(Pipe, fcr) + 16);
-inline __m128i FogColour2(const Pipe& p) {
-  const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.fcr));
-  return _mm_packs_epi32(rgb, rgb);
+// FOGCOL's r g b as the 16-bit colour lanes of two (or four) pixels.
+template <class V>
+inline V FogColour2(const Pipe& p) {
+#ifdef GS_FAST_AVX2
+  if constexpr (sizeof(V) == 32) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.fog_lanes));
+  else
+#endif
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fog_lanes));
 }
 
 #ifdef GS_FAST_AVX2
@@ -537,7 +535,7 @@ template <int kTex, u32 kTfx>
     Sample4<kTex>(p, s, t, q, &tx);
     *c = TextureFunction2<kTfx>(p.tcc, *c, tx);
   }
-  if (p.fog) *c = Fog2(*c, PerChannel4(fog), Wide<__m256i>(FogColour2(p)));
+  if (p.fog) *c = Fog2(*c, PerChannel4(fog), FogColour2<__m256i>(p));
 }
 #endif
 
@@ -559,7 +557,7 @@ template <int kTex, u32 kTfx>
     *c23 = TextureFunction2<kTfx>(p.tcc, *c23, t23);
   }
   if (p.fog) {
-    const __m128i fogcol = FogColour2(p);
+    const __m128i fogcol = FogColour2<__m128i>(p);
     *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
     *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
   }
@@ -2400,6 +2398,10 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->fcr = s32(c.fogcol.FCR());
   p->fcg = s32(c.fogcol.FCG());
   p->fcb = s32(c.fogcol.FCB());
+  for (u32 i = 0; i < 16; i += 4) {
+    p->fog_lanes[i] = s16(p->fcr), p->fog_lanes[i + 1] = s16(p->fcg), p->fog_lanes[i + 2] = s16(p->fcb);
+    p->fog_lanes[i + 3] = 0;
+  }
   p->ate = c.test.ATE();
   p->atst = c.test.ATST();
   p->afail = c.test.AFAIL();
@@ -2430,7 +2432,7 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   const bool mix = blend == kBlendMix && p->colclamp;
   p->group_kind = !plain || !p->zwrite || (p->zkind != kZ32 && p->zkind != kZ24) || p->fba ||
                           (blend != kNoBlend && !mix)
-                      ? kGroupOther
+                      ? u8(kGroupOther)
                       : u8((p->zkind == kZ24 ? kGroupZ24 : kGroupZ32) + (mix ? kGroupZ32Mix - kGroupZ32 : 0));
   return true;
 }
