@@ -299,18 +299,18 @@ inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
 
 #ifdef GS_FAST_AVX2
 // Bilinear2 of four pixels from their texels as gathered in pairs: `top` holds each pixel's
-// texels t00 t10 in consecutive words, `bot` its t01 t11. Each row's blend is one
-// multiply-add of the interleaved bytes with the weights 16 - fx and fx (each term within
-// 0..4080, no saturation), which leaves it as 16-bit lanes of pixels 0 to 3; the blend of
-// the two rows is Bilinear2's.
-inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wx, __m256i wy) {
+// texels t00 t10 in consecutive words, `bot` its t01 t11; `wxb` each pixel's weights 16 - fx
+// and fx as the bytes of its lanes, `wy` its fy. Each row's blend is one multiply-add of the
+// interleaved bytes with the weight bytes (each term within 0..4080, no saturation), which
+// leaves it as 16-bit lanes t and b of pixels 0 to 3; the blend of the two rows,
+// t (16 - fy) + b fy, is taken as 16 t + (b - t) fy, whose 16-bit wrap-around sum is the
+// exact one (within 0..65280).
+inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wxb, __m256i wy) {
   const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
                                          0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-  const __m256i sixteen = Splat16<__m256i, 16>();
-  const __m256i wxb = _mm256_add_epi16(_mm256_sub_epi16(sixteen, wx), _mm256_slli_epi16(wx, 8));  // bytes 16 - fx, fx
   const __m256i t = _mm256_maddubs_epi16(_mm256_shuffle_epi8(top, pairs), wxb);
   const __m256i b = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bot, pairs), wxb);
-  return Shr16<8>(Add16(Mul16(t, Sub16(sixteen, wy)), Mul16(b, wy)));
+  return Shr16<8>(Add16(Shl16<4>(t), Mul16(Sub16(b, t), wy)));
 }
 // Cached texels at wrapped (xa, y) of four pixels in the low half, at (xb, y) in the high half.
 [[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i);
@@ -325,6 +325,7 @@ inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wx, __m256i wy) {
 // The f32 constants of the coordinate steps on eight lanes, read as memory operands (Opaque).
 struct alignas(32) CoordConstants {
   f32 hi[8], lo[8], half[8], sixteen[8], one[8];
+  s32 pair_base[8];  // 16, for the bilinear weight bytes 16 - w, w as 16 + 255 w
 };
 constexpr f32 kCoordHi = f32(1 << 20);
 constexpr CoordConstants kCoordConstants = {
@@ -332,7 +333,8 @@ constexpr CoordConstants kCoordConstants = {
     {-kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi},
     {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
     {16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f},
-    {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}};
+    {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+    {16, 16, 16, 16, 16, 16, 16, 16}};
 inline const CoordConstants& CoordK() { return *Opaque(&kCoordConstants); }
 // SaturateCoord4 of eight lanes.
 inline __m256 SaturateCoord8(__m256 v) {
@@ -417,10 +419,16 @@ template <int kTex>
       top = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xa0)));  // rows ya
       bot = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xf5)));  // rows yb
     }
-    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
-                                            13, 12, 13, 12, 13, 12, 13);
-    *t0123 = BilinearPairs(top, bot, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0x44), spread),
-                           _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0xee), spread));
+    // Each weight w (0..15) as 16 + 255 w, whose bytes are 16 - w and w; spread over the
+    // pixels' lanes as those two bytes (fx) or as w alone (fy).
+    const __m256i wpair = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fxy, 8), fxy),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(CoordK().pair_base)));
+    const __m256i both = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
+                                          13, 12, 13, 12, 13, 12, 13);
+    const __m256i high = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1, 9, -1, 9, -1, 9, -1, 9,
+                                          -1, 13, -1, 13, -1, 13, -1, 13, -1);
+    *t0123 = BilinearPairs(top, bot, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(wpair, 0x44), both),
+                           _mm256_shuffle_epi8(_mm256_permute4x64_epi64(wpair, 0xee), high));
   }
 #else
   u = SaturateCoord4(u);
