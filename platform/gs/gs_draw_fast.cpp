@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
@@ -533,23 +534,31 @@ inline V FogColour2(const Pipe& p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fog_lanes));
 }
 
+// The four pixels' Clamp255(s32(f)) given to Colour4: `fog` itself, or its result where it
+// computes them (called only under fog).
+template <class F>
+[[gnu::always_inline]] inline __m128i FogValues(F fog) {
+  if constexpr (std::is_invocable_v<F>) return fog();
+  else return fog;
+}
+
 #ifdef GS_FAST_AVX2
 // Texture function and fog of four pixels whose colours are the 16-bit r g b a lanes of `c`,
-// pixels 0 to 3, with `fog` the pixels' Clamp255(s32(f)).
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m256i* c) {
+// pixels 0 to 3, with `fog` their FogValues.
+template <int kTex, u32 kTfx, class F>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, F fog, __m256i* c) {
   if constexpr (kTex != kNoTex) {
     __m256i tx;
     Sample4<kTex>(p, s, t, q, &tx);
     *c = TextureFunction2<kTfx>(p.tcc, *c, tx);
   }
-  if (p.fog) *c = Fog2(*c, PerChannel4(fog), FogColour2<__m256i>(p));
+  if (p.fog) *c = Fog2(*c, PerChannel4(FogValues(fog)), FogColour2<__m256i>(p));
 }
 #endif
 
-// Texture function and fog of four pixels, with `fog` the pixels' Clamp255(s32(f)).
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m128i* c01,
+// Texture function and fog of four pixels, with `fog` their FogValues.
+template <int kTex, u32 kTfx, class F>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, F fog, __m128i* c01,
                                            __m128i* c23) {
 #ifdef GS_FAST_AVX2
   if (kTex == kNoTex && !p.fog) return;
@@ -565,15 +574,15 @@ template <int kTex, u32 kTfx>
     *c23 = TextureFunction2<kTfx>(p.tcc, *c23, t23);
   }
   if (p.fog) {
-    const __m128i fogcol = FogColour2<__m128i>(p);
-    *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
-    *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
+    const __m128i fogcol = FogColour2<__m128i>(p), f = FogValues(fog);
+    *c01 = Fog2(*c01, PerChannel(f, false), fogcol);
+    *c23 = Fog2(*c23, PerChannel(f, true), fogcol);
   }
 #endif
 }
 
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, Colours2* c) {
+template <int kTex, u32 kTfx, class F>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, F fog, Colours2* c) {
   Colour4<kTex, kTfx>(p, s, t, q, fog, &c->c01, &c->c23);
 }
 
@@ -1331,14 +1340,13 @@ template <int kTex, u32 kTfx, class Attr, class C>
 [[gnu::always_inline]] inline void ColourLanes(const Pipe& p, Attr attr, bool flat, C* c) {
   const __m128d e = _mm_set1_pd(1.0 / 4096);
   if (!flat) InterleaveTo(attr(1, e), attr(2, e), attr(3, e), attr(4, e), c);
-  const __m128i fog = p.fog ? ToClamped255(attr(5, e)) : _mm_setzero_si128();
   __m128 s = _mm_setzero_ps(), tt = s, q = s;
   if constexpr (kTex != kNoTex) {
     s = attr(6);
     tt = attr(7);
     q = attr(8);
   }
-  Colour4<kTex, kTfx>(p, s, tt, q, fog, c);
+  Colour4<kTex, kTfx>(p, s, tt, q, [&] { return ToClamped255(attr(5, e)); }, c);
 }
 
 // Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base.
