@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
@@ -78,8 +79,12 @@ struct Pipe {
   bool mag_other, mag_linear;  // kSwitch*: whether Q 0, infinite or NaN magnifies; MMAG's filter
   bool u_clamp, v_clamp;  // clamp: min(max(x, lo), hi); repeat: (x & lo) | hi
   s32 u_lo, u_hi, v_lo, v_hi;
+  // Wrap8's min(max((x & wrap_and) | wrap_or, wrap_min), wrap_max), U's in lanes 0..3 and V's
+  // in lanes 4..7: a clamp's bounds after x kept whole, or a repeat's (x & lo) | hi unbounded.
+  s32 wrap_and[8], wrap_or[8], wrap_min[8], wrap_max[8];
   bool fog;
   s32 fcr, fcg, fcb;
+  s16 fog_lanes[16];  // fcr fcg fcb 0 as the 16-bit lanes of four pixels
   bool ate;
   u32 atst, afail;
   s32 aref;
@@ -96,8 +101,12 @@ struct Pipe {
   bool direct;         // plain unblended 32-bit frame without Z: pixels stored as coloured
   bool groups;         // triangles and sprites not direct written four pixels at a time by WriteGroup32
   bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
+  u8 group_kind;       // GroupKind: the common states WriteGroup32 writes in one straight run
   u64 written;
 };
+// Plain states written in groups with Z32 or Z24 written, no FBA, and either no blend or the
+// common blend under the colour clamp.
+enum GroupKind : u8 { kGroupOther, kGroupZ32, kGroupZ24, kGroupZ32Mix, kGroupZ24Mix };
 
 inline u32 Load32(u32 byte) {
   u32 w;
@@ -236,22 +245,30 @@ inline __m128i WithAlpha(__m128i rgb, __m128i a) {
   return Select(AlphaLanes(), a, rgb);
 #endif
 }
-// A two-pixel register as a register of V: itself, or repeated in both halves. Splat16 is
-// k in every 16-bit lane, a constant of V's width.
-template <class V>
-V Wide(__m128i v);
-template <class V>
-V Splat16(s16 k);
-template <>
-inline __m128i Wide<__m128i>(__m128i v) { return v; }
-template <>
-inline __m128i Splat16<__m128i>(s16 k) { return _mm_set1_epi16(k); }
+// `p`, its target hidden from the optimiser. A constant read through it is a memory operand
+// (one load, kept or folded into its use), where the compiler would otherwise rebuild a
+// uniform vector with a broadcast of an immediate in every group.
+template <class T>
+inline const T* Opaque(const T* p) {
+  asm("" : "+r"(p));
+  return p;
+}
+template <s16 kK>
+struct Splat16Lanes {
+  alignas(32) static constexpr s16 v[16] = {kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK, kK};
+};
+// kK in every 16-bit lane, a constant of V's width.
+template <class V, s16 kK>
+inline V Splat16() {
+#ifdef GS_FAST_AVX2
+  if constexpr (sizeof(V) == 32) return _mm256_load_si256(reinterpret_cast<const __m256i*>(Opaque(Splat16Lanes<kK>::v)));
+  else return _mm_load_si128(reinterpret_cast<const __m128i*>(Opaque(Splat16Lanes<kK>::v)));
+#else
+  return _mm_set1_epi16(kK);
+#endif
+}
 #ifdef GS_FAST_AVX2
 GS_LANE_OPS(__m256i, _mm256, 256)
-template <>
-inline __m256i Wide<__m256i>(__m128i v) { return _mm256_broadcastsi128_si256(v); }
-template <>
-inline __m256i Splat16<__m256i>(s16 k) { return _mm256_set1_epi16(k); }
 inline __m256i WithAlpha(__m256i rgb, __m256i a) { return _mm256_blend_epi16(rgb, a, 0x88); }
 // mask ? a : b, for masks whose 16-bit lanes are all ones or all zeros.
 inline __m256i Select(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
@@ -274,7 +291,7 @@ inline __m128i Wrap4(__m128i x, bool clamp, s32 lo, s32 hi) {
 // (0..16) per lane: ((t00 (16 - fx) + t10 fx) (16 - fy) + (t01 (16 - fx) + t11 fx) fy) >> 8.
 template <class V>
 inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
-  const V sixteen = Splat16<V>(16);
+  const V sixteen = Splat16<V, 16>();
   const V wx0 = Sub16(sixteen, wx), wy0 = Sub16(sixteen, wy);
   V top = Add16(Mul16(t00, wx0), Mul16(t10, wx));
   V bot = Add16(Mul16(t01, wx0), Mul16(t11, wx));
@@ -283,18 +300,18 @@ inline V Bilinear2(V t00, V t10, V t01, V t11, V wx, V wy) {
 
 #ifdef GS_FAST_AVX2
 // Bilinear2 of four pixels from their texels as gathered in pairs: `top` holds each pixel's
-// texels t00 t10 in consecutive words, `bot` its t01 t11. Each row's blend is one
-// multiply-add of the interleaved bytes with the weights 16 - fx and fx (each term within
-// 0..4080, no saturation), which leaves it as 16-bit lanes of pixels 0 to 3; the blend of
-// the two rows is Bilinear2's.
-inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wx, __m256i wy) {
+// texels t00 t10 in consecutive words, `bot` its t01 t11; `wxb` each pixel's weights 16 - fx
+// and fx as the bytes of its lanes, `wy` its fy. Each row's blend is one multiply-add of the
+// interleaved bytes with the weight bytes (each term within 0..4080, no saturation), which
+// leaves it as 16-bit lanes t and b of pixels 0 to 3; the blend of the two rows,
+// t (16 - fy) + b fy, is taken as 16 t + (b - t) fy, whose 16-bit wrap-around sum is the
+// exact one (within 0..65280).
+inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wxb, __m256i wy) {
   const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
                                          0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-  const __m256i sixteen = _mm256_set1_epi16(16);
-  const __m256i wxb = _mm256_add_epi16(_mm256_sub_epi16(sixteen, wx), _mm256_slli_epi16(wx, 8));  // bytes 16 - fx, fx
   const __m256i t = _mm256_maddubs_epi16(_mm256_shuffle_epi8(top, pairs), wxb);
   const __m256i b = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bot, pairs), wxb);
-  return Shr16<8>(Add16(Mul16(t, Sub16(sixteen, wy)), Mul16(b, wy)));
+  return Shr16<8>(Add16(Shl16<4>(t), Mul16(Sub16(b, t), wy)));
 }
 // Cached texels at wrapped (xa, y) of four pixels in the low half, at (xb, y) in the high half.
 [[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i);
@@ -306,24 +323,33 @@ inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wx, __m256i wy) {
 [[gnu::always_inline]] inline __m256i Texels8(const Pipe& p, __m256i i) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p.tex->texels), i, 4);
 }
+// The f32 constants of the coordinate steps on eight lanes, read as memory operands (Opaque).
+struct alignas(32) CoordConstants {
+  f32 hi[8], lo[8], half[8], sixteen[8], one[8];
+  s32 pair_base[8];  // 16, for the bilinear weight bytes 16 - w, w as 16 + 255 w
+};
+constexpr f32 kCoordHi = f32(1 << 20);
+constexpr CoordConstants kCoordConstants = {
+    {kCoordHi, kCoordHi, kCoordHi, kCoordHi, kCoordHi, kCoordHi, kCoordHi, kCoordHi},
+    {-kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi, -kCoordHi},
+    {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
+    {16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f},
+    {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+    {16, 16, 16, 16, 16, 16, 16, 16}};
+inline const CoordConstants& CoordK() { return *Opaque(&kCoordConstants); }
 // SaturateCoord4 of eight lanes.
 inline __m256 SaturateCoord8(__m256 v) {
-  const __m256 hi = _mm256_set1_ps(f32(1 << 20)), lo = _mm256_set1_ps(-f32(1 << 20));
+  const __m256 hi = _mm256_load_ps(CoordK().hi), lo = _mm256_load_ps(CoordK().lo);
   return _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q), _mm256_min_ps(_mm256_max_ps(v, lo), hi));
 }
 // Wrap4 of texel columns (lanes 0..3) and rows (lanes 4..7) of four pixels.
-static_assert(offsetof(Pipe, u_hi) == offsetof(Pipe, u_lo) + 4 && offsetof(Pipe, v_lo) == offsetof(Pipe, u_lo) + 8 &&
-              offsetof(Pipe, v_hi) == offsetof(Pipe, u_lo) + 12);
 inline __m256i Wrap8(const Pipe& p, __m256i xy) {
-  // u_lo u_hi v_lo v_hi read at once and spread over the columns' and the rows' lanes.
-  const __m256i bounds = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.u_lo)));
-  const __m256i lo = _mm256_permutevar8x32_epi32(bounds, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
-  const __m256i hi = _mm256_permutevar8x32_epi32(bounds, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
-  const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(xy, lo), hi);
-  const __m256i repeated = _mm256_or_si256(_mm256_and_si256(xy, lo), hi);
-  if (p.u_clamp == p.v_clamp) return p.u_clamp ? clamped : repeated;
-  const __m256i clamp = _mm256_set_m128i(_mm_set1_epi32(-s32(p.v_clamp)), _mm_set1_epi32(-s32(p.u_clamp)));
-  return _mm256_blendv_epi8(repeated, clamped, clamp);
+  const __m256i* const w = reinterpret_cast<const __m256i*>(p.wrap_and);
+  static_assert(offsetof(Pipe, wrap_or) == offsetof(Pipe, wrap_and) + 32 &&
+                offsetof(Pipe, wrap_min) == offsetof(Pipe, wrap_and) + 64 &&
+                offsetof(Pipe, wrap_max) == offsetof(Pipe, wrap_and) + 96);
+  const __m256i kept = _mm256_or_si256(_mm256_and_si256(xy, _mm256_loadu_si256(w)), _mm256_loadu_si256(w + 1));
+  return _mm256_min_epi32(_mm256_max_epi32(kept, _mm256_loadu_si256(w + 2)), _mm256_loadu_si256(w + 3));
 }
 // Lanes w0..w3, each repeated over the four 16-bit channels of its pixel.
 inline __m256i PerChannel4(__m128i w) {
@@ -368,12 +394,12 @@ template <int kTex>
   } else {
     // Bilinear: texel centres at +0.5, weights with 4 fraction bits. floor() of a lane within
     // +-2^20 is exactly the float of its integer floor.
-    const __m256 uuvv = _mm256_sub_ps(uv, _mm256_set1_ps(0.5f));
+    const __m256 uuvv = _mm256_sub_ps(uv, _mm256_load_ps(CoordK().half));
     const __m256 f = _mm256_floor_ps(uuvv);
-    const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_set1_ps(16.0f)));
+    const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_load_ps(CoordK().sixteen)));
     // The next texel's coordinates as floats too (exact), their constant a memory operand.
     const __m256i a = Wrap8(p, _mm256_cvttps_epi32(f));                                 // xa ya
-    const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_set1_ps(1.0f))));  // xb yb
+    const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_load_ps(CoordK().one))));  // xb yb
     // Each pixel's two neighbouring texels of a row in consecutive words: where every pixel's
     // columns are consecutive (all but the pixels at a wrap or clamp edge), one 64-bit
     // element per pixel and row from xa; elsewhere each pixel's two columns side by side, so
@@ -381,7 +407,7 @@ template <int kTex>
     __m256i top, bot;
     const __m128i xa = _mm256_castsi256_si128(a), shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
     const __m128i ones = _mm_cmpeq_epi32(xa, xa);  // xa - xb is -1 where xb is the next column
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_sub_epi32(xa, _mm256_castsi256_si128(b)), ones)) == 0xffff) {
+    if (_mm_testc_si128(_mm_sub_epi32(xa, _mm256_castsi256_si128(b)), ones)) {
       const __m128i ia = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(a, 1), shift), xa);  // rows ya
       const __m128i ib = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(b, 1), shift), xa);  // rows yb
       const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
@@ -394,10 +420,16 @@ template <int kTex>
       top = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xa0)));  // rows ya
       bot = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xf5)));  // rows yb
     }
-    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
-                                            13, 12, 13, 12, 13, 12, 13);
-    *t0123 = BilinearPairs(top, bot, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0x44), spread),
-                           _mm256_shuffle_epi8(_mm256_permute4x64_epi64(fxy, 0xee), spread));
+    // Each weight w (0..15) as 16 + 255 w, whose bytes are 16 - w and w; spread over the
+    // pixels' lanes as those two bytes (fx) or as w alone (fy).
+    const __m256i wpair = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fxy, 8), fxy),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(CoordK().pair_base)));
+    const __m256i both = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
+                                          13, 12, 13, 12, 13, 12, 13);
+    const __m256i high = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1, 9, -1, 9, -1, 9, -1, 9,
+                                          -1, 13, -1, 13, -1, 13, -1, 13, -1);
+    *t0123 = BilinearPairs(top, bot, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(wpair, 0x44), both),
+                           _mm256_shuffle_epi8(_mm256_permute4x64_epi64(wpair, 0xee), high));
   }
 #else
   u = SaturateCoord4(u);
@@ -470,7 +502,7 @@ template <int kTex>
 // TextureFunctionOf<kTfx> of two (or four) pixels.
 template <u32 kTfx, class V>
 [[gnu::always_inline]] inline V TextureFunction2(bool tcc, V f, V t) {
-  const V top = Splat16<V>(255);
+  const V top = Splat16<V, 255>();
   V out;
   if constexpr (kTfx == kModulate) {
     out = Min16(Shr16<7>(Mul16(f, t)), top);
@@ -488,36 +520,45 @@ template <u32 kTfx, class V>
 // Fog of two (or four) pixels: (f C + (255 - f) FOGCOL) >> 8 on the colour channels.
 template <class V>
 inline V Fog2(V col, V f, V fogcol) {
-  V mixed = Add16(Mul16(f, col), Mul16(Sub16(Splat16<V>(255), f), fogcol));
+  V mixed = Add16(Mul16(f, col), Mul16(Sub16(Splat16<V, 255>(), f), fogcol));
   return WithAlpha(Shr16<8>(mixed), col);
 }
 
-// FOGCOL's r g b as the 16-bit colour lanes of two pixels, read at once (the alpha lanes,
-// which Fog2 leaves alone, hold whatever follows fcb).
-static_assert(offsetof(Pipe, fcg) == offsetof(Pipe, fcr) + 4 && offsetof(Pipe, fcb) == offsetof(Pipe, fcr) + 8 &&
-              sizeof(Pipe) >= offsetof(Pipe, fcr) + 16);
-inline __m128i FogColour2(const Pipe& p) {
-  const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.fcr));
-  return _mm_packs_epi32(rgb, rgb);
+// FOGCOL's r g b as the 16-bit colour lanes of two (or four) pixels.
+template <class V>
+inline V FogColour2(const Pipe& p) {
+#ifdef GS_FAST_AVX2
+  if constexpr (sizeof(V) == 32) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.fog_lanes));
+  else
+#endif
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fog_lanes));
+}
+
+// The four pixels' Clamp255(s32(f)) given to Colour4: `fog` itself, or its result where it
+// computes them (called only under fog).
+template <class F>
+[[gnu::always_inline]] inline __m128i FogValues(F fog) {
+  if constexpr (std::is_invocable_v<F>) return fog();
+  else return fog;
 }
 
 #ifdef GS_FAST_AVX2
 // Texture function and fog of four pixels whose colours are the 16-bit r g b a lanes of `c`,
-// pixels 0 to 3, with `fog` the pixels' Clamp255(s32(f)).
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m256i* c) {
+// pixels 0 to 3, with `fog` their FogValues.
+template <int kTex, u32 kTfx, class F>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, F fog, __m256i* c) {
   if constexpr (kTex != kNoTex) {
     __m256i tx;
     Sample4<kTex>(p, s, t, q, &tx);
     *c = TextureFunction2<kTfx>(p.tcc, *c, tx);
   }
-  if (p.fog) *c = Fog2(*c, PerChannel4(fog), Wide<__m256i>(FogColour2(p)));
+  if (p.fog) *c = Fog2(*c, PerChannel4(FogValues(fog)), FogColour2<__m256i>(p));
 }
 #endif
 
-// Texture function and fog of four pixels, with `fog` the pixels' Clamp255(s32(f)).
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, __m128i* c01,
+// Texture function and fog of four pixels, with `fog` their FogValues.
+template <int kTex, u32 kTfx, class F>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, F fog, __m128i* c01,
                                            __m128i* c23) {
 #ifdef GS_FAST_AVX2
   if (kTex == kNoTex && !p.fog) return;
@@ -533,15 +574,15 @@ template <int kTex, u32 kTfx>
     *c23 = TextureFunction2<kTfx>(p.tcc, *c23, t23);
   }
   if (p.fog) {
-    const __m128i fogcol = FogColour2(p);
-    *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
-    *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
+    const __m128i fogcol = FogColour2<__m128i>(p), f = FogValues(fog);
+    *c01 = Fog2(*c01, PerChannel(f, false), fogcol);
+    *c23 = Fog2(*c23, PerChannel(f, true), fogcol);
   }
 #endif
 }
 
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i fog, Colours2* c) {
+template <int kTex, u32 kTfx, class F>
+[[gnu::always_inline]] inline void Colour4(const Pipe& p, __m128 s, __m128 t, __m128 q, F fog, Colours2* c) {
   Colour4<kTex, kTfx>(p, s, t, q, fog, &c->c01, &c->c23);
 }
 
@@ -1158,16 +1199,27 @@ inline u32 GroupByte32(const RowAddress& row, s32 px) { return row.At(px & ~7) *
   return _mm_andnot_si128(_mm_cmpgt_epi32(zd, z), _mm_set1_epi32(-1));  // z >= zd
 }
 
-// The (Cs - Cd) As + Cd blend of two (or four) pixels, 16-bit r g b a lanes of the source and
-// the destination: the product (Cs - Cd) As (within +-255 * 255) taken as its high and low
-// 16-bit halves, whose arithmetic shift by 7 is (high << 9) | (low >> 7) (the result fits in
-// 16 bits), plus Cd: the reference's ((Cs - Cd) As >> 7) + Cd; then the colour clamp (the
-// final unsigned pack) or wrap, and the source's alpha.
+// Each pixel's alpha As times 128 over its four 16-bit lanes.
 template <class V>
-[[gnu::always_inline]] inline V BlendMix2(const Pipe& p, V cs, V cd) {
-  const V diff = Sub16(cs, cd), k = SpreadAlpha(cs);
-  V mixed = Add16(Or(Shl16<9>(MulHi16(diff, k)), Shr16<7>(Mul16(diff, k))), cd);
-  if (!p.colclamp) mixed = And(mixed, Splat16<V>(0xff));
+inline V BlendWeight(V cs) {
+#ifdef GS_FAST_AVX2
+  if constexpr (sizeof(V) == 32) {  // the alpha byte moved to the high byte of each lane, halved
+    const __m256i to_high = _mm256_setr_epi8(-1, 6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14,  //
+                                             -1, 6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14);
+    return Shr16<1>(_mm256_shuffle_epi8(cs, to_high));
+  }
+#endif
+  return Shl16<7>(SpreadAlpha(cs));
+}
+// The (Cs - Cd) As + Cd blend of two (or four) pixels, 16-bit r g b a lanes of the source and
+// the destination (each within 0..255): the high 16 bits of the signed product of 4 (Cs - Cd)
+// (within +-1020) and 128 As (within 0..32640), the product (Cs - Cd) As 2^9 floored by 2^16,
+// are (Cs - Cd) As >> 7; plus Cd, the reference's ((Cs - Cd) As >> 7) + Cd; then the colour
+// clamp (the final unsigned pack) or wrap, and the source's alpha.
+template <class V>
+[[gnu::always_inline]] inline V BlendMix2(bool colclamp, V cs, V cd) {
+  V mixed = Add16(MulHi16(Shl16<2>(Sub16(cs, cd)), BlendWeight(cs)), cd);
+  if (!colclamp) mixed = And(mixed, Splat16<V, 0xff>());
   return WithAlpha(mixed, cs);
 }
 
@@ -1183,22 +1235,44 @@ template <class V>
 // Colours2 packed into 32-bit pixels (Clamp255 of each channel), and under BlendMix2 with
 // the old frame words.
 inline __m128i PackColours(Colours2 c) { return _mm_packus_epi16(c.c01, c.c23); }
-inline Colours2 BlendColours(const Pipe& p, Colours2 c, __m128i old) {
+inline Colours2 BlendColours(bool colclamp, Colours2 c, __m128i old) {
   const __m128i zero = _mm_setzero_si128();
-  return {BlendMix2(p, c.c01, _mm_unpacklo_epi8(old, zero)), BlendMix2(p, c.c23, _mm_unpackhi_epi8(old, zero))};
+  return {BlendMix2(colclamp, c.c01, _mm_unpacklo_epi8(old, zero)),
+          BlendMix2(colclamp, c.c23, _mm_unpackhi_epi8(old, zero))};
 }
 #ifdef GS_FAST_AVX2
 // The same for the colours of pixels 0 to 3 in one register.
 inline __m128i PackColours(__m256i c) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(c, c), 0x08));
 }
-inline __m256i BlendColours(const Pipe& p, __m256i c, __m128i old) { return BlendMix2(p, c, _mm256_cvtepu8_epi16(old)); }
+inline __m256i BlendColours(bool colclamp, __m256i c, __m128i old) {
+  return BlendMix2(colclamp, c, _mm256_cvtepu8_epi16(old));
+}
 #endif
 
+// WriteGroup32 of the common states (GroupKind) in one straight run: every lane of `live` writes
+// its Z (Z24 keeping the top byte of its word) and frame words, and keeps none of its old
+// frame bits unless it blends, under the colour clamp.
+template <bool kBlend, bool kZ24, class LoadFrame, class StoreZ, class StoreFrame, class C>
+[[gnu::always_inline]] inline void WriteGroupZ(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
+                                               __m128i z, __m128i zold, __m128i live, C c) {
+  const int bytes = _mm_movemask_epi8(live);
+  if (!bytes) return;
+  const __m128i old = kBlend || bytes != 0xffff ? load_frame() : _mm_setzero_si128();
+  store_z(Select(live, kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z, zold));
+  if constexpr (kBlend) c = BlendColours(true, c, old);
+  store_frame(Select(live, PackColours(c), old));
+  p.written += u32(__builtin_popcount(_mm_movemask_ps(_mm_castsi128_ps(live))));
+}
 // WriteGroup32 with the colours `c` as Colours2, or (AVX2) as one register of pixels 0 to 3.
 template <class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroup32(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
                                                 __m128i z, __m128i zold, __m128i live, C c) {
+  const u8 kind = p.group_kind;
+  if (kind == kGroupZ24Mix) return WriteGroupZ<true, true>(p, load_frame, store_z, store_frame, z, zold, live, c);
+  if (kind == kGroupZ24) return WriteGroupZ<false, true>(p, load_frame, store_z, store_frame, z, zold, live, c);
+  if (kind == kGroupZ32Mix) return WriteGroupZ<true, false>(p, load_frame, store_z, store_frame, z, zold, live, c);
+  if (kind == kGroupZ32) return WriteGroupZ<false, false>(p, load_frame, store_z, store_frame, z, zold, live, c);
   const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
   const bool plain = p.plain;
   __m128i zm = live, fm = live, rgb_only = zero, old = zero;
@@ -1244,7 +1318,7 @@ template <class LoadFrame, class StoreZ, class StoreFrame, class C>
   }
   const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
   if (!fbits) return;
-  if (p.blend) c = BlendColours(p, c, old);
+  if (p.blend) c = BlendColours(p.colclamp, c, old);
   __m128i v = PackColours(c);
   if (p.fba) v = _mm_or_si128(v, _mm_set1_epi32(s32(0x80000000u)));
   if (!plain) {
@@ -1271,14 +1345,13 @@ template <int kTex, u32 kTfx, class Attr, class C>
 [[gnu::always_inline]] inline void ColourLanes(const Pipe& p, Attr attr, bool flat, C* c) {
   const __m128d e = _mm_set1_pd(1.0 / 4096);
   if (!flat) InterleaveTo(attr(1, e), attr(2, e), attr(3, e), attr(4, e), c);
-  const __m128i fog = p.fog ? ToClamped255(attr(5, e)) : _mm_setzero_si128();
   __m128 s = _mm_setzero_ps(), tt = s, q = s;
   if constexpr (kTex != kNoTex) {
     s = attr(6);
     tt = attr(7);
     q = attr(8);
   }
-  Colour4<kTex, kTfx>(p, s, tt, q, fog, c);
+  Colour4<kTex, kTfx>(p, s, tt, q, [&] { return ToClamped255(attr(5, e)); }, c);
 }
 
 // Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base.
@@ -2457,6 +2530,14 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
     if (!SetUpWrap(c.clamp.WMS(), l.w, c.clamp.MINU(), c.clamp.MAXU(), &p->u_clamp, &p->u_lo, &p->u_hi) ||
         !SetUpWrap(c.clamp.WMT(), l.h, c.clamp.MINV(), c.clamp.MAXV(), &p->v_clamp, &p->v_lo, &p->v_hi))
       return false;
+    for (u32 i = 0; i < 8; ++i) {
+      const bool clamp = i < 4 ? p->u_clamp : p->v_clamp;
+      const s32 lo = i < 4 ? p->u_lo : p->v_lo, hi = i < 4 ? p->u_hi : p->v_hi;
+      p->wrap_and[i] = clamp ? -1 : lo;
+      p->wrap_or[i] = clamp ? 0 : hi;
+      p->wrap_min[i] = clamp ? lo : INT32_MIN;
+      p->wrap_max[i] = clamp ? hi : INT32_MAX;
+    }
     p->tcc = c.tex0.TCC();
     p->tex_wshift = u32(__builtin_ctz(l.w));  // the cached level is l.w texels wide
     p->fw = f32(l.w);
@@ -2471,6 +2552,10 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->fcr = s32(c.fogcol.FCR());
   p->fcg = s32(c.fogcol.FCG());
   p->fcb = s32(c.fogcol.FCB());
+  for (u32 i = 0; i < 16; i += 4) {
+    p->fog_lanes[i] = s16(p->fcr), p->fog_lanes[i + 1] = s16(p->fcg), p->fog_lanes[i + 2] = s16(p->fcb);
+    p->fog_lanes[i + 3] = 0;
+  }
   p->ate = c.test.ATE();
   p->atst = c.test.ATST();
   p->afail = c.test.AFAIL();
@@ -2498,6 +2583,11 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->plain = plain;
   p->direct = frame_kind == kFrame32 && p->zkind == kNoZ && plain && blend == kNoBlend;
   p->groups = frame_kind == kFrame32 && p->zkind != kZ16 && blend != kBlendAny && !p->direct;
+  const bool mix = blend == kBlendMix && p->colclamp;
+  p->group_kind = !plain || !p->zwrite || (p->zkind != kZ32 && p->zkind != kZ24) || p->fba ||
+                          (blend != kNoBlend && !mix)
+                      ? u8(kGroupOther)
+                      : u8((p->zkind == kZ24 ? kGroupZ24 : kGroupZ32) + (mix ? kGroupZ32Mix - kGroupZ32 : 0));
   return true;
 }
 

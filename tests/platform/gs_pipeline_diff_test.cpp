@@ -769,6 +769,56 @@ TEST_P(GsPipelineDiff, BlendedGroupsAtColourExtremesDrawAsReference) {
   ExpectDrawnAsReference(w, 10000u);
 }
 
+// Small textured triangles written four pixels at a time under each writer state taken in
+// one straight run (Z32 or Z24 written, unblended or under (Cs - Cd) As + Cd with the colour
+// clamp) and its neighbours that are not (Z masked, FBA, the colour wrapped): vertex colours
+// and alphas, texels and frame words of 0, 0x80, 0xff or any value, MODULATE or DECAL, with or
+// without the texture's alpha, nearest or bilinear, every pair of U and V wrap modes.
+TEST_P(GsPipelineDiff, TexturedGroupsOfEveryWriterStateDrawAsReference) {
+  Rng r{0x6a09e667f3bcc909ull};
+  u8* mem = gs::LocalMemory();
+  for (u32 i = 0; i < gs::kLocalMemorySize; ++i) mem[i] = u8(r.Pick({0u, 0x80u, 0xffu, r.Next()}));
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::ALPHA_1, Bits(0, 2, 0) | Bits(2, 2, 1) | Bits(4, 2, 0) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd
+      {gs::PRMODECONT, 1},
+  };
+  const u32 levels[] = {0, 0x80, 0xff};
+  for (u32 state = 0; state < 64; ++state) {
+    const bool z24 = state & 1, zmsk = state & 2, blend = state & 4, colclamp = !(state & 8), fba = state & 16,
+               bilinear = state & 32;
+    w.push_back({gs::ZBUF_1, Bits(0, 9, 120) | Bits(24, 4, z24) | Bits(32, 1, zmsk)});
+    w.push_back({gs::COLCLAMP, colclamp});
+    w.push_back({gs::FBA_1, fba});
+    w.push_back({gs::TEX1_1, bilinear ? Bits(5, 1, 1) | Bits(6, 3, 1) : 0});
+    for (u32 k = 0; k < 12; ++k) {
+      const u32 tw = r.Below(7), th = r.Below(7), wms = r.Below(4), wmt = r.Below(4);
+      const u32 width = 1u << tw, height = 1u << th;
+      w.push_back({gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, tw) |
+                                   Bits(30, 4, th) | Bits(34, 1, r.Chance(70)) | Bits(35, 2, r.Chance(20))});
+      w.push_back({gs::CLAMP_1, Bits(0, 2, wms) | Bits(2, 2, wmt) | Bits(4, 10, r.Below(width)) |
+                                    Bits(14, 10, r.Below(width)) | Bits(24, 10, r.Below(height)) |
+                                    Bits(34, 10, r.Below(height))});
+      w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Pick({1u, 2u, 3u}))});
+      w.push_back({gs::PRIM, gs::kTriangle | Bits(3, 1, r.Chance(70)) | (1 << 4) | Bits(6, 1, blend) | (1 << 8)});
+      const u32 size = r.Chance(75) ? 6 + r.Below(8) : 40, cx = 16 + r.Below(180), cy = 16 + r.Below(180);
+      for (u32 v = 0; v < 3; ++v) {
+        const u64 rgba = Bits(0, 8, r.Pick(levels)) | Bits(8, 8, r.Pick(levels)) | Bits(16, 8, r.Pick(levels)) |
+                         Bits(24, 8, r.Pick(levels));
+        const u32 x = (cx + (v == 1 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+        const u32 y = (cy + (v == 2 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+        const u32 u = r.Below(2 * width * 16 + 32), vv = r.Below(2 * height * 16 + 32);
+        w.push_back({gs::RGBAQ, rgba});
+        w.push_back({gs::UV, Bits(0, 14, u) | Bits(16, 14, vv)});
+        w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+      }
+    }
+  }
+  ExpectDrawnAsReference(w, 10000u);
+}
+
 // Sprites into a 32-bit frame with a Z32, Z24 or no depth buffer, unblended or under the
 // (Cs - Cd) As + Cd blend, are written four pixels at a time as such triangles are: the random
 // states narrowed to that case (every alpha test and its failure modes, the destination alpha
