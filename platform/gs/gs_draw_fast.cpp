@@ -2665,8 +2665,12 @@ using F64x2 = f64 __attribute__((vector_size(16)));
 // lane as the scalar division does), so the set-up holds the same bits. The box comes first:
 // a triangle outside the scissor needs no gradients.
 bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
-  const Vertex* v[3];
-  if (!OrderTriangle(in, v) || !SetUpEdgesFast(c, v, in, t)) return false;
+  // OrderTriangle without a branch on the winding, which is as often one way as the other.
+  const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
+  if (area == 0) return false;
+  const u32 swap = u32(u64(area) >> 63);
+  const Vertex* const v[3] = {&in[0], &in[1 + swap], &in[2 - swap]};
+  if (!SetUpEdgesFast(c, v, in, t)) return false;
   // VertexAttrs in lanes: attributes 0 to 3 | 4 to 7 | Q.
   const bool fst = c.attr.FST();
   F64x4 a[3][2];
