@@ -2598,8 +2598,8 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
 // narrowly, which the processor cannot forward from its store queue.
 constexpr u32 kListedPages = 8;
 struct BoxPages {
-  const Layout* l = nullptr;
-  u32 bp = 0, bw = 0;
+  const Layout* l;  // set when n > 1
+  u32 bp, bw;
   u32 n = 0;
   u32 page[kListedPages];
   bool Listed() const { return n <= kListedPages; }
@@ -2615,16 +2615,19 @@ struct BoxPages {
   }
 };
 [[gnu::always_inline]] inline void ListPages(const Layout& l, u32 bp, u32 bw, const s32 box[4], BoxPages* b) {
-  b->l = &l;
-  b->bp = bp;
-  b->bw = bw;
   // ForEachPage visits every page of the box's grid of pages, one by one.
   const u32 px0 = u32(box[0]) >> l.pw_shift, px1 = u32(box[1]) >> l.pw_shift;
   const u32 py0 = u32(box[2]) >> l.ph_shift, py1 = u32(box[3]) >> l.ph_shift;
-  b->n = (px1 - px0 + 1) * (py1 - py0 + 1);
-  if (b->n == 1) {  // the common case of a small primitive, ForEachPage's one step
+  if (((px0 ^ px1) | (py0 ^ py1)) == 0) [[likely]] {  // the common case of a small primitive, ForEachPage's one step
+    b->n = 1;
     b->page[0] = PageOf(l, bp, bw, px0, py0);
-  } else if (b->Listed()) {
+    return;
+  }
+  b->l = &l;
+  b->bp = bp;
+  b->bw = bw;
+  b->n = (px1 - px0 + 1) * (py1 - py0 + 1);
+  if (b->Listed()) {
     u32 i = 0;
     ForEachPage(l, bp, bw, box[0], box[1], box[2], box[3], [&](u32 page) { b->page[i++] = page; });
   }
@@ -2658,19 +2661,28 @@ struct DecodedState {
   u64 tex_serial = ~u64{0};  // g_write_serial when p.tex was looked up; p.tex is valid while it holds
   TriangleFn triangle = nullptr;  // the rasterisers of the pipeline, when fast
   SpriteFn sprite = nullptr;
+  // The page grid of the frame, shared by the Z buffer when one_grid (see OnePage): page
+  // (px, py) of the buffer at page fpage0 is fpage0 + py * page_row + px, wrapped.
+  bool one_grid = false;
+  bool z_written = false;  // the pipeline writes the Z buffer
+  u32 pw_shift = 0, ph_shift = 0, page_row = 0, fpage0 = 0, zpage0 = 0;
 };
 DecodedState g_state;
 
 // Looks up the decoded texture of a textured pipeline, again only when a write may have changed
-// it since the last lookup; false when the primitive's frame or Z writes would reach the
-// texture's own pages, changing texels while it reads them.
+// it since the last lookup.
+inline void LookUpTexture(DecodedState& d) {
+  if (d.tex_serial != g_write_serial) [[unlikely]] {
+    d.p.tex = &CachedLevel0(d.c);
+    d.tex_serial = g_write_serial;
+  }
+}
+// LookUpTexture; false when the primitive's frame or Z writes would reach the texture's own
+// pages, changing texels while it reads them.
 bool BindTexture(DecodedState& d, const s32 box[4], const PrimPages& pages) {
   if (!d.c.attr.TME()) return true;
   Pipe& p = d.p;
-  if (d.tex_serial != g_write_serial) [[unlikely]] {
-    p.tex = &CachedLevel0(d.c);
-    d.tex_serial = g_write_serial;
-  }
+  LookUpTexture(d);
   if (Overlaps(*p.tex, pages.frame, box)) return false;
   return !(p.zkind != kNoZ && p.zwrite && Overlaps(*p.tex, pages.z, box));
 }
@@ -2697,17 +2709,40 @@ DecodedState& CurrentState() {
     const u32 tfx = d.c.tex0.TFX();
     d.triangle = kTriangles[d.p.groups][d.tex_mode][tfx];
     d.sprite = kSprites[d.tex_mode][tfx];
+    const Layout &fl = *d.p.fl, &zl = *d.p.zl;
+    d.z_written = d.p.zkind != kNoZ && d.p.zwrite;
+    d.one_grid = d.p.zkind == kNoZ ||
+                 (zl.pw_shift == fl.pw_shift && zl.ph_shift == fl.ph_shift && zl.half_width == fl.half_width);
+    d.pw_shift = fl.pw_shift;
+    d.ph_shift = fl.ph_shift;
+    d.page_row = PageOf(fl, 0, d.p.fbw, 0, 1);
+    d.fpage0 = PageOf(fl, d.p.fbp, d.p.fbw, 0, 0);
+    d.zpage0 = PageOf(zl, d.p.zbp, d.p.fbw, 0, 0);
   }
   return d;
 }
 
+// The frame page and the Z page of a primitive's box, when the box lies in one page of each
+// (the common case of a small primitive) and the two buffers' pages are of one size. Their
+// pages then sit at the same place in each buffer's grid of pages: PageOf's pages.
+[[gnu::always_inline]] inline bool OnePage(const DecodedState& d, const s32 box[4], u32* fpage, u32* zpage) {
+  const u32 px = u32(box[0]) >> d.pw_shift, py = u32(box[2]) >> d.ph_shift;
+  if (((px ^ (u32(box[1]) >> d.pw_shift)) | (py ^ (u32(box[3]) >> d.ph_shift))) != 0 || !d.one_grid) return false;
+  const u32 at = py * d.page_row + px;
+  *fpage = (d.fpage0 + at) & (kPageCount - 1);
+  *zpage = (d.zpage0 + at) & (kPageCount - 1);
+  return true;
+}
+
+// Whether the pipeline tests depth with a test that can reject (GEQUAL or GREATER).
+inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst == kZGequal || p.ztst == kZGreater); }
+
 // Whether the depth test of a pixel may run before the primitive's earlier pixels are written:
-// true when the test can reject (GEQUAL or GREATER) and no pixel of the box shares a Z word
-// with another pixel's Z or frame word, that is, the box's Z pages are distinct from one
-// another (a narrow buffer width or the end of local memory can fold them together) and from
-// its frame pages.
+// true when the test can reject and no pixel of the box shares a Z word with another pixel's Z
+// or frame word, that is, the box's Z pages are distinct from one another (a narrow buffer
+// width or the end of local memory can fold them together) and from its frame pages.
 bool SetUpEarlyZ(const Pipe& p, const s32 box[4], const PrimPages& pages) {
-  if (p.zkind == kNoZ || (p.ztst != kZGequal && p.ztst != kZGreater)) return false;
+  if (!DepthTestRejects(p)) return false;
   const BoxPages &zp = pages.z, &fp = pages.frame;
   if (zp.Listed() && fp.Listed()) {
     for (u32 i = 0; i < zp.n; ++i) {
@@ -2744,66 +2779,162 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   if (hit) ++g_write_serial;
 }
 
+#ifdef GS_FAST_AVX2
+// SetUpTriangleEdges with the box and the three edges worked out at once in lanes: the same
+// integers.
+[[gnu::always_inline]] inline bool SetUpEdgesFast(const Ctx& c, const Vertex* const v[3], const Vertex* in,
+                                                  TriSetup* t) {
+  static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + 4 && offsetof(Ctx, scx1) == offsetof(Ctx, scx0) + 4 &&
+                offsetof(Ctx, scy0) == offsetof(Ctx, scx0) + 8 && offsetof(Ctx, scy1) == offsetof(Ctx, scx0) + 12 &&
+                offsetof(TriSetup, px1) == offsetof(TriSetup, px0) + 4 &&
+                offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
+                offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
+  const auto xy_of = [](const Vertex* w) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&w->x)); };
+  const __m128i xy2 = xy_of(v[2]);
+  const __m128i t01 = _mm_unpacklo_epi32(xy_of(v[0]), xy_of(v[1]));  // x0 x1 y0 y1
+  const __m128i t22 = _mm_shuffle_epi32(xy2, _MM_SHUFFLE(1, 1, 0, 0));  // x2 x2 y2 y2
+  // The box: the least and greatest x in lane 0, y in lane 2.
+  __m128i lo = _mm_min_epi32(t01, t22), hi = _mm_max_epi32(t01, t22);
+  lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
+  hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
+  lo = _mm_srai_epi32(_mm_add_epi32(lo, _mm_set1_epi32(15)), 4);
+  hi = _mm_srai_epi32(hi, 4);
+  __m128i box = _mm_blend_epi32(lo, hi, 0b1010);  // px0 px1 py0 py1 before the scissor
+  const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.scx0));
+  box = _mm_blend_epi32(_mm_max_epi32(box, sc), _mm_min_epi32(box, sc), 0b1010);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&t->px0), box);
+  // px0 > px1 or py0 > py1.
+  if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(box, _mm_srli_epi64(box, 32)))) & 0b0101) return false;
+  // Edge i runs from vertex i to vertex i + 1 (lane 3 unused).
+  const __m128i xi = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(t01), _mm_castsi128_ps(xy2), _MM_SHUFFLE(0, 0, 1, 0)));  // x0 x1 x2 x2
+  const __m128i yi = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(t01), _mm_castsi128_ps(xy2), _MM_SHUFFLE(1, 1, 3, 2)));  // y0 y1 y2 y2
+  const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(xi, _MM_SHUFFLE(0, 0, 2, 1)), xi);
+  const __m128i dy = _mm_sub_epi32(_mm_shuffle_epi32(yi, _MM_SHUFFLE(0, 0, 2, 1)), yi);
+  // 0 on top and left edges (dy < 0, or dy 0 and dx > 0), -1 elsewhere.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top_left =
+      _mm_or_si128(_mm_cmpgt_epi32(zero, dy), _mm_and_si128(_mm_cmpeq_epi32(dy, zero), _mm_cmpgt_epi32(dx, zero)));
+  const __m128i bias = _mm_xor_si128(top_left, _mm_set1_epi32(-1));
+  const __m256i dx64 = _mm256_cvtepi32_epi64(dx), dy64 = _mm256_cvtepi32_epi64(dy);
+  const __m256i x64 = _mm256_cvtepi32_epi64(xi), y64 = _mm256_cvtepi32_epi64(yi);
+  const __m256i b64 = _mm256_cvtepi32_epi64(bias);
+  // dy x + bias - dx y: products of values within 2^17 in magnitude, exact in the lanes' signed
+  // products of their low words.
+  const __m256i k0 = _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(dy64, x64), b64), _mm256_mul_epi32(dx64, y64));
+  static_assert(offsetof(TriSetup::Edge, dy) == offsetof(TriSetup::Edge, dx) + 8 &&
+                offsetof(TriSetup::Edge, x0) == offsetof(TriSetup::Edge, dx) + 16 &&
+                offsetof(TriSetup::Edge, y0) == offsetof(TriSetup::Edge, dx) + 24 &&
+                offsetof(TriSetup::Edge, bias) == offsetof(TriSetup::Edge, dx) + 32 &&
+                offsetof(TriSetup::Edge, k0) == offsetof(TriSetup::Edge, dx) + 40 && sizeof(TriSetup::Edge) == 48);
+  // Each pair of fields of the three edges: lanes 0 and 2 of the low pairs, lane 1 of the high.
+  const auto store = [t](u32 field, __m256i a, __m256i b) {
+    const __m256i even = _mm256_unpacklo_epi64(a, b), odd = _mm256_unpackhi_epi64(a, b);
+    u8* const e = reinterpret_cast<u8*>(&t->e[0].dx) + field;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), _mm256_castsi256_si128(even));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + sizeof(TriSetup::Edge)), _mm256_castsi256_si128(odd));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + 2 * sizeof(TriSetup::Edge)), _mm256_extracti128_si256(even, 1));
+  };
+  store(0, dx64, dy64);
+  store(16, x64, y64);
+  store(32, b64, k0);
+  t->vx0 = v[0]->x;
+  t->vy0 = v[0]->y;
+  t->nattr = c.attr.TME() ? kAttrs : 6;  // texture coordinates only when texturing
+  t->last = &in[2];
+  return true;
+}
+#else
+[[gnu::always_inline]] inline bool SetUpEdgesFast(const Ctx& c, const Vertex* const v[3], const Vertex* in,
+                                                  TriSetup* t) {
+  return SetUpTriangleEdges(c, v, in, t);
+}
+#endif
+
+using F64x4 = f64 __attribute__((vector_size(32)));
+using F64x2 = f64 __attribute__((vector_size(16)));
+
+// VertexAttrs of vertex w in lanes: Z, R, G, B (attributes 0 to 3) and A, F, S or U, T or V
+// (4 to 7), each the same value.
+[[gnu::always_inline]] inline void AttrLanes(const Vertex& w, bool fst, F64x4* zrgb, F64x4* afst) {
+  static_assert(offsetof(Vertex, f) == offsetof(Vertex, z) + 4 && offsetof(Vertex, r) == offsetof(Vertex, z) + 8 &&
+                offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
+                offsetof(Vertex, a) == offsetof(Vertex, r) + 12 && offsetof(Vertex, s) == offsetof(Vertex, a) + 4 &&
+                offsetof(Vertex, t) == offsetof(Vertex, s) + 4 && offsetof(Vertex, v) == offsetof(Vertex, u) + 4 &&
+                offsetof(Vertex, q) + 4 <= sizeof(Vertex));
+#ifdef GS_FAST_AVX2
+  const u8* const bytes = reinterpret_cast<const u8*>(&w);
+  const auto load = [bytes](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+  const auto load2 = [bytes](size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)); };
+  // Words below 2^32 as doubles, exactly: 2^52 + x has x as its low mantissa bits.
+  const __m256i exp52 = _mm256_set1_epi64x(0x4330000000000000);
+  const auto words = [exp52](__m128i x) {
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu32_epi64(x), exp52)),
+                         _mm256_castsi256_pd(exp52));
+  };
+  const __m128i frgb = load(offsetof(Vertex, f));
+  *zrgb = F64x4(words(_mm_blend_epi32(frgb, load(offsetof(Vertex, z)), 0b0001)));
+  const __m128i af = _mm_unpacklo_epi32(load(offsetof(Vertex, a)), frgb);  // A, F in the low lanes
+  if (fst) {  // U and V below 2^14; the division by 16 exact
+    *afst = F64x4(words(_mm_unpacklo_epi64(af, load2(offsetof(Vertex, u))))) * F64x4{1, 1, 1.0 / 16, 1.0 / 16};
+  } else {
+    *afst = F64x4(_mm256_insertf128_pd(words(af), _mm_cvtps_pd(_mm_castsi128_ps(load2(offsetof(Vertex, s)))), 1));
+  }
+#else
+  *zrgb = F64x4{f64(w.z), f64(w.r), f64(w.g), f64(w.b)};
+  if (fst) *afst = F64x4{f64(w.a), f64(w.f), w.u / 16.0, w.v / 16.0};
+  else *afst = F64x4{f64(w.a), f64(w.f), f64(w.s), f64(w.t)};
+#endif
+}
+
 // SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
 // scalar operations on the same values in the same order (a division of vectors rounds every
 // lane as the scalar division does), so the set-up holds the same bits. The box comes first:
 // a triangle outside the scissor needs no gradients.
-bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
-  using F64x4 = f64 __attribute__((vector_size(32)));
-  using F64x2 = f64 __attribute__((vector_size(16)));
-  using S32x4 = s32 __attribute__((vector_size(16)));
-  using S32x2 = s32 __attribute__((vector_size(8)));
-  using F32x2 = f32 __attribute__((vector_size(8)));
-  static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
-                offsetof(Vertex, a) == offsetof(Vertex, r) + 12 && offsetof(Vertex, t) == offsetof(Vertex, s) + 4 &&
-                offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
-  const Vertex* v[3];
-  if (!OrderTriangle(in, v) || !SetUpTriangleEdges(c, v, in, t)) return false;
-  // VertexAttrs in lanes: R, G, B, A (attributes 1 to 4) | Z, F, S or U, T or V (0, 5, 6, 7) | Q.
+// Starts loading the frame and Z lines at two corners of a primitive's box, where a small
+// primitive's pixels lie, while its set-up goes on.
+inline void PrefetchBox(const Pipe& p, const s32 box[4]) {
+  const auto at = [](const Layout& l, u32 bp, u32 bw, s32 x, s32 y) {
+    const u32 e = ElementAddress(l, bp, bw, u32(x), u32(y));
+    return reinterpret_cast<const char*>(g_mem + (l.page_units == 2048 ? e * 4 : e * 2));
+  };
+  _mm_prefetch(at(*p.fl, p.fbp, p.fbw, box[0], box[2]), _MM_HINT_T0);
+  _mm_prefetch(at(*p.fl, p.fbp, p.fbw, box[1], box[3]), _MM_HINT_T0);
+  if (p.zkind != kNoZ) {
+    _mm_prefetch(at(*p.zl, p.zbp, p.fbw, box[0], box[2]), _MM_HINT_T0);
+    _mm_prefetch(at(*p.zl, p.zbp, p.fbw, box[1], box[3]), _MM_HINT_T0);
+  }
+}
+
+bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t, const Pipe* prefetch) {
+  // OrderTriangle without a branch on the winding, which is as often one way as the other.
+  const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
+  if (area == 0) return false;
+  const u32 swap = u32(u64(area) >> 63);
+  const Vertex* const v[3] = {&in[0], &in[1 + swap], &in[2 - swap]};
+  if (!SetUpEdgesFast(c, v, in, t)) return false;
+  if (prefetch) PrefetchBox(*prefetch, &t->px0);
+  // VertexAttrs in lanes: attributes 0 to 3 | 4 to 7 | Q.
   const bool fst = c.attr.FST();
   F64x4 a[3][2];
-  f64 q[3];
-  for (u32 i = 0; i < 3; ++i) {
-    const Vertex& w = *v[i];
-    const u8* bytes = reinterpret_cast<const u8*>(&w);
-    S32x4 rgba;  // each below 256
-    std::memcpy(&rgba, bytes + offsetof(Vertex, r), sizeof rgba);
-    a[i][0] = __builtin_convertvector(rgba, F64x4);
-    F64x2 st;
-    if (fst) {
-      S32x2 uv;  // each below 2^14
-      std::memcpy(&uv, bytes + offsetof(Vertex, u), sizeof uv);
-      st = __builtin_convertvector(uv, F64x2) * (1.0 / 16);  // exact, as the division by 16 is
-    } else {
-      F32x2 f;
-      std::memcpy(&f, bytes + offsetof(Vertex, s), sizeof f);
-      st = __builtin_convertvector(f, F64x2);
-    }
-    a[i][1] = F64x4{f64(w.z), f64(w.f), st[0], st[1]};
-    q[i] = w.q;
-  }
+  for (u32 i = 0; i < 3; ++i) AttrLanes(*v[i], fst, &a[i][0], &a[i][1]);
+  const f64 q[3] = {v[0]->q, v[1]->q, v[2]->q};
   const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
   const f64 det = x10 * y20 - x20 * y10;
-  F64x4 gx[2], gy[2];
+  static_assert(kAttrs == 9);
   for (u32 k = 0; k < 2; ++k) {
     const F64x4 d1 = a[1][k] - a[0][k], d2 = a[2][k] - a[0][k];
-    gx[k] = (d1 * y20 - d2 * y10) / det;
-    gy[k] = (d2 * x10 - d1 * x20) / det;
+    const F64x4 gx = (d1 * y20 - d2 * y10) / det, gy = (d2 * x10 - d1 * x20) / det;
+    std::memcpy(t->gx + 4 * k, &gx, sizeof gx);
+    std::memcpy(t->gy + 4 * k, &gy, sizeof gy);
+    std::memcpy(t->at0 + 4 * k, &a[0][k], sizeof a[0][k]);
   }
   const f64 d1 = q[1] - q[0], d2 = q[2] - q[0];
   const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
-  // Back to attribute order.
-  const auto store = [](f64* out, const F64x4& rgba, const F64x4& zfst, f64 last) {
-    std::memcpy(out + 1, &rgba, sizeof rgba);
-    out[0] = zfst[0];
-    out[5] = zfst[1];
-    out[6] = zfst[2];
-    out[7] = zfst[3];
-    out[8] = last;
-  };
-  store(t->gx, gx[0], gx[1], gq[0]);
-  store(t->gy, gy[0], gy[1], gq[1]);
-  store(t->at0, a[0][0], a[0][1], q[0]);
+  t->gx[8] = gq[0];
+  t->gy[8] = gq[1];
+  t->at0[8] = q[0];
   return true;
 }
 
@@ -2821,7 +2952,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   SpriteSetup s;
   s32 box[4];
   if (tri) {
-    if (!SetUpTriangleFast(c, v, &t)) return;
+    if (!SetUpTriangleFast(c, v, &t, state.fast ? &state.p : nullptr)) return;
     box[0] = t.px0, box[1] = t.px1, box[2] = t.py0, box[3] = t.py1;
   } else {
     SetUpSprite(c, v[0], v[1], &s);
@@ -2831,6 +2962,28 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   if (!state.fast) return ReferenceDrawPrimitive(type, v);
   Pipe& p = state.p;
   p.written = 0;
+  u32 fpage, zpage;
+  if (OnePage(state, box, &fpage, &zpage)) [[likely]] {
+    // BindTexture, SetUpEarlyZ and MarkBoxWritten on one page of each buffer (distinct Z
+    // pages, one).
+    if (c.attr.TME()) {
+      LookUpTexture(state);
+      if (p.tex->HasPage(fpage) || (state.z_written && p.tex->HasPage(zpage))) return ReferenceDrawPrimitive(type, v);
+    }
+    p.early_z = !p.groups && DepthTestRejects(p) && zpage != fpage;
+    if (tri) state.triangle(p, t);
+    else state.sprite(p, s);
+    const CachedTexture& watched = *g_watched_texture;
+    ++g_page_version[fpage];
+    bool hit = watched.HasPage(fpage);
+    if (state.z_written) {
+      ++g_page_version[zpage];
+      hit |= watched.HasPage(zpage);
+    }
+    if (hit) ++g_write_serial;
+    g_pixels_written += p.written;
+    return;
+  }
   PrimPages pages;
   ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
   if (p.zkind != kNoZ) ListPages(*p.zl, p.zbp, p.fbw, box, &pages.z);

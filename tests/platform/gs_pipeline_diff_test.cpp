@@ -1180,6 +1180,110 @@ TEST_P(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
   }
 }
 
+// The pages a primitive writes are found from its box: small triangles and sprites inside one
+// page of the frame and of the Z buffer, across a page edge in x, in y or both, large sprites
+// over more pages than are listed one by one (3 by 3 and 5 by 2), zero-area triangles and
+// triangles outside the scissor or cut by it, with frame and Z pages of one size or of two,
+// the Z buffer on the frame's own pages, not written, and buffers wrapping past the end of
+// local memory; textured primitives (whose texture lies on frame pages now and then, which the
+// pipeline must leave to the reference) alternate with untextured ones drawing into the
+// texture's pages, which the next textured primitive must see.
+TEST_P(GsPipelineDiff, PrimitivesOnPageEdgesDrawAsReference) {
+  struct Case {
+    const char* name;
+    u32 fpsm, zpsm, fbp, zbp, fbw;
+    bool zmsk;
+  };
+  const Case cases[] = {
+      {"32-bit frame, Z24 apart", gs::PSMCT32, gs::PSMZ24, 0, 60, 4, false},
+      {"32-bit frame, Z16 pages of another size", gs::PSMCT32, gs::PSMZ16, 0, 60, 4, false},
+      {"16-bit frame, Z16 apart", gs::PSMCT16, gs::PSMZ16, 0, 60, 4, false},
+      {"16-bit frame, Z16 on the frame's pages", gs::PSMCT16, gs::PSMZ16, 20, 20, 4, false},
+      {"16-bit frame, Z32 on the frame's pages", gs::PSMCT16, gs::PSMZ32, 20, 20, 4, false},
+      {"32-bit frame, Z32 on the frame's pages", gs::PSMCT32, gs::PSMZ32, 20, 20, 4, false},
+      {"32-bit frame, Z24 not written", gs::PSMCT32, gs::PSMZ24, 0, 60, 4, true},
+      {"32-bit frame one page wide", gs::PSMCT32, gs::PSMZ24, 0, 60, 1, false},
+      {"buffers wrapping past the end of memory", gs::PSMCT32, gs::PSMZ24, 500, 490, 4, false},
+  };
+  Rng r{0x1f83d9abfb41bd6bull};
+  for (const Case& k : cases) {
+   // The texture, as wide as the buffers: apart from them, or on the frame's or the Z buffer's
+   // second and third rows of pages.
+   for (const u32 tex_page : {240u, k.fbp + k.fbw, k.zbp + k.fbw}) {
+    SCOPED_TRACE(k.name);
+    SCOPED_TRACE(tex_page);
+    FillRandom(r);
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(0, 9, k.fbp) | Bits(16, 6, k.fbw) | Bits(24, 6, k.fpsm)},
+        {gs::ZBUF_1, Bits(0, 9, k.zbp) | Bits(24, 4, k.zpsm & 15) | Bits(32, 1, k.zmsk)},
+        {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)},
+        {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd
+        {gs::TEX0_1, Bits(0, 14, tex_page * 32) | Bits(14, 6, k.fbw) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 8) |
+                         Bits(30, 4, 6) | Bits(34, 1, 1)},
+        {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},
+        {gs::SCISSOR_1, Bits(0, 11, 2) | Bits(16, 11, 253) | Bits(32, 11, 2) | Bits(48, 11, 189)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+    };
+    for (u32 i = 0; i < 300; ++i) {
+      const bool textured = r.Chance(50), blended = r.Chance(50);
+      // Shapes: 0-5 small triangles, 6 a small sprite, 7 a sprite over many pages, 8 a
+      // zero-area triangle, 9 a triangle outside the scissor.
+      const u32 shape = r.Below(10);
+      const bool sprite = shape == 6 || shape == 7;
+      w.push_back({gs::PRIM, (sprite ? gs::kSprite : gs::kTriangle) | (1 << 3) | (textured ? 1 << 4 : 0) |
+                                 (blended ? 1 << 6 : 0) | (1 << 8)});
+      // Around a corner of 64 x 32 pages (64 x 64 ones have a corner at every other one),
+      // anywhere, or on the scissor's first column.
+      u32 cx = 64 * (1 + r.Below(3)) + r.Below(9) - 4, cy = 32 * (1 + r.Below(5)) + r.Below(9) - 4;
+      if (r.Chance(30)) cx = 16 + r.Below(240), cy = 16 + r.Below(176);
+      if (r.Chance(5)) cx = 2 + r.Below(3);
+      if (shape == 9) cx = 264 + r.Below(64);
+      const u32 z = r.Next() >> 8;
+      u32 xs[3], ys[3];  // 12.4
+      for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) {
+        u32& x = xs[v];
+        u32& y = ys[v];
+        x = cx * 16 + r.Below(5 * 16) - 2 * 16, y = cy * 16 + r.Below(5 * 16) - 2 * 16;
+        if (shape == 7) x = (v ? 8 + 64 * (3 + r.Below(2)) : 8) * 16, y = (v ? 8 + 32 * (2 + r.Below(3)) : 8) * 16;
+        if (shape == 8 && v == 2) {  // on vertex 0, or on the line through vertices 0 and 1
+          const bool same = r.Chance(50);
+          x = same ? xs[0] : 2 * xs[1] - xs[0];
+          y = same ? ys[0] : 2 * ys[1] - ys[0];
+        }
+        w.push_back({gs::RGBAQ, r.Next()});
+        w.push_back({gs::UV, Bits(0, 14, r.Below(256 * 16)) | Bits(16, 14, r.Below(64 * 16))});
+        w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z)});
+      }
+      // A triangle across the edge of two rows of pages, untextured, then 96 rows lower,
+      // textured, sampling at 1:1 the texels a 32-bit texture holds at the first one's pixels
+      // when it lies on the frame's second and third rows of pages (32 rows down): it shows
+      // what was just written there.
+      if (r.Chance(20)) {
+        const u32 tx = 8 + r.Below(240), ty = 32 * (1 + r.Below(3)) + r.Below(5) - 2;
+        for (u32 v = 0; v < 3; ++v) xs[v] = tx * 16 + r.Below(13 * 16) - 6 * 16, ys[v] = ty * 16 + r.Below(13 * 16) - 6 * 16;
+        w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZAlways)});
+        for (u32 pass = 0; pass < 2; ++pass) {
+          w.push_back({gs::PRIM, gs::kTriangle | (pass ? 1 << 4 : 0) | (1 << 8)});
+          for (u32 v = 0; v < 3; ++v) {
+            w.push_back({gs::RGBAQ, 0x80808080u});
+            w.push_back({gs::UV, Bits(0, 14, xs[v]) | Bits(16, 14, ys[v] - 32 * 16)});
+            w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v] + pass * 96 * 16) | Bits(32, 32, z + 1)});
+          }
+        }
+        w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)});
+      }
+    }
+    u8 expected = 0;
+    u64 drawn = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff])
+                                          << ", reference " << u32(expected);
+    EXPECT_GT(drawn, 100u);  // a Z buffer on the frame's pages fails most depth tests
+   }
+  }
+}
+
 // Primitives drawn under one state share its decoded form: a single register the pipeline
 // reads, written between two sprites drawn over one another, changes the second as it
 // changes the reference's.

@@ -336,6 +336,9 @@ const WatchCase kWatchCases[] = {
     {"FrameWrappingPastTheEnd", gs::PSMCT32, [] { TriangleInto(FrameWord(500, 10, gs::PSMCT32), 0, 0, 64); }},
     {"Depth16", gs::PSMCT32,
      [] { TriangleInto(FrameWord(100, 2, gs::PSMCT16), ZbufWord(7, gs::PSMZ16), 96, 32); }},
+    // A Z buffer whose pages are of another size than the frame's (64 x 64 against 64 x 32).
+    {"Depth16Under32BitFrame", gs::PSMCT32,
+     [] { TriangleInto(FrameWord(100, 2, gs::PSMCT32), ZbufWord(7, gs::PSMZ16), 96, 32); }},
     {"Depth24WideBuffer", gs::PSMCT32,
      [] { TriangleInto(FrameWord(200, 8, gs::PSMCT32), ZbufWord(0, gs::PSMZ24), 32, 48); }},
     {"DepthWrittenIntoTheTexture", gs::PSMCT32,
