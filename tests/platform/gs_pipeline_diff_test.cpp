@@ -685,6 +685,95 @@ TEST_P(GsPipelineDiff, PackedTriangleBoxWidthsDrawAsReference) {
   }
 }
 
+// Packed triangles, whose Z words are worked out from their frame words, on buffers at the
+// edges of that: Z's pages after or before the frame's, the Z buffer wrapping past the end of
+// local memory where the frame does not and the other way round, widths of 0, 1, 2, 32 and
+// 63 pages, Z32 and Z24; boxes 1 to 32 columns wide and 1 to 40 rows tall (tested depth first
+// up to 32 rows) across the last columns and rows of a page and at the far end of the window,
+// every row or every other under SCANMSK; and triangles of vertices thousands of pixels apart
+// cut by a scissor as small as such a box (their rows' spans worked out one at a time).
+TEST_P(GsPipelineDiff, PackedTrianglesOnEdgeBuffersDrawAsReference) {
+  struct Buffers {
+    u32 fbp, zbp, fbw;
+  };
+  static constexpr Buffers kBuffers[] = {
+      {0, 511, 1},    // Z on the last page, its next page page 0; the frame not wrapping
+      {511, 0, 1},    // the frame wrapping, Z not, Z's start below the frame's
+      {510, 511, 0},  // width 0
+      {500, 3, 63},   // wide rows of pages
+      {3, 500, 32},
+      {100, 100, 2},  // Z on the frame's pages
+      {7, 6, 1},
+  };
+  struct Place {
+    s32 x, y;  // window coordinates the boxes lie around
+  };
+  static constexpr Place kPlaces[] = {{56, 24}, {60, 28}, {120, 60}, {2016, 2016}, {2040, 2030}, {1000, 1990}};
+  constexpr s32 kOrigin = 1024;  // XYOFFSET in pixels: window coordinates -1024 to 3071
+  Rng r{0x510e527fade682d1ull};
+  FillRandom(r);
+  for (const Buffers& b : kBuffers) {
+    for (const u32 zpsm : {0u, 1u}) {  // Z32, Z24
+      for (const u32 scanmsk : {0u, 2u, 3u}) {
+        std::vector<Write> w = {
+            {gs::FRAME_1, Bits(0, 9, b.fbp) | Bits(16, 6, b.fbw) | Bits(24, 6, gs::PSMCT32)},
+            {gs::XYOFFSET_1, Bits(0, 16, kOrigin * 16) | Bits(32, 16, kOrigin * 16)},
+            {gs::SCANMSK, scanmsk},
+            {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd
+            {gs::PABE, 0},
+            {gs::PRMODECONT, 1},
+        };
+        for (const Place& at : kPlaces) {
+          for (u32 k = 0; k < 8; ++k) {
+            w.push_back({gs::ZBUF_1, Bits(0, 9, b.zbp) | Bits(24, 4, zpsm) | Bits(32, 1, r.Chance(20))});
+            w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(30)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                         Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(15)) | Bits(15, 1, r.Below(2)) |
+                                         Bits(16, 1, 1) | Bits(17, 2, r.Chance(80) ? 2 + r.Below(2) : 1)});
+            const bool uv = r.Chance(50);
+            w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(50)) |
+                                       Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(50)) | Bits(8, 1, uv)});
+            const s32 bw = s32(1 + r.Below(32)), bh = s32(1 + r.Below(40));
+            const s32 x0 = at.x - bw / 2 + s32(r.Below(8)), y0 = at.y - bh / 2 + s32(r.Below(8));
+            const bool huge = k % 4 == 3;
+            w.push_back({gs::SCISSOR_1, huge ? Bits(0, 11, u32(std::max(x0, 0))) |
+                                                   Bits(16, 11, u32(std::min(x0 + bw - 1, 2047))) |
+                                                   Bits(32, 11, u32(std::max(y0, 0))) |
+                                                   Bits(48, 11, u32(std::min(y0 + bh - 1, 2047)))
+                                             : Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+            // 12.4 positions of the box's first and last pixel centres.
+            const s32 a = (kOrigin + x0) * 16, c = (kOrigin + y0) * 16, e = a + (bw - 1) * 16, d = c + (bh - 1) * 16;
+            s32 xs[3], ys[3];
+            if (huge) {  // from inside the box to 2060 pixels away, across and down
+              const s32 far = 2060 * 16, sx = x0 + 2060 <= 3071 - kOrigin ? 1 : -1, sy = y0 + 2060 <= 3071 - kOrigin ? 1 : -1;
+              xs[0] = a + s32(r.Below(u32(bw * 16))), ys[0] = c + s32(r.Below(u32(bh * 16)));
+              xs[1] = xs[0] + sx * far, ys[1] = ys[0] + s32(r.Below(64 * 16)) - 32 * 16;
+              xs[2] = xs[0] + s32(r.Below(64 * 16)) - 32 * 16, ys[2] = ys[0] + sy * far;
+            } else {
+              const s32 shapes[][6] = {
+                  {a - 8, c - 8, e + 8, c - 8, a - 8, d + 8},  // half the box's pixels
+                  {e + 8, c - 8, e + 8, d + 8, a - 8, d + 8},  // the other half
+                  {a, c, e, d, a, d},                          // corner to corner
+                  {a - 8 + s32(r.Below(u32(bw * 16))), c - 8, e + 8, d + 8 - s32(r.Below(u32(bh * 16))), a - 8, d + 8},
+              };
+              const s32* s = shapes[r.Below(4)];
+              for (u32 v = 0; v < 3; ++v) xs[v] = s[2 * v], ys[v] = s[2 * v + 1];
+            }
+            const bool flat_z = r.Chance(50);
+            u32 z = 0;
+            for (u32 v = 0; v < 3; ++v) {
+              if (v == 0 || !flat_z) z = r.Pick({0x40000000u, 0x80000000u, 0xc0000000u, r.Next()}) >> (zpsm ? 8 : 0);
+              PackedTriangleVertex(r, uv, u32(xs[v]), u32(ys[v]), &w);
+              Write& xyz = w.back();
+              xyz.reg = gs::XYZ2, xyz.value = (xyz.value & 0xffffffffull) | (u64{z} << 32);
+            }
+          }
+        }
+        ExpectDrawnAsReference(w, 500);
+      }
+    }
+  }
+}
+
 // Bilinear textured triangles written four pixels at a time, whose texel pairs reach past
 // the texture's edges: every pair of U and V wrap modes (repeat, clamp, region clamp, region
 // repeat; U and V often in different ones), textures 1 to 64 texels wide and tall, texture
@@ -731,6 +820,63 @@ TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
     }
   }
   ExpectDrawnAsReference(w, 2000u);
+}
+
+// Textured triangles written four pixels at a time under the region wrap modes at the ends of
+// their bounds: REGION_CLAMP with MIN and MAX both the first or the last texel, MIN above MAX
+// (MIN past the texture too), or the whole texture; REGION_REPEAT with its AND and OR values
+// each 0 or the last texel, or any within the texture; the other coordinate in any mode;
+// textures 1, 2 or 1024 texels wide and 1, 8 or 1024 tall; nearest and bilinear, coordinates
+// anywhere in the UV range.
+TEST_P(GsPipelineDiff, RegionWrapBoundsAtTheirEndsDrawAsReference) {
+  Rng r{0x9b05688c2b3e6c20ull};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::ZBUF_1, Bits(0, 9, 120)},
+      {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, 2)},
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::PRMODECONT, 1},
+  };
+  struct Size {
+    u32 tw, th;  // log2 of the width and height
+  };
+  static constexpr Size kSizes[] = {{0, 0}, {0, 10}, {10, 0}, {1, 3}, {10, 3}, {10, 6}, {1, 1}};
+  for (const Size& s : kSizes) {
+    const u32 width = 1u << s.tw, height = 1u << s.th;
+    // MIN/MAX (clamp) or AND/OR (repeat) of a coordinate in `mode` over `size` texels.
+    const auto bounds = [&](u32 mode, u32 size) {
+      const u32 last = size - 1;
+      const u32 clamp[][2] = {{0, 0}, {last, last}, {last, 0}, {1023, last}, {0, last}, {r.Below(size), r.Below(size)}};
+      const u32 repeat[][2] = {{0, 0}, {last, 0}, {0, last}, {last, last}, {r.Below(size), r.Below(size)}};
+      const u32* mn_mx = mode == 2 ? clamp[r.Below(6)] : repeat[r.Below(5)];
+      return Bits(0, 10, mn_mx[0]) | Bits(10, 10, mn_mx[1]);
+    };
+    for (u32 wms = 0; wms < 4; ++wms) {
+      for (u32 wmt = 0; wmt < 4; ++wmt) {
+        if (wms < 2 && wmt < 2) continue;
+        for (u32 k = 0; k < 3; ++k) {
+          w.push_back({gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, std::max(1u, width / 64)) |
+                                       Bits(20, 6, gs::PSMCT32) | Bits(26, 4, s.tw) | Bits(30, 4, s.th) |
+                                       Bits(34, 1, r.Chance(70)) | Bits(35, 2, r.Below(2))});
+          w.push_back({gs::TEX1_1, r.Chance(50) ? Bits(5, 1, 1) | Bits(6, 3, 1) : 0});  // bilinear or nearest
+          w.push_back({gs::CLAMP_1, Bits(0, 2, wms) | Bits(2, 2, wmt) | Bits(4, 20, bounds(wms, width)) |
+                                        Bits(24, 20, bounds(wmt, height))});
+          w.push_back({gs::PRIM, gs::kTriangle | Bits(3, 1, r.Chance(60)) | (1 << 4) | Bits(6, 1, r.Chance(40)) | (1 << 8)});
+          const u32 cx = 16 + r.Below(200), cy = 16 + r.Below(200), size = 6 + r.Below(20);
+          for (u32 v = 0; v < 3; ++v) {
+            const u32 x = (cx + (v == 1 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+            const u32 y = (cy + (v == 2 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+            w.push_back({gs::RGBAQ, r.Next()});
+            w.push_back({gs::UV, Bits(0, 14, r.Below(1u << 14)) | Bits(16, 14, r.Below(1u << 14))});
+            w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+          }
+        }
+      }
+    }
+  }
+  ExpectDrawnAsReference(w, 5000u);
 }
 
 // The (Cs - Cd) As + Cd blend of triangles written four pixels at a time at the ends of its
