@@ -1430,6 +1430,121 @@ TEST_P(GsPipelineDiff, PrimitivesOnPageEdgesDrawAsReference) {
   }
 }
 
+// Triangles at the ends of the 12.4 coordinate range: XYOFFSET 0, 0x7fff or 0xffff with
+// vertices at 0 or 0xffff, so window coordinates run from -65535 to 65535 (edge values at
+// (0, 0) beyond 2^32), one vertex at or near a scissor window at column and row 0, at 2040 to
+// 2047, a single pixel at either end, or an empty window (first column past the last); the
+// other vertices far off, near, on the same column or row as another (ties of x and y, edges
+// of every direction for the top-left rule), on it or on the line through two (no area), in
+// either winding.
+TEST_P(GsPipelineDiff, TrianglesAtTheEndsOfTheCoordinateRangeDrawAsReference) {
+  struct Window {
+    u32 ofx, ofy;  // XYOFFSET in 12.4
+    u32 x0, x1, y0, y1;
+  };
+  static constexpr Window kWindows[] = {
+      {0, 0, 0, 7, 0, 7},                     {0xffff, 0xffff, 0, 7, 0, 7}, {0, 0xffff, 0, 7, 0, 7},
+      {0, 0, 2040, 2047, 2040, 2047},         {0x7fff, 0x7fff, 2040, 2047, 2040, 2047},
+      {0, 0, 0, 0, 0, 0},                     {0, 0, 2047, 2047, 2047, 2047},
+      {0x7fff, 0, 2047, 2047, 0, 0},          {0, 0, 5, 4, 0, 7},
+  };
+  RunNarrowedBatches(0x510e527fade682d1ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    if (r.Chance(60)) GroupWriterState(r, &w);
+    const Window& k = kWindows[r.Below(std::size(kWindows))];
+    w.push_back({gs::XYOFFSET_1, Bits(0, 16, k.ofx) | Bits(32, 16, k.ofy)});
+    w.push_back({gs::SCISSOR_1, Bits(0, 11, k.x0) | Bits(16, 11, k.x1) | Bits(32, 11, k.y0) | Bits(48, 11, k.y1)});
+    const bool uv = r.Chance(50);
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(50)) |
+                               Bits(6, 1, r.Chance(50)) | Bits(8, 1, uv)});
+    const auto clamp = [](s64 v) { return u32(std::clamp<s64>(v, 0, 0xffff)); };
+    // Within two pixels of the window's columns lo to hi, in 12.4 at XYOFFSET `of`.
+    const auto near = [&](u32 lo, u32 hi, u32 of) {
+      const s64 px = s64(lo) + s64(r.Below((hi >= lo ? hi - lo : 0) + 5)) - 2;
+      return clamp(s64(of) + px * 16 + r.Pick({0u, 8u, r.Below(16)}));
+    };
+    u32 x[3], y[3];
+    const u32 anchor = r.Below(3);
+    x[anchor] = near(k.x0, k.x1, k.ofx);
+    y[anchor] = near(k.y0, k.y1, k.ofy);
+    for (u32 i = 1; i < 3; ++i) {
+      const u32 v = (anchor + i) % 3, prev = (anchor + i - 1) % 3;
+      const u32 far_x = r.Pick({0u, 0xffffu}), far_y = r.Pick({0u, 0xffffu});
+      const u32 near_x = clamp(s64(x[prev]) + s64(r.Below(97)) - 48), near_y = clamp(s64(y[prev]) + s64(r.Below(97)) - 48);
+      switch (r.Below(6)) {
+        case 0: x[v] = far_x, y[v] = far_y; break;
+        case 1: x[v] = near_x, y[v] = near_y; break;
+        case 2: x[v] = x[prev], y[v] = r.Chance(50) ? far_y : near_y; break;  // an edge along a column
+        case 3: x[v] = r.Chance(50) ? far_x : near_x, y[v] = y[prev]; break;  // along a row
+        case 4: x[v] = r.Chance(50) ? far_x : near_x, y[v] = r.Chance(50) ? far_y : near_y; break;
+        default:  // on the previous vertex, or on the line through the two before (when within range)
+          if (i == 2 && r.Chance(70)) {
+            x[v] = clamp(2 * s64(x[prev]) - x[anchor]);
+            y[v] = clamp(2 * s64(y[prev]) - y[anchor]);
+          } else {
+            x[v] = x[prev], y[v] = y[prev];
+          }
+          break;
+      }
+    }
+    for (u32 v = 0; v < 3; ++v) PackedTriangleVertex(r, uv, x[v], y[v], &w);
+  }, 500);
+}
+
+// Primitives inside one page of the frame whose Z buffer lies on that same page, under states
+// not written four pixels at a time (16- and 24-bit frames, a blend other than the common one):
+// each pixel's frame write lands on another pixel's Z word, so the depth test must not run
+// ahead of the writes; a Z buffer on the next page, the pages apart, draws with it.
+TEST_P(GsPipelineDiff, PrimitivesInOnePageOfASharedDepthBufferDrawAsReference) {
+  struct Case {
+    const char* name;
+    u32 fpsm, zpsm, zpage;  // zpage: the Z buffer's base page, the frame's at 0
+    u32 page_w, page_h;
+    u64 alpha;
+  };
+  const u64 common = Bits(2, 2, 1) | Bits(6, 2, 1);                          // (Cs - Cd) As + Cd
+  const u64 additive = Bits(2, 2, 2) | Bits(4, 2, 2) | Bits(6, 2, 1) | Bits(32, 8, 0x60);  // Cs FIX + Cd
+  const Case cases[] = {
+      {"16-bit frame, Z16", gs::PSMCT16, gs::PSMZ16, 0, 64, 64, common},
+      {"16-bit frame, Z16S", gs::PSMCT16S, gs::PSMZ16S, 0, 64, 64, common},
+      {"24-bit frame, Z24", gs::PSMCT24, gs::PSMZ24, 0, 64, 32, common},
+      {"32-bit frame, Z32, additive blend", gs::PSMCT32, gs::PSMZ32, 0, 64, 32, additive},
+      {"32-bit frame, Z24 on the next page", gs::PSMCT32, gs::PSMZ24, 1, 64, 32, additive},
+  };
+  Rng r{0x9b05688c2b3e6c1full};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FillRandom(r);
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(0, 9, 40) | Bits(16, 6, 4) | Bits(24, 6, k.fpsm)},
+        {gs::ZBUF_1, Bits(0, 9, 40 + k.zpage) | Bits(24, 4, k.zpsm & 15)},
+        {gs::ALPHA_1, k.alpha},
+        {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+    };
+    for (u32 i = 0; i < 200; ++i) {
+      w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Chance(50) ? gs::kZGequal : gs::kZGreater)});
+      const bool sprite = r.Chance(20);
+      w.push_back({gs::PRIM, (sprite ? gs::kSprite : gs::kTriangle) | (1 << 3) | Bits(6, 1, r.Chance(70))});
+      // Inside page (px, py) of the frame's first two rows of pages.
+      const u32 px = r.Below(4), py = r.Below(2);
+      const u32 z = r.Next() >> (r.Below(2) * 16);
+      for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) {
+        w.push_back({gs::RGBAQ, r.Next()});
+        const u32 x = (px * k.page_w) * 16 + r.Below(k.page_w * 16 - 15), y = (py * k.page_h) * 16 + r.Below(k.page_h * 16 - 15);
+        w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z + v * r.Below(4096))});
+      }
+    }
+    u8 expected = 0;
+    u64 drawn = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff]) << ", reference "
+                                          << u32(expected);
+    EXPECT_GT(drawn, 1000u);
+  }
+}
+
 // Primitives drawn under one state share its decoded form: a single register the pipeline
 // reads, written between two sprites drawn over one another, changes the second as it
 // changes the reference's.
