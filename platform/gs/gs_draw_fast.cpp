@@ -102,6 +102,11 @@ struct Pipe {
   bool groups;         // triangles and sprites not direct written four pixels at a time by WriteGroup32
   bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
   u8 group_kind;       // GroupKind: the common states WriteGroup32 writes in one straight run
+  // PackedTriangle's addressing, in bytes: the frame's start, a row of its pages, the mask to
+  // local memory, and Z's start less the frame's; under SCANMSK (scan_skip 1) every other row
+  // is drawn, those whose parity differs from scan_parity's bit 0.
+  u32 pk_fbase, pk_fpages, pk_mask, pk_zmove;
+  u32 scan_skip, scan_parity;
   u64 written;
 };
 // Plain states written in groups with Z32 or Z24 written, no FBA, and either no blend or the
@@ -1765,19 +1770,14 @@ template <int kTex, u32 kTfx>
   static PackedPixels pk;
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
-  const Layout &fl = *p.fl, &zl = *p.zl;
   const PackedColumns& columns = Columns();
   const u32 *const fcol = columns.frame.at + t.px0, *const flines = columns.frame.line;
-  // In bytes: the frame's start and the size of a row of pages; Z's start less the frame's.
-  const u32 fbase = p.fbp * fl.block_units * 4, fpages = p.fbw * fl.page_units * 4;
-  const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + (fl.unit_mask << 2);
-  const U32x8 zflip = U32x8{} + kZBlockFlip, zmove = U32x8{} + (p.zbp * zl.block_units * 4 - fbase);
+  const u32 fbase = p.pk_fbase, fpages = p.pk_fpages;
+  const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + p.pk_mask;
+  const U32x8 zflip = U32x8{} + kZBlockFlip, zmove = U32x8{} + p.pk_zmove;
   // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
-  s32 py = t.py0, ystep = 1;
-  if (p.c->scanmsk >= 2) {
-    ystep = 2;
-    if (!((u32(py) ^ p.c->scanmsk) & 1)) ++py;
-  }
+  const s32 ystep = s32(1 + p.scan_skip);
+  s32 py = t.py0 + s32((u32(t.py0) ^ p.scan_parity) & p.scan_skip);
   // Offsets from the first vertex of the box's first 24 columns and of row py.
   const U32x8 ox0 = step + u32(t.px0 * 16 - t.vx0), oy_step = U32x8{} + u32(ystep * 16);
   alignas(32) u32 ox24[24];
@@ -2512,6 +2512,12 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->fl = c.fl;
   p->zbp = c.zbuf.ZBP() * 32;
   p->zl = c.zl;
+  p->pk_fbase = p->fbp * c.fl->block_units * 4;
+  p->pk_fpages = p->fbw * c.fl->page_units * 4;
+  p->pk_mask = c.fl->unit_mask << 2;
+  p->pk_zmove = p->zbp * c.zl->block_units * 4 - p->pk_fbase;
+  p->scan_skip = c.scanmsk >= 2 ? 1 : 0;
+  p->scan_parity = c.scanmsk ^ 1;
   p->zkind = kNoZ;
   p->ztst = c.test.ZTST();
   p->zmax = f64(c.zmax);
