@@ -2923,29 +2923,13 @@ using F64x2 = f64 __attribute__((vector_size(16)));
 // scalar operations on the same values in the same order (a division of vectors rounds every
 // lane as the scalar division does), so the set-up holds the same bits. The box comes first:
 // a triangle outside the scissor needs no gradients.
-// Starts loading the frame and Z lines at two corners of a primitive's box, where a small
-// primitive's pixels lie, while its set-up goes on.
-inline void PrefetchBox(const Pipe& p, const s32 box[4]) {
-  const auto at = [](const Layout& l, u32 bp, u32 bw, s32 x, s32 y) {
-    const u32 e = ElementAddress(l, bp, bw, u32(x), u32(y));
-    return reinterpret_cast<const char*>(g_mem + (l.page_units == 2048 ? e * 4 : e * 2));
-  };
-  _mm_prefetch(at(*p.fl, p.fbp, p.fbw, box[0], box[2]), _MM_HINT_T0);
-  _mm_prefetch(at(*p.fl, p.fbp, p.fbw, box[1], box[3]), _MM_HINT_T0);
-  if (p.zkind != kNoZ) {
-    _mm_prefetch(at(*p.zl, p.zbp, p.fbw, box[0], box[2]), _MM_HINT_T0);
-    _mm_prefetch(at(*p.zl, p.zbp, p.fbw, box[1], box[3]), _MM_HINT_T0);
-  }
-}
-
-bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t, const Pipe& p) {
+bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
   const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
   if (area == 0) return false;
   const u32 swap = u32(u64(area) >> 63);
   const Vertex* const v[3] = {&in[0], &in[1 + swap], &in[2 - swap]};
   if (!SetUpEdgesFast(c, v, in, t)) return false;
-  PrefetchBox(p, &t->px0);
   // VertexAttrs in lanes: attributes 0 to 3 (lo) | 4 to 7 (hi) | Q; held in registers, each
   // stored once.
   const bool fst = c.attr.FST();
@@ -3037,7 +3021,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
                   offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
                   offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
     TriSetup t;
-    if (!SetUpTriangleFast(state.c, v, &t, state.p)) return;
+    if (!SetUpTriangleFast(state.c, v, &t)) return;
     DrawFast(state, type, v, t, &t.px0);
   } else {
     SpriteSetup s;
