@@ -2650,6 +2650,9 @@ bool Overlaps(const CachedTexture& t, const BoxPages& pages, const s32 box[4]) {
   return hit;
 }
 
+// Whether the pipeline tests depth with a test that can reject (GEQUAL or GREATER).
+inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst == kZGequal || p.ztst == kZGreater); }
+
 // The last drawing state decoded, reused by the next primitives while the registers it was
 // decoded from hold the same words: a run of primitives under one state decodes it once.
 // While no register but the vertex ones has been written since (the state serial is the
@@ -2671,7 +2674,11 @@ struct DecodedState {
   // (px, py) of the buffer at page fpage0 is fpage0 + py * page_row + px, wrapped.
   bool one_grid = false;
   bool z_written = false;  // the pipeline writes the Z buffer
+  bool never = false;      // the depth test never passes: no primitive writes anything
+  bool draw_fast = false;  // fast and not never: the fast pipeline draws the primitives
+  bool early_z_one_page = false;  // a one-page primitive tests depth early when its Z page is not its frame page
   u32 pw_shift = 0, ph_shift = 0, page_row = 0, fpage0 = 0, zpage0 = 0;
+  alignas(16) u32 page_shifts[4] = {};  // pw_shift, pw_shift, ph_shift, ph_shift: a box's shifts to pages
 };
 DecodedState g_state;
 
@@ -2695,11 +2702,18 @@ bool BindTexture(DecodedState& d, const s32 box[4], const PrimPages& pages) {
 
 // The decoded state of the present registers. Its pipeline is the one drawing the primitive:
 // only tex, early_z and written change per primitive, and are set for each.
-DecodedState& CurrentState() {
+DecodedState& DecodeState(PrimReg attr);
+[[gnu::always_inline]] inline DecodedState& CurrentState() {
   const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
   if (d.valid && d.serial == g.state_serial && d.attr == attr.v) [[likely]]
     return d;
+  return DecodeState(attr);
+}
+// CurrentState's work after register writes, kept out of line: a run of primitives under one
+// state takes the test above alone.
+[[gnu::noinline]] DecodedState& DecodeState(PrimReg attr) {
+  DecodedState& d = g_state;
   u64 key[kCtxKeyRegs];
   CtxKeyOf(attr, key);
   d.serial = g.state_serial;
@@ -2711,16 +2725,21 @@ DecodedState& CurrentState() {
   d.p = Pipe{};
   d.fast = SetUpPipe(d.c, &d.p, &d.tex_mode);
   d.tex_serial = ~u64{0};
+  d.never = d.c.z_enabled && d.c.test.ZTST() == kZNever;
+  d.draw_fast = d.fast && !d.never;
   if (d.fast) {
     const u32 tfx = d.c.tex0.TFX();
     d.triangle = kTriangles[d.p.groups][d.tex_mode][tfx];
     d.sprite = kSprites[d.tex_mode][tfx];
     const Layout &fl = *d.p.fl, &zl = *d.p.zl;
     d.z_written = d.p.zkind != kNoZ && d.p.zwrite;
+    d.early_z_one_page = !d.p.groups && DepthTestRejects(d.p);
     d.one_grid = d.p.zkind == kNoZ ||
                  (zl.pw_shift == fl.pw_shift && zl.ph_shift == fl.ph_shift && zl.half_width == fl.half_width);
     d.pw_shift = fl.pw_shift;
     d.ph_shift = fl.ph_shift;
+    d.page_shifts[0] = d.page_shifts[1] = fl.pw_shift;
+    d.page_shifts[2] = d.page_shifts[3] = fl.ph_shift;
     d.page_row = PageOf(fl, 0, d.p.fbw, 0, 1);
     d.fpage0 = PageOf(fl, d.p.fbp, d.p.fbw, 0, 0);
     d.zpage0 = PageOf(zl, d.p.zbp, d.p.fbw, 0, 0);
@@ -2732,16 +2751,22 @@ DecodedState& CurrentState() {
 // (the common case of a small primitive) and the two buffers' pages are of one size. Their
 // pages then sit at the same place in each buffer's grid of pages: PageOf's pages.
 [[gnu::always_inline]] inline bool OnePage(const DecodedState& d, const s32 box[4], u32* fpage, u32* zpage) {
+#ifdef GS_FAST_AVX2
+  // The box's page columns and rows, px0 px1 py0 py1, in lanes.
+  const __m128i pg = _mm_srlv_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(box)),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(d.page_shifts)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(pg, _mm_shuffle_epi32(pg, _MM_SHUFFLE(2, 3, 0, 1)))) != 0xffff || !d.one_grid)
+    return false;
+  const u32 px = u32(_mm_cvtsi128_si32(pg)), py = u32(_mm_extract_epi32(pg, 2));
+#else
   const u32 px = u32(box[0]) >> d.pw_shift, py = u32(box[2]) >> d.ph_shift;
   if (((px ^ (u32(box[1]) >> d.pw_shift)) | (py ^ (u32(box[3]) >> d.ph_shift))) != 0 || !d.one_grid) return false;
+#endif
   const u32 at = py * d.page_row + px;
   *fpage = (d.fpage0 + at) & (kPageCount - 1);
   *zpage = (d.zpage0 + at) & (kPageCount - 1);
   return true;
 }
-
-// Whether the pipeline tests depth with a test that can reject (GEQUAL or GREATER).
-inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst == kZGequal || p.ztst == kZGreater); }
 
 // Whether the depth test of a pixel may run before the primitive's earlier pixels are written:
 // true when the test can reject and no pixel of the box shares a Z word with another pixel's Z
@@ -2898,87 +2923,60 @@ using F64x2 = f64 __attribute__((vector_size(16)));
 // scalar operations on the same values in the same order (a division of vectors rounds every
 // lane as the scalar division does), so the set-up holds the same bits. The box comes first:
 // a triangle outside the scissor needs no gradients.
-// Starts loading the frame and Z lines at two corners of a primitive's box, where a small
-// primitive's pixels lie, while its set-up goes on.
-inline void PrefetchBox(const Pipe& p, const s32 box[4]) {
-  const auto at = [](const Layout& l, u32 bp, u32 bw, s32 x, s32 y) {
-    const u32 e = ElementAddress(l, bp, bw, u32(x), u32(y));
-    return reinterpret_cast<const char*>(g_mem + (l.page_units == 2048 ? e * 4 : e * 2));
-  };
-  _mm_prefetch(at(*p.fl, p.fbp, p.fbw, box[0], box[2]), _MM_HINT_T0);
-  _mm_prefetch(at(*p.fl, p.fbp, p.fbw, box[1], box[3]), _MM_HINT_T0);
-  if (p.zkind != kNoZ) {
-    _mm_prefetch(at(*p.zl, p.zbp, p.fbw, box[0], box[2]), _MM_HINT_T0);
-    _mm_prefetch(at(*p.zl, p.zbp, p.fbw, box[1], box[3]), _MM_HINT_T0);
-  }
-}
-
-bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t, const Pipe* prefetch) {
+bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
   const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
   if (area == 0) return false;
   const u32 swap = u32(u64(area) >> 63);
   const Vertex* const v[3] = {&in[0], &in[1 + swap], &in[2 - swap]};
   if (!SetUpEdgesFast(c, v, in, t)) return false;
-  if (prefetch) PrefetchBox(*prefetch, &t->px0);
-  // VertexAttrs in lanes: attributes 0 to 3 | 4 to 7 | Q.
+  // VertexAttrs in lanes: attributes 0 to 3 (lo) | 4 to 7 (hi) | Q; held in registers, each
+  // stored once.
   const bool fst = c.attr.FST();
-  F64x4 a[3][2];
-  for (u32 i = 0; i < 3; ++i) AttrLanes(*v[i], fst, &a[i][0], &a[i][1]);
-  const f64 q[3] = {v[0]->q, v[1]->q, v[2]->q};
+  F64x4 lo0, hi0, lo1, hi1, lo2, hi2;
+  AttrLanes(*v[0], fst, &lo0, &hi0);
+  AttrLanes(*v[1], fst, &lo1, &hi1);
+  AttrLanes(*v[2], fst, &lo2, &hi2);
+  std::memcpy(t->at0, &lo0, sizeof lo0);
+  std::memcpy(t->at0 + 4, &hi0, sizeof hi0);
+  const f64 q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
+  t->at0[8] = q0;
   const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
   const f64 det = x10 * y20 - x20 * y10;
   static_assert(kAttrs == 9);
-  for (u32 k = 0; k < 2; ++k) {
-    const F64x4 d1 = a[1][k] - a[0][k], d2 = a[2][k] - a[0][k];
-    const F64x4 gx = (d1 * y20 - d2 * y10) / det, gy = (d2 * x10 - d1 * x20) / det;
-    std::memcpy(t->gx + 4 * k, &gx, sizeof gx);
-    std::memcpy(t->gy + 4 * k, &gy, sizeof gy);
-    std::memcpy(t->at0 + 4 * k, &a[0][k], sizeof a[0][k]);
-  }
-  const f64 d1 = q[1] - q[0], d2 = q[2] - q[0];
+  const auto gradients = [&](F64x4 a0, F64x4 a1, F64x4 a2, f64* gx, f64* gy) {
+    const F64x4 d1 = a1 - a0, d2 = a2 - a0;
+    const F64x4 x = (d1 * y20 - d2 * y10) / det, y = (d2 * x10 - d1 * x20) / det;
+    std::memcpy(gx, &x, sizeof x);
+    std::memcpy(gy, &y, sizeof y);
+  };
+  gradients(lo0, lo1, lo2, t->gx, t->gy);
+  gradients(hi0, hi1, hi2, t->gx + 4, t->gy + 4);
+  const f64 d1 = q1 - q0, d2 = q2 - q0;
   const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
   t->gx[8] = gq[0];
   t->gy[8] = gq[1];
-  t->at0[8] = q[0];
   return true;
 }
 
-}  // namespace
-
-
-void DrawPrimitive(u32 type, const Vertex* v) {
-  bool tri = type == kTriangle || type == kTriStrip || type == kTriFan;
-  if (g_reference_only || !(tri || type == kSprite)) return ReferenceDrawPrimitive(type, v);
-  DecodedState& state = CurrentState();
-  const Ctx& c = state.c;
-  // With the depth test set to never, no pixel of the primitive writes anything.
-  if (c.z_enabled && c.test.ZTST() == kZNever) return;
-  TriSetup t;
-  SpriteSetup s;
-  s32 box[4];
-  if (tri) {
-    if (!SetUpTriangleFast(c, v, &t, state.fast ? &state.p : nullptr)) return;
-    box[0] = t.px0, box[1] = t.px1, box[2] = t.py0, box[3] = t.py1;
-  } else {
-    SetUpSprite(c, v[0], v[1], &s);
-    if (s.px0 > s.px1 || s.py0 > s.py1) return;
-    box[0] = s.px0, box[1] = s.px1, box[2] = s.py0, box[3] = s.py1;
-  }
-  if (!state.fast) return ReferenceDrawPrimitive(type, v);
+// Draws a primitive of a fast pipeline (TriSetup or SpriteSetup `su`, its box `box` not
+// empty) by its rasteriser, or by the reference when its writes would reach its texture.
+template <class Setup>
+[[gnu::always_inline]] inline void DrawFast(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
+                                            const s32 box[4]) {
   Pipe& p = state.p;
   p.written = 0;
   u32 fpage, zpage;
   if (OnePage(state, box, &fpage, &zpage)) [[likely]] {
     // BindTexture, SetUpEarlyZ and MarkBoxWritten on one page of each buffer (distinct Z
     // pages, one).
-    if (c.attr.TME()) {
+    if (state.c.attr.TME()) {
       LookUpTexture(state);
       if (p.tex->HasPage(fpage) || (state.z_written && p.tex->HasPage(zpage))) return ReferenceDrawPrimitive(type, v);
     }
-    p.early_z = !p.groups && DepthTestRejects(p) && zpage != fpage;
-    if (tri) state.triangle(p, t);
-    else state.sprite(p, s);
+    p.early_z = state.early_z_one_page && zpage != fpage;
+    // The pages marked before the drawing, which does not read the marks: fewer values live
+    // across the call.
     const CachedTexture& watched = *g_watched_texture;
     ++g_page_version[fpage];
     bool hit = watched.HasPage(fpage);
@@ -2987,6 +2985,8 @@ void DrawPrimitive(u32 type, const Vertex* v) {
       hit |= watched.HasPage(zpage);
     }
     if (hit) ++g_write_serial;
+    if constexpr (std::is_same_v<Setup, TriSetup>) state.triangle(p, su);
+    else state.sprite(p, su);
     g_pixels_written += p.written;
     return;
   }
@@ -2996,10 +2996,40 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   if (!BindTexture(state, box, pages)) return ReferenceDrawPrimitive(type, v);
   // Primitives written four pixels at a time test depth as they write.
   p.early_z = !p.groups && SetUpEarlyZ(p, box, pages);
-  if (tri) state.triangle(p, t);
-  else state.sprite(p, s);
+  if constexpr (std::is_same_v<Setup, TriSetup>) state.triangle(p, su);
+  else state.sprite(p, su);
   MarkBoxWritten(p, box, pages);
   g_pixels_written += p.written;
+}
+
+// A triangle or sprite under a state the fast pipeline does not draw, or whose depth test
+// never passes (then no pixel writes anything).
+[[gnu::noinline]] void DrawNotFast(const DecodedState& state, u32 type, const Vertex* v) {
+  if (!state.never) ReferenceDrawPrimitive(type, v);
+}
+
+}  // namespace
+
+void DrawPrimitive(u32 type, const Vertex* v) {
+  static_assert(kTriStrip == kTriangle + 1 && kTriFan == kTriangle + 2);
+  const bool tri = type - kTriangle <= kTriFan - kTriangle;
+  if (g_reference_only || !(tri || type == kSprite)) [[unlikely]] return ReferenceDrawPrimitive(type, v);
+  DecodedState& state = CurrentState();
+  if (!state.draw_fast) [[unlikely]] return DrawNotFast(state, type, v);
+  if (tri) {
+    static_assert(offsetof(TriSetup, px1) == offsetof(TriSetup, px0) + 4 &&
+                  offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
+                  offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
+    TriSetup t;
+    if (!SetUpTriangleFast(state.c, v, &t)) return;
+    DrawFast(state, type, v, t, &t.px0);
+  } else {
+    SpriteSetup s;
+    SetUpSprite(state.c, v[0], v[1], &s);
+    if (s.px0 > s.px1 || s.py0 > s.py1) return;
+    const s32 box[4] = {s.px0, s.px1, s.py0, s.py1};
+    DrawFast(state, type, v, s, box);
+  }
 }
 
 }  // namespace GS_FAST_ISA
