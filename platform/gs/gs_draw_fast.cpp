@@ -1958,9 +1958,10 @@ template <int kTex, u32 kTfx>
   if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
 #ifdef GS_FAST_AVX2
   // Two groups at a time: where both have pixels left after their depth tests, they are
-  // coloured together on eight lanes, then written one after the other. Eight listed pixels
-  // never share a frame or Z word (PackedPixels), so the second group's Z words may be read
-  // before the first group is written.
+  // coloured together on eight lanes, then written one after the other. Eight consecutive
+  // listed pixels never share a frame or Z word (PackedPixels; after a depth-first pass no two
+  // of the triangle's pixels do, see DepthFirst), so the second group's Z words may be read
+  // and tested before the first group is written.
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   for (u32 i = 0; i < n; i += 8) {
     const LaneOffsets o0(pk, i), o1(pk, i + 4);
