@@ -371,28 +371,12 @@ template <int kTex>
 [[gnu::always_inline]] inline void SampleSwitch4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01,
                                                  __m128i* t23);
 #endif
-// Texture samples of four pixels (SampleLevel on level 0) as 16-bit lanes of pixels 0, 1 and
-// 2, 3 (in the AVX2 copy, of pixels 0 to 3 in one register).
+#ifdef GS_FAST_AVX2
+// Texture samples of four pixels (nearest or bilinear, UV or ST) from their texel coordinates
+// before SaturateCoord, U and V side by side (U in the low half), each step once for both.
 template <int kTex>
-#ifdef GS_FAST_AVX2
-[[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m256i* t0123) {
-#else
-[[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01, __m128i* t23) {
-  if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch4<kTex>(p, s, t, q, t01, t23);
-#endif
-#ifdef GS_FAST_AVX2
-  if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch4<kTex>(p, s, t, q, t0123);
-#endif
-  constexpr bool kSt = kTex == kNearestSt || kTex == kLinearSt;
-  __m128 u = s, v = t;
-  if constexpr (kSt) {
-    __m128 iq = _mm_and_ps(_mm_cmpneq_ps(q, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), q));
-    u = _mm_mul_ps(_mm_mul_ps(s, iq), _mm_set1_ps(p.fw));
-    v = _mm_mul_ps(_mm_mul_ps(t, iq), _mm_set1_ps(p.fh));
-  }
-#ifdef GS_FAST_AVX2
-  // U and V side by side (U in the low half), each step once for both.
-  const __m256 uv = SaturateCoord8(_mm256_set_m128(v, u));
+[[gnu::always_inline]] inline void SampleUv4(const Pipe& p, __m256 uv_in, __m256i* t0123) {
+  const __m256 uv = SaturateCoord8(uv_in);
   if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
     const __m256i xy = Wrap8(p, _mm256_cvttps_epi32(_mm256_floor_ps(uv)));
     *t0123 = _mm256_cvtepu8_epi16(Texels4(p, _mm256_castsi256_si128(xy), _mm256_extracti128_si256(xy, 1)));
@@ -436,6 +420,29 @@ template <int kTex>
     *t0123 = BilinearPairs(top, bot, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(wpair, 0x44), both),
                            _mm256_shuffle_epi8(_mm256_permute4x64_epi64(wpair, 0xee), high));
   }
+}
+#endif
+// Texture samples of four pixels (SampleLevel on level 0) as 16-bit lanes of pixels 0, 1 and
+// 2, 3 (in the AVX2 copy, of pixels 0 to 3 in one register).
+template <int kTex>
+#ifdef GS_FAST_AVX2
+[[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m256i* t0123) {
+#else
+[[gnu::always_inline]] inline void Sample4(const Pipe& p, __m128 s, __m128 t, __m128 q, __m128i* t01, __m128i* t23) {
+  if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch4<kTex>(p, s, t, q, t01, t23);
+#endif
+#ifdef GS_FAST_AVX2
+  if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch4<kTex>(p, s, t, q, t0123);
+#endif
+  constexpr bool kSt = kTex == kNearestSt || kTex == kLinearSt;
+  __m128 u = s, v = t;
+  if constexpr (kSt) {
+    __m128 iq = _mm_and_ps(_mm_cmpneq_ps(q, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), q));
+    u = _mm_mul_ps(_mm_mul_ps(s, iq), _mm_set1_ps(p.fw));
+    v = _mm_mul_ps(_mm_mul_ps(t, iq), _mm_set1_ps(p.fh));
+  }
+#ifdef GS_FAST_AVX2
+  SampleUv4<kTex>(p, _mm256_set_m128(v, u), t0123);
 #else
   u = SaturateCoord4(u);
   v = SaturateCoord4(v);
@@ -504,6 +511,38 @@ template <int kTex>
 #endif
 }
 
+#ifdef GS_FAST_AVX2
+// Texture samples of eight pixels, pixels 0 to 3 in *t0 and 4 to 7 in *t1 (as Sample4's):
+// the ST divide on eight lanes, the rest on each four.
+template <int kTex>
+[[gnu::always_inline]] inline void SampleSwitch8(const Pipe& p, __m256 s, __m256 t, __m256 q, __m256i* t0, __m256i* t1);
+template <int kTex>
+[[gnu::always_inline]] inline void Sample8(const Pipe& p, __m256 s, __m256 t, __m256 q, __m256i* t0, __m256i* t1) {
+  if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch8<kTex>(p, s, t, q, t0, t1);
+  __m256 u = s, v = t;
+  if constexpr (kTex == kNearestSt || kTex == kLinearSt) {
+    const __m256 iq = _mm256_and_ps(_mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_NEQ_UQ),
+                                    _mm256_div_ps(_mm256_load_ps(CoordK().one), q));
+    u = _mm256_mul_ps(_mm256_mul_ps(s, iq), _mm256_set1_ps(p.fw));
+    v = _mm256_mul_ps(_mm256_mul_ps(t, iq), _mm256_set1_ps(p.fh));
+  }
+  SampleUv4<kTex>(p, _mm256_permute2f128_ps(u, v, 0x20), t0);
+  SampleUv4<kTex>(p, _mm256_permute2f128_ps(u, v, 0x31), t1);
+}
+// SampleSwitch4 of eight pixels: one filter for all eight where they agree, else each four
+// as SampleSwitch4 samples them.
+template <int kTex>
+[[gnu::always_inline]] inline void SampleSwitch8(const Pipe& p, __m256 s, __m256 t, __m256 q, __m256i* t0, __m256i* t1) {
+  constexpr int kNearest = kTex == kSwitchSt ? kNearestSt : kNearestUv, kLinear = kTex == kSwitchSt ? kLinearSt : kLinearUv;
+  const __m128 q0 = _mm256_castps256_ps128(q), q1 = _mm256_extractf128_ps(q, 1);
+  const int lanes = _mm_movemask_ps(LinearLanes(p, q0)) | _mm_movemask_ps(LinearLanes(p, q1)) << 4;
+  if (lanes == 0) return Sample8<kNearest>(p, s, t, q, t0, t1);
+  if (lanes == 255) return Sample8<kLinear>(p, s, t, q, t0, t1);
+  SampleSwitch4<kTex>(p, _mm256_castps256_ps128(s), _mm256_castps256_ps128(t), q0, t0);
+  SampleSwitch4<kTex>(p, _mm256_extractf128_ps(s, 1), _mm256_extractf128_ps(t, 1), q1, t1);
+}
+#endif
+
 // TextureFunctionOf<kTfx> of two (or four) pixels.
 template <u32 kTfx, class V>
 [[gnu::always_inline]] inline V TextureFunction2(bool tcc, V f, V t) {
@@ -558,6 +597,40 @@ template <int kTex, u32 kTfx, class F>
     *c = TextureFunction2<kTfx>(p.tcc, *c, tx);
   }
   if (p.fog) *c = Fog2(*c, PerChannel4(FogValues(fog)), FogColour2<__m256i>(p));
+}
+
+// Interleave of eight pixels: pixels 0 to 3 in *c0, 4 to 7 in *c1.
+inline void Interleave8(__m256 r, __m256 g, __m256 b, __m256 a, __m256i* c0, __m256i* c1) {
+  const __m256i v = _mm256_packus_epi16(_mm256_packs_epi32(_mm256_cvttps_epi32(r), _mm256_cvttps_epi32(b)),
+                                        _mm256_packs_epi32(_mm256_cvttps_epi32(g), _mm256_cvttps_epi32(a)));
+  const __m256i order = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15,  //
+                                         0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+  const __m256i pixels = _mm256_shuffle_epi8(v, order);  // r g b a bytes of pixels 0 to 3 | 4 to 7
+  *c0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(pixels));
+  *c1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(pixels, 1));
+}
+// Texture function and fog of eight pixels, pixels 0 to 3 in *c0 and 4 to 7 in *c1 (as
+// Colour4's), with `fog` their fog coefficients as f32.
+template <int kTex, u32 kTfx, class F>
+[[gnu::always_inline]] inline void Colour8(const Pipe& p, __m256 s, __m256 t, __m256 q, F fog, __m256i* c0,
+                                           __m256i* c1) {
+  if constexpr (kTex != kNoTex) {
+    __m256i t0, t1;
+    Sample8<kTex>(p, s, t, q, &t0, &t1);
+    *c0 = TextureFunction2<kTfx>(p.tcc, *c0, t0);
+    *c1 = TextureFunction2<kTfx>(p.tcc, *c1, t1);
+  }
+  if (p.fog) {
+    // Clamp255(s32(f)) as ToClamped255, the bytes of pixels 0 to 3 | 4 to 7, then each
+    // repeated over its pixel's colour lanes.
+    const __m256i i = _mm256_cvttps_epi32(fog());
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(i, i), i);
+    const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,  //
+                                            2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1);
+    const __m256i fogcol = FogColour2<__m256i>(p);
+    *c0 = Fog2(*c0, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0x00), spread), fogcol);
+    *c1 = Fog2(*c1, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0xaa), spread), fogcol);
+  }
 }
 #endif
 
@@ -1358,6 +1431,22 @@ template <int kTex, u32 kTfx, class Attr, class C>
   }
   Colour4<kTex, kTfx>(p, s, tt, q, [&] { return ToClamped255(attr(5, e)); }, c);
 }
+#ifdef GS_FAST_AVX2
+// ColourLanes of eight pixels whose attribute i as f32 is attr(i, bias) or attr(i) on eight
+// lanes; pixels 0 to 3 in *c0, 4 to 7 in *c1.
+template <int kTex, u32 kTfx, class Attr>
+[[gnu::always_inline]] inline void ColourLanes8(const Pipe& p, Attr attr, bool flat, __m256i* c0, __m256i* c1) {
+  const __m128d e = _mm_set1_pd(1.0 / 4096);
+  if (!flat) Interleave8(attr(1, e), attr(2, e), attr(3, e), attr(4, e), c0, c1);
+  __m256 s = _mm256_setzero_ps(), tt = s, q = s;
+  if constexpr (kTex != kNoTex) {
+    s = attr(6);
+    tt = attr(7);
+    q = attr(8);
+  }
+  Colour8<kTex, kTfx>(p, s, tt, q, [&] { return attr(5, e); }, c0, c1);
+}
+#endif
 
 // Attributes, colour, texture and fog of four pixels at offsets o01, o23 of the row's base.
 template <int kTex, u32 kTfx, class C>
@@ -1867,6 +1956,56 @@ template <int kTex, u32 kTfx>
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
   if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
+#ifdef GS_FAST_AVX2
+  // Two groups at a time: where both have pixels left after their depth tests, they are
+  // coloured together on eight lanes, then written one after the other. Eight consecutive
+  // listed pixels never share a frame or Z word (PackedPixels; after a depth-first pass no two
+  // of the triangle's pixels do, see DepthFirst), so the second group's Z words may be read
+  // and tested before the first group is written.
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  for (u32 i = 0; i < n; i += 8) {
+    const LaneOffsets o0(pk, i), o1(pk, i + 4);
+    const s32 left = s32(n - i);  // pixels from group 0 on
+    __m128i live0 = _mm_cmpgt_epi32(_mm_set1_epi32(left), lane), live1 = _mm_cmpgt_epi32(_mm_set1_epi32(left - 4), lane);
+    __m128i z0 = _mm_setzero_si128(), zold0 = z0, z1 = z0, zold1 = z0;
+    bool any0 = true, any1 = left > 4;
+    if (depth_first) {
+      z0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.z + i));
+      zold0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.zold + i));
+      z1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.z + i + 4));
+      zold1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.zold + i + 4));
+    } else if (has_z) {
+      __m128d z01, z23;
+      zold0 = Gather32(pk.zbyte + i);
+      o0.Attr(t, 0, &z01, &z23);
+      any0 = TestDepth(p, z01, z23, zold0, &z0, &live0);
+      if (any1) {
+        zold1 = Gather32(pk.zbyte + i + 4);
+        o1.Attr(t, 0, &z01, &z23);
+        any1 = TestDepth(p, z01, z23, zold1, &z1, &live1);
+      }
+    }
+    __m256i c0 = _mm256_set_m128i(flat23, flat01), c1 = c0;
+    if (any0 && any1) {
+      ColourLanes8<kTex, kTfx>(
+          p, [&](u32 a, auto... bias) { return _mm256_set_m128(o1.Attr4(t, a, bias...), o0.Attr4(t, a, bias...)); },
+          flat, &c0, &c1);
+    } else if (any0) {
+      ColourLanes<kTex, kTfx>(p, [&](u32 a, auto... bias) { return o0.Attr4(t, a, bias...); }, flat, &c0);
+    } else if (any1) {
+      ColourLanes<kTex, kTfx>(p, [&](u32 a, auto... bias) { return o1.Attr4(t, a, bias...); }, flat, &c1);
+    }
+    const auto write = [&](u32 at, u32 count, __m128i z, __m128i zold, __m128i live, __m256i c)
+                           __attribute__((always_inline)) {
+      const u32 *fb = pk.fbyte + at, *zb = pk.zbyte + at;
+      WriteGroup32(
+          p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
+          [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);
+    };
+    if (any0) write(i, std::min(4u, n - i), z0, zold0, live0, c0);
+    if (any1) write(i + 4, std::min(4u, n - i - 4), z1, zold1, live1, c1);
+  }
+#else
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   for (u32 i = 0, count; i < n; i += count) {
     count = std::min(4u, n - i);
@@ -1883,16 +2022,13 @@ template <int kTex, u32 kTfx>
       o.Attr(t, 0, &z01, &z23);
       if (!TestDepth(p, z01, z23, zold, &z, &live)) continue;
     }
-#ifdef GS_FAST_AVX2
-    __m256i c = _mm256_set_m128i(flat23, flat01);
-#else
     Colours2 c{flat01, flat23};
-#endif
     ColourLanes<kTex, kTfx>(p, [&](u32 a, auto... bias) { return o.Attr4(t, a, bias...); }, flat, &c);
     WriteGroup32(
         p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
         [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);
   }
+#endif
 }
 
 template <int kTex, u32 kTfx, bool kGroups>

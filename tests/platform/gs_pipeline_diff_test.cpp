@@ -576,6 +576,33 @@ TEST_P(GsPipelineDiff, PackedTrianglesTestedDepthFirstDrawAsReference) {
   }, 4000);
 }
 
+// Packed triangles of a few listed pixels up to about twenty, which the AVX2 copy colours two
+// groups at a time: a second group partly filled or empty, either group or both failing the
+// depth test (some triangles over one another's Z around two places), depth-first lists ending
+// within a group, fogged or not, and now and then the filter chosen per pixel (LCM 0, K 0,
+// MMAG and MMIN apart) with Q from 0.5 to 2 over the triangle, so that some pixels of a group
+// of eight are magnified and others minified.
+TEST_P(GsPipelineDiff, PackedTrianglesColouredEightPixelsAtOnceDrawAsReference) {
+  RunNarrowedBatches(0x510e527fade682d1ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    GroupWriterState(r, &w);
+    if (r.Chance(50)) {
+      const bool mag_linear = r.Chance(50);
+      w.push_back({gs::TEX1_1, Bits(5, 1, mag_linear) | Bits(6, 3, !mag_linear)});
+    }
+    w.push_back({gs::XYOFFSET_1, 0});
+    w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+    const bool uv = r.Chance(50);
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(85)) |
+                               Bits(5, 1, r.Chance(30)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv)});
+    // Vertices within a box 3 to 8 pixels across, in 12.4: at one of two places now and then.
+    const bool overlap = r.Chance(30);
+    const u32 cx = (overlap ? r.Pick({40u, 43u}) : 16 + r.Below(300)) * 16;
+    const u32 cy = (overlap ? r.Pick({40u, 42u}) : 16 + r.Below(300)) * 16, size = (3 + r.Below(6)) * 16;
+    for (u32 v = 0; v < 3; ++v) PackedTriangleVertex(r, uv, cx + r.Below(size + 1), cy + r.Below(size + 1), &w);
+  }, 1000);
+}
+
 // Coverage of small triangles packed across rows at its edges, against the reference's edge
 // functions tested pixel by pixel: vertices on pixel centres or halfway between, so that edges
 // of every slope run through pixel centres (the top-left rule deciding); triangles at negative
