@@ -1631,17 +1631,14 @@ struct PackedPixels {
 constexpr s32 kPackWidth = 32;
 static_assert(kPackWidth <= 32);
 
-// Starts fetching the frame (and Z) words of listed pixels i .. i + n - 1 (n 1 to 16, of one
-// row) into the cache, so that the misses of a small triangle's words overlap one another and
-// its listing: the eight pixels of a line of a block lie in one cache line, so the first's and
-// the last's lines hold all of up to eight pixels, and most of up to sixteen.
-[[gnu::always_inline]] inline void Prefetch(const PackedPixels& pk, u32 i, u32 n, bool z) {
-  _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i]), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.fbyte[i + n - 1]), _MM_HINT_T0);
-  if (z) {
-    _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.zbyte[i]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(g_mem + pk.zbyte[i + n - 1]), _MM_HINT_T0);
-  }
+// Starts fetching the words at bytes[i] .. bytes[i + n - 1] of listed pixels (n 1 to 16, of one
+// row; their frame or their Z bytes) into the cache, so that the misses of a small triangle's
+// words overlap one another and its listing: the eight pixels of a line of a block lie in one
+// cache line, so the first's and the last's lines hold all of up to eight pixels, and most of
+// up to sixteen.
+[[gnu::always_inline]] inline void Prefetch(const u32* bytes, u32 i, u32 n) {
+  _mm_prefetch(reinterpret_cast<const char*>(g_mem + bytes[i]), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(g_mem + bytes[i + n - 1]), _MM_HINT_T0);
 }
 
 // The words at bytes b[0..3] of local memory, and the first n (1..4) of `v` stored back there.
@@ -1746,20 +1743,27 @@ constexpr PackIndices kPackIndices;
 // The depth test of listed pixels 0 .. n - 1 (see DepthFirst), eight (four) at a time: the
 // pixels that pass are moved to the front of pk's lists, in order, with their Z and their Z
 // words in `d`; returns how many passed.
-[[gnu::always_inline]] inline u32 PassDepthFirst(const Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d,
-                                                 u32 n) {
+[[gnu::always_inline]] inline u32 PassDepthFirst(const Pipe& pipe, const TriSetup& tri, PackedPixels& pk,
+                                                 PassedZ& d, u32 n) {
+  // The depth state and the Z attribute's terms in locals: no store to pk's or d's lists can
+  // reach them, so they stay in registers through the loop.
+  Pipe p;
+  p.zkind = pipe.zkind, p.ztst = pipe.ztst, p.zmax = pipe.zmax;
+  TriSetup t;
+  t.at0[0] = tri.at0[0], t.gy[0] = tri.gy[0], t.gx[0] = tri.gx[0];
   u32 m = 0;
 #ifdef GS_FAST_AVX2
   const __m256i nibble = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-  for (u32 i = 0; i < n; i += 8) {
+  // Each lane's pixel index less n: negative for the listed pixels.
+  __m256i index = _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s32(n)));
+  for (u32 i = 0; i < n; i += 8, index = _mm256_add_epi32(index, _mm256_set1_epi32(8))) {
     const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
     const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i), zb = load(pk.zbyte + i);
     const __m128i z0 = FragZ4(p, LaneOffsets(pk, i).Attr(t, 0)), z1 = FragZ4(p, LaneOffsets(pk, i + 4).Attr(t, 0));
     const __m128i zold0 = Gather32(pk.zbyte + i), zold1 = Gather32(pk.zbyte + i + 4);
     const __m256i z = _mm256_set_m128i(z1, z0), zold = _mm256_set_m128i(zold1, zold0);
     const __m256i pass = _mm256_set_m128i(DepthPass4(p, z1, zold1), DepthPass4(p, z0, zold0));
-    const u32 bits =
-        u32(_mm256_movemask_ps(_mm256_castsi256_ps(pass))) & (n - i >= 8 ? 0xffu : (1u << (n - i)) - 1);
+    const u32 bits = u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(pass, index))));
     const __m256i to = _mm256_srlv_epi32(_mm256_set1_epi32(s32(kPackIndices.at[bits])), nibble);
     const auto put = [&](void* at, __m256i v) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permutevar8x32_epi32(v, to));
@@ -1874,31 +1878,48 @@ template <int kTex, u32 kTfx>
   Store8(ox24 + 8, ox0 + 128);
   Store8(ox24 + 16, ox0 + 256);
   U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
-  // Lists the `len` pixels of row py from box column `first` on, eight at a time: in kSteps
-  // steps (1 or 2) where the box is at most 8 kSteps columns wide, else as many as `len` needs.
-  // A pixel's byte is its line's part plus its column's (ColumnBytes).
-  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, s32 py, u32 first, u32 len) {
-    const U32x8 frow = U32x8{} + (fbase + (u32(py) >> 5) * fpages + flines[py]);
-    const auto put = [&](u32 k, const U32x8& ox) {
+  // The frame's start plus the offset of py's row of pages.
+  const auto page_row = [&](s32 py) { return fbase + (u32(py) >> 5) * fpages; };
+  // Lists the `len` pixels of row py, on the row of pages whose page_row is `pages`, from box
+  // column `first` on, eight at a time: in kSteps steps (1 or 2) where the box is at most
+  // 8 kSteps columns wide, else as many as `len` needs. A pixel's byte is its line's part plus
+  // its column's (ColumnBytes).
+  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, u32 pages, s32 py, u32 first, u32 len) {
+    const U32x8 frow = U32x8{} + (pages + flines[py]);
+    // Lists eight pixels from the k-th on, their frame bytes also left in `fbyte`; put_z lists
+    // their Z bytes.
+    const auto put = [&](u32 k, const U32x8& ox, U32x8* fbyte) {
       const u32 at = n + k;
       U32x8 col;
-      const U32x8 fbyte = (Load8(fcol + first + k, &col) + frow) & mask8;
-      Store8(pk.fbyte + at, fbyte);
-      if (has_z) Store8(pk.zbyte + at, ((fbyte ^ zflip) + zmove) & mask8);
+      *fbyte = (Load8(fcol + first + k, &col) + frow) & mask8;
+      Store8(pk.fbyte + at, *fbyte);
       Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
       Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
     };
+    const auto put_z = [&](u32 k, const U32x8& fbyte) {
+      Store8(pk.zbyte + n + k, ((fbyte ^ zflip) + zmove) & mask8);
+    };
+    U32x8 f0, f8;
     if constexpr (kSteps != 0) {
       U32x8 ox;
       Load8(ox24 + first, &ox);
-      put(0, ox);
-      if (kSteps == 2) put(8, ox + 128);
-      Prefetch(pk, n, len, has_z);
+      put(0, ox, &f0);
+      if (kSteps == 2) put(8, ox + 128, &f8);
+      Prefetch(pk.fbyte, n, len);
+      if (has_z) {
+        put_z(0, f0);
+        if (kSteps == 2) put_z(8, f8);
+        Prefetch(pk.zbyte, n, len);
+      }
     } else {
       U32x8 ox = ox0 + first * 16;
       for (u32 k = 0; k < len; k += 8, ox += 128) {
-        put(k, ox);
-        Prefetch(pk, n + k, std::min(len - k, 8u), has_z);
+        put(k, ox, &f0);
+        Prefetch(pk.fbyte, n + k, std::min(len - k, 8u));
+        if (has_z) {
+          put_z(k, f0);
+          Prefetch(pk.zbyte, n + k, std::min(len - k, 8u));
+        }
       }
     }
     n += len;
@@ -1919,20 +1940,27 @@ template <int kTex, u32 kTfx>
     // columns wide take their rows' coverage in kSteps (1 or 2) steps of eight columns, wider
     // ones in a loop of them.
     const auto rows = [&]<u32 kSteps>(std::integral_constant<u32, kSteps> steps) {
-      for (; py <= t.py1; py += ystep, oy += oy_step) {
-        u32 out = NegativeLanes(row[0] | row[1] | row[2]);
-        if constexpr (kSteps == 2) {
-          out |= NegativeLanes((row[0] + right[0]) | (row[1] + right[1]) | (row[2] + right[2])) << 8;
-        } else if constexpr (kSteps == 0) {
-          U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
-          for (s32 k = 8; k < w; k += 8) {
-            e0 += right[0], e1 += right[1], e2 += right[2];
-            out |= NegativeLanes(e0 | e1 | e2) << k;
+      // A row of pages at a time (rows 32 n to 32 n + 31).
+      for (s32 end; py <= t.py1;) {
+        const u32 pages = page_row(py);
+        for (end = std::min(t.py1, py | 31); py <= end; py += ystep, oy += oy_step) {
+          u32 out = NegativeLanes(row[0] | row[1] | row[2]);
+          if constexpr (kSteps == 2) {
+            out |= NegativeLanes((row[0] + right[0]) | (row[1] + right[1]) | (row[2] + right[2])) << 8;
+          } else if constexpr (kSteps == 0) {
+            U32x8 e0 = row[0], e1 = row[1], e2 = row[2];
+            for (s32 k = 8; k < w; k += 8) {
+              e0 += right[0], e1 += right[1], e2 += right[2];
+              out |= NegativeLanes(e0 | e1 | e2) << k;
+            }
+          }
+          for (u32 i = 0; i < 3; ++i) row[i] += down[i];
+          const u32 in = ~out & box;
+          if (in) {
+            const u32 first = u32(__builtin_ctz(in));
+            list(steps, pages, py, first, (u32(__builtin_clz(in)) ^ 31) + 1 - first);
           }
         }
-        for (u32 i = 0; i < 3; ++i) row[i] += down[i];
-        const u32 in = ~out & box;
-        if (in) list(steps, py, u32(__builtin_ctz(in)), u32(32 - __builtin_clz(in) - __builtin_ctz(in)));
       }
     };
     if (w <= 8) rows(std::integral_constant<u32, 1>{});
@@ -1942,16 +1970,14 @@ template <int kTex, u32 kTfx>
     for (; py <= t.py1; py += ystep, oy += oy_step) {
       s32 x0, x1;
       t.RowSpan(py, &x0, &x1);
-      if (x0 <= x1) list(std::integral_constant<u32, 0>{}, py, u32(x0 - t.px0), u32(x1 - x0 + 1));
+      if (x0 <= x1) list(std::integral_constant<u32, 0>{}, page_row(py), py, u32(x0 - t.px0), u32(x1 - x0 + 1));
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
-  for (u32 k = 0; k < 8; k += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.ox + n + k), _mm_setzero_si128());
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.oy + n + k), _mm_setzero_si128());
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.fbyte + n + k), _mm_setzero_si128());
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pk.zbyte + n + k), _mm_setzero_si128());
-  }
+  Store8(reinterpret_cast<u32*>(pk.ox) + n, U32x8{});
+  Store8(reinterpret_cast<u32*>(pk.oy) + n, U32x8{});
+  Store8(pk.fbyte + n, U32x8{});
+  Store8(pk.zbyte + n, U32x8{});
   // Where sound, only the pixels that pass the depth test are coloured, four at a time.
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
