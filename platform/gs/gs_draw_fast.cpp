@@ -1256,9 +1256,9 @@ inline __m256i BlendColours(bool colclamp, __m256i c, __m128i old) {
 }
 #endif
 
-// mask ? a : b of 32-bit lanes whose mask is all ones or all zeros. With AVX2 one blend, in
-// assembly: the compiler's form of the blend's intrinsic works its mask out again from the
-// mask's sign bits (two more instructions).
+// mask ? a : b of 32-bit lanes whose mask is all ones or all zeros (SelectLanes), or of bytes
+// whose mask is (SelectBytes). With AVX2 one blend each, in assembly: the compiler's form of the
+// blends' intrinsics works the mask out again from its sign bits (two more instructions).
 inline __m128i SelectLanes(__m128i mask, __m128i a, __m128i b) {
 #ifdef GS_FAST_AVX2
   __m128 r;
@@ -1270,6 +1270,20 @@ inline __m128i SelectLanes(__m128i mask, __m128i a, __m128i b) {
   return Select(mask, a, b);
 #endif
 }
+inline __m128i SelectBytes(__m128i mask, __m128i a, __m128i b) {
+#ifdef GS_FAST_AVX2
+  __m128i r;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(b), "x"(a), "x"(mask));
+  return r;
+#else
+  return Select(mask, a, b);
+#endif
+}
+// The Z words of four pixels whose lanes of `live` write Z `z` over their words `zold`: Z24
+// keeps the top byte of each word (the lane mask shifted down by a byte).
+inline __m128i NewZWords(bool z24, __m128i live, __m128i z, __m128i zold) {
+  return z24 ? SelectBytes(_mm_srli_epi32(live, 8), z, zold) : SelectLanes(live, z, zold);
+}
 
 // WriteGroup32 of the common states (GroupKind) in one straight run: every lane of `live` writes
 // its Z (Z24 keeping the top byte of its word) and frame words, and keeps none of its old
@@ -1280,7 +1294,7 @@ template <bool kBlend, bool kZ24, class LoadFrame, class StoreZ, class StoreFram
 [[gnu::always_inline]] inline void WriteGroupZ(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
                                                __m128i z, __m128i zold, __m128i live, C c) {
   const __m128i old = kBlend || _mm_movemask_epi8(live) != 0xffff ? load_frame() : _mm_setzero_si128();
-  store_z(SelectLanes(live, kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z, zold));
+  store_z(NewZWords(kZ24, live, z, zold));
   if constexpr (kBlend) c = BlendColours(true, c, old);
   store_frame(SelectLanes(live, PackColours(c), old));
   p.written += u32(__builtin_popcount(_mm_movemask_ps(_mm_castsi128_ps(live))));
@@ -1333,10 +1347,7 @@ template <class LoadFrame, class StoreZ, class StoreFrame, class C>
       fm = _mm_and_si128(fm, pass);
     }
   }
-  if (p.zkind != kNoZ && p.zwrite && (plain || _mm_movemask_epi8(zm))) {
-    const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z;
-    store_z(SelectLanes(zm, nz, zold));
-  }
+  if (p.zkind != kNoZ && p.zwrite && (plain || _mm_movemask_epi8(zm))) store_z(NewZWords(p.zkind == kZ24, zm, z, zold));
   const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
   if (!fbits) return;
   if (p.blend) c = BlendColours(p.colclamp, c, old);
