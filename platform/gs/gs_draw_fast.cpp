@@ -1416,7 +1416,11 @@ template <int kTex, u32 kTfx>
   *z = FragZ4(p, z01, z23);
   if (p.ztst == kZAlways) return true;
   *live = _mm_and_si128(*live, DepthPass4(p, *z, zold));
+#ifdef GS_FAST_AVX2
+  return !_mm_testz_si128(*live, *live);
+#else
   return _mm_movemask_epi8(*live) != 0;
+#endif
 }
 
 // TestDepth of four pixels at offsets o01, o23 of the row's base.
