@@ -1219,15 +1219,16 @@ inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
 // FragZ of four pixels from their Z as f64, pixels 0 and 1 in z01, 2 and 3 in z23: clamped
 // to 0..zmax (maxpd gives its second operand, 0, for NaN, which the scalar conversion turns
 // into 0 too), then truncated; a value of 2^31 or above has 2^31 taken off first (exact) and
-// put back after, as the conversion is a signed one.
+// put back after, as the conversion is a signed one. With AVX2, Z32's values are floored
+// (their truncation, being at least 0) and all have 2^31 taken off: the whole numbers
+// -2^31 .. 2^31 - 1 convert exactly, and the top bit flipped puts 2^31 back.
 #ifdef GS_FAST_AVX2
 [[gnu::always_inline]] inline __m128i FragZ4(const Pipe& p, __m256d z) {
   z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(p.zmax));
   if (p.zkind != kZ32) return _mm256_cvttpd_epi32(z);
-  const __m256d top = _mm256_and_pd(_mm256_cmp_pd(z, _mm256_set1_pd(2147483648.0), _CMP_GE_OQ),
-                                    _mm256_set1_pd(2147483648.0));
-  return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(z, top)),
-                       _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_setzero_pd(), top)));
+  const __m256d whole = _mm256_round_pd(z, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(whole, _mm256_set1_pd(2147483648.0))),
+                       _mm_set1_epi32(s32(0x80000000u)));
 }
 #endif
 [[gnu::always_inline]] inline __m128i FragZ4(const Pipe& p, __m128d z01, __m128d z23) {
@@ -1328,18 +1329,47 @@ inline __m256i BlendColours(bool colclamp, __m256i c, __m128i old) {
 }
 #endif
 
+// mask ? a : b of 32-bit lanes whose mask is all ones or all zeros (SelectLanes), or of bytes
+// whose mask is (SelectBytes). With AVX2 one blend each, in assembly: the compiler's form of the
+// blends' intrinsics works the mask out again from its sign bits (two more instructions).
+inline __m128i SelectLanes(__m128i mask, __m128i a, __m128i b) {
+#ifdef GS_FAST_AVX2
+  __m128 r;
+  asm("vblendvps %3, %2, %1, %0"
+      : "=x"(r)
+      : "x"(_mm_castsi128_ps(b)), "x"(_mm_castsi128_ps(a)), "x"(_mm_castsi128_ps(mask)));
+  return _mm_castps_si128(r);
+#else
+  return Select(mask, a, b);
+#endif
+}
+inline __m128i SelectBytes(__m128i mask, __m128i a, __m128i b) {
+#ifdef GS_FAST_AVX2
+  __m128i r;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(b), "x"(a), "x"(mask));
+  return r;
+#else
+  return Select(mask, a, b);
+#endif
+}
+// The Z words of four pixels whose lanes of `live` write Z `z` over their words `zold`: Z24
+// keeps the top byte of each word (the lane mask shifted down by a byte).
+inline __m128i NewZWords(bool z24, __m128i live, __m128i z, __m128i zold) {
+  return z24 ? SelectBytes(_mm_srli_epi32(live, 8), z, zold) : SelectLanes(live, z, zold);
+}
+
 // WriteGroup32 of the common states (GroupKind) in one straight run: every lane of `live` writes
 // its Z (Z24 keeping the top byte of its word) and frame words, and keeps none of its old
-// frame bits unless it blends, under the colour clamp.
+// frame bits unless it blends, under the colour clamp. Its callers write a group once a pixel
+// of it lies in the span and passes the depth test, so `live` is not tested for no lanes (an
+// empty one would store every word back as it was).
 template <bool kBlend, bool kZ24, class LoadFrame, class StoreZ, class StoreFrame, class C>
 [[gnu::always_inline]] inline void WriteGroupZ(Pipe& p, LoadFrame load_frame, StoreZ store_z, StoreFrame store_frame,
                                                __m128i z, __m128i zold, __m128i live, C c) {
-  const int bytes = _mm_movemask_epi8(live);
-  if (!bytes) return;
-  const __m128i old = kBlend || bytes != 0xffff ? load_frame() : _mm_setzero_si128();
-  store_z(Select(live, kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z, zold));
+  const __m128i old = kBlend || _mm_movemask_epi8(live) != 0xffff ? load_frame() : _mm_setzero_si128();
+  store_z(NewZWords(kZ24, live, z, zold));
   if constexpr (kBlend) c = BlendColours(true, c, old);
-  store_frame(Select(live, PackColours(c), old));
+  store_frame(SelectLanes(live, PackColours(c), old));
   p.written += u32(__builtin_popcount(_mm_movemask_ps(_mm_castsi128_ps(live))));
 }
 // WriteGroup32 with the colours `c` as Colours2, or (AVX2) as one register of pixels 0 to 3.
@@ -1390,10 +1420,7 @@ template <class LoadFrame, class StoreZ, class StoreFrame, class C>
       fm = _mm_and_si128(fm, pass);
     }
   }
-  if (p.zkind != kNoZ && p.zwrite && (plain || _mm_movemask_epi8(zm))) {
-    const __m128i nz = p.zkind == kZ24 ? _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(zold, 24), 24), z) : z;
-    store_z(Select(zm, nz, zold));
-  }
+  if (p.zkind != kNoZ && p.zwrite && (plain || _mm_movemask_epi8(zm))) store_z(NewZWords(p.zkind == kZ24, zm, z, zold));
   const int fbits = _mm_movemask_ps(_mm_castsi128_ps(fm));
   if (!fbits) return;
   if (p.blend) c = BlendColours(p.colclamp, c, old);
@@ -1403,7 +1430,7 @@ template <class LoadFrame, class StoreZ, class StoreFrame, class C>
     const __m128i mask = _mm_or_si128(_mm_set1_epi32(s32(p.fbmsk)), _mm_and_si128(rgb_only, _mm_set1_epi32(s32(0xff000000u))));
     v = _mm_or_si128(_mm_and_si128(old, mask), _mm_andnot_si128(mask, v));
   }
-  store_frame(Select(fm, v, old));  // a select rather than a branch on whether all four are written
+  store_frame(SelectLanes(fm, v, old));  // a select rather than a branch on whether all four are written
   p.written += u32(__builtin_popcount(fbits));
 }
 template <class LoadFrame, class StoreZ, class StoreFrame>
@@ -1478,7 +1505,11 @@ template <int kTex, u32 kTfx>
   *z = FragZ4(p, z01, z23);
   if (p.ztst == kZAlways) return true;
   *live = _mm_and_si128(*live, DepthPass4(p, *z, zold));
+#ifdef GS_FAST_AVX2
+  return !_mm_testz_si128(*live, *live);
+#else
   return _mm_movemask_epi8(*live) != 0;
+#endif
 }
 
 // TestDepth of four pixels at offsets o01, o23 of the row's base.
@@ -1645,13 +1676,20 @@ static_assert(kPackWidth <= 32);
 [[gnu::always_inline]] inline __m128i Gather32(const u32* b) {
   return _mm_setr_epi32(s32(Load32(b[0])), s32(Load32(b[1])), s32(Load32(b[2])), s32(Load32(b[3])));
 }
+// A whole group (every group of a triangle but its last) is stored without a test per lane; the
+// lanes past n are never stored, as their bytes may be another pixel's word (or byte 0).
 [[gnu::always_inline]] inline void Scatter32(const u32* b, __m128i v, u32 n) {
   alignas(16) u32 w[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
   Store32(b[0], w[0]);
+  if (n == 4) [[likely]] {
+    Store32(b[1], w[1]);
+    Store32(b[2], w[2]);
+    Store32(b[3], w[3]);
+    return;
+  }
   if (n > 1) Store32(b[1], w[1]);
   if (n > 2) Store32(b[2], w[2]);
-  if (n > 3) Store32(b[3], w[3]);
 }
 
 // Attribute i of four pixels each at its own row offset oy and column offset ox (12.4 units
