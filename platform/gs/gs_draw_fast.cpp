@@ -1222,8 +1222,10 @@ inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
 // put back after, as the conversion is a signed one. With AVX2, Z32's values are floored
 // (their truncation, being at least 0) and all have 2^31 taken off: the whole numbers
 // -2^31 .. 2^31 - 1 convert exactly, and the top bit flipped puts 2^31 back.
+// `p` is a Pipe or a DepthTerms: zkind and zmax are all it reads.
 #ifdef GS_FAST_AVX2
-[[gnu::always_inline]] inline __m128i FragZ4(const Pipe& p, __m256d z) {
+template <class P>
+[[gnu::always_inline]] inline __m128i FragZ4(const P& p, __m256d z) {
   z = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(p.zmax));
   if (p.zkind != kZ32) return _mm256_cvttpd_epi32(z);
   const __m256d whole = _mm256_round_pd(z, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
@@ -1231,7 +1233,8 @@ inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
                        _mm_set1_epi32(s32(0x80000000u)));
 }
 #endif
-[[gnu::always_inline]] inline __m128i FragZ4(const Pipe& p, __m128d z01, __m128d z23) {
+template <class P>
+[[gnu::always_inline]] inline __m128i FragZ4(const P& p, __m128d z01, __m128d z23) {
 #ifdef GS_FAST_AVX2
   return FragZ4(p, _mm256_set_m128d(z23, z01));
 #else
@@ -1261,8 +1264,10 @@ inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
 inline u32 GroupByte32(const RowAddress& row, s32 px) { return row.At(px & ~7) * 4 + u32(px & 4) * 8; }
 
 // The lanes (all ones) of four pixels whose Z passes the depth test against `zold`, the
-// words of their Z buffer (unsigned comparisons, made signed by flipping the top bit).
-[[gnu::always_inline]] inline __m128i DepthPass4(const Pipe& p, __m128i z, __m128i zold) {
+// words of their Z buffer (unsigned comparisons, made signed by flipping the top bit). `p` is a
+// Pipe or a DepthTerms: zkind and ztst are all it reads.
+template <class P>
+[[gnu::always_inline]] inline __m128i DepthPass4(const P& p, __m128i z, __m128i zold) {
 #ifdef GS_FAST_AVX2
   if (p.zkind == kZ24) {  // both within 0..2^24 - 1: the signed comparisons are the unsigned ones
     const __m128i zd = _mm_srli_epi32(_mm_slli_epi32(zold, 8), 8);
@@ -1694,13 +1699,15 @@ static_assert(kPackWidth <= 32);
 
 // Attribute i of four pixels each at its own row offset oy and column offset ox (12.4 units
 // from the first vertex): (at0 + gy oy) + gx ox, rounded as RowBase and AttrsAt round them.
+// The terms come from `t`, a TriSetup or (attribute 0) a DepthTerms.
 struct LaneOffsets {
 #ifdef GS_FAST_AVX2
   __m256d oy, ox;
   LaneOffsets(const PackedPixels& pk, u32 i)
       : oy(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pk.oy + i)))),
         ox(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pk.ox + i)))) {}
-  [[gnu::always_inline]] __m256d Attr(const TriSetup& t, u32 i) const {
+  template <class T>
+  [[gnu::always_inline]] __m256d Attr(const T& t, u32 i) const {
     const __m256d a0 = _mm256_set1_pd(t.at0[i]), gy = _mm256_set1_pd(t.gy[i]), gx = _mm256_set1_pd(t.gx[i]);
     return _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(gy, oy)), _mm256_mul_pd(gx, ox));
   }
@@ -1720,7 +1727,8 @@ struct LaneOffsets {
       : oy01(Offsets2(pk.oy + i)), oy23(Offsets2(pk.oy + i + 2)), ox01(Offsets2(pk.ox + i)),
         ox23(Offsets2(pk.ox + i + 2)) {}
   static __m128d Offsets2(const s32* o) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(o))); }
-  [[gnu::always_inline]] void Attr(const TriSetup& t, u32 i, __m128d* a01, __m128d* a23) const {
+  template <class T>
+  [[gnu::always_inline]] void Attr(const T& t, u32 i, __m128d* a01, __m128d* a23) const {
     const __m128d a0 = _mm_set1_pd(t.at0[i]), gy = _mm_set1_pd(t.gy[i]), gx = _mm_set1_pd(t.gx[i]);
     *a01 = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gy, oy01)), _mm_mul_pd(gx, ox01));
     *a23 = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gy, oy23)), _mm_mul_pd(gx, ox23));
@@ -1778,17 +1786,23 @@ struct PackIndices {
 constexpr PackIndices kPackIndices;
 #endif
 
+// The depth state and the Z attribute's terms that FragZ4, DepthPass4 and LaneOffsets's Attr
+// (of attribute 0) read, copied out of a Pipe and a TriSetup: a read of any other member of
+// those would not compile here.
+struct DepthTerms {
+  u32 zkind, ztst;
+  f64 zmax;
+  f64 at0[1], gy[1], gx[1];  // the Z attribute's
+};
+
 // The depth test of listed pixels 0 .. n - 1 (see DepthFirst), eight (four) at a time: the
 // pixels that pass are moved to the front of pk's lists, in order, with their Z and their Z
 // words in `d`; returns how many passed.
-[[gnu::always_inline]] inline u32 PassDepthFirst(const Pipe& pipe, const TriSetup& tri, PackedPixels& pk,
-                                                 PassedZ& d, u32 n) {
-  // The depth state and the Z attribute's terms in locals: no store to pk's or d's lists can
+[[gnu::always_inline]] inline u32 PassDepthFirst(const Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d,
+                                                 u32 n) {
+  // The depth state and the Z attribute's terms in a local: no store to pk's or d's lists can
   // reach them, so they stay in registers through the loop.
-  Pipe p;
-  p.zkind = pipe.zkind, p.ztst = pipe.ztst, p.zmax = pipe.zmax;
-  TriSetup t;
-  t.at0[0] = tri.at0[0], t.gy[0] = tri.gy[0], t.gx[0] = tri.gx[0];
+  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}};
   u32 m = 0;
 #ifdef GS_FAST_AVX2
   const __m256i nibble = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
@@ -1797,10 +1811,10 @@ constexpr PackIndices kPackIndices;
   for (u32 i = 0; i < n; i += 8, index = _mm256_add_epi32(index, _mm256_set1_epi32(8))) {
     const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
     const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i), zb = load(pk.zbyte + i);
-    const __m128i z0 = FragZ4(p, LaneOffsets(pk, i).Attr(t, 0)), z1 = FragZ4(p, LaneOffsets(pk, i + 4).Attr(t, 0));
+    const __m128i z0 = FragZ4(zt, LaneOffsets(pk, i).Attr(zt, 0)), z1 = FragZ4(zt, LaneOffsets(pk, i + 4).Attr(zt, 0));
     const __m128i zold0 = Gather32(pk.zbyte + i), zold1 = Gather32(pk.zbyte + i + 4);
     const __m256i z = _mm256_set_m128i(z1, z0), zold = _mm256_set_m128i(zold1, zold0);
-    const __m256i pass = _mm256_set_m128i(DepthPass4(p, z1, zold1), DepthPass4(p, z0, zold0));
+    const __m256i pass = _mm256_set_m128i(DepthPass4(zt, z1, zold1), DepthPass4(zt, z0, zold0));
     const u32 bits = u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(pass, index))));
     const __m256i to = _mm256_srlv_epi32(_mm256_set1_epi32(s32(kPackIndices.at[bits])), nibble);
     const auto put = [&](void* at, __m256i v) {
@@ -1813,14 +1827,14 @@ constexpr PackIndices kPackIndices;
 #else
   for (u32 i = 0; i < n; i += 4) {
     __m128d z01, z23;
-    LaneOffsets(pk, i).Attr(t, 0, &z01, &z23);
+    LaneOffsets(pk, i).Attr(zt, 0, &z01, &z23);
     alignas(16) u32 z[4], zold[4];
     const __m128i zo = Gather32(pk.zbyte + i);
-    const __m128i zv = FragZ4(p, z01, z23);
+    const __m128i zv = FragZ4(zt, z01, z23);
     _mm_store_si128(reinterpret_cast<__m128i*>(z), zv);
     _mm_store_si128(reinterpret_cast<__m128i*>(zold), zo);
     u32 bits =
-        u32(_mm_movemask_ps(_mm_castsi128_ps(DepthPass4(p, zv, zo)))) & (n - i >= 4 ? 0xfu : (1u << (n - i)) - 1);
+        u32(_mm_movemask_ps(_mm_castsi128_ps(DepthPass4(zt, zv, zo)))) & (n - i >= 4 ? 0xfu : (1u << (n - i)) - 1);
     // Each pixel moves to a place no later than its own, ahead of every pixel still to be read.
     for (; bits; bits &= bits - 1, ++m) {
       const u32 k = i + u32(__builtin_ctz(bits));

@@ -603,6 +603,76 @@ TEST_P(GsPipelineDiff, PackedTrianglesColouredEightPixelsAtOnceDrawAsReference) 
   }, 1000);
 }
 
+// Packed STQ triangles whose Q is 0 at some or all of their pixels, where S/Q and T/Q must come
+// out 0 (not infinite): Q 0 (or -0) at every vertex, so at every pixel, or rising from -1 to 1
+// across a box nine pixels wide, exactly 0 down its middle column, so that the pixels of one
+// group of eight (or four) divide by Q or take 0 in turn; nearest, bilinear, or the filter
+// chosen per pixel (Q 0 taking MMAG), fogged or not; tested depth first, tested a group at a
+// time, or without a depth buffer under the blend.
+TEST_P(GsPipelineDiff, PackedTrianglesWithQOfZeroDrawAsReference) {
+  const auto f32_bits = [](f32 v) {
+    u32 b;
+    std::memcpy(&b, &v, 4);
+    return u64{b};
+  };
+  struct Case {
+    f32 q[3];  // at (x - 4, y), (x + 4, y), (x - 4, y + 8) pixels
+  };
+  static constexpr Case kCases[] = {
+      {{0.0f, 0.0f, 0.0f}},    // every pixel
+      {{-0.0f, -0.0f, -0.0f}},
+      {{-1.0f, 1.0f, -1.0f}},  // the middle column
+      {{1.0f, -1.0f, 1.0f}},
+  };
+  struct Depth {
+    u64 test, zbuf;
+    bool blend;
+  };
+  const Depth kDepths[] = {
+      {Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal), Bits(0, 9, 120) | Bits(24, 4, 1), false},  // Z24, depth first
+      {Bits(16, 1, 1) | Bits(17, 2, gs::kZAlways), Bits(0, 9, 120) | Bits(24, 4, 1), false},  // a group at a time
+      {0, Bits(0, 9, 120), true},                                                             // no depth buffer
+  };
+  const u64 filters[] = {0, Bits(5, 1, 1) | Bits(6, 3, 1), Bits(5, 1, 1), Bits(6, 3, 1)};  // nearest, bilinear, per pixel
+  Rng r{0x2545f4914f6cdd1dull};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 5) | Bits(30, 4, 5) |
+                       Bits(34, 1, 1)},
+      {gs::CLAMP_1, Bits(0, 2, 1) | Bits(2, 2, 1)},  // clamped: 0 and a saturated 2^20 apart (repeated, alike)
+      {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd
+      {gs::PABE, 0},
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::PRMODECONT, 1},
+  };
+  u32 at = 0;
+  for (const Case& k : kCases) {
+    for (const Depth& d : kDepths) {
+      for (const u64 filter : filters) {
+        for (const bool fog : {false, true}) {
+          w.push_back({gs::TEST_1, d.test});
+          w.push_back({gs::ZBUF_1, d.zbuf});
+          w.push_back({gs::TEX1_1, filter});
+          w.push_back({gs::PRIM, gs::kTriangle | (1 << 3) | (1 << 4) | Bits(5, 1, fog) | Bits(6, 1, d.blend)});
+          const u32 x = 16 + (at % 12) * 16, y = 16 + (at / 12) * 12;  // a place of its own
+          ++at;
+          const u32 xs[3] = {x - 4, x + 4, x - 4}, ys[3] = {y, y, y + 8};
+          for (u32 v = 0; v < 3; ++v) {
+            const f32 s = f32(r.Below(64)) / 16.0f - 2.0f, t = f32(r.Below(64)) / 16.0f - 2.0f;
+            w.push_back({gs::RGBAQ, r.Next() | (f32_bits(k.q[v]) << 32)});
+            w.push_back({gs::ST, f32_bits(s) | (f32_bits(t) << 32)});
+            w.push_back({gs::XYZF2, Bits(0, 16, xs[v] * 16) | Bits(16, 16, ys[v] * 16) | Bits(32, 24, 0xffff00) |
+                                        Bits(56, 8, r.Next())});
+          }
+        }
+      }
+    }
+  }
+  ExpectDrawnAsReference(w, 2000u);
+}
+
 // Coverage of small triangles packed across rows at its edges, against the reference's edge
 // functions tested pixel by pixel: vertices on pixel centres or halfway between, so that edges
 // of every slope run through pixel centres (the top-left rule deciding); triangles at negative
