@@ -1853,10 +1853,14 @@ struct DepthTerms {
 // 2 W H + 1 in magnitude (W, H the bounds' width and height, 12.4 units), so where W H < 2^30
 // the lanes hold the values themselves (TriangleFitsLanes).
 using U32x8 = u32 __attribute__((vector_size(32)));
+// W and H without a branch: the edges' dx (dy) are the three differences of the vertices' x (y)
+// and sum to 0, so the largest in magnitude is the sum of the other two's magnitudes, and W is
+// half the sum of the three magnitudes (4 W H < 2^32).
 inline bool TriangleFitsLanes(const TriSetup& t) {
-  const s64 w = std::max({t.e[0].x0, t.e[1].x0, t.e[2].x0}) - std::min({t.e[0].x0, t.e[1].x0, t.e[2].x0});
-  const s64 h = std::max({t.e[0].y0, t.e[1].y0, t.e[2].y0}) - std::min({t.e[0].y0, t.e[1].y0, t.e[2].y0});
-  return w * h < s64{1} << 30;
+  const auto sum_abs = [&](s64 TriSetup::Edge::*d) {
+    return std::abs(t.e[0].*d) + std::abs(t.e[1].*d) + std::abs(t.e[2].*d);
+  };
+  return sum_abs(&TriSetup::Edge::dx) * sum_abs(&TriSetup::Edge::dy) < s64{1} << 32;
 }
 // The lanes whose edge values (three ORed together) are negative, as bits 0 to 7.
 [[gnu::always_inline]] inline u32 NegativeLanes(const U32x8& v) {
@@ -1984,9 +1988,17 @@ template <int kTex, u32 kTfx>
     const u32 sy = u32(py * 16);
     U32x8 row[3], down[3], right[3];  // row's first eight columns; steps to the next row and by eight columns
     for (u32 i = 0; i < 3; ++i) {
+#ifdef GS_FAST_AVX2
+      // On lanes of dx, dy and k0, each broadcast from memory: fewer moves than scalar products.
+      const U32x8 dx = U32x8{} + u32(t.e[i].dx), dy = U32x8{} + u32(t.e[i].dy);
+      row[i] = (U32x8{} + u32(t.e[i].k0)) + dx * sy - dy * sx;
+      down[i] = dx * oy_step;
+      right[i] = dy * u32(-128);
+#else  // products of 32-bit lanes take several instructions without SSE4.1
       row[i] = (U32x8{} + (u32(t.e[i].k0) + u32(t.e[i].dx) * sy)) - sx * u32(t.e[i].dy);
       down[i] = U32x8{} + u32(t.e[i].dx * 16 * ystep);
       right[i] = U32x8{} - u32(t.e[i].dy * 128);
+#endif
     }
     // A row's covered pixels are consecutive (the triangle is convex). Boxes at most 16
     // columns wide take their rows' coverage in kSteps (1 or 2) steps of eight columns, wider
