@@ -70,6 +70,11 @@ struct Pipe {
   const Layout* zl;
   u32 zkind, ztst;
   f64 zmax;
+  // The depth test as TestDepth applies it without a branch (AVX2): the bits of the Z words
+  // compared (Z24's low 24; none under ALWAYS, where every Z passes as Z >= 0), and all ones
+  // under GREATER.
+  u32 zbits;
+  s32 zgreater;
   bool zwrite;
   const CachedTexture* tex;
   u32 tex_wshift;  // log2 of the cached level's width
@@ -1363,6 +1368,14 @@ inline __m128i NewZWords(bool z24, __m128i live, __m128i z, __m128i zold) {
   return z24 ? SelectBytes(_mm_srli_epi32(live, 8), z, zold) : SelectLanes(live, z, zold);
 }
 
+#ifdef GS_FAST_AVX2
+// DepthPass4 from the Pipe's decoded test: z >= zd is max(z, zd) == z, and z > zd is not
+// max(z, zd) == zd.
+[[gnu::always_inline]] inline __m128i DecodedDepthPass4(const Pipe& p, __m128i z, __m128i zold) {
+  const __m128i zd = _mm_and_si128(zold, _mm_set1_epi32(s32(p.zbits))), greater = _mm_set1_epi32(p.zgreater);
+  return _mm_xor_si128(_mm_cmpeq_epi32(_mm_max_epu32(z, zd), SelectLanes(greater, zd, z)), greater);
+}
+#endif
 // WriteGroup32 of the common states (GroupKind) in one straight run: every lane of `live` writes
 // its Z (Z24 keeping the top byte of its word) and frame words, and keeps none of its old
 // frame bits unless it blends, under the colour clamp. Its callers write a group once a pixel
@@ -1508,11 +1521,13 @@ template <int kTex, u32 kTfx>
 [[gnu::always_inline]] inline bool TestDepth(const Pipe& p, __m128d z01, __m128d z23, __m128i zold, __m128i* z,
                                              __m128i* live) {
   *z = FragZ4(p, z01, z23);
-  if (p.ztst == kZAlways) return true;
-  *live = _mm_and_si128(*live, DepthPass4(p, *z, zold));
 #ifdef GS_FAST_AVX2
+  // Every caller's `live` has a lane in the span, which under ALWAYS passes.
+  *live = _mm_and_si128(*live, DecodedDepthPass4(p, *z, zold));
   return !_mm_testz_si128(*live, *live);
 #else
+  if (p.ztst == kZAlways) return true;
+  *live = _mm_and_si128(*live, DepthPass4(p, *z, zold));
   return _mm_movemask_epi8(*live) != 0;
 #endif
 }
@@ -2748,10 +2763,13 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->ztst = c.test.ZTST();
   p->zmax = f64(c.zmax);
   p->zwrite = !c.zbuf.ZMSK();
+  p->zbits = ~0u, p->zgreater = 0;
   if (c.z_enabled) {
     p->zkind = ZKindOf(c.zpsm);
     if (p->zkind == kNoZ) return false;
     if (p->ztst == kZAlways && !p->zwrite) p->zkind = kNoZ;  // a test that passes and writes nothing
+    p->zbits = p->ztst == kZAlways ? 0u : p->zkind == kZ24 ? 0xffffffu : ~0u;
+    p->zgreater = p->ztst == kZGreater ? -1 : 0;
   }
   *tex_mode = kNoTex;
   p->tex = nullptr;
