@@ -1888,10 +1888,13 @@ inline bool TriangleFitsLanes(const TriSetup& t) {
 #endif
 }
 
-// Eight words at `at` (any alignment), and eight stored there.
-using U32x8u = u32 __attribute__((vector_size(32), aligned(4)));
-[[gnu::always_inline]] inline U32x8& Load8(const u32* at, U32x8* v) { return *v = *reinterpret_cast<const U32x8u*>(at); }
-[[gnu::always_inline]] inline void Store8(u32* at, const U32x8& v) { *reinterpret_cast<U32x8u*>(at) = v; }
+// Eight words at `at` (any alignment), and eight stored there: copied, as clang keeps the
+// vector's own 32-byte alignment through a typedef that lowers it (aligned loads that fault).
+[[gnu::always_inline]] inline U32x8& Load8(const u32* at, U32x8* v) {
+  std::memcpy(v, at, sizeof *v);
+  return *v;
+}
+[[gnu::always_inline]] inline void Store8(u32* at, const U32x8& v) { std::memcpy(at, &v, sizeof v); }
 
 // The bytes of a 32-bit layout's pixels split into a part of their line and a part of their
 // column. A layout places a pixel in its page by moving its coordinates' bits (blocks, their

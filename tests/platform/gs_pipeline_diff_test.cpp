@@ -1789,6 +1789,80 @@ TEST_P(GsPipelineDiff, TextureCoordinatesOutOfRangeDrawAsReference) {
   ExpectDrawnAsReference(w, 10000u);
 }
 
+// Triangles of one Z, or of Z rising by 1 from their first vertex (fractional in between), over
+// a Z buffer just filled with that Z, one less or one more (each case in its own place, so
+// that the Z words written stay to be compared), written four pixels at a time:
+// Z32 at 0, 2^31 - 1, 2^31, 2^31 + 1 and 2^32 - 1 (the ends of the unsigned comparison and of
+// the conversion from f64), Z24 at the ends of its 24 bits over words whose top byte must be
+// kept; GEQUAL and GREATER (ties included), Z written or masked, blended or not, with no alpha
+// test, one that fails every pixel under each failure mode (groups whose words all go back as
+// they were) or one that fails some; small triangles packed across rows (tested a group at a
+// time or depth first), and wide ones written by spans from every pixel of a group.
+TEST_P(GsPipelineDiff, GroupDepthAtTheEndsOfTheZRangeDrawsAsReference) {
+  struct Case {
+    u32 zpsm, z;
+  };
+  static constexpr Case kCases[] = {
+      {gs::PSMZ32, 0},           {gs::PSMZ32, 1},          {gs::PSMZ32, 0x7fffffffu}, {gs::PSMZ32, 0x80000000u},
+      {gs::PSMZ32, 0x80000001u}, {gs::PSMZ32, 0xfffffffeu}, {gs::PSMZ32, 0xffffffffu}, {gs::PSMZ24, 0},
+      {gs::PSMZ24, 0x7fffff},    {gs::PSMZ24, 0x800000},    {gs::PSMZ24, 0xfffffe},    {gs::PSMZ24, 0xffffff},
+  };
+  // TEST's alpha fields: no test; NEVER under KEEP, FB_ONLY, ZB_ONLY and RGB_ONLY; GEQUAL 0x80.
+  const u64 kAlphaTests[] = {0, 1, 1 | Bits(12, 2, 1), 1 | Bits(12, 2, 2), 1 | Bits(12, 2, 3),
+                             1 | Bits(1, 3, 5) | Bits(4, 8, 0x80)};
+  // Vertices in whole pixels from the case's place: packed boxes of about 6 and 20 pixels and a sliver,
+  // then triangles over 32 columns wide, one of them a few rows tall.
+  static constexpr s32 kShapes[][6] = {{0, 0, 3, 0, 0, 3},     {8, 0, 14, 2, 9, 6},       {17, 0, 19, 20, 18, 21},
+                                       {0, 8, 50, 9, 4, 16},   {1, 22, 60, 23, 2, 25},    {45, 0, 62, 20, 30, 21}};
+  Rng r{0xbb67ae8584caa73bull};
+  for (const Case& k : kCases) {
+    FillRandom(r);
+    const u32 zmax = k.zpsm == gs::PSMZ32 ? 0xffffffffu : 0xffffffu;
+    std::vector<Write> w = {{gs::FRAME_1, Bits(16, 6, 11) | Bits(24, 6, gs::PSMCT32)},
+                            {gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)},
+                            {gs::XYOFFSET_1, 0},
+                            {gs::PRMODECONT, 1},
+                            {gs::SCANMSK, 0},
+                            {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)}};  // (Cs - Cd) As + Cd
+    u32 place = 0;
+    for (const s64 delta : {-1, 0, 1}) {
+      const s64 zb = s64(k.z) + delta;
+      if (zb < 0 || zb > zmax) continue;
+      for (const u32 ztst : {gs::kZGequal, gs::kZGreater}) {
+        for (const u64 alpha : kAlphaTests) {
+          for (const bool zmsk : {false, true}) {
+            // The Z buffer filled with zb under the place's area.
+            const u32 px = 20 + place % 8 * 72, py = 20 + place / 8 * 32;
+            ++place;
+            w.push_back({gs::ZBUF_1, Bits(0, 9, 200) | Bits(24, 4, k.zpsm & 15)});
+            w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZAlways)});
+            w.push_back({gs::PRIM, gs::kSprite});
+            w.push_back({gs::XYZ2, Bits(0, 16, (px - 4) * 16) | Bits(16, 16, (py - 4) * 16) | Bits(32, 32, u64(zb))});
+            w.push_back({gs::XYZ2, Bits(0, 16, (px + 66) * 16) | Bits(16, 16, (py + 26) * 16) | Bits(32, 32, u64(zb))});
+            w.push_back({gs::ZBUF_1, Bits(0, 9, 200) | Bits(24, 4, k.zpsm & 15) | Bits(32, 1, zmsk)});
+            w.push_back({gs::TEST_1, alpha | Bits(16, 1, 1) | Bits(17, 2, ztst)});
+            for (const auto& s : kShapes) {
+              const bool rising = r.Chance(50) && k.z < zmax;
+              w.push_back({gs::PRIM, gs::kTriangle | Bits(3, 1, r.Chance(50)) | Bits(6, 1, r.Chance(50))});
+              for (u32 v = 0; v < 3; ++v) {
+                const u32 x = (px + u32(s[2 * v])) * 16 + r.Below(16), y = (py + u32(s[2 * v + 1])) * 16 + r.Below(16);
+                w.push_back({gs::RGBAQ, r.Next()});
+                w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, k.z + (rising && v > 0))});
+              }
+            }
+          }
+        }
+      }
+    }
+    u8 expected = 0;
+    u64 drawn = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    EXPECT_EQ(diff, gs::kLocalMemorySize) << "Z " << k.z << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    EXPECT_GT(drawn, 10000u) << "Z " << k.z;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
                          [](const testing::TestParamInfo<Copy>& info) {
                            return info.param == Copy::kSse ? "Sse" : "Avx2";
