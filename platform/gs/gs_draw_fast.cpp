@@ -1888,13 +1888,28 @@ inline bool TriangleFitsLanes(const TriSetup& t) {
 #endif
 }
 
-// Eight words at `at` (any alignment), and eight stored there: copied, as clang keeps the
-// vector's own 32-byte alignment through a typedef that lowers it (aligned loads that fault).
+// Eight words at `at` (any alignment), and eight stored there, by unaligned loads and stores
+// (clang keeps the vector's own 32-byte alignment through a typedef that lowers it, and GCC
+// copies a memcpy of it through the stack).
 [[gnu::always_inline]] inline U32x8& Load8(const u32* at, U32x8* v) {
-  std::memcpy(v, at, sizeof *v);
-  return *v;
+#ifdef GS_FAST_AVX2
+  return *v = U32x8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+#else
+  using U32x4 = u32 __attribute__((vector_size(16)));
+  const U32x4 lo = U32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+  const U32x4 hi = U32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4)));
+  return *v = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+#endif
 }
-[[gnu::always_inline]] inline void Store8(u32* at, const U32x8& v) { std::memcpy(at, &v, sizeof v); }
+[[gnu::always_inline]] inline void Store8(u32* at, const U32x8& v) {
+#ifdef GS_FAST_AVX2
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), __m256i(v));
+#else
+  using U32x4 = u32 __attribute__((vector_size(16)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), __m128i(U32x4(__builtin_shufflevector(v, v, 0, 1, 2, 3))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4), __m128i(U32x4(__builtin_shufflevector(v, v, 4, 5, 6, 7))));
+#endif
+}
 
 // The bytes of a 32-bit layout's pixels split into a part of their line and a part of their
 // column. A layout places a pixel in its page by moving its coordinates' bits (blocks, their
