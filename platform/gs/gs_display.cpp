@@ -26,24 +26,65 @@ struct Circuit {
   u32 w = 0, h = 0;
 };
 
-// Calls fn(i, element address) for the n pixels of a buffer row from column x, a page's span at
-// a time: within a page the address is the page's base plus the layout's offset, and only a
-// page reaching the end of local memory needs the wrap.
-template <typename Fn>
-void ForEachElement(const RowAddress& addr, u32 x, u32 n, Fn fn) {
+// Decodes the n pixels of a buffer row from column x into out[0..n), a page's span at a time.
+// A display buffer starts on a page boundary, so each page lies whole inside local memory once
+// its base wraps, and an element's address is that base plus the layout's offset. The
+// kGroup-aligned runs (a block row's pixels inside one column) go to group(out, first element),
+// the rest to pixel(out, element).
+template <u32 kGroup, typename Pixel, typename Group>
+void DecodeSpans(const RowAddress& addr, u32 x, u32 n, u32* out, Pixel pixel, Group group) {
   for (u32 i = 0; i < n;) {
     const u32 xx = (x + i) & 2047;
     const u32 in_page = xx & addr.x_mask;
     const u32 count = std::min(n - i, std::min(addr.x_mask + 1 - in_page, 2048 - xx));
-    const u32 page = addr.base + (xx >> addr.pw_shift) * addr.page_units;
+    const u32 page = (addr.base + (xx >> addr.pw_shift) * addr.page_units) & addr.unit_mask;
     const u32* t = addr.table + in_page;
-    if (page + addr.page_units - 1 <= addr.unit_mask) {
-      for (u32 k = 0; k < count; ++k) fn(i + k, page + t[k]);
-    } else {
-      for (u32 k = 0; k < count; ++k) fn(i + k, (page + t[k]) & addr.unit_mask);
-    }
+    u32* o = out + i;
+    u32 k = 0;
+    for (const u32 head = std::min(count, -in_page & (kGroup - 1)); k < head; ++k) pixel(o + k, page + t[k]);
+    for (; k + kGroup <= count; k += kGroup) group(o + k, page + t[k]);
+    for (; k < count; ++k) pixel(o + k, page + t[k]);
     i += count;
   }
+}
+
+// Two 8-byte pieces of local memory, at byte offsets lo and hi, as one vector.
+inline __m128i LoadPair(const u8* lo, const u8* hi) {
+  const __m128 l = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lo)));
+  return _mm_castps_si128(_mm_loadh_pi(l, reinterpret_cast<const __m64*>(hi)));
+}
+
+inline void Store4(u32* out, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
+
+// A block row's eight PSMCT32 pixels inside one column are the word pairs at w, w + 4, w + 8
+// and w + 12 from the first pixel's word w.
+inline void Load8x32(const u8* p, __m128i* lo, __m128i* hi) {
+  *lo = LoadPair(p, p + 16);
+  *hi = LoadPair(p + 32, p + 48);
+}
+
+// Eight 16-bit colours as RGBA: five bits per channel to the top of its byte, the alpha bit as
+// 0x80; red and green come from one 16-bit lane, blue and alpha from another.
+inline void Expand16(__m128i h, u32* out) {
+  const __m128i r = _mm_slli_epi16(_mm_and_si128(h, _mm_set1_epi16(0x1f)), 3);
+  const __m128i g = _mm_slli_epi16(_mm_and_si128(h, _mm_set1_epi16(0x3e0)), 6);
+  const __m128i b = _mm_srli_epi16(_mm_and_si128(h, _mm_set1_epi16(0x7c00)), 7);
+  const __m128i a = _mm_and_si128(h, _mm_set1_epi16(s16(0x8000)));
+  const __m128i rg = _mm_or_si128(r, g), ba = _mm_or_si128(b, a);
+  Store4(out, _mm_unpacklo_epi16(rg, ba));
+  Store4(out + 4, _mm_unpackhi_epi16(rg, ba));
+}
+u32 Expand16(u32 h) {
+  return ((h & 0x1fu) << 3) | ((h >> 5 & 0x1fu) << 11) | ((h >> 10 & 0x1fu) << 19) | ((h & 0x8000u) ? 0x80000000u : 0);
+}
+
+// The low (high) halves of the 32-bit lanes of a and b, in order: the sign-extended halves pack
+// back unchanged.
+inline __m128i LowHalves(__m128i a, __m128i b) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+}
+inline __m128i HighHalves(__m128i a, __m128i b) {
+  return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
 }
 
 // Decodes the pixels of picture row y that a read circuit covers into `row` (RGBA bytes, picture
@@ -58,70 +99,129 @@ bool DecodeRow(const Circuit& c, s32 y, bool line_double, u32* row) {
   const u32 x_first = c.fb.DBX();
   switch (psm) {
     case PSMCT32:
-      ForEachElement(addr, x_first, c.w, [&](u32 i, u32 e) { std::memcpy(&out[i], g_mem + e * 4, 4); });
+      DecodeSpans<8>(
+          addr, x_first, c.w, out, [](u32* o, u32 e) { std::memcpy(o, g_mem + e * 4, 4); },
+          [](u32* o, u32 e) {
+            __m128i lo, hi;
+            Load8x32(g_mem + e * 4, &lo, &hi);
+            Store4(o, lo);
+            Store4(o + 4, hi);
+          });
       break;
-    case PSMCT24:  // no alpha stored: shown as 0x80 (1.0)
-      ForEachElement(addr, x_first, c.w, [&](u32 i, u32 e) {
-        u32 w;
-        std::memcpy(&w, g_mem + e * 4, 4);
-        out[i] = (w & 0xffffff) | 0x80000000u;
-      });
+    case PSMCT24: {  // no alpha stored: shown as 0x80 (1.0)
+      const __m128i rgb = _mm_set1_epi32(0xffffff), alpha = _mm_set1_epi32(s32(0x80000000u));
+      DecodeSpans<8>(
+          addr, x_first, c.w, out,
+          [](u32* o, u32 e) {
+            u32 w;
+            std::memcpy(&w, g_mem + e * 4, 4);
+            *o = (w & 0xffffff) | 0x80000000u;
+          },
+          [&](u32* o, u32 e) {
+            __m128i lo, hi;
+            Load8x32(g_mem + e * 4, &lo, &hi);
+            Store4(o, _mm_or_si128(_mm_and_si128(lo, rgb), alpha));
+            Store4(o + 4, _mm_or_si128(_mm_and_si128(hi, rgb), alpha));
+          });
       break;
+    }
     case PSMCT16: case PSMCT16S:
-      ForEachElement(addr, x_first, c.w, [&](u32 i, u32 e) {
-        u16 h;
-        std::memcpy(&h, g_mem + e * 2, 2);
-        out[i] = ((h & 0x1fu) << 3) | ((h >> 5 & 0x1fu) << 11) | ((h >> 10 & 0x1fu) << 19) | ((h & 0x8000u) ? 0x80000000u : 0);
-      });
+      // A block row's sixteen pixels inside one column: the word pairs at halfwords h, h + 8,
+      // h + 16 and h + 24 from the first pixel's halfword h hold pixels k (low half) and
+      // k + 8 (high half) for k = 0..7 in turn.
+      DecodeSpans<16>(
+          addr, x_first, c.w, out,
+          [](u32* o, u32 e) {
+            u16 h;
+            std::memcpy(&h, g_mem + e * 2, 2);
+            *o = Expand16(h);
+          },
+          [](u32* o, u32 e) {
+            __m128i lo, hi;
+            Load8x32(g_mem + e * 2, &lo, &hi);
+            Expand16(LowHalves(lo, hi), o);
+            Expand16(HighHalves(lo, hi), o + 8);
+          });
       break;
-    default:  // other storage modes read as their raw element, taken as r g b a bytes
-      ForEachElement(addr, x_first, c.w, [&](u32 i, u32 e) { out[i] = LoadElement(psm, e); });
+    default: {  // other storage modes read as their raw element, taken as r g b a bytes
+      const auto raw = [psm](u32* o, u32 e) { *o = LoadElement(psm, e); };
+      DecodeSpans<1>(addr, x_first, c.w, out, raw, raw);
       break;
+    }
   }
   return true;
 }
 
-// Circuit 1's pixels blended over the background: (F a + B (255 - a) + 127) / 255 per colour
-// channel, a the fixed ALP or the pixel's alpha doubled (0x80 is 1.0) up to 255, the result
-// opaque. Two pixels at a time in 16-bit lanes: the sum stays below 65536 and
+// Circuit 1's pixels blended over the background into `dst`: (F a + B (255 - a) + 127) / 255 per
+// colour channel, a the fixed ALP or the pixel's alpha doubled (0x80 is 1.0) up to 255, the
+// result opaque. Two pixels to a vector of 16-bit lanes: the sum stays below 65536 and
 // ((n + 1) * 257) >> 16 is n / 255 for every such n.
-void BlendRow(const u32* front, u32* back, u32 n, bool fixed_alpha, u32 alp) {
-  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k127 = _mm_set1_epi16(127);
-  const __m128i k1 = _mm_set1_epi16(1), k257 = _mm_set1_epi16(257), fixed = _mm_set1_epi16(s16(alp));
+template <bool kFixedAlpha>
+void BlendRow(const u32* front, const u32* back, u8* dst, u32 n, u32 alp) {
+  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+  const __m128i k257 = _mm_set1_epi16(257), fixed = _mm_set1_epi16(s16(alp));
   const __m128i opaque = _mm_set1_epi32(s32(0xff000000u));
-  const auto two = [&](__m128i f, __m128i b) {
-    __m128i f16 = _mm_unpacklo_epi8(f, zero), b16 = _mm_unpacklo_epi8(b, zero);
-    __m128i a = fixed;
-    if (!fixed_alpha) {
-      a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f16, 0xff), 0xff);
-      a = _mm_min_epi16(_mm_add_epi16(a, a), k255);
+  // a as 16-bit lanes of pixels 0, 1 (lo) and 2, 3 (hi) of f.
+  const auto alphas = [&](__m128i f, __m128i* lo, __m128i* hi) {
+    if (kFixedAlpha) {
+      *lo = *hi = fixed;
+      return;
     }
-    __m128i m = _mm_add_epi16(_mm_mullo_epi16(f16, a), _mm_mullo_epi16(b16, _mm_sub_epi16(k255, a)));
-    return _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(m, k127), k1), k257);
+    __m128i a = _mm_srli_epi32(f, 24);
+    a = _mm_min_epi16(_mm_add_epi32(a, a), k255);  // the high half of each lane stays 0
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    *lo = _mm_unpacklo_epi32(a, a);
+    *hi = _mm_unpackhi_epi32(a, a);
+  };
+  const auto mix = [&](__m128i f16, __m128i b16, __m128i a) {
+    const __m128i m = _mm_add_epi16(_mm_mullo_epi16(f16, a), _mm_mullo_epi16(b16, _mm_sub_epi16(k255, a)));
+    return _mm_mulhi_epu16(_mm_add_epi16(m, k128), k257);
+  };
+  const auto four = [&](__m128i f, __m128i b) {
+    __m128i alo, ahi;
+    alphas(f, &alo, &ahi);
+    const __m128i lo = mix(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(b, zero), alo);
+    const __m128i hi = mix(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(b, zero), ahi);
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), opaque);
   };
   u32 i = 0;
   for (; i + 4 <= n; i += 4) {
-    __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(front + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(back + i));
-    __m128i lo = two(f, b), hi = two(_mm_srli_si128(f, 8), _mm_srli_si128(b, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(back + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(front + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(back + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), four(f, b));
   }
   for (; i < n; ++i) {
-    __m128i r = two(_mm_cvtsi32_si128(s32(front[i])), _mm_cvtsi32_si128(s32(back[i])));
-    back[i] = u32(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(r, r), opaque)));
+    const u32 v = u32(_mm_cvtsi128_si32(four(_mm_cvtsi32_si128(s32(front[i])), _mm_cvtsi32_si128(s32(back[i])))));
+    std::memcpy(dst + i * 4, &v, 4);
+  }
+}
+
+// The background alone, made opaque, into `dst`.
+void OpaqueRow(const u32* back, u8* dst, u32 n) {
+  const __m128i opaque = _mm_set1_epi32(s32(0xff000000u));
+  u32 i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(back + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), _mm_or_si128(b, opaque));
+  }
+  for (; i < n; ++i) {
+    const u32 v = back[i] | 0xff000000u;
+    std::memcpy(dst + i * 4, &v, 4);
   }
 }
 
 }  // namespace
 
 bool ReadDisplay(Image* out) {
-  *out = Image{};
   PmodeReg pm{g.pmode};
   Smode2Reg sm{g.smode2};
   Circuit c[2];
   c[0].on = pm.EN1();
   c[1].on = pm.EN2();
-  if (!c[0].on && !c[1].on) return false;
+  if (!c[0].on && !c[1].on) {
+    *out = Image{};
+    return false;
+  }
   u32 min_dx = ~0u, min_dy = ~0u;
   for (u32 i = 0; i < 2; ++i) {
     c[i].fb = DispfbReg{g.dispfb[i]};
@@ -147,22 +247,27 @@ bool ReadDisplay(Image* out) {
   const u32 bg_rgb = bg.R() | (bg.G() << 8) | (bg.B() << 16);
   out->width = width;
   out->height = height;
-  out->rgba.assign(size_t(width) * height * 4, 0);
+  // Every byte is written below: a caller's image of the same size is reused as it is.
+  out->rgba.resize(size_t(width) * height * 4);
   std::vector<u32> back(width), front(width);
   const bool fixed_alpha = pm.MMOD();
   const u32 alp = pm.ALP();
   for (u32 y = 0; y < height; ++y) {
-    // Circuit 2 is the background unless SLBG selects the background colour.
-    std::fill(back.begin(), back.end(), bg_rgb);
-    if (pm.SLBG() == 0) DecodeRow(c[1], s32(y), line_double, back.data());
+    // Circuit 2 is the background unless SLBG selects the background colour, which also shows
+    // where circuit 2 does not.
+    if (pm.SLBG() == 0 && DecodeRow(c[1], s32(y), line_double, back.data())) {
+      std::fill(back.begin(), back.begin() + c[1].ox, bg_rgb);
+      std::fill(back.begin() + c[1].ox + c[1].w, back.end(), bg_rgb);
+    } else {
+      std::fill(back.begin(), back.end(), bg_rgb);
+    }
     const bool shown = DecodeRow(c[0], s32(y), line_double, front.data());
     const u32 x0 = shown ? u32(c[0].ox) : 0, x1 = shown ? u32(c[0].ox) + c[0].w : 0;
     u8* o = &out->rgba[size_t(y) * width * 4];
-    const u32 opaque = 0xff000000u;
-    for (u32 x = 0; x < x0; ++x) back[x] |= opaque;
-    for (u32 x = x1; x < width; ++x) back[x] |= opaque;
-    BlendRow(front.data() + x0, back.data() + x0, x1 - x0, fixed_alpha, alp);
-    std::memcpy(o, back.data(), size_t(width) * 4);
+    OpaqueRow(back.data(), o, x0);
+    (fixed_alpha ? BlendRow<true> : BlendRow<false>)(front.data() + x0, back.data() + x0, o + size_t(x0) * 4,
+                                                    x1 - x0, alp);
+    OpaqueRow(back.data() + x1, o + size_t(x1) * 4, width - x1);
   }
   return true;
 }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "gs/gs.h"
 
@@ -142,6 +145,127 @@ TEST(GsDisplay, MergedPixelsFollowTheBlendAtEveryWidth) {
         EXPECT_EQ(p[2], blue) << "x " << x;
         EXPECT_EQ(p[3], 255) << "x " << x;
       }
+    }
+  }
+}
+
+// Plain per-pixel read-out, straight from the registers: each circuit shows its buffer from
+// (DBX, DBY) with coordinates wrapping at 2048, every picture line reading buffer line / 2 in
+// interlaced FRAME mode; circuit 1 blends over circuit 2 (or BGCOLOR with SLBG, or where
+// circuit 2 does not show) and the result is opaque.
+struct PlainCircuit {
+  bool on;
+  u32 fbp, fbw, psm, dbx, dby;
+  u32 x0, y0, w, h;
+};
+std::vector<u8> PlainReadOut(u64 pmode, u64 smode2, const u64 dispfb[2], const u64 display[2], u64 bgcolor,
+                             u32* width, u32* height) {
+  PlainCircuit c[2]{};
+  u32 min_dx = ~0u, min_dy = ~0u;
+  for (u32 i = 0; i < 2; ++i) {
+    c[i].on = (pmode >> i) & 1;
+    if (c[i].on) {
+      min_dx = std::min(min_dx, u32(display[i] & 0xfff));
+      min_dy = std::min(min_dy, u32(display[i] >> 12 & 0x7ff));
+    }
+  }
+  *width = *height = 0;
+  for (u32 i = 0; i < 2; ++i) {
+    if (!c[i].on) continue;
+    const u64 fb = dispfb[i], d = display[i];
+    c[i].fbp = fb & 0x1ff;
+    c[i].fbw = fb >> 9 & 0x3f;
+    c[i].psm = fb >> 15 & 0x1f;
+    c[i].dbx = fb >> 32 & 0x7ff;
+    c[i].dby = fb >> 43 & 0x7ff;
+    const u32 magh = (d >> 23 & 15) + 1, magv = (d >> 27 & 3) + 1;
+    c[i].w = ((d >> 32 & 0xfff) + 1) / magh;
+    c[i].h = ((d >> 44 & 0x7ff) + 1) / magv;
+    c[i].x0 = ((d & 0xfff) - min_dx) / magh;
+    c[i].y0 = ((d >> 12 & 0x7ff) - min_dy) / magv;
+    *width = std::max(*width, c[i].x0 + c[i].w);
+    *height = std::max(*height, c[i].y0 + c[i].h);
+  }
+  const bool frame_mode = (smode2 & 3) == 3;
+  // The pixel of circuit i at picture (x, y) as r g b a bytes, false where it does not show.
+  auto pixel = [&](u32 i, u32 x, u32 y, u32* out) {
+    const PlainCircuit& ci = c[i];
+    if (!ci.on || x < ci.x0 || x >= ci.x0 + ci.w || y < ci.y0 || y >= ci.y0 + ci.h) return false;
+    const u32 bx = (ci.dbx + x - ci.x0) & 2047;
+    const u32 by = (ci.dby + (frame_mode ? (y - ci.y0) / 2 : y - ci.y0)) & 2047;
+    const u32 v = gs::ReadPixel(ci.psm, ci.fbp * 32, ci.fbw, bx, by);
+    switch (ci.psm) {
+      case gs::PSMCT24: *out = v | 0x80000000u; break;
+      case gs::PSMCT16: case gs::PSMCT16S:
+        *out = (v & 31) << 3 | (v >> 5 & 31) << 11 | (v >> 10 & 31) << 19 | (v >> 15) << 31;
+        break;
+      default: *out = v;
+    }
+    return true;
+  };
+  std::vector<u8> rgba;
+  for (u32 y = 0; y < *height; ++y)
+    for (u32 x = 0; x < *width; ++x) {
+      u32 b = u32(bgcolor & 0xffffff), f = 0;
+      if (!(pmode >> 7 & 1)) pixel(1, x, y, &b);
+      u8 px[4] = {u8(b), u8(b >> 8), u8(b >> 16), 255};
+      if (pixel(0, x, y, &f)) {
+        const u32 a = (pmode >> 5 & 1) ? u32(pmode >> 8 & 0xff) : std::min(2 * (f >> 24), 255u);
+        for (u32 k = 0; k < 3; ++k) px[k] = u8(((f >> 8 * k & 0xff) * a + px[k] * (255 - a) + 127) / 255);
+      }
+      rgba.insert(rgba.end(), px, px + 4);
+    }
+  return rgba;
+}
+
+// Random register settings over random local memory, read out both ways and compared byte for
+// byte: every storage mode in either circuit, buffers reaching the end of local memory and the
+// 2048-pixel coordinate wrap, magnification, interlace line doubling and every merge setting.
+TEST(GsDisplay, ReadOutMatchesPlainPerPixelReadOut) {
+  gs::Reset();
+  std::mt19937 rng(0x5eed);
+  auto rand = [&](u32 n) { return u32(rng() % n); };
+  u8* mem = gs::LocalMemory();
+  for (u32 i = 0; i < gs::kLocalMemorySize; ++i) mem[i] = u8(rng());
+  const u32 modes[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8, gs::PSMT4, gs::PSMT8H,
+                       gs::PSMT4HL & 0x1f, gs::PSMT4HH & 0x1f, 0x1f};
+  gs::Image img;
+  for (u32 round = 0; round < 400; ++round) {
+    u64 dispfb[2], display[2];
+    for (u32 i = 0; i < 2; ++i) {
+      // Mostly the display modes, sometimes the odd ones; buffers anywhere, often near the end of
+      // local memory or of the coordinate range.
+      const u32 psm = rand(3) ? modes[rand(4)] : modes[rand(std::size(modes))];
+      const u32 fbp = rand(4) ? rand(512) : 500 + rand(12);
+      const u32 dbx = rand(3) ? rand(2048) : 2048 - rand(100), dby = rand(3) ? rand(2048) : 2048 - rand(40);
+      dispfb[i] = fbp | u64{rand(64)} << 9 | u64{psm} << 15 | u64{dbx} << 32 | u64{dby} << 43;
+      const u32 magh = rand(2) ? 3 : rand(16), magv = rand(4);
+      const u32 dw = std::min((1 + rand(rand(4) ? 300 : 700)) * (magh + 1) - 1 + rand(magh + 1), 4095u);
+      const u32 dh = (1 + rand(24)) * (magv + 1) - 1;
+      display[i] = (rand(64) * 4) | u64{rand(40)} << 12 | u64{magh} << 23 | u64{magv} << 27 | u64{dw} << 32 |
+                   u64{dh} << 44;
+    }
+    const u64 pmode = (1 + rand(3)) | u64{rand(8)} << 5 | u64{rand(256)} << 8;
+    const u64 smode2 = rand(4), bgcolor = rng();
+    SCOPED_TRACE(testing::Message() << "round " << round << std::hex << " pmode " << pmode << " smode2 " << smode2
+                                    << " dispfb " << dispfb[0] << " " << dispfb[1] << " display " << display[0]
+                                    << " " << display[1]);
+    gs::SetPmode(pmode);
+    gs::SetSmode2(smode2);
+    gs::SetBgcolor(bgcolor);
+    for (u32 i = 0; i < 2; ++i) {
+      gs::SetDispfb(i + 1, dispfb[i]);
+      gs::SetDisplay(i + 1, display[i]);
+    }
+    u32 width, height;
+    const std::vector<u8> want = PlainReadOut(pmode, smode2, dispfb, display, bgcolor, &width, &height);
+    ASSERT_TRUE(gs::ReadDisplay(&img));
+    ASSERT_EQ(img.width, width);
+    ASSERT_EQ(img.height, height);
+    ASSERT_EQ(img.rgba.size(), want.size());
+    if (img.rgba != want) {
+      size_t at = std::mismatch(want.begin(), want.end(), img.rgba.begin()).first - want.begin();
+      FAIL() << "first difference at pixel " << at / 4 % width << "," << at / 4 / width;
     }
   }
 }
