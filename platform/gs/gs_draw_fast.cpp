@@ -400,9 +400,9 @@ template <int kTex>
     const __m256 uuvv = _mm256_sub_ps(uv, _mm256_load_ps(CoordK().half));
     const __m256 f = _mm256_floor_ps(uuvv);
     const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_load_ps(CoordK().sixteen)));
-    // The next texel's coordinates as floats too (exact), their constant a memory operand.
-    const __m256i a = Wrap8(p, _mm256_cvttps_epi32(f));                                 // xa ya
-    const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_load_ps(CoordK().one))));  // xb yb
+    const __m256i xy = _mm256_cvttps_epi32(f);
+    const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(CoordK().next));
+    const __m256i a = Wrap8(p, xy), b = Wrap8(p, _mm256_add_epi32(xy, next));  // xa ya, xb yb
     // Each pixel's two neighbouring texels of a row in consecutive words: where every pixel's
     // columns are consecutive (all but the pixels at a wrap or clamp edge), one 64-bit
     // element per pixel and row from xa; elsewhere each pixel's two columns side by side, so
