@@ -87,6 +87,8 @@ struct Pipe {
   // Wrap8's min(max((x & wrap_and) | wrap_or, wrap_min), wrap_max), U's in lanes 0..3 and V's
   // in lanes 4..7: a clamp's bounds after x kept whole, or a repeat's (x & lo) | hi unbounded.
   s32 wrap_and[8], wrap_or[8], wrap_min[8], wrap_max[8];
+  // The same terms of U alone ([0]) and of V alone ([1]) on all eight lanes (WrapAxis8).
+  s32 wrap_axis[2][4][8];
   bool fog;
   s32 fcr, fcg, fcb;
   s16 fog_lanes[16];  // fcr fcg fcb 0 as the 16-bit lanes of four pixels
@@ -337,6 +339,7 @@ inline __m256i BilinearPairs(__m256i top, __m256i bot, __m256i wxb, __m256i wy) 
 struct alignas(32) CoordConstants {
   f32 hi[8], lo[8], half[8], sixteen[8], one[8];
   s32 pair_base[8];  // 16, for the bilinear weight bytes 16 - w, w as 16 + 255 w
+  s32 next[8];       // 1, the next texel's column or row
 };
 constexpr f32 kCoordHi = f32(1 << 20);
 constexpr CoordConstants kCoordConstants = {
@@ -345,7 +348,8 @@ constexpr CoordConstants kCoordConstants = {
     {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
     {16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f},
     {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-    {16, 16, 16, 16, 16, 16, 16, 16}};
+    {16, 16, 16, 16, 16, 16, 16, 16},
+    {1, 1, 1, 1, 1, 1, 1, 1}};
 inline const CoordConstants& CoordK() { return *Opaque(&kCoordConstants); }
 // SaturateCoord4 of eight lanes.
 inline __m256 SaturateCoord8(__m256 v) {
@@ -360,6 +364,11 @@ inline __m256i Wrap8(const Pipe& p, __m256i xy) {
                 offsetof(Pipe, wrap_max) == offsetof(Pipe, wrap_and) + 96);
   const __m256i kept = _mm256_or_si256(_mm256_and_si256(xy, _mm256_loadu_si256(w)), _mm256_loadu_si256(w + 1));
   return _mm256_min_epi32(_mm256_max_epi32(kept, _mm256_loadu_si256(w + 2)), _mm256_loadu_si256(w + 3));
+}
+// Wrap4 of texel columns (axis 0) or rows (axis 1) of eight pixels.
+inline __m256i WrapAxis8(const Pipe& p, u32 axis, __m256i x) {
+  const auto w = [&](u32 i) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.wrap_axis[axis][i])); };
+  return _mm256_min_epi32(_mm256_max_epi32(_mm256_or_si256(_mm256_and_si256(x, w(0)), w(1)), w(2)), w(3));
 }
 // Lanes w0..w3, each repeated over the four 16-bit channels of its pixel.
 inline __m256i PerChannel4(__m128i w) {
@@ -391,9 +400,9 @@ template <int kTex>
     const __m256 uuvv = _mm256_sub_ps(uv, _mm256_load_ps(CoordK().half));
     const __m256 f = _mm256_floor_ps(uuvv);
     const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_load_ps(CoordK().sixteen)));
-    // The next texel's coordinates as floats too (exact), their constant a memory operand.
-    const __m256i a = Wrap8(p, _mm256_cvttps_epi32(f));                                 // xa ya
-    const __m256i b = Wrap8(p, _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_load_ps(CoordK().one))));  // xb yb
+    const __m256i xy = _mm256_cvttps_epi32(f);
+    const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(CoordK().next));
+    const __m256i a = Wrap8(p, xy), b = Wrap8(p, _mm256_add_epi32(xy, next));  // xa ya, xb yb
     // Each pixel's two neighbouring texels of a row in consecutive words: where every pixel's
     // columns are consecutive (all but the pixels at a wrap or clamp edge), one 64-bit
     // element per pixel and row from xa; elsewhere each pixel's two columns side by side, so
@@ -518,9 +527,10 @@ template <int kTex>
 
 #ifdef GS_FAST_AVX2
 // Texture samples of eight pixels, pixels 0 to 3 in *t0 and 4 to 7 in *t1 (as Sample4's):
-// the ST divide on eight lanes, the rest on each four.
+// the ST divide and the bilinear filter on eight lanes, the nearest one on each four.
 template <int kTex>
 [[gnu::always_inline]] inline void SampleSwitch8(const Pipe& p, __m256 s, __m256 t, __m256 q, __m256i* t0, __m256i* t1);
+[[gnu::always_inline]] inline void SampleLinear8(const Pipe& p, __m256 u, __m256 v, __m256i* t0, __m256i* t1);
 template <int kTex>
 [[gnu::always_inline]] inline void Sample8(const Pipe& p, __m256 s, __m256 t, __m256 q, __m256i* t0, __m256i* t1) {
   if constexpr (kTex == kSwitchUv || kTex == kSwitchSt) return SampleSwitch8<kTex>(p, s, t, q, t0, t1);
@@ -531,8 +541,61 @@ template <int kTex>
     u = _mm256_mul_ps(_mm256_mul_ps(s, iq), _mm256_set1_ps(p.fw));
     v = _mm256_mul_ps(_mm256_mul_ps(t, iq), _mm256_set1_ps(p.fh));
   }
+  if constexpr (kTex == kLinearUv || kTex == kLinearSt) return SampleLinear8(p, u, v, t0, t1);
   SampleUv4<kTex>(p, _mm256_permute2f128_ps(u, v, 0x20), t0);
   SampleUv4<kTex>(p, _mm256_permute2f128_ps(u, v, 0x31), t1);
+}
+// Bilinear samples of eight pixels (SampleUv4's, pixels 0 to 3 in *t0 and 4 to 7 in *t1) from
+// their texel coordinates before SaturateCoord, U of pixels 0 to 7 in `u` and V in `v`: each
+// step once for all eight.
+[[gnu::always_inline]] inline void SampleLinear8(const Pipe& p, __m256 u, __m256 v, __m256i* t0, __m256i* t1) {
+  const CoordConstants& k = CoordK();
+  const __m256 half = _mm256_load_ps(k.half), sixteen = _mm256_load_ps(k.sixteen);
+  const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.next));
+  // Texel centres at +0.5, weights with 4 fraction bits, as SampleUv4 takes them.
+  const __m256 uu = _mm256_sub_ps(SaturateCoord8(u), half), vv = _mm256_sub_ps(SaturateCoord8(v), half);
+  const __m256 fu = _mm256_floor_ps(uu), fv = _mm256_floor_ps(vv);
+  const __m256i fx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uu, fu), sixteen));
+  const __m256i fy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(vv, fv), sixteen));
+  const __m256i x0 = _mm256_cvttps_epi32(fu), y0 = _mm256_cvttps_epi32(fv);  // within +-2^20 + 1
+  const __m256i xa = WrapAxis8(p, 0, x0), xb = WrapAxis8(p, 0, _mm256_add_epi32(x0, next));
+  const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
+  const __m256i ra = _mm256_sll_epi32(WrapAxis8(p, 1, y0), shift);
+  const __m256i rb = _mm256_sll_epi32(WrapAxis8(p, 1, _mm256_add_epi32(y0, next)), shift);
+  // Each pixel's two neighbouring texels of a row in consecutive words (SampleUv4): one 64-bit
+  // element per pixel and row from xa where every pixel's xb is xa + 1, else each pixel's two
+  // columns side by side for gathers of words.
+  __m256i top0, top1, bot0, bot1;
+  const __m256i ones = _mm256_cmpeq_epi32(xa, xa);
+  if (_mm256_testc_si256(_mm256_sub_epi32(xa, xb), ones)) {
+    const __m256i ia = _mm256_add_epi32(ra, xa), ib = _mm256_add_epi32(rb, xa);
+    const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
+    top0 = _mm256_i32gather_epi64(texels, _mm256_castsi256_si128(ia), 4);
+    top1 = _mm256_i32gather_epi64(texels, _mm256_extracti128_si256(ia, 1), 4);
+    bot0 = _mm256_i32gather_epi64(texels, _mm256_castsi256_si128(ib), 4);
+    bot1 = _mm256_i32gather_epi64(texels, _mm256_extracti128_si256(ib, 1), 4);
+  } else {
+    const __m256i lo = _mm256_unpacklo_epi32(xa, xb), hi = _mm256_unpackhi_epi32(xa, xb);
+    const __m256i cols0 = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
+    const __m256i cols1 = _mm256_permute2x128_si256(lo, hi, 0x31);  // pixels 4 to 7
+    const __m256i pick0 = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), pick1 = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const auto rows = [&](__m256i r, __m256i pick) { return _mm256_permutevar8x32_epi32(r, pick); };
+    top0 = Texels8(p, _mm256_add_epi32(cols0, rows(ra, pick0)));
+    top1 = Texels8(p, _mm256_add_epi32(cols1, rows(ra, pick1)));
+    bot0 = Texels8(p, _mm256_add_epi32(cols0, rows(rb, pick0)));
+    bot1 = Texels8(p, _mm256_add_epi32(cols1, rows(rb, pick1)));
+  }
+  // Each fx as 16 + 255 fx, whose bytes are 16 - fx and fx, and each fy, spread over the
+  // 16-bit lanes of their pixels.
+  const __m256i wpair = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fx, 8), fx),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(k.pair_base)));
+  const __m256i both = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12,
+                                        13, 12, 13, 12, 13, 12, 13);
+  const auto spread = [&](__m256i w, bool upper) {
+    return _mm256_shuffle_epi8(upper ? _mm256_permute4x64_epi64(w, 0xee) : _mm256_permute4x64_epi64(w, 0x44), both);
+  };
+  *t0 = BilinearPairs(top0, bot0, spread(wpair, false), spread(fy, false));
+  *t1 = BilinearPairs(top1, bot1, spread(wpair, true), spread(fy, true));
 }
 // SampleSwitch4 of eight pixels: one filter for all eight where they agree, else each four
 // as SampleSwitch4 samples them.
@@ -2806,6 +2869,12 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
       p->wrap_min[i] = clamp ? lo : INT32_MIN;
       p->wrap_max[i] = clamp ? hi : INT32_MAX;
     }
+    for (u32 i = 0; i < 8; ++i)
+      for (u32 axis = 0; axis < 2; ++axis) {
+        const u32 from = axis * 4;  // U's terms in lanes 0..3 of wrap_and and the others, V's in 4..7
+        p->wrap_axis[axis][0][i] = p->wrap_and[from], p->wrap_axis[axis][1][i] = p->wrap_or[from];
+        p->wrap_axis[axis][2][i] = p->wrap_min[from], p->wrap_axis[axis][3][i] = p->wrap_max[from];
+      }
     p->tcc = c.tex0.TCC();
     p->tex_wshift = u32(__builtin_ctz(l.w));  // the cached level is l.w texels wide
     p->fw = f32(l.w);
