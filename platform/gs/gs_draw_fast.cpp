@@ -1942,13 +1942,26 @@ inline const PackedColumns& Columns() {
   return columns;
 }
 
+// Whether the triangle is flat shaded, and if so its colour in every lane (else zeros).
+inline bool FlatColours(const Pipe& p, const TriSetup& t, __m128i* flat01, __m128i* flat23) {
+  const Ctx& c = *p.c;
+  *flat01 = *flat23 = _mm_setzero_si128();
+  if (c.attr.IIP()) return false;
+  f64 a[kAttrs] = {};
+  FlatColour(c, *t.last, a);
+  const Frag ff = MakeFrag(a);
+  Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), flat01, flat23);
+  return true;
+}
+
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
 // Where DepthFirst allows, all are depth-tested first and only those that pass are grouped.
 template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01,
-                                                  __m128i flat23) {
+[[gnu::noinline]] void PackedTriangle(Pipe& p, const TriSetup& t) {
+  __m128i flat01, flat23;
+  const bool flat = FlatColours(p, t, &flat01, &flat23);
   static PackedPixels pk;
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
@@ -2154,22 +2167,13 @@ template <int kTex, u32 kTfx>
 #endif
 }
 
+// A triangle row by row, a span of each row at a time.
 template <int kTex, u32 kTfx, bool kGroups>
-void Triangle(Pipe& p, const TriSetup& t) {
+[[gnu::noinline]] void SpanTriangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
-  const bool flat = !c.attr.IIP();
   f64 rb[kAttrs];
-  __m128i flat01 = _mm_setzero_si128(), flat23 = flat01;
-  if (flat) {
-    f64 a[kAttrs] = {};
-    FlatColour(c, *t.last, a);
-    const Frag ff = MakeFrag(a);
-    Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
-  }
-  if constexpr (kGroups) {
-    if (t.px1 - t.px0 < kPackWidth && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= s32(PackedPixels::kMax))
-      return PackedTriangle<kTex, kTfx>(p, t, flat, flat01, flat23);
-  }
+  __m128i flat01, flat23;
+  const bool flat = FlatColours(p, t, &flat01, &flat23);
   const __m128i flat_pixels =
       _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
   const bool alpha_varies = t.gx[4] != 0.0;
@@ -2232,6 +2236,17 @@ void Triangle(Pipe& p, const TriSetup& t) {
     }
   }
   if constexpr (!kGroups) batch->Flush(p);
+}
+
+// A triangle by PackedTriangle or SpanTriangle, each a function of its own entered by a jump:
+// the small triangles' path saves and restores only the registers it uses itself.
+template <int kTex, u32 kTfx, bool kGroups>
+void Triangle(Pipe& p, const TriSetup& t) {
+  if constexpr (kGroups) {
+    if (t.px1 - t.px0 < kPackWidth && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= s32(PackedPixels::kMax))
+      return PackedTriangle<kTex, kTfx>(p, t);
+  }
+  return SpanTriangle<kTex, kTfx, kGroups>(p, t);
 }
 
 // The colour of four pixels of a sprite row at offsets o01, o23 (12.4 units from the first
