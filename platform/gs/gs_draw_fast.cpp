@@ -1686,9 +1686,9 @@ static_assert(kPackWidth <= 32);
 // row; their frame or their Z bytes) into the cache, so that the misses of a small triangle's
 // words overlap one another and its listing: the eight pixels of a line of a block lie in one
 // cache line, so the first's and the last's lines hold all of up to eight pixels, and most of
-// up to sixteen.
-[[gnu::always_inline]] inline void Prefetch(const u32* bytes, u32 i, u32 n) {
-  _mm_prefetch(reinterpret_cast<const char*>(g_mem + bytes[i]), _MM_HINT_T0);
+// up to sixteen. The first byte comes in `first` (from a register where the caller has it).
+[[gnu::always_inline]] inline void Prefetch(u32 first, const u32* bytes, u32 i, u32 n) {
+  _mm_prefetch(reinterpret_cast<const char*>(g_mem + first), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(g_mem + bytes[i + n - 1]), _MM_HINT_T0);
 }
 
@@ -1888,6 +1888,15 @@ inline bool TriangleFitsLanes(const TriSetup& t) {
 #endif
 }
 
+// The number of bits of a nonzero run of consecutive set bits.
+[[gnu::always_inline]] inline u32 RunLength(u32 run) {
+#ifdef GS_FAST_AVX2
+  return u32(__builtin_popcount(run));
+#else  // no POPCNT in the baseline set
+  return (u32(__builtin_clz(run)) ^ 31) + 1 - u32(__builtin_ctz(run));
+#endif
+}
+
 // Eight words at `at` (any alignment), and eight stored there, by unaligned loads and stores
 // (clang keeps the vector's own 32-byte alignment through a typedef that lowers it, and GCC
 // copies a memcpy of it through the stack).
@@ -1998,8 +2007,9 @@ template <int kTex, u32 kTfx>
       Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
       Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
     };
-    const auto put_z = [&](u32 k, const U32x8& fbyte) {
-      Store8(pk.zbyte + n + k, ((fbyte ^ zflip) + zmove) & mask8);
+    const auto put_z = [&](u32 k, const U32x8& fbyte, U32x8* zbyte) {
+      *zbyte = ((fbyte ^ zflip) + zmove) & mask8;
+      Store8(pk.zbyte + n + k, *zbyte);
     };
     U32x8 f0, f8;
     if constexpr (kSteps != 0) {
@@ -2007,20 +2017,22 @@ template <int kTex, u32 kTfx>
       Load8(ox24 + first, &ox);
       put(0, ox, &f0);
       if (kSteps == 2) put(8, ox + 128, &f8);
-      Prefetch(pk.fbyte, n, len);
+      Prefetch(f0[0], pk.fbyte, n, len);
       if (has_z) {
-        put_z(0, f0);
-        if (kSteps == 2) put_z(8, f8);
-        Prefetch(pk.zbyte, n, len);
+        U32x8 z0, z8;
+        put_z(0, f0, &z0);
+        if (kSteps == 2) put_z(8, f8, &z8);
+        Prefetch(z0[0], pk.zbyte, n, len);
       }
     } else {
       U32x8 ox = ox0 + first * 16;
       for (u32 k = 0; k < len; k += 8, ox += 128) {
         put(k, ox, &f0);
-        Prefetch(pk.fbyte, n + k, std::min(len - k, 8u));
+        Prefetch(f0[0], pk.fbyte, n + k, std::min(len - k, 8u));
         if (has_z) {
-          put_z(k, f0);
-          Prefetch(pk.zbyte, n + k, std::min(len - k, 8u));
+          U32x8 z0;
+          put_z(k, f0, &z0);
+          Prefetch(z0[0], pk.zbyte, n + k, std::min(len - k, 8u));
         }
       }
     }
@@ -2067,8 +2079,7 @@ template <int kTex, u32 kTfx>
           for (u32 i = 0; i < 3; ++i) row[i] += down[i];
           const u32 in = ~out & box;
           if (in) {
-            const u32 first = u32(__builtin_ctz(in));
-            list(steps, pages, py, first, (u32(__builtin_clz(in)) ^ 31) + 1 - first);
+            list(steps, pages, py, u32(__builtin_ctz(in)), RunLength(in));
           }
         }
       }
