@@ -1749,9 +1749,9 @@ static_assert(kPackWidth <= 32);
 // row; their frame or their Z bytes) into the cache, so that the misses of a small triangle's
 // words overlap one another and its listing: the eight pixels of a line of a block lie in one
 // cache line, so the first's and the last's lines hold all of up to eight pixels, and most of
-// up to sixteen.
-[[gnu::always_inline]] inline void Prefetch(const u32* bytes, u32 i, u32 n) {
-  _mm_prefetch(reinterpret_cast<const char*>(g_mem + bytes[i]), _MM_HINT_T0);
+// up to sixteen. The first byte comes in `first` (from a register where the caller has it).
+[[gnu::always_inline]] inline void Prefetch(u32 first, const u32* bytes, u32 i, u32 n) {
+  _mm_prefetch(reinterpret_cast<const char*>(g_mem + first), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(g_mem + bytes[i + n - 1]), _MM_HINT_T0);
 }
 
@@ -1951,6 +1951,15 @@ inline bool TriangleFitsLanes(const TriSetup& t) {
 #endif
 }
 
+// The number of bits of a nonzero run of consecutive set bits.
+[[gnu::always_inline]] inline u32 RunLength(u32 run) {
+#ifdef GS_FAST_AVX2
+  return u32(__builtin_popcount(run));
+#else  // no POPCNT in the baseline set
+  return (u32(__builtin_clz(run)) ^ 31) + 1 - u32(__builtin_ctz(run));
+#endif
+}
+
 // Eight words at `at` (any alignment), and eight stored there, by unaligned loads and stores
 // (clang keeps the vector's own 32-byte alignment through a typedef that lowers it, and GCC
 // copies a memcpy of it through the stack).
@@ -2005,13 +2014,26 @@ inline const PackedColumns& Columns() {
   return columns;
 }
 
+// Whether the triangle is flat shaded, and if so its colour in every lane (else zeros).
+inline bool FlatColours(const Pipe& p, const TriSetup& t, __m128i* flat01, __m128i* flat23) {
+  const Ctx& c = *p.c;
+  *flat01 = *flat23 = _mm_setzero_si128();
+  if (c.attr.IIP()) return false;
+  f64 a[kAttrs] = {};
+  FlatColour(c, *t.last, a);
+  const Frag ff = MakeFrag(a);
+  Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), flat01, flat23);
+  return true;
+}
+
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
 // Where DepthFirst allows, all are depth-tested first and only those that pass are grouped.
 template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void PackedTriangle(Pipe& p, const TriSetup& t, bool flat, __m128i flat01,
-                                                  __m128i flat23) {
+[[gnu::noinline]] void PackedTriangle(Pipe& p, const TriSetup& t) {
+  __m128i flat01, flat23;
+  const bool flat = FlatColours(p, t, &flat01, &flat23);
   static PackedPixels pk;
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
@@ -2048,8 +2070,9 @@ template <int kTex, u32 kTfx>
       Store8(reinterpret_cast<u32*>(pk.ox) + at, ox);
       Store8(reinterpret_cast<u32*>(pk.oy) + at, oy);
     };
-    const auto put_z = [&](u32 k, const U32x8& fbyte) {
-      Store8(pk.zbyte + n + k, ((fbyte ^ zflip) + zmove) & mask8);
+    const auto put_z = [&](u32 k, const U32x8& fbyte, U32x8* zbyte) {
+      *zbyte = ((fbyte ^ zflip) + zmove) & mask8;
+      Store8(pk.zbyte + n + k, *zbyte);
     };
     U32x8 f0, f8;
     if constexpr (kSteps != 0) {
@@ -2057,20 +2080,22 @@ template <int kTex, u32 kTfx>
       Load8(ox24 + first, &ox);
       put(0, ox, &f0);
       if (kSteps == 2) put(8, ox + 128, &f8);
-      Prefetch(pk.fbyte, n, len);
+      Prefetch(f0[0], pk.fbyte, n, len);
       if (has_z) {
-        put_z(0, f0);
-        if (kSteps == 2) put_z(8, f8);
-        Prefetch(pk.zbyte, n, len);
+        U32x8 z0, z8;
+        put_z(0, f0, &z0);
+        if (kSteps == 2) put_z(8, f8, &z8);
+        Prefetch(z0[0], pk.zbyte, n, len);
       }
     } else {
       U32x8 ox = ox0 + first * 16;
       for (u32 k = 0; k < len; k += 8, ox += 128) {
         put(k, ox, &f0);
-        Prefetch(pk.fbyte, n + k, std::min(len - k, 8u));
+        Prefetch(f0[0], pk.fbyte, n + k, std::min(len - k, 8u));
         if (has_z) {
-          put_z(k, f0);
-          Prefetch(pk.zbyte, n + k, std::min(len - k, 8u));
+          U32x8 z0;
+          put_z(k, f0, &z0);
+          Prefetch(z0[0], pk.zbyte, n + k, std::min(len - k, 8u));
         }
       }
     }
@@ -2117,8 +2142,7 @@ template <int kTex, u32 kTfx>
           for (u32 i = 0; i < 3; ++i) row[i] += down[i];
           const u32 in = ~out & box;
           if (in) {
-            const u32 first = u32(__builtin_ctz(in));
-            list(steps, pages, py, first, (u32(__builtin_clz(in)) ^ 31) + 1 - first);
+            list(steps, pages, py, u32(__builtin_ctz(in)), RunLength(in));
           }
         }
       }
@@ -2217,22 +2241,13 @@ template <int kTex, u32 kTfx>
 #endif
 }
 
+// A triangle row by row, a span of each row at a time.
 template <int kTex, u32 kTfx, bool kGroups>
-void Triangle(Pipe& p, const TriSetup& t) {
+[[gnu::noinline]] void SpanTriangle(Pipe& p, const TriSetup& t) {
   const Ctx& c = *p.c;
-  const bool flat = !c.attr.IIP();
   f64 rb[kAttrs];
-  __m128i flat01 = _mm_setzero_si128(), flat23 = flat01;
-  if (flat) {
-    f64 a[kAttrs] = {};
-    FlatColour(c, *t.last, a);
-    const Frag ff = MakeFrag(a);
-    Interleave(_mm_set1_ps(ff.r), _mm_set1_ps(ff.g), _mm_set1_ps(ff.b), _mm_set1_ps(ff.a), &flat01, &flat23);
-  }
-  if constexpr (kGroups) {
-    if (t.px1 - t.px0 < kPackWidth && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= s32(PackedPixels::kMax))
-      return PackedTriangle<kTex, kTfx>(p, t, flat, flat01, flat23);
-  }
+  __m128i flat01, flat23;
+  const bool flat = FlatColours(p, t, &flat01, &flat23);
   const __m128i flat_pixels =
       _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
   const bool alpha_varies = t.gx[4] != 0.0;
@@ -2295,6 +2310,17 @@ void Triangle(Pipe& p, const TriSetup& t) {
     }
   }
   if constexpr (!kGroups) batch->Flush(p);
+}
+
+// A triangle by PackedTriangle or SpanTriangle, each a function of its own entered by a jump:
+// the small triangles' path saves and restores only the registers it uses itself.
+template <int kTex, u32 kTfx, bool kGroups>
+void Triangle(Pipe& p, const TriSetup& t) {
+  if constexpr (kGroups) {
+    if (t.px1 - t.px0 < kPackWidth && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= s32(PackedPixels::kMax))
+      return PackedTriangle<kTex, kTfx>(p, t);
+  }
+  return SpanTriangle<kTex, kTfx, kGroups>(p, t);
 }
 
 // The colour of four pixels of a sprite row at offsets o01, o23 (12.4 units from the first
