@@ -2281,7 +2281,7 @@ template <int kTex, u32 kTfx, bool kEarlyZ>
 struct SpriteColumns {
   static constexpr u32 kMax = 2048 + 4;  // pixels of a row, from a multiple of 4
   s32 first;
-  alignas(16) s32 col[kMax];
+  alignas(32) s32 col[kMax];
   s32 run[kMax / 4];  // column of the group's first pixel when the four are consecutive, else -1
 
   void SetUp(const Pipe& p, const SpriteSetup& s, s32 from, s32 last) {
@@ -2302,9 +2302,10 @@ struct SpriteColumns {
   // Groups of eight from `first` (a multiple of 8, columns worked out through the last group's
   // end): window[j] is the first of eight texels of a row holding the group's columns (w the
   // row's texels), -1 when they lie further apart (or w < 8); consecutive[j] when they are
-  // the window's eight in order.
+  // the window's eight in order; order holds each column's place in its window.
   s32 window[kMax / 8];
   bool consecutive[kMax / 8];
+  alignas(32) s32 order[kMax];
   void SetUpWindows(s32 last, s32 w) {
     for (s32 j = 0; 8 * j <= last - first; ++j) {
       const s32* c = col + 8 * j;
@@ -2316,6 +2317,7 @@ struct SpriteColumns {
       }
       window[j] = hi - lo <= 7 && w >= 8 ? std::min(lo, w - 8) : -1;
       consecutive[j] = ordered && window[j] == c[0];
+      for (u32 k = 0; k < 8; ++k) order[8 * j + k] = c[k] - window[j];
     }
   }
   // The texels of the group of four pixels from px on the texel row `texels`.
@@ -2617,18 +2619,21 @@ void DrawSpriteFill(Pipe& p, const SpriteSetup& s, const SpriteFill& f) {
 // of blocks at a time in FillBlockRow's order (no two of its pixels share a frame word): each
 // column of a block, the interleaved pixel pairs of lines 2c and 2c + 1, is stored whole from
 // the two lines' texels where the sprite covers its eight pixels on both, else merged under
-// its ColumnMask. `cols` run from px0's multiple of 8 through px1's group of eight, with their
-// windows; a line's texels of a group whose columns lie in a window of eight (the sprite at
-// its texture's scale or less, or mirrored) are one load of the window (two without AVX2),
-// permuted unless consecutive. With kCopy the texels are stored as SpriteColour keeps them,
-// else coloured as ColourTexels4 colours them and packed with FBA.
-template <u32 kTfx, bool kCopy>
+// its ColumnMask; column by column, each along the row of blocks. `cols` run from px0's
+// multiple of 8 through px1's group of eight, with their windows; a line's texels of a group
+// whose columns lie in a window of eight (the sprite at its texture's scale or less, or
+// mirrored) are one load of the window (two without AVX2), permuted unless consecutive. With
+// kCopy the texels are stored as SpriteColour keeps them (with kAsIs all of them: TCC on, no
+// FBA), else coloured as ColourTexels4 colours them and packed with FBA.
+template <u32 kTfx, bool kCopy, bool kAsIs = false>
 [[gnu::noinline]] void SpriteBlocksUv(Pipe& p, const SpriteSetup& s, const SpriteColumns& cols, const SpriteColour& uc,
                                       __m128i col01, __m128i col23, __m128i fog) {
   const s32 x0 = s.px0, x1 = s.px1, xa = cols.first;
   const __m128i fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
   const auto colour = [&](__m128i tx) {
-    if constexpr (kCopy) {
+    if constexpr (kAsIs) {
+      return tx;
+    } else if constexpr (kCopy) {
       return _mm_or_si128(_mm_and_si128(tx, uc.keep), uc.add);
     } else {
       __m128i c01, c23;
@@ -2636,23 +2641,60 @@ template <u32 kTfx, bool kCopy>
       return _mm_or_si128(_mm_packus_epi16(c01, c23), fba);
     }
   };
-  // The two lines' eight texels as the column's words (FillPart order), coloured.
-  const auto column = [&](__m128i a0, __m128i a1, __m128i b0, __m128i b1, FillPart* v) {
-    a0 = colour(a0), a1 = colour(a1), b0 = colour(b0), b1 = colour(b1);
-    const __m128i w[4] = {_mm_unpacklo_epi64(a0, b0), _mm_unpackhi_epi64(a0, b0), _mm_unpacklo_epi64(a1, b1),
-                          _mm_unpackhi_epi64(a1, b1)};
+  // The words of a column (FillPart order) of group j from the texel rows ta and tb.
+  const auto column = [&](s32 j, const u32* ta, const u32* tb, FillPart* v) {
+    const s32 base = cols.window[j];
 #ifdef GS_FAST_AVX2
-    v[0] = _mm256_set_m128i(w[1], w[0]);
-    v[1] = _mm256_set_m128i(w[3], w[2]);
+    const auto texels8 = [&](const u32* row) {
+      if (cols.consecutive[j]) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base));
+      if (base >= 0)
+        return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(cols.order + 8 * j)));
+      return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row),
+                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(cols.col + 8 * j)), 4);
+    };
+    __m256i a = texels8(ta), b = texels8(tb);
+    if constexpr (kCopy && !kAsIs) {
+      const __m256i keep = _mm256_broadcastsi128_si256(uc.keep), add = _mm256_broadcastsi128_si256(uc.add);
+      a = _mm256_or_si256(_mm256_and_si256(a, keep), add);
+      b = _mm256_or_si256(_mm256_and_si256(b, keep), add);
+    } else if constexpr (!kCopy) {
+      a = _mm256_set_m128i(colour(_mm256_extracti128_si256(a, 1)), colour(_mm256_castsi256_si128(a)));
+      b = _mm256_set_m128i(colour(_mm256_extracti128_si256(b, 1)), colour(_mm256_castsi256_si128(b)));
+    }
+    const __m256i lo = _mm256_unpacklo_epi64(a, b), hi = _mm256_unpackhi_epi64(a, b);
+    v[0] = _mm256_permute2x128_si256(lo, hi, 0x20);
+    v[1] = _mm256_permute2x128_si256(lo, hi, 0x31);
 #else
-    for (u32 i = 0; i < kFillParts; ++i) v[i] = w[i];
+    const s32 px = xa + 8 * j;
+    __m128i a0, a1, b0, b1;
+    if (cols.consecutive[j]) {
+      a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ta + base));
+      a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ta + base + 4));
+      b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + base));
+      b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + base + 4));
+    } else {
+      a0 = cols.Texels(ta, px), a1 = cols.Texels(ta, px + 4), b0 = cols.Texels(tb, px), b1 = cols.Texels(tb, px + 4);
+    }
+    a0 = colour(a0), a1 = colour(a1), b0 = colour(b0), b1 = colour(b1);
+    v[0] = _mm_unpacklo_epi64(a0, b0), v[1] = _mm_unpackhi_epi64(a0, b0);
+    v[2] = _mm_unpacklo_epi64(a1, b1), v[3] = _mm_unpackhi_epi64(a1, b1);
 #endif
   };
-  // The masks of the first and last groups of eight over both lines of a column.
-  const s32 xb = x1 & ~7;
-  const ColumnMask first_mask(3, x0 - xa, std::min(x1 - xa, 7)), last_mask(3, std::max(x0 - xb, 0), x1 - xb);
   constexpr u32 kPart = kColumnBytes / kFillParts;
+  const auto merge = [&](u8* col, const ColumnMask& m, const FillPart* v) {
+    for (u32 i = 0; i < kFillParts; ++i) {
+      u8* const to = col + i * kPart;
+      FillStore(to, FillOr(FillAnd(m.in[i], v[i]), FillAndNot(m.in[i], FillLoad(to))));
+    }
+  };
+  // Groups 0 .. jn - 1; those from jlo to jhi are whole, the first and last may not be.
+  const s32 jn = ((x1 - xa) >> 3) + 1;
+  const auto whole = [&](s32 j) { return xa + 8 * j >= x0 && xa + 8 * j + 7 <= x1; };
+  const s32 jlo = whole(0) ? 0 : 1, jhi = whole(jn - 1) ? jn - 1 : jn - 2;
+  const ColumnMask first_mask(3, x0 - xa, std::min(x1 - xa, 7)), last_mask(3, std::max(x0 - (x1 & ~7), 0), x1 & 7);
   u32 drawn = 0;
+  u8* blocks[SpriteColumns::kMax / 8];
   for (s32 py = s.py0; py <= s.py1;) {
     const s32 last = std::min(py | 7, s.py1);  // the sprite's rows of py's row of blocks
     u32 lines[4] = {};
@@ -2663,65 +2705,34 @@ template <u32 kTfx, bool kCopy>
       texels[y & 7] = SpriteTexelRow(p, s, y);
       ++drawn;
     }
-    // A line not drawn reads the texels of its column's other line; its words are not stored.
-    for (u32 c = 0; c < 4; ++c) {
-      if (lines[c] == 1) texels[2 * c + 1] = texels[2 * c];
-      if (lines[c] == 2) texels[2 * c] = texels[2 * c + 1];
-    }
     const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
-    for (s32 px = xa; px <= x1; px += 8) {
-      u8* const block = g_mem + ((frow.At(px) * 4) & ~(4 * kColumnBytes - 1));
-      const bool whole = px >= x0 && px + 7 <= x1;
-      const ColumnMask* const edge = px == xa ? &first_mask : &last_mask;
-      const s32 j = (px - xa) >> 3, base = cols.window[j];
-      const bool consecutive = cols.consecutive[j];
-#ifdef GS_FAST_AVX2
-      const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols.col + (px - xa)));
-      const __m256i order = _mm256_sub_epi32(at, _mm256_set1_epi32(base));
-      const auto texels8 = [&](const u32* row) {
-        if (base < 0) return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 4);
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base));
-        return consecutive ? t : _mm256_permutevar8x32_epi32(t, order);
-      };
-#endif
-      for (u32 c = 0; c < 4; ++c) {
-        if (!lines[c]) continue;
-        const u32* const ta = texels[2 * c];
-        const u32* const tb = texels[2 * c + 1];
-        FillPart v[kFillParts];
-#ifdef GS_FAST_AVX2
-        const __m256i a = texels8(ta), b = texels8(tb);
-        if constexpr (kCopy) {
-          const __m256i keep = _mm256_broadcastsi128_si256(uc.keep), add = _mm256_broadcastsi128_si256(uc.add);
-          const __m256i ca = _mm256_or_si256(_mm256_and_si256(a, keep), add);
-          const __m256i cb = _mm256_or_si256(_mm256_and_si256(b, keep), add);
-          const __m256i lo = _mm256_unpacklo_epi64(ca, cb), hi = _mm256_unpackhi_epi64(ca, cb);
-          v[0] = _mm256_permute2x128_si256(lo, hi, 0x20);
-          v[1] = _mm256_permute2x128_si256(lo, hi, 0x31);
-        } else {
-          column(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1), _mm256_castsi256_si128(b),
-                 _mm256_extracti128_si256(b, 1), v);
+    for (s32 j = 0; j < jn; ++j) blocks[j] = g_mem + ((frow.At(xa + 8 * j) * 4) & ~(4 * kColumnBytes - 1));
+    for (u32 c = 0; c < 4; ++c) {
+      if (!lines[c]) continue;
+      // A line not drawn reads the texels of its column's other line; its words are not stored.
+      const u32* const ta = texels[2 * c] ? texels[2 * c] : texels[2 * c + 1];
+      const u32* const tb = texels[2 * c + 1] ? texels[2 * c + 1] : texels[2 * c];
+      const u32 off = c * kColumnBytes;
+      FillPart v[kFillParts];
+      if (lines[c] != 3) {
+        for (s32 j = 0; j < jn; ++j) {
+          const s32 px = xa + 8 * j;
+          column(j, ta, tb, v);
+          merge(blocks[j] + off, ColumnMask(lines[c], std::max(x0 - px, 0), std::min(x1 - px, 7)), v);
         }
-#else
-        if (consecutive) {
-          column(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ta + base)),
-                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(ta + base + 4)),
-                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + base)),
-                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + base + 4)), v);
-        } else {
-          column(cols.Texels(ta, px), cols.Texels(ta, px + 4), cols.Texels(tb, px), cols.Texels(tb, px + 4), v);
-        }
-#endif
-        u8* const col = block + c * kColumnBytes;
-        if (whole && lines[c] == 3) {
-          for (u32 i = 0; i < kFillParts; ++i) FillStore(col + i * kPart, v[i]);
-          continue;
-        }
-        const ColumnMask m = lines[c] == 3 ? *edge : ColumnMask(lines[c], std::max(x0 - px, 0), std::min(x1 - px, 7));
-        for (u32 i = 0; i < kFillParts; ++i) {
-          u8* const to = col + i * kPart;
-          FillStore(to, FillOr(FillAnd(m.in[i], v[i]), FillAndNot(m.in[i], FillLoad(to))));
-        }
+        continue;
+      }
+      for (s32 j = jlo; j <= jhi; ++j) {
+        column(j, ta, tb, v);
+        for (u32 i = 0; i < kFillParts; ++i) FillStore(blocks[j] + off + i * kPart, v[i]);
+      }
+      if (jlo) {
+        column(0, ta, tb, v);
+        merge(blocks[0] + off, first_mask, v);
+      }
+      if (jhi < jn - 1 && jn > 1) {
+        column(jn - 1, ta, tb, v);
+        merge(blocks[jn - 1] + off, last_mask, v);
       }
     }
     py = last + 1;
@@ -2753,6 +2764,7 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
         cols.SetUp(p, s, s.px0 & ~7, s.px1 | 7);
         cols.SetUpWindows(s.px1 | 7, s32(1u << p.tex_wshift));
         const SpriteColour uc = SpriteColourOf<kTfx>(p, fr);
+        if (uc.copy && p.tcc && !p.fba) return SpriteBlocksUv<kDecal, true, true>(p, s, cols, uc, col01, col23, fog);
         if (uc.copy) return SpriteBlocksUv<kDecal, true>(p, s, cols, uc, col01, col23, fog);
         return SpriteBlocksUv<kTfx, false>(p, s, cols, uc, col01, col23, fog);
       }
