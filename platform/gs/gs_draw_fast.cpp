@@ -2370,7 +2370,7 @@ template <int kTex, u32 kTfx, bool kEarlyZ>
 struct SpriteColumns {
   static constexpr u32 kMax = 2048 + 4;  // pixels of a row, from a multiple of 4
   s32 first;
-  alignas(16) s32 col[kMax];
+  alignas(32) s32 col[kMax];
   s32 run[kMax / 4];  // column of the group's first pixel when the four are consecutive, else -1
 
   void SetUp(const Pipe& p, const SpriteSetup& s, s32 from, s32 last) {
@@ -2386,6 +2386,27 @@ struct SpriteColumns {
       _mm_store_si128(reinterpret_cast<__m128i*>(col + 4 * g), c);
       const s32 c0 = _mm_cvtsi128_si32(c);
       run[g] = _mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_add_epi32(_mm_set1_epi32(c0), ramp))) == 0xffff ? c0 : -1;
+    }
+  }
+  // Groups of eight from `first` (a multiple of 8, columns worked out through the last group's
+  // end): window[j] is the first of eight texels of a row holding the group's columns (w the
+  // row's texels), -1 when they lie further apart (or w < 8); consecutive[j] when they are
+  // the window's eight in order; order holds each column's place in its window.
+  s32 window[kMax / 8];
+  bool consecutive[kMax / 8];
+  alignas(32) s32 order[kMax];
+  void SetUpWindows(s32 last, s32 w) {
+    for (s32 j = 0; 8 * j <= last - first; ++j) {
+      const s32* c = col + 8 * j;
+      s32 lo = c[0], hi = c[0];
+      bool ordered = true;
+      for (u32 k = 1; k < 8; ++k) {
+        lo = std::min(lo, c[k]), hi = std::max(hi, c[k]);
+        ordered &= c[k] == c[0] + s32(k);
+      }
+      window[j] = hi - lo <= 7 && w >= 8 ? std::min(lo, w - 8) : -1;
+      consecutive[j] = ordered && window[j] == c[0];
+      for (u32 k = 0; k < 8; ++k) order[8 * j + k] = c[k] - window[j];
     }
   }
   // The texels of the group of four pixels from px on the texel row `texels`.
@@ -2493,36 +2514,20 @@ template <int kTex, u32 kTfx>
   }
 }
 
-// One row of a UV sprite: four pixels at a time, from the span's first pixel into the batch,
-// or from its multiple of 4 (lanes outside the span dropped) straight into the frame.
-template <u32 kTfx, bool kDirect, bool kEarlyZ>
-void SpriteRowUv(Pipe& p, const SpriteSetup& s, s32 py, const SpriteColumns& cols, const SpriteColour& uc,
-                 __m128i col01, __m128i col23, __m128i fog, const u32* z, Batch& batch) {
+// One row of a UV sprite into the batch, four pixels at a time from the span's first pixel.
+template <u32 kTfx, bool kEarlyZ>
+void SpriteRowUv(Pipe& p, const SpriteSetup& s, s32 py, const SpriteColumns& cols, __m128i col01, __m128i col23,
+                 __m128i fog, const u32* z, Batch& batch) {
   const u32* texels = SpriteTexelRow(p, s, py);
-  const RowAddress frow(*p.fl, p.fbp, p.fbw, py), zrow(*p.zl, p.zbp, p.fbw, py);
-  const s32 x0 = s.px0, x1 = s.px1, xa = cols.first;
-  const __m128i zero = _mm_setzero_si128(), fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
-  u8* row = kDirect ? g_mem + frow.At(xa & ~7) * 4 : nullptr;
-  for (s32 px = xa; px <= x1; px += 4) {
+  const RowAddress zrow(*p.zl, p.zbp, p.fbw, py);
+  const s32 x1 = s.px1;
+  for (s32 px = cols.first; px <= x1; px += 4) {
     const u32 n = u32(std::min(4, x1 - px + 1));
     if (kEarlyZ && !AnyPassesDepth(p, zrow, px, z, n)) continue;
-    const __m128i tx = cols.Texels(texels, px);
-    __m128i v = zero, c01 = zero, c23 = zero;
-    if (kDirect && uc.copy) {
-      v = _mm_or_si128(_mm_and_si128(tx, uc.keep), uc.add);
-    } else {
-      ColourTexels4<kTfx>(p, tx, col01, col23, fog, &c01, &c23);
-      v = _mm_or_si128(_mm_packus_epi16(c01, c23), fba);
-    }
-    if constexpr (kDirect) {
-      if (!(px & 7) && px != xa) row = g_mem + frow.At(px) * 4;
-      const Lanes lanes(px, x0, x1);
-      StoreAligned4(row, px, v, lanes.first, lanes.last);
-    } else {
-      batch.Add4(p, px, py, z, c01, c23, n);
-    }
+    __m128i c01, c23;
+    ColourTexels4<kTfx>(p, cols.Texels(texels, px), col01, col23, fog, &c01, &c23);
+    batch.Add4(p, px, py, z, c01, c23, n);
   }
-  if constexpr (kDirect) p.written += u32(x1 - x0 + 1);
 }
 
 // An untextured sprite whose every pixel leaves a constant word, or a constant masked word,
@@ -2699,6 +2704,131 @@ void DrawSpriteFill(Pipe& p, const SpriteSetup& s, const SpriteFill& f) {
   }
 }
 
+// A nearest UV sprite of several rows stored straight into its 32-bit frame (p.direct), a row
+// of blocks at a time in FillBlockRow's order (no two of its pixels share a frame word): each
+// column of a block, the interleaved pixel pairs of lines 2c and 2c + 1, is stored whole from
+// the two lines' texels where the sprite covers its eight pixels on both, else merged under
+// its ColumnMask; column by column, each along the row of blocks. `cols` run from px0's
+// multiple of 8 through px1's group of eight, with their windows; a line's texels of a group
+// whose columns lie in a window of eight (the sprite at its texture's scale or less, or
+// mirrored) are one load of the window (two without AVX2), permuted unless consecutive. With
+// kCopy the texels are stored as SpriteColour keeps them (with kAsIs all of them: TCC on, no
+// FBA), else coloured as ColourTexels4 colours them and packed with FBA.
+template <u32 kTfx, bool kCopy, bool kAsIs = false>
+[[gnu::noinline]] void SpriteBlocksUv(Pipe& p, const SpriteSetup& s, const SpriteColumns& cols, const SpriteColour& uc,
+                                      __m128i col01, __m128i col23, __m128i fog) {
+  const s32 x0 = s.px0, x1 = s.px1, xa = cols.first;
+  const __m128i fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
+  const auto colour = [&](__m128i tx) {
+    if constexpr (kAsIs) {
+      return tx;
+    } else if constexpr (kCopy) {
+      return _mm_or_si128(_mm_and_si128(tx, uc.keep), uc.add);
+    } else {
+      __m128i c01, c23;
+      ColourTexels4<kTfx>(p, tx, col01, col23, fog, &c01, &c23);
+      return _mm_or_si128(_mm_packus_epi16(c01, c23), fba);
+    }
+  };
+  // The words of a column (FillPart order) of group j from the texel rows ta and tb.
+  const auto column = [&](s32 j, const u32* ta, const u32* tb, FillPart* v) {
+    const s32 base = cols.window[j];
+#ifdef GS_FAST_AVX2
+    const auto texels8 = [&](const u32* row) {
+      if (cols.consecutive[j]) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base));
+      if (base >= 0)
+        return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(cols.order + 8 * j)));
+      return _mm256_i32gather_epi32(reinterpret_cast<const int*>(row),
+                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(cols.col + 8 * j)), 4);
+    };
+    __m256i a = texels8(ta), b = texels8(tb);
+    if constexpr (kCopy && !kAsIs) {
+      const __m256i keep = _mm256_broadcastsi128_si256(uc.keep), add = _mm256_broadcastsi128_si256(uc.add);
+      a = _mm256_or_si256(_mm256_and_si256(a, keep), add);
+      b = _mm256_or_si256(_mm256_and_si256(b, keep), add);
+    } else if constexpr (!kCopy) {
+      a = _mm256_set_m128i(colour(_mm256_extracti128_si256(a, 1)), colour(_mm256_castsi256_si128(a)));
+      b = _mm256_set_m128i(colour(_mm256_extracti128_si256(b, 1)), colour(_mm256_castsi256_si128(b)));
+    }
+    const __m256i lo = _mm256_unpacklo_epi64(a, b), hi = _mm256_unpackhi_epi64(a, b);
+    v[0] = _mm256_permute2x128_si256(lo, hi, 0x20);
+    v[1] = _mm256_permute2x128_si256(lo, hi, 0x31);
+#else
+    const s32 px = xa + 8 * j;
+    __m128i a0, a1, b0, b1;
+    if (cols.consecutive[j]) {
+      a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ta + base));
+      a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ta + base + 4));
+      b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + base));
+      b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + base + 4));
+    } else {
+      a0 = cols.Texels(ta, px), a1 = cols.Texels(ta, px + 4), b0 = cols.Texels(tb, px), b1 = cols.Texels(tb, px + 4);
+    }
+    a0 = colour(a0), a1 = colour(a1), b0 = colour(b0), b1 = colour(b1);
+    v[0] = _mm_unpacklo_epi64(a0, b0), v[1] = _mm_unpackhi_epi64(a0, b0);
+    v[2] = _mm_unpacklo_epi64(a1, b1), v[3] = _mm_unpackhi_epi64(a1, b1);
+#endif
+  };
+  constexpr u32 kPart = kColumnBytes / kFillParts;
+  const auto merge = [&](u8* col, const ColumnMask& m, const FillPart* v) {
+    for (u32 i = 0; i < kFillParts; ++i) {
+      u8* const to = col + i * kPart;
+      FillStore(to, FillOr(FillAnd(m.in[i], v[i]), FillAndNot(m.in[i], FillLoad(to))));
+    }
+  };
+  // Groups 0 .. jn - 1; those from jlo to jhi are whole, the first and last may not be.
+  const s32 jn = ((x1 - xa) >> 3) + 1;
+  const auto whole = [&](s32 j) { return xa + 8 * j >= x0 && xa + 8 * j + 7 <= x1; };
+  const s32 jlo = whole(0) ? 0 : 1, jhi = whole(jn - 1) ? jn - 1 : jn - 2;
+  const ColumnMask first_mask(3, x0 - xa, std::min(x1 - xa, 7)), last_mask(3, std::max(x0 - (x1 & ~7), 0), x1 & 7);
+  u32 drawn = 0;
+  u8* blocks[SpriteColumns::kMax / 8];
+  for (s32 py = s.py0; py <= s.py1;) {
+    const s32 last = std::min(py | 7, s.py1);  // the sprite's rows of py's row of blocks
+    u32 lines[4] = {};
+    const u32* texels[8] = {};
+    for (s32 y = py; y <= last; ++y) {
+      if (RowMasked(*p.c, y)) continue;
+      lines[(y & 7) >> 1] |= 1u << (y & 1);
+      texels[y & 7] = SpriteTexelRow(p, s, y);
+      ++drawn;
+    }
+    const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+    for (s32 j = 0; j < jn; ++j) blocks[j] = g_mem + ((frow.At(xa + 8 * j) * 4) & ~(4 * kColumnBytes - 1));
+    for (u32 c = 0; c < 4; ++c) {
+      if (!lines[c]) continue;
+      // A line not drawn reads the texels of its column's other line; its words are not stored.
+      const u32* const ta = texels[2 * c] ? texels[2 * c] : texels[2 * c + 1];
+      const u32* const tb = texels[2 * c + 1] ? texels[2 * c + 1] : texels[2 * c];
+      const u32 off = c * kColumnBytes;
+      FillPart v[kFillParts];
+      if (lines[c] != 3) {
+        for (s32 j = 0; j < jn; ++j) {
+          const s32 px = xa + 8 * j;
+          column(j, ta, tb, v);
+          merge(blocks[j] + off, ColumnMask(lines[c], std::max(x0 - px, 0), std::min(x1 - px, 7)), v);
+        }
+        continue;
+      }
+      for (s32 j = jlo; j <= jhi; ++j) {
+        column(j, ta, tb, v);
+        for (u32 i = 0; i < kFillParts; ++i) FillStore(blocks[j] + off + i * kPart, v[i]);
+      }
+      if (jlo) {
+        column(0, ta, tb, v);
+        merge(blocks[0] + off, first_mask, v);
+      }
+      if (jhi < jn - 1 && jn > 1) {
+        column(jn - 1, ta, tb, v);
+        merge(blocks[jn - 1] + off, last_mask, v);
+      }
+    }
+    py = last + 1;
+  }
+  p.written += u64(x1 - x0 + 1) * drawn;
+}
+
 template <int kTex, u32 kTfx>
 void Sprite(Pipe& p, const SpriteSetup& s) {
   f64 a[kAttrs] = {};
@@ -2719,14 +2849,20 @@ void Sprite(Pipe& p, const SpriteSetup& s) {
   if constexpr (kTex == kNearestUv) {
     if (s.py1 > s.py0) {  // a single row gains nothing from the columns worked out first
       static SpriteColumns cols;
-      cols.SetUp(p, s, p.direct || p.groups ? s.px0 & ~3 : s.px0, s.px1);
+      if (p.direct) {
+        cols.SetUp(p, s, s.px0 & ~7, s.px1 | 7);
+        cols.SetUpWindows(s.px1 | 7, s32(1u << p.tex_wshift));
+        const SpriteColour uc = SpriteColourOf<kTfx>(p, fr);
+        if (uc.copy && p.tcc && !p.fba) return SpriteBlocksUv<kDecal, true, true>(p, s, cols, uc, col01, col23, fog);
+        if (uc.copy) return SpriteBlocksUv<kDecal, true>(p, s, cols, uc, col01, col23, fog);
+        return SpriteBlocksUv<kTfx, false>(p, s, cols, uc, col01, col23, fog);
+      }
+      cols.SetUp(p, s, p.groups ? s.px0 & ~3 : s.px0, s.px1);
       if (p.groups) return SpriteGroups<kTex, kTfx>(p, s, &cols, col01, col23, fog, zv);
-      const SpriteColour uc = SpriteColourOf<kTfx>(p, fr);
       for (s32 py = s.py0; py <= s.py1; ++py) {
         if (RowMasked(*p.c, py)) continue;
-        if (p.direct) SpriteRowUv<kTfx, true, false>(p, s, py, cols, uc, col01, col23, fog, z, batch);
-        else if (p.early_z) SpriteRowUv<kTfx, false, true>(p, s, py, cols, uc, col01, col23, fog, z, batch);
-        else SpriteRowUv<kTfx, false, false>(p, s, py, cols, uc, col01, col23, fog, z, batch);
+        if (p.early_z) SpriteRowUv<kTfx, true>(p, s, py, cols, col01, col23, fog, z, batch);
+        else SpriteRowUv<kTfx, false>(p, s, py, cols, col01, col23, fog, z, batch);
       }
       batch.Flush(p);
       return;

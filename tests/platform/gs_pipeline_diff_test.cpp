@@ -1222,6 +1222,18 @@ TEST_P(GsPipelineDiff, SpriteFillsOnEdgeBuffersDrawAsReference) {
   });
 }
 
+// Runs `batch` as FirstDifference does, expects identical memories and the same pixels
+// counted written by both pipelines (the case `name`), and returns the reference's count.
+u64 ExpectDrawnAndCountedAsReference(const std::vector<Write>& batch, const char* name) {
+  u8 expected = 0;
+  u64 drawn = 0, fast_drawn = 0;
+  const u32 diff = FirstDifference(batch, &expected, &drawn, &fast_drawn);
+  EXPECT_EQ(diff, gs::kLocalMemorySize) << name << ": byte " << diff << " is " << u32(gs::LocalMemory()[diff])
+                                        << ", reference " << u32(expected);
+  EXPECT_EQ(fast_drawn, drawn) << name;
+  return drawn;
+}
+
 // The fills' edges, state by state: sprites starting at every pixel of a block's column and
 // every row of a block, one pixel to several pages wide and tall, across block rows and page
 // edges, some cut by the scissor, over random memory (so that the destination alpha test
@@ -1279,18 +1291,78 @@ TEST_P(GsPipelineDiff, SpriteFillEdgesDrawAsReference) {
     w.push_back({gs::RGBAQ, 0x40302010});
     w.push_back({gs::XYZ2, 0});
     w.push_back({gs::XYZ2, Bits(0, 16, 200 * 16) | Bits(16, 16, 100 * 16) | Bits(32, 32, 0x123456)});
-    u8 expected = 0;
-    u64 drawn = 0, fast_drawn = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn, &fast_drawn);
-    EXPECT_EQ(diff, gs::kLocalMemorySize) << k.name << ": byte " << diff << " is " << u32(gs::LocalMemory()[diff])
-                                          << ", reference " << u32(expected);
-    EXPECT_EQ(fast_drawn, drawn) << k.name;
+    const u64 drawn = ExpectDrawnAndCountedAsReference(w, k.name);
     if (k.z_alone) {
       EXPECT_EQ(drawn, 0u) << k.name;
       EXPECT_EQ(gs::ReadPixel(gs::PSMZ24, 60 * 32, 4, 4, 4), 0x123456u) << k.name;
     } else {
       EXPECT_GT(drawn, k.min_drawn) << k.name;
     }
+  }
+}
+
+// UV sprites stored straight into a 32-bit frame (no depth buffer, no masks), as fonts and 2D
+// screens draw: at their texture's scale (a block's eight pixels reading consecutive texels)
+// with any sub-pixel offset, and mirrored, at half or twice the scale now and then, on
+// textures 64, 16 and 4 texels wide; starting at every pixel of a block's column and every
+// row of a block, one pixel to several pages wide and tall, the texture repeating or clamped
+// within a row, every fourth sprite under a scissor cutting into a block's column and rows,
+// with SCANMSK, FBA, TCC off, and texels stored as they are (DECAL, MODULATE by 128) or
+// coloured. Both pipelines count the same pixels written.
+TEST_P(GsPipelineDiff, DirectUvSpriteEdgesDrawAsReference) {
+  struct Case {
+    const char* name;
+    u32 fbw, size_log2, tcc, tfx, wrap, fba, scanmsk;
+    bool copy_colour;  // the fragment colour 128 throughout, else random
+  };
+  const Case cases[] = {
+      {"DECAL, repeated 64x64", 4, 6, 1, 1, 0, 0, 0, false},
+      {"DECAL, TCC off, FBA", 4, 6, 0, 1, 0, 1, 0, false},
+      {"MODULATE by 128, clamped", 4, 6, 1, 0, 1, 0, 0, true},
+      {"MODULATE by 128, TCC off, region repeat", 4, 6, 0, 0, 3, 0, 0, true},
+      {"MODULATE, region clamp, FBA", 4, 6, 1, 0, 2, 1, 0, false},
+      {"HIGHLIGHT, repeated 16x16, odd rows", 4, 4, 1, 2, 0, 0, 2, false},
+      {"DECAL, repeated 16x16, even rows, one page wide", 1, 4, 1, 1, 0, 0, 3, false},
+      {"MODULATE by 128, repeated 4x4", 4, 2, 1, 0, 0, 0, 0, true},
+  };
+  Rng r{0x3956c25bf348b538ull};
+  const u32 widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 130};
+  const u32 heights[] = {1, 2, 3, 7, 8, 9, 31, 33, 70};
+  for (const Case& k : cases) {
+    FillRandom(r);
+    const u32 n = 1u << k.size_log2;
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(16, 6, k.fbw) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, 180) | Bits(32, 1, 1)},
+        {gs::TEST_1, 0},
+        {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, k.size_log2) |
+                         Bits(30, 4, k.size_log2) | Bits(34, 1, k.tcc) | Bits(35, 2, k.tfx)},
+        {gs::TEX1_1, 0},
+        {gs::CLAMP_1, Bits(0, 2, k.wrap) | Bits(2, 2, k.wrap) | Bits(4, 10, k.wrap == 3 ? n - 4 : 3) |
+                          Bits(14, 10, k.wrap == 3 ? 2 : n - 3) | Bits(24, 10, k.wrap == 3 ? n - 2 : 1) |
+                          Bits(34, 10, k.wrap == 3 ? 1 : n - 2)},
+        {gs::FBA_1, k.fba},
+        {gs::SCANMSK, k.scanmsk},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+        {gs::PRIM, gs::kSprite | (1 << 4) | (1 << 8)},
+    };
+    for (u32 i = 0; i < 64; ++i) {
+      w.push_back({gs::SCISSOR_1, i % 4 == 3 ? Bits(0, 11, 61) | Bits(16, 11, 131) | Bits(32, 11, 30) | Bits(48, 11, 97)
+                                             : Bits(16, 11, 255) | Bits(48, 11, 255)});
+      const u32 x = 56 + i % 8, y = 24 + (i * 3) % 8, width = widths[i % 13], height = heights[i % 9];
+      const u32 sub = i % 5 == 4 ? 0 : r.Below(16);  // the same offset in X and U: texels at the pixels' scale
+      const s32 scale = i % 11 == 10 ? -2 : i % 7 == 6 ? 4 : i % 6 == 5 ? 1 : 2;  // in halves
+      const u32 u0 = 512 + r.Below(n) * 16, v0 = r.Below(n) * 16;
+      for (u32 v = 0; v < 2; ++v) {
+        w.push_back({gs::RGBAQ, k.copy_colour ? 0x80808080u : r.Next()});
+        w.push_back({gs::UV, Bits(0, 14, u32(s32(u0 + sub) + s32(v * width * 8) * scale)) |
+                                 Bits(16, 14, v0 + v * height * 16)});
+        w.push_back({gs::XYZ2, Bits(0, 16, (x + v * width) * 16 + sub) | Bits(16, 16, (y + v * height) * 16)});
+      }
+    }
+    const u64 drawn = ExpectDrawnAndCountedAsReference(w, k.name);
+    EXPECT_GT(drawn, k.scanmsk ? 5000u : 10000u) << k.name;
   }
 }
 
