@@ -1152,9 +1152,9 @@ struct ColumnProducts {
 // The lines of a span [x0, x1], from x0's line on, of pixels whose channel i of a line is
 // channel(prod, i) (`prod` the ColumnProducts of the line), stored: only the lines at the span's
 // ends are merged into what is there.
-template <bool kAlphaVaries, class Channel>
+template <bool kAlphaVaries, class Channel, class StoreLine>
 [[gnu::always_inline]] inline void GouraudLines(Pipe& p, const f64* prod, const f64* rb, const RowAddress& frow,
-                                                s32 x0, s32 x1, Channel channel) {
+                                                s32 x0, s32 x1, Channel channel, StoreLine store_line) {
   // Where alpha does not vary along x, a line's is the row's (rb + 0 * ox is rb).
   const __m256i row_alpha = _mm256_cvttps_epi32(_mm256_set1_ps(f32(rb[4] + 1.0 / 4096)));
   const __m256i fba = _mm256_set1_epi32(p.fba ? s32(0x80000000u) : 0);
@@ -1165,15 +1165,15 @@ template <bool kAlphaVaries, class Channel>
   p.written += u32(x1 - x0 + 1);
   s32 px = x0 & ~7;
   const s32 xl = x1 & ~7;
-  if (px == xl) return StoreBlockRow8(g_mem + frow.At(px) * 4, line(prod), x0 - px, x1 - px);
+  if (px == xl) return store_line(g_mem + frow.At(px) * 4, line(prod), x0 - px, x1 - px);
   if (px != x0) {
-    StoreBlockRow8(g_mem + frow.At(px) * 4, line(prod), x0 - px, 7);
+    store_line(g_mem + frow.At(px) * 4, line(prod), x0 - px, 7);
     px += 8;
     prod += 32;
   }
   const s32 end = (x1 & 7) == 7 ? xl : xl - 8;  // the last whole line
-  for (; px <= end; px += 8, prod += 32) StoreBlockRow8(g_mem + frow.At(px) * 4, line(prod), 0, 7);
-  if (px <= x1) StoreBlockRow8(g_mem + frow.At(px) * 4, line(prod), 0, x1 - px);
+  for (; px <= end; px += 8, prod += 32) store_line(g_mem + frow.At(px) * 4, line(prod), 0, 7);
+  if (px <= x1) store_line(g_mem + frow.At(px) * 4, line(prod), 0, x1 - px);
 }
 // Eight pixels, one block-row line, at a time: each attribute of four pixels in a 256-bit
 // register of f64, the eight f32 values truncated together, the whole line packed by one
@@ -1189,7 +1189,7 @@ template <bool kAlphaVaries>
     const __m128 lo = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_load_pd(pi)), e));
     const __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_load_pd(pi + 4)), e));
     return _mm256_cvttps_epi32(_mm256_set_m128(hi, lo));
-  });
+  }, [](u8* row, __m256i v, s32 first, s32 last) { StoreBlockRow8(row, v, first, last); });
 }
 #if defined(__clang__)
 // In place of the file's AVX2 target (clang applies both where they nest).
@@ -1213,6 +1213,14 @@ template <bool kAlphaVaries>
   for (u32 i = 1; i <= 4; ++i) base[i] = _mm512_set1_pd(rb[i]);
   GouraudLines<kAlphaVaries>(p, prod, rb, frow, x0, x1, [&](const f64* pr, u32 i) {
     return _mm256_cvttps_epi32(_mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(base[i], _mm512_load_pd(pr + (i - 1) * 8)), e)));
+  }, [](u8* row, __m256i v, s32 first, s32 last) {
+    // StoreBlockRow8 by one masked store into the line's 64-byte column: pixel k's word is
+    // word (k >> 1) * 4 + (k & 1) of it, two more on the odd line, which starts 8 bytes in.
+    const bool odd = reinterpret_cast<uintptr_t>(row) & 63;
+    const u32 lanes = (0xffu << first) & (0xffu >> (7 - last));
+    const u32 words = ((lanes & 0x03) | (lanes & 0x0c) << 2 | (lanes & 0x30) << 4 | (lanes & 0xc0) << 6) << (odd ? 2 : 0);
+    const __m512i pairs = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castsi256_si512(v));
+    _mm512_mask_storeu_epi32(odd ? row - 8 : row, __mmask16(words), pairs);
   });
 }
 #if defined(__clang__)
