@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -45,9 +46,11 @@ namespace gs::detail {
 
 #ifdef GS_FAST_AVX2
 extern bool g_reference_only;
+extern bool g_no_avx512;
 #else
 u64 g_pixels_written = 0;
 bool g_reference_only = false;
+bool g_no_avx512 = false;  // ForceAvx2Lanes
 #endif
 
 namespace GS_FAST_ISA {
@@ -1186,7 +1189,7 @@ struct ColumnProducts {
   static constexpr s32 kMaxGroups = 2048 / 8 + 1;
   f64 gx[4];
   s32 vx0 = 0, first = 0, last = -1;  // columns first .. last (first a multiple of 8)
-  alignas(32) f64 prod[kMaxGroups][4][8];
+  alignas(64) f64 prod[kMaxGroups][4][8];
 
   // The products of columns x0 .. x1 of `t`, worked out now unless they are at hand.
   const f64* For(const TriSetup& t, s32 x0, s32 x1) {
@@ -1209,38 +1212,98 @@ struct ColumnProducts {
   }
 };
 
-// Eight pixels, one block row, at a time: each attribute of four pixels in a 256-bit register
-// of f64, the eight f32 values truncated together, the whole block row packed by one shuffle
-// and stored as four pixel pairs.
-template <bool kAlphaVaries>
-void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0, s32 x1) {
-  static ColumnProducts products;
-  const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+// The lines of a span [x0, x1], from x0's line on, of pixels whose channel i of a line is
+// channel(prod, i) (`prod` the ColumnProducts of the line), stored: only the lines at the span's
+// ends are merged into what is there.
+template <bool kAlphaVaries, class Channel, class StoreLine>
+[[gnu::always_inline]] inline void GouraudLines(Pipe& p, const f64* prod, const f64* rb, const RowAddress& frow,
+                                                s32 x0, s32 x1, Channel channel, StoreLine store_line) {
+  // Where alpha does not vary along x, a line's is the row's (rb + 0 * ox is rb).
   const __m256i row_alpha = _mm256_cvttps_epi32(_mm256_set1_ps(f32(rb[4] + 1.0 / 4096)));
   const __m256i fba = _mm256_set1_epi32(p.fba ? s32(0x80000000u) : 0);
+  const auto line = [&](const f64* pr) {
+    const __m256i a = kAlphaVaries ? channel(pr, 4) : row_alpha;
+    return _mm256_or_si256(PackPixels8(channel(pr, 1), channel(pr, 2), channel(pr, 3), a), fba);
+  };
+  p.written += u32(x1 - x0 + 1);
+  s32 px = x0 & ~7;
+  const s32 xl = x1 & ~7;
+  if (px == xl) return store_line(g_mem + frow.At(px) * 4, line(prod), x0 - px, x1 - px);
+  if (px != x0) {
+    store_line(g_mem + frow.At(px) * 4, line(prod), x0 - px, 7);
+    px += 8;
+    prod += 32;
+  }
+  const s32 end = (x1 & 7) == 7 ? xl : xl - 8;  // the last whole line
+  for (; px <= end; px += 8, prod += 32) store_line(g_mem + frow.At(px) * 4, line(prod), 0, 7);
+  if (px <= x1) store_line(g_mem + frow.At(px) * 4, line(prod), 0, x1 - px);
+}
+// Eight pixels, one block-row line, at a time: each attribute of four pixels in a 256-bit
+// register of f64, the eight f32 values truncated together, the whole line packed by one
+// shuffle and stored as four pixel pairs.
+template <bool kAlphaVaries>
+[[gnu::flatten]] void GouraudSpanDirect(Pipe& p, const TriSetup&, const f64* prod, const f64* rb,
+                                        const RowAddress& frow, s32 x0, s32 x1) {
   const __m256d e = _mm256_set1_pd(1.0 / 4096);
   __m256d base[5];
   for (u32 i = 1; i <= 4; ++i) base[i] = _mm256_set1_pd(rb[i]);
-  const s32 xa = x0 & ~7;
-  const f64* prod = products.For(t, xa, x1);
-  const auto channel = [&](u32 i) {
-    const f64* pi = prod + (i - 1) * 8;
+  GouraudLines<kAlphaVaries>(p, prod, rb, frow, x0, x1, [&](const f64* pr, u32 i) {
+    const f64* pi = pr + (i - 1) * 8;
     const __m128 lo = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_load_pd(pi)), e));
     const __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(base[i], _mm256_load_pd(pi + 4)), e));
     return _mm256_cvttps_epi32(_mm256_set_m128(hi, lo));
-  };
-  for (s32 px = xa; px <= x1; px += 8, prod += 32) {
-    const __m256i a = kAlphaVaries ? channel(4) : row_alpha;
-    const __m256i v = _mm256_or_si256(PackPixels8(channel(1), channel(2), channel(3), a), fba);
-    StoreBlockRow8(g_mem + frow.At(px) * 4, v, std::max(x0 - px, 0), std::min(x1 - px, 7));
-  }
-  p.written += u32(x1 - x0 + 1);
+  }, [](u8* row, __m256i v, s32 first, s32 last) { StoreBlockRow8(row, v, first, last); });
 }
+#if defined(__clang__)
+// In place of the file's AVX2 target (clang applies both where they nest).
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl,avx512bw,avx512dq")
+// GCC 12's _mm512_cvtpd_ps starts from an undefined register, which it then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+// GouraudSpanDirect with each attribute of a line's eight pixels in one 512-bit register,
+// where the processor has AVX-512 (g_avx512): half the adds and conversions.
+template <bool kAlphaVaries>
+[[gnu::flatten]] void GouraudSpanDirect512(Pipe& p, const TriSetup&, const f64* prod, const f64* rb,
+                                           const RowAddress& frow, s32 x0, s32 x1) {
+  const __m512d e = _mm512_set1_pd(1.0 / 4096);
+  __m512d base[5];
+  for (u32 i = 1; i <= 4; ++i) base[i] = _mm512_set1_pd(rb[i]);
+  GouraudLines<kAlphaVaries>(p, prod, rb, frow, x0, x1, [&](const f64* pr, u32 i) {
+    return _mm256_cvttps_epi32(_mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(base[i], _mm512_load_pd(pr + (i - 1) * 8)), e)));
+  }, [](u8* row, __m256i v, s32 first, s32 last) {
+    // StoreBlockRow8 by one masked store into the line's 64-byte column: pixel k's word is
+    // word (k >> 1) * 4 + (k & 1) of it, two more on the odd line, which starts 8 bytes in.
+    const bool odd = reinterpret_cast<uintptr_t>(row) & 63;
+    const u32 lanes = (0xffu << first) & (0xffu >> (7 - last));
+    const u32 words = ((lanes & 0x03) | (lanes & 0x0c) << 2 | (lanes & 0x30) << 4 | (lanes & 0xc0) << 6) << (odd ? 2 : 0);
+    const __m512i pairs = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castsi256_si512(v));
+    _mm512_mask_storeu_epi32(odd ? row - 8 : row, __mmask16(words), pairs);
+  });
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+// Whether the processor has the AVX-512 forms GouraudSpanDirect512 uses (which draws unless
+// ForceAvx2Lanes turned it off).
+const bool g_avx512 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+}();
 #else
 // Four pixels at a time, each whole group two 8-byte stores.
 template <bool kAlphaVaries>
-void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0, s32 x1) {
-  const RowAddress frow(*p.fl, p.fbp, p.fbw, py);
+void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64*, const f64* rb, const RowAddress& frow, s32 x0, s32 x1) {
   const __m128i row_alpha = _mm_cvttps_epi32(_mm_set1_ps(f32(rb[4] + 1.0 / 4096)));
   const __m128i fba = _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0);
   const s32 xa = x0 & ~3;
@@ -1264,6 +1327,91 @@ void GouraudSpanDirect(Pipe& p, const TriSetup& t, const f64* rb, s32 py, s32 x0
   p.written += u32(x1 - x0 + 1);
 }
 #endif
+
+// The pixel runs of a triangle's rows as TriSetup::RowSpan gives them, stepped from row to row
+// in whole numbers: each sloped edge's bound FloorDiv(k, m) (k its value term at the row, m
+// 16 |dy|) is kept as quotient and remainder, and k's step from row to row, 16 dx, is split
+// the same way once, so no division is made per row; a flat edge's k is stepped itself.
+struct RowSpans {
+  struct Bound {
+    s64 q, r, m, dq, dr;  // a flat edge: its k in q, k's step in dq, r and dr 0 and m beyond any r
+    s32 side;             // 1: bounds the run's end, -1: its start, 0: flat
+  } b[3];
+  s32 px0, px1;
+
+  RowSpans(const TriSetup& t, s32 py) : px0(t.px0), px1(t.px1) {
+    for (u32 i = 0; i < 3; ++i) {
+      const TriSetup::Edge& e = t.e[i];
+      const s64 k = e.dx * (s64(py) * 16) + e.k0, dk = e.dx * 16, d = e.dy * 16;
+      Bound& o = b[i];
+      o.side = d > 0 ? 1 : d < 0 ? -1 : 0;
+      o.m = d > 0 ? d : -d;
+      if (o.m == 0) {
+        o.q = k, o.dq = dk, o.r = o.dr = 0, o.m = std::numeric_limits<s64>::max();
+      } else {
+        o.q = TriSetup::FloorDiv(k, o.m), o.r = k - o.q * o.m;
+        o.dq = TriSetup::FloorDiv(dk, o.m), o.dr = dk - o.dq * o.m;
+      }
+    }
+  }
+  void Span(s32* x0, s32* x1) const {
+    s64 lo = px0, hi = px1;
+    for (const Bound& o : b) {
+      if (o.side > 0) hi = std::min(hi, o.q);
+      else if (o.side < 0) lo = std::max(lo, -o.q);
+      else if (o.q < 0) hi = lo - 1;
+    }
+    *x0 = s32(lo);
+    *x1 = s32(std::max(hi, lo - 1));
+  }
+  void Next() {
+    for (Bound& o : b) {
+      o.q += o.dq;
+      o.r += o.dr;
+      const s64 carry = o.r >= o.m;  // without a branch: the carries of a slope follow no pattern
+      o.q += carry;
+      o.r -= o.m & -carry;
+    }
+  }
+};
+
+inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y);
+
+// An untextured, unfogged, Gouraud-shaded triangle whose pixels are stored as coloured
+// (p.direct), row by row: each row's base is RowBase's for the colours, and its span is
+// GouraudSpanDirect's.
+template <bool kAlphaVaries>
+void GouraudTriangleDirect(Pipe& p, const TriSetup& t) {
+  const Ctx& c = *p.c;
+  const f64* prod = nullptr;
+#ifdef GS_FAST_AVX2
+  static ColumnProducts products;
+  const s32 first = t.px0 & ~7;
+  prod = products.For(t, t.px0, t.px1);
+#endif
+  RowSpans spans(t, t.py0);
+  RowAddress frow(*p.fl, p.fbp, p.fbw, t.py0);
+  for (s32 py = t.py0; py <= t.py1; ++py) {
+    if (py != t.py0) {
+      spans.Next();
+      NextRow(frow, *p.fl, p.fbp, p.fbw, py);
+    }
+    if (RowMasked(c, py)) continue;
+    s32 x0, x1;
+    spans.Span(&x0, &x1);
+    if (x0 > x1) continue;
+    f64 rb[kAttrs];
+    const f64 oy = f64(s64(py) * 16 - t.vy0);
+    for (u32 i = 1; i <= 4; ++i) rb[i] = t.at0[i] + t.gy[i] * oy;  // RowBase's colours
+#ifdef GS_FAST_AVX2
+    const f64* const at = prod + ((x0 & ~7) - first) * 4;
+    if (g_avx512 && !g_no_avx512) GouraudSpanDirect512<kAlphaVaries>(p, t, at, rb, frow, x0, x1);
+    else GouraudSpanDirect<kAlphaVaries>(p, t, at, rb, frow, x0, x1);
+#else
+    GouraudSpanDirect<kAlphaVaries>(p, t, prod, rb, frow, x0, x1);
+#endif
+  }
+}
 
 // The span of a flat-shaded one: the constant colour `v` of four pixels.
 inline void FillSpanDirect(Pipe& p, __m128i v, s32 py, s32 x0, s32 x1) {
@@ -2251,6 +2399,10 @@ template <int kTex, u32 kTfx, bool kGroups>
   const __m128i flat_pixels =
       _mm_or_si128(_mm_packus_epi16(flat01, flat23), _mm_set1_epi32(p.fba ? s32(0x80000000u) : 0));
   const bool alpha_varies = t.gx[4] != 0.0;
+  if constexpr (kTex == kNoTex && !kGroups) {  // direct triangles are not written in groups
+    if (p.direct && !p.fog && !flat)
+      return alpha_varies ? GouraudTriangleDirect<true>(p, t) : GouraudTriangleDirect<false>(p, t);
+  }
   const __m128d step = _mm_set1_pd(64.0);
   __m128d base[kAttrs], grad[kAttrs];
   for (u32 i = 0; i < kAttrs; ++i) grad[i] = _mm_set1_pd(t.gx[i]);
@@ -2269,11 +2421,9 @@ template <int kTex, u32 kTfx, bool kGroups>
     t.RowSpan(py, &x0, &x1);  // the row's run of covered pixels, no edge test per pixel
     if (x0 > x1) continue;
     t.RowBase(py, rb);
-    if constexpr (kTex == kNoTex && !kGroups) {  // direct triangles are not written in groups
-      if (p.direct && !p.fog) {
-        if (flat) FillSpanDirect(p, flat_pixels, py, x0, x1);
-        else if (alpha_varies) GouraudSpanDirect<true>(p, t, rb, py, x0, x1);
-        else GouraudSpanDirect<false>(p, t, rb, py, x0, x1);
+    if constexpr (kTex == kNoTex && !kGroups) {
+      if (p.direct && !p.fog) {  // flat-shaded: Gouraud-shaded ones are GouraudTriangleDirect's
+        FillSpanDirect(p, flat_pixels, py, x0, x1);
         continue;
       }
     }
@@ -3550,6 +3700,7 @@ bool g_avx2 = g_avx2_chosen;
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
 void ForceSsePipeline(bool on) { g_avx2 = g_avx2_chosen && !on; }
+void ForceAvx2Lanes(bool on) { g_no_avx512 = on; }
 bool Avx2PipelineChosen() { return g_avx2_chosen; }
 
 void DrawPrimitive(u32 type, const Vertex* v) {

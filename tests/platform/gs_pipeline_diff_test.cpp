@@ -200,6 +200,7 @@ class GsPipelineDiff : public testing::TestWithParam<Copy> {
   void TearDown() override {
     gs::detail::UseReferenceRasteriser(false);
     gs::detail::ForceSsePipeline(false);
+    gs::detail::ForceAvx2Lanes(false);
     gs::Reset();
   }
 };
@@ -1407,7 +1408,54 @@ TEST_P(GsPipelineDiff, GouraudSpansDrawAsReference) {
       }
     }
   }
-  ExpectDrawnAsReference(w, 100000u);
+  for (const bool avx2_lanes : {false, true}) {  // the AVX2 copy with and without its AVX-512 forms
+    gs::detail::ForceAvx2Lanes(avx2_lanes);
+    ExpectDrawnAsReference(w, 100000u);
+  }
+}
+
+// Large Gouraud triangles stored straight into a 32-bit frame, their rows' spans stepped from
+// row to row: vertices far beyond the scissor, flat top or bottom edges, steep and shallow
+// ones, under SCANMSK, into frames 1 to 20 pages wide whose rows of pages run past the end of
+// local memory and wrap to its start, with alpha varying along x or not and FBA on and off;
+// the AVX2 copy with and without its AVX-512 forms.
+TEST_P(GsPipelineDiff, LargeGouraudTrianglesDrawAsReference) {
+  Rng r{0x243f6a8885a308d3ull};
+  FillRandom(r);
+  std::vector<Write> w = {{gs::XYOFFSET_1, 0}, {gs::PRMODECONT, 1}, {gs::PRIM, gs::kTriangle | (1 << 3)}};
+  constexpr u32 kPages[] = {0, 60, 500, 508}, kWidths[] = {1, 4, 10, 20};
+  for (u32 k = 0; k < 48; ++k) {
+    if (k % 4 == 0) {
+      w.push_back({gs::FRAME_1, Bits(0, 9, r.Pick(kPages)) | Bits(16, 6, r.Pick(kWidths)) | Bits(24, 6, gs::PSMCT32)});
+      // No depth test, or one that always passes and writes nothing.
+      w.push_back({gs::TEST_1, Bits(16, 1, r.Chance(50)) | Bits(17, 2, 1)});
+      w.push_back({gs::ZBUF_1, Bits(0, 9, 120) | Bits(32, 1, 1)});
+      w.push_back({gs::SCANMSK, r.Chance(50) ? 0 : 2 + r.Below(2)});
+      const u32 sx0 = r.Below(100), sy0 = r.Below(100);
+      w.push_back({gs::SCISSOR_1, Bits(0, 11, sx0) | Bits(16, 11, sx0 + 100 + r.Below(1200)) | Bits(32, 11, sy0) |
+                                      Bits(48, 11, sy0 + 50 + r.Below(300))});
+    }
+    w.push_back({gs::FBA_1, r.Below(2)});
+    const s32 cx = 200 + s32(r.Below(600)), cy = 100 + s32(r.Below(200));
+    const s32 radius = r.Chance(70) ? 20 + s32(r.Below(300)) : 300 + s32(r.Below(1700));
+    s32 xs[3], ys[3];
+    for (u32 v = 0; v < 3; ++v) {
+      xs[v] = std::clamp(cx * 16 + s32(r.Below(2 * radius * 16)) - radius * 16, 0, 0xffff);
+      ys[v] = std::clamp(cy * 16 + s32(r.Below(2 * radius * 16)) - radius * 16, 0, 0xffff);
+    }
+    if (r.Chance(30)) ys[1] = ys[0];           // a flat edge
+    else if (r.Chance(20)) xs[2] = xs[1];      // an upright one
+    const u32 alpha = r.Next() & 0xff;
+    for (u32 v = 0; v < 3; ++v) {
+      const u32 rgb = r.Next() & 0xffffff;
+      w.push_back({gs::RGBAQ, rgb | (k & 2 ? u64(r.Next() & 0xff) : u64(alpha)) << 24});
+      w.push_back({gs::XYZ2, Bits(0, 16, u32(xs[v])) | Bits(16, 16, u32(ys[v]))});
+    }
+  }
+  for (const bool avx2_lanes : {false, true}) {
+    gs::detail::ForceAvx2Lanes(avx2_lanes);
+    ExpectDrawnAsReference(w, 200000u);
+  }
 }
 
 // Spans stored straight into the last column of local memory (the frame's last page, its

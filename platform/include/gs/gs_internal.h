@@ -129,6 +129,9 @@ void UseReferenceRasteriser(bool on);
 bool Avx2PipelineChosen();
 // Draws through the SSE copy even where AVX2 was chosen (on), or through the chosen copy (off).
 void ForceSsePipeline(bool on);
+// Draws the AVX2 copy's spans without their AVX-512 forms even where the processor has them
+// (on), or with them where it has them (off).
+void ForceAvx2Lanes(bool on);
 // Frame pixels written by either rasteriser since start-up (pixels that passed every test).
 extern u64 g_pixels_written;
 
