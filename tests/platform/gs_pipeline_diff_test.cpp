@@ -1427,8 +1427,9 @@ TEST_P(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
 // page of the frame and of the Z buffer, across a page edge in x, in y or both, large sprites
 // over more pages than are listed one by one (3 by 3 and 5 by 2), zero-area triangles and
 // triangles outside the scissor or cut by it, with frame and Z pages of one size or of two,
-// the Z buffer on the frame's own pages, not written, and buffers wrapping past the end of
-// local memory; textured primitives (whose texture lies on frame pages now and then, which the
+// the Z buffer on the frame's own pages, not written, buffers one page wide (whose next
+// column of pages is their next row: a box across a corner folds its pages together), and
+// buffers wrapping past the end of local memory; textured primitives (whose texture lies on frame pages now and then, which the
 // pipeline must leave to the reference) alternate with untextured ones drawing into the
 // texture's pages, which the next textured primitive must see.
 TEST_P(GsPipelineDiff, PrimitivesOnPageEdgesDrawAsReference) {
@@ -1446,6 +1447,7 @@ TEST_P(GsPipelineDiff, PrimitivesOnPageEdgesDrawAsReference) {
       {"32-bit frame, Z32 on the frame's pages", gs::PSMCT32, gs::PSMZ32, 20, 20, 4, false},
       {"32-bit frame, Z24 not written", gs::PSMCT32, gs::PSMZ24, 0, 60, 4, true},
       {"32-bit frame one page wide", gs::PSMCT32, gs::PSMZ24, 0, 60, 1, false},
+      {"16-bit frame one page wide", gs::PSMCT16, gs::PSMZ16, 0, 60, 1, false},
       {"buffers wrapping past the end of memory", gs::PSMCT32, gs::PSMZ24, 500, 490, 4, false},
   };
   Rng r{0x1f83d9abfb41bd6bull};
