@@ -3330,13 +3330,11 @@ void DrawPrimitive(u32 type, const Vertex* v) {
     static_assert(offsetof(TriSetup, px1) == offsetof(TriSetup, px0) + 4 &&
                   offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
                   offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
-    // The set-ups in static storage (the GS draws on one thread, one primitive at a time): locals
-    // of their size are aligned for AVX, which made every call realign the stack.
-    static TriSetup t;
+    TriSetup t;
     if (!SetUpTriangleFast(state.c, v, &t)) return;
     DrawFast(state, type, v, t, &t.px0);
   } else {
-    static SpriteSetup s;
+    SpriteSetup s;
     SetUpSprite(state.c, v[0], v[1], &s);
     if (s.px0 > s.px1 || s.py0 > s.py1) return;
     const s32 box[4] = {s.px0, s.px1, s.py0, s.py1};
