@@ -233,34 +233,44 @@ inline void VertexQuadword(const KickState& k, u32 desc, const u128& q) {
   }
 }
 
-// One quadword under descriptor kDesc of a VertexGroups run, whose fields are latched
-// straight into the vertex being built, *v = g.queue[nvert]; the XYZ quadword, the group's
-// last, kicks it and moves v on to the next. rgbaq_q and adc keep what the registers' words
-// need once the run ends: the Q the last RGBAQ took, and whether any XYZ carried ADC. `kept`
-// counts the queue entries latched before the run; a list that starts over at entry 0 builds
-// its next vertices there, so they are first set from g_latch as the run's other entries were.
+// Latches quadword q under descriptor kDesc of a VertexGroups run straight into vertex v, the
+// XYZ one without its kick. rgbaq_q and adc keep what the registers' words need once the run
+// ends: the Q the last RGBAQ took, and whether any XYZ carried ADC.
 template <u32 kDesc>
-[[gnu::always_inline]] inline void GroupQuadword(const KickState& k, Vertex*& v, u32& nvert, const u128& q,
-                                                 f32& rgbaq_q, u64& adc, u32& kept) {
+[[gnu::always_inline]] inline void LatchGroupQuadword(const KickState& k, Vertex& v, const u128& q, f32& rgbaq_q,
+                                                      u64& adc) {
   if constexpr (kDesc == RGBAQ) {
-    LatchPackedRgba(*v, q);
-    v->q = rgbaq_q = g.packed_q;
+    LatchPackedRgba(v, q);
+    v.q = rgbaq_q = g.packed_q;
   } else if constexpr (kDesc == ST) {
-    LatchSt(*v, q.lo);
+    LatchSt(v, q.lo);
     const u32 qbits = static_cast<u32>(q.hi);
     std::memcpy(&g.packed_q, &qbits, 4);
   } else if constexpr (kDesc == UV) {
     // U and V, bits 0-13 of the first two words, as PackedUv places them and LatchUv takes them.
     static_assert(offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
     const u64 uv = q.lo & 0x00003fff00003fffull;
-    std::memcpy(&v->u, &uv, 8);
+    std::memcpy(&v.u, &uv, 8);
   } else {
     static_assert(kDesc == XYZ2 || kDesc == XYZF2);
     constexpr bool fog = kDesc == XYZF2;
+    adc |= q.hi;
+    LatchXyz(k, v, PackedXyz(q, fog), fog);
+  }
+}
+
+// One quadword under descriptor kDesc of a VertexGroups run, whose fields are latched
+// straight into the vertex being built, *v = g.queue[nvert]; the XYZ quadword, the group's
+// last, kicks it and moves v on to the next. `kept` counts the queue entries latched before
+// the run; a list that starts over at entry 0 builds its next vertices there, so they are
+// first set from g_latch as the run's other entries were.
+template <u32 kDesc>
+[[gnu::always_inline]] inline void GroupQuadword(const KickState& k, Vertex*& v, u32& nvert, const u128& q,
+                                                 f32& rgbaq_q, u64& adc, u32& kept) {
+  LatchGroupQuadword<kDesc>(k, *v, q, rgbaq_q, adc);
+  if constexpr (kDesc == XYZ2 || kDesc == XYZF2) {
     bool kick;
     PackedXyzAddress(kDesc, q, &kick);
-    adc |= q.hi;
-    LatchXyz(k, *v, PackedXyz(q, fog), fog);
     if (k.need != 0) {
       if (KickLatched(k, nvert, kick)) {
         if (kept != 0 && nvert == 0) {
@@ -273,6 +283,23 @@ template <u32 kDesc>
       }
     }
   }
+}
+
+// VertexGroups's loops when each loop is one primitive of kNeed vertices (a list of triangles,
+// lines or sprites starting on an empty queue): the groups latch queue entries 0 to kNeed - 1,
+// and the last XYZ draws them unless it carries ADC. Returns where the loops stopped.
+template <u32 kNeed, u32... kDesc>
+[[gnu::always_inline]] inline const u128* PrimitiveLoops(const KickState& k, const u128* q, const u128* data_end,
+                                                         u32 nreg, u32& left, f32& rgbaq_q, u64& adc) {
+  constexpr u32 kGroup = sizeof...(kDesc);
+  do {
+    for (u32 m = 0; m < kNeed; ++m, q += kGroup) {
+      u32 j = 0;
+      (LatchGroupQuadword<kDesc>(k, g.queue[m], q[j++], rgbaq_q, adc), ...);
+    }
+    if (!((q[-1].hi >> 47) & 1)) DrawPrimitive(k.type, g.queue);
+  } while (--left != 0 && u32(data_end - q) >= nreg);
+  return q;
 }
 
 // The register word quadword q, of the run's last group, leaves under descriptor kDesc (XYZ
@@ -318,12 +345,18 @@ u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loop
   u64 adc = 0;
   const u128 *q = qw, *const data_end = qw + n;
   u32 left = *loops;
-  do {
-    for (const u128* const loop_end = q + nreg; q != loop_end; q += kGroup) {
-      u32 j = 0;
-      (GroupQuadword<kDesc>(k, v, nvert, q[j++], rgbaq_q, adc, kept), ...);
-    }
-  } while (--left != 0 && u32(data_end - q) >= nreg);
+  if (nvert == 0 && nreg == 3 * kGroup && k.type == kTriangle) {
+    q = PrimitiveLoops<3, kDesc...>(k, q, data_end, nreg, left, rgbaq_q, adc);
+  } else if (nvert == 0 && nreg == 2 * kGroup && (k.type == kSprite || k.type == kLine)) {
+    q = PrimitiveLoops<2, kDesc...>(k, q, data_end, nreg, left, rgbaq_q, adc);
+  } else {
+    do {
+      for (const u128* const loop_end = q + nreg; q != loop_end; q += kGroup) {
+        u32 j = 0;
+        (GroupQuadword<kDesc>(k, v, nvert, q[j++], rgbaq_q, adc, kept), ...);
+      }
+    } while (--left != 0 && u32(data_end - q) >= nreg);
+  }
   *loops = left;
   g.nvert = nvert;
   const u128* group = q - kGroup;

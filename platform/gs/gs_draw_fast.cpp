@@ -3319,7 +3319,9 @@ struct DecodedState {
   bool z_written = false;  // the pipeline writes the Z buffer
   bool never = false;      // the depth test never passes: no primitive writes anything
   bool draw_fast = false;  // fast and not never: the fast pipeline draws the primitives
-  bool early_z_one_page = false;  // a one-page primitive tests depth early when its Z page is not its frame page
+  // A primitive whose pages are listed (OnePage, FewPages) tests depth early when its Z pages are
+  // distinct from one another and from its frame pages.
+  bool early_z_listed = false;
   u32 pw_shift = 0, ph_shift = 0, page_row = 0, fpage0 = 0, zpage0 = 0;
   alignas(16) u32 page_shifts[4] = {};  // pw_shift, pw_shift, ph_shift, ph_shift: a box's shifts to pages
 };
@@ -3376,7 +3378,7 @@ DecodedState& DecodeState(PrimReg attr);
     d.sprite = kSprites[d.tex_mode][tfx];
     const Layout &fl = *d.p.fl, &zl = *d.p.zl;
     d.z_written = d.p.zkind != kNoZ && d.p.zwrite;
-    d.early_z_one_page = !d.p.groups && DepthTestRejects(d.p);
+    d.early_z_listed = !d.p.groups && DepthTestRejects(d.p);
     d.one_grid = d.p.zkind == kNoZ ||
                  (zl.pw_shift == fl.pw_shift && zl.ph_shift == fl.ph_shift && zl.half_width == fl.half_width);
     d.pw_shift = fl.pw_shift;
@@ -3602,37 +3604,71 @@ bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
   return true;
 }
 
-// Draws a primitive of a fast pipeline (TriSetup or SpriteSetup `su`, its box `box` not
-// empty) by its rasteriser, or by the reference when its writes would reach its texture.
+// The frame pages and Z pages of a box within two page columns and two page rows (a small
+// primitive crossing a page edge), in ForEachPage's order, when the two buffers' pages are of
+// one size: frame page fpage[i] and Z page zpage[i] sit at the same place of each buffer's
+// grid. Returns how many (2 or 4), or 0 when the box spans more pages or the grids differ.
+[[gnu::always_inline]] inline u32 FewPages(const DecodedState& d, const s32 box[4], u32 fpage[4], u32 zpage[4]) {
+  const u32 px0 = u32(box[0]) >> d.pw_shift, px1 = u32(box[1]) >> d.pw_shift;
+  const u32 py0 = u32(box[2]) >> d.ph_shift, py1 = u32(box[3]) >> d.ph_shift;
+  if (px1 - px0 > 1 || py1 - py0 > 1 || !d.one_grid) return 0;
+  u32 n = 0;
+  for (u32 py = py0; py <= py1; ++py)
+    for (u32 px = px0; px <= px1; ++px) {
+      const u32 at = py * d.page_row + px;
+      fpage[n] = (d.fpage0 + at) & (kPageCount - 1);
+      zpage[n] = (d.zpage0 + at) & (kPageCount - 1);
+      ++n;
+    }
+  return n;
+}
+
+// Draws a primitive of a fast pipeline whose box lies in the n listed pages of each buffer
+// (FewPages's, or OnePage's one): BindTexture, SetUpEarlyZ and MarkBoxWritten on those pages.
 template <class Setup>
-[[gnu::always_inline]] inline void DrawFast(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
-                                            const s32 box[4]) {
+[[gnu::always_inline]] inline void DrawListed(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
+                                              const u32* fpage, const u32* zpage, u32 n) {
   Pipe& p = state.p;
-  p.written = 0;
-  u32 fpage, zpage;
-  if (OnePage(state, box, &fpage, &zpage)) [[likely]] {
-    // BindTexture, SetUpEarlyZ and MarkBoxWritten on one page of each buffer (distinct Z
-    // pages, one).
-    if (state.c.attr.TME()) {
-      LookUpTexture(state);
-      if (p.tex->HasPage(fpage) || (state.z_written && p.tex->HasPage(zpage))) return ReferenceDrawPrimitive(type, v);
-    }
-    p.early_z = state.early_z_one_page && zpage != fpage;
-    // The pages marked before the drawing, which does not read the marks: fewer values live
-    // across the call.
-    const CachedTexture& watched = *g_watched_texture;
-    ++g_page_version[fpage];
-    bool hit = watched.HasPage(fpage);
-    if (state.z_written) {
-      ++g_page_version[zpage];
-      hit |= watched.HasPage(zpage);
-    }
-    if (hit) ++g_write_serial;
-    if constexpr (std::is_same_v<Setup, TriSetup>) state.triangle(p, su);
-    else state.sprite(p, su);
-    g_pixels_written += p.written;
-    return;
+  if (state.c.attr.TME()) {
+    LookUpTexture(state);
+    for (u32 i = 0; i < n; ++i)
+      if (p.tex->HasPage(fpage[i]) || (state.z_written && p.tex->HasPage(zpage[i])))
+        return ReferenceDrawPrimitive(type, v);
   }
+  // Early depth testing needs the Z pages distinct from one another and from the frame pages.
+  bool early_z = state.early_z_listed;
+  for (u32 i = 0; i < n && early_z; ++i) {
+    for (u32 j = 0; j < i; ++j) early_z &= zpage[j] != zpage[i];
+    for (u32 j = 0; j < n; ++j) early_z &= fpage[j] != zpage[i];
+  }
+  p.early_z = early_z;
+  // The pages marked before the drawing, which does not read the marks: fewer values live
+  // across the call.
+  const CachedTexture& watched = *g_watched_texture;
+  bool hit = false;
+  for (u32 i = 0; i < n; ++i) {
+    ++g_page_version[fpage[i]];
+    hit |= watched.HasPage(fpage[i]);
+  }
+  if (state.z_written) {
+    for (u32 i = 0; i < n; ++i) {
+      ++g_page_version[zpage[i]];
+      hit |= watched.HasPage(zpage[i]);
+    }
+  }
+  if (hit) ++g_write_serial;
+  if constexpr (std::is_same_v<Setup, TriSetup>) state.triangle(p, su);
+  else state.sprite(p, su);
+  g_pixels_written += p.written;
+}
+
+// DrawFast's work for a box over more than one page of a buffer, or pages of two sizes: kept
+// out of line, so that the common one-page primitive's path holds fewer values.
+template <class Setup>
+[[gnu::noinline]] void DrawOverPages(DecodedState& state, u32 type, const Vertex* v, const Setup& su, const s32 box[4]) {
+  u32 fpage[4], zpage[4];
+  if (const u32 n = FewPages(state, box, fpage, zpage)) return DrawListed(state, type, v, su, fpage, zpage, n);
+  Pipe& p = state.p;
   PrimPages pages;
   ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
   if (p.zkind != kNoZ) ListPages(*p.zl, p.zbp, p.fbw, box, &pages.z);
@@ -3643,6 +3679,18 @@ template <class Setup>
   else state.sprite(p, su);
   MarkBoxWritten(p, box, pages);
   g_pixels_written += p.written;
+}
+
+// Draws a primitive of a fast pipeline (TriSetup or SpriteSetup `su`, its box `box` not
+// empty) by its rasteriser, or by the reference when its writes would reach its texture.
+template <class Setup>
+[[gnu::always_inline]] inline void DrawFast(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
+                                            const s32 box[4]) {
+  state.p.written = 0;
+  u32 fpage, zpage;
+  if (OnePage(state, box, &fpage, &zpage)) [[likely]]
+    return DrawListed(state, type, v, su, &fpage, &zpage, 1);
+  DrawOverPages(state, type, v, su, box);
 }
 
 // A triangle or sprite under a state the fast pipeline does not draw, or whose depth test

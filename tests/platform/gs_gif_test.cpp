@@ -211,7 +211,8 @@ void SetUpLatchFrame() {
 
 // Lists of vertex registers only (RGBAQ, ST, UV, FOG, the four XYZ, 0x0b and NOP), the usual
 // one-group-per-vertex layouts and others, leave the registers and the drawing as the general
-// writes of their quadwords do, one vertex or several per loop, with ADC vertices, Q taken from an ST before or after RGBAQ, and transfers that end
+// writes of their quadwords do, one vertex or several per loop (a whole triangle, sprite or
+// line per loop among them), with ADC vertices, Q taken from an ST before or after RGBAQ, and transfers that end
 // inside a loop or between loops.
 TEST(GsGif, VertexListsLatchTheirRegistersAsGeneralWrites) {
   const u32 strip = gs::kTriStrip | (1 << 3) | (1 << 4) | (1 << 5);  // Gouraud, textured, fogged
@@ -227,6 +228,11 @@ TEST(GsGif, VertexListsLatchTheirRegistersAsGeneralWrites) {
       {"RGBAQ UV XYZ2 x3", {gs::RGBAQ, gs::UV, gs::XYZ2, gs::RGBAQ, gs::UV, gs::XYZ2, gs::RGBAQ, gs::UV, gs::XYZ2},
        gs::kTriangle | (1 << 3) | (1 << 4) | (1 << 8)},
       {"RGBAQ ST XYZF2 x2", {gs::RGBAQ, gs::ST, gs::XYZF2, gs::RGBAQ, gs::ST, gs::XYZF2}, strip},
+      {"RGBAQ UV XYZ2 x2 sprites", {gs::RGBAQ, gs::UV, gs::XYZ2, gs::RGBAQ, gs::UV, gs::XYZ2},
+       gs::kSprite | (1 << 4) | (1 << 8)},
+      {"RGBAQ XYZF2 x2 lines", {gs::RGBAQ, gs::XYZF2, gs::RGBAQ, gs::XYZF2}, gs::kLine | (1 << 3) | (1 << 5)},
+      {"ST RGBAQ XYZ2 x3", {gs::ST, gs::RGBAQ, gs::XYZ2, gs::ST, gs::RGBAQ, gs::XYZ2, gs::ST, gs::RGBAQ, gs::XYZ2},
+       gs::kTriangle | (1 << 3) | (1 << 4)},
       {"RGBAQ UV XYZF2", {gs::RGBAQ, gs::UV, gs::XYZF2}, strip | (1 << 8)},
       {"XYZ3 0x0b XYZF3 NOP ST XYZF2", {gs::XYZ3, 0x0b, gs::XYZF3, gs::kDescNop, gs::ST, gs::XYZF2}, strip},
       {"UV alone", {gs::UV}, strip},

@@ -1547,8 +1547,9 @@ TEST_P(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
 // page of the frame and of the Z buffer, across a page edge in x, in y or both, large sprites
 // over more pages than are listed one by one (3 by 3 and 5 by 2), zero-area triangles and
 // triangles outside the scissor or cut by it, with frame and Z pages of one size or of two,
-// the Z buffer on the frame's own pages, not written, and buffers wrapping past the end of
-// local memory; textured primitives (whose texture lies on frame pages now and then, which the
+// the Z buffer on the frame's own pages, not written, buffers one page wide (whose next
+// column of pages is their next row: a box across a corner folds its pages together), and
+// buffers wrapping past the end of local memory; textured primitives (whose texture lies on frame pages now and then, which the
 // pipeline must leave to the reference) alternate with untextured ones drawing into the
 // texture's pages, which the next textured primitive must see.
 TEST_P(GsPipelineDiff, PrimitivesOnPageEdgesDrawAsReference) {
@@ -1566,6 +1567,7 @@ TEST_P(GsPipelineDiff, PrimitivesOnPageEdgesDrawAsReference) {
       {"32-bit frame, Z32 on the frame's pages", gs::PSMCT32, gs::PSMZ32, 20, 20, 4, false},
       {"32-bit frame, Z24 not written", gs::PSMCT32, gs::PSMZ24, 0, 60, 4, true},
       {"32-bit frame one page wide", gs::PSMCT32, gs::PSMZ24, 0, 60, 1, false},
+      {"16-bit frame one page wide", gs::PSMCT16, gs::PSMZ16, 0, 60, 1, false},
       {"buffers wrapping past the end of memory", gs::PSMCT32, gs::PSMZ24, 500, 490, 4, false},
   };
   Rng r{0x1f83d9abfb41bd6bull};
@@ -1711,13 +1713,17 @@ TEST_P(GsPipelineDiff, TrianglesAtTheEndsOfTheCoordinateRangeDrawAsReference) {
 // Primitives inside one page of the frame whose Z buffer lies on that same page, under states
 // not written four pixels at a time (16- and 24-bit frames, a blend other than the common one):
 // each pixel's frame write lands on another pixel's Z word, so the depth test must not run
-// ahead of the writes; a Z buffer on the next page, the pages apart, draws with it.
+// ahead of the writes; a Z buffer on the next page, the pages apart, draws with it. Primitives
+// over two by two pages whose Z buffer starts a page or a row of pages before the frame have
+// the Z words of their right or lower pages on the frame words of their left or upper ones.
 TEST_P(GsPipelineDiff, PrimitivesInOnePageOfASharedDepthBufferDrawAsReference) {
   struct Case {
     const char* name;
-    u32 fpsm, zpsm, zpage;  // zpage: the Z buffer's base page, the frame's at 0
+    u32 fpsm, zpsm;
+    s32 zpage;  // the Z buffer's base page, the frame's at 0
     u32 page_w, page_h;
     u64 alpha;
+    u32 span = 1;  // the primitives lie within span by span pages
   };
   const u64 common = Bits(2, 2, 1) | Bits(6, 2, 1);                          // (Cs - Cd) As + Cd
   const u64 additive = Bits(2, 2, 2) | Bits(4, 2, 2) | Bits(6, 2, 1) | Bits(32, 8, 0x60);  // Cs FIX + Cd
@@ -1727,6 +1733,9 @@ TEST_P(GsPipelineDiff, PrimitivesInOnePageOfASharedDepthBufferDrawAsReference) {
       {"24-bit frame, Z24", gs::PSMCT24, gs::PSMZ24, 0, 64, 32, common},
       {"32-bit frame, Z32, additive blend", gs::PSMCT32, gs::PSMZ32, 0, 64, 32, additive},
       {"32-bit frame, Z24 on the next page", gs::PSMCT32, gs::PSMZ24, 1, 64, 32, additive},
+      {"32-bit frame, Z32 a page before, two by two pages", gs::PSMCT32, gs::PSMZ32, -1, 64, 32, additive, 2},
+      {"32-bit frame, Z32 a row of pages before, two by two pages", gs::PSMCT32, gs::PSMZ32, -4, 64, 32, additive, 2},
+      {"16-bit frame, Z16 a page before, two by two pages", gs::PSMCT16, gs::PSMZ16, -1, 64, 64, common, 2},
   };
   Rng r{0x9b05688c2b3e6c1full};
   for (const Case& k : cases) {
@@ -1734,7 +1743,7 @@ TEST_P(GsPipelineDiff, PrimitivesInOnePageOfASharedDepthBufferDrawAsReference) {
     FillRandom(r);
     std::vector<Write> w = {
         {gs::FRAME_1, Bits(0, 9, 40) | Bits(16, 6, 4) | Bits(24, 6, k.fpsm)},
-        {gs::ZBUF_1, Bits(0, 9, 40 + k.zpage) | Bits(24, 4, k.zpsm & 15)},
+        {gs::ZBUF_1, Bits(0, 9, u32(40 + k.zpage)) | Bits(24, 4, k.zpsm & 15)},
         {gs::ALPHA_1, k.alpha},
         {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
         {gs::XYOFFSET_1, 0},
@@ -1744,12 +1753,14 @@ TEST_P(GsPipelineDiff, PrimitivesInOnePageOfASharedDepthBufferDrawAsReference) {
       w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Chance(50) ? gs::kZGequal : gs::kZGreater)});
       const bool sprite = r.Chance(20);
       w.push_back({gs::PRIM, (sprite ? gs::kSprite : gs::kTriangle) | (1 << 3) | Bits(6, 1, r.Chance(70))});
-      // Inside page (px, py) of the frame's first two rows of pages.
-      const u32 px = r.Below(4), py = r.Below(2);
+      // Inside pages (px, py) to (px + span - 1, py + span - 1) of the frame's first two rows
+      // of pages.
+      const u32 px = r.Below(5 - k.span) & ~(k.span - 1), py = r.Below(3 - k.span);
+      const u32 w16 = k.span * k.page_w * 16 - 15, h16 = k.span * k.page_h * 16 - 15;
       const u32 z = r.Next() >> (r.Below(2) * 16);
       for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) {
         w.push_back({gs::RGBAQ, r.Next()});
-        const u32 x = (px * k.page_w) * 16 + r.Below(k.page_w * 16 - 15), y = (py * k.page_h) * 16 + r.Below(k.page_h * 16 - 15);
+        const u32 x = (px * k.page_w) * 16 + r.Below(w16), y = (py * k.page_h) * 16 + r.Below(h16);
         w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z + v * r.Below(4096))});
       }
     }
