@@ -3732,11 +3732,12 @@ void DrawPrimitive(u32 type, const Vertex* v);
 
 namespace {
 
-// The AVX2 copy draws when the processor (and its operating system) supports AVX2, unless
-// the environment variable GS_FAST_ISA is "sse".
+// The AVX2 copy draws when the processor (and its operating system) supports AVX2 and POPCNT,
+// which the compiler uses there (its AVX2 target takes SSE4.2 and with it POPCNT, a separate
+// CPUID bit), unless the environment variable GS_FAST_ISA is "sse".
 bool ChooseAvx2() {
   __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2")) return false;
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt")) return false;
   const char* isa = std::getenv("GS_FAST_ISA");
   return !(isa && std::strcmp(isa, "sse") == 0);
 }

@@ -269,6 +269,83 @@ TEST(GsGif, VertexListsLatchTheirRegistersAsGeneralWrites) {
   }
 }
 
+// The primitive type of the lists below, and whether a vertex is queued before them.
+u64 g_list_prim = 0;
+bool g_list_queued = false;
+// SetUpLatchFrame with PRIM set (the lists' tags leave it alone), and one vertex queued when
+// g_list_queued, at pixel (10, 10) of the window.
+void SetUpListPrim() {
+  SetUpLatchFrame();
+  gs::WriteRegister(gs::PRIM, g_list_prim);
+  if (!g_list_queued) return;
+  gs::WriteRegister(gs::RGBAQ, 0x80ff8040);
+  gs::WriteRegister(gs::UV, (u64{5 << 4} << 16) | (3 << 4));
+  gs::WriteRegister(gs::XYZF2, (110 << 4) | (u64{210 << 4} << 16) | (u64{0x20} << 56));
+}
+
+// Lists of one whole triangle, sprite or line per loop leave the registers and the drawing as
+// the general writes of their quadwords do: the primitives drawn by the last vertex of each
+// loop but where it carries ADC, ADC on the other vertices changing nothing; and, after a
+// vertex queued before the packet, the list's vertices following it in the queue.
+TEST(GsGif, WholePrimitiveLoopsDrawAsGeneralWrites) {
+  struct Case {
+    const char* name;
+    u32 type, need;
+    std::vector<u32> group;  // one vertex's descriptors
+  };
+  const Case cases[] = {
+      {"triangles RGBAQ UV XYZ2", gs::kTriangle, 3, {gs::RGBAQ, gs::UV, gs::XYZ2}},
+      {"triangles ST RGBAQ XYZF2", gs::kTriangle, 3, {gs::ST, gs::RGBAQ, gs::XYZF2}},
+      {"triangles RGBAQ XYZ2", gs::kTriangle, 3, {gs::RGBAQ, gs::XYZ2}},
+      {"sprites RGBAQ UV XYZF2", gs::kSprite, 2, {gs::RGBAQ, gs::UV, gs::XYZF2}},
+      {"sprites RGBAQ ST XYZ2", gs::kSprite, 2, {gs::RGBAQ, gs::ST, gs::XYZ2}},
+      {"lines RGBAQ XYZF2", gs::kLine, 2, {gs::RGBAQ, gs::XYZF2}},
+  };
+  for (const Case& c : cases) {
+    for (const bool queued : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (queued ? ", a vertex queued before" : ""));
+      const bool uv = c.group[1] == gs::UV || c.group[0] == gs::UV;
+      const bool st = c.group[0] == gs::ST || c.group[1] == gs::ST;
+      const bool fog = c.group.back() == gs::XYZF2;
+      g_list_prim = c.type | (1 << 3) | (uv || st ? 1 << 4 : 0) | (fog ? 1 << 5 : 0) | (uv ? 1 << 8 : 0);
+      g_list_queued = queued;
+      const u32 group = u32(c.group.size()), nreg = group * c.need;
+      u64 regs = 0;
+      for (u32 r = 0; r < nreg; ++r) regs |= u64{c.group[r % group]} << (4 * r);
+      // ADC bits of each loop's vertices: none, each vertex alone, the last, all.
+      const u32 last = 1u << (c.need - 1), all = (1u << c.need) - 1;
+      const u32 adc[] = {0, 1, 2, last, all, 0};
+      const u32 nloop = sizeof adc / sizeof adc[0];
+      std::vector<u128> packet = {Tag(nloop, gs::kPacked, nreg, regs)};
+      u32 seed = 777;
+      auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+      for (u32 l = 0; l < nloop; ++l) {
+        for (u32 m = 0; m < c.need; ++m) {
+          for (const u32 d : c.group) {
+            if (d == gs::XYZ2 || d == gs::XYZF2) {
+              const u32 x = (100 << 4) + next() % (64 << 4), y = (200 << 4) + next() % (64 << 4);
+              packet.push_back(u128{x | (u64{y} << 32), (next() & 0x00ffffff) | (u64{next() & 0xff} << 36) |
+                                                            (u64{(adc[l] >> m) & 1} << 47)});
+            } else if (d == gs::ST) {
+              packet.push_back(u128{Bits(f32(next() % 64) / 64) | (u64{Bits(f32(next() % 64) / 64)} << 32),
+                                    Bits(0.5f + f32(next() % 8) / 8)});
+            } else {
+              packet.push_back(u128{u64{next()} | (u64{next()} << 32), u64{next()} | (u64{next()} << 32)});
+            }
+          }
+        }
+      }
+      const u32 n = u32(packet.size());
+      ExpectGifWritesAsRegisters(SetUpListPrim, packet, {{n}, std::vector<u32>(n, 1), {2 + nreg, n - 2 - nreg},
+                                                         {1 + nreg + 2, n - nreg - 3}, {n - 1, 1}});
+      u32 drawn = 0;
+      for (u32 y = 0; y < 64; ++y)
+        for (u32 x = 0; x < 64; ++x) drawn += Px(x, y) != 0;
+      EXPECT_NE(drawn, 0u);
+    }
+  }
+}
+
 // A vertex list leaves in XYZ2 (XYZF2) its last vertex without ADC and in XYZ3 (XYZF3) its
 // last vertex with ADC, wherever in the list they are, or the word they held before when it
 // has none: the last vertex with or without ADC, none or all with it, on triangle lists and

@@ -1773,6 +1773,49 @@ TEST_P(GsPipelineDiff, PrimitivesInOnePageOfASharedDepthBufferDrawAsReference) {
   }
 }
 
+// Textured primitives over two by two pages whose texture is one of the pages they write, its
+// frame page or its Z page at each place of the two by two but the first: the texels a pixel
+// reads were written by the primitive's earlier pixels, as the reference reads them.
+TEST_P(GsPipelineDiff, PrimitivesOverTwoByTwoPagesWritingTheirTextureDrawAsReference) {
+  constexpr u32 kFrame = 40, kZ = 200;  // base pages of the frame and Z buffer, 4 pages wide
+  struct Case {
+    const char* name;
+    u32 tex_page;  // the box is pages (1, 0) to (2, 1) of the buffers
+  };
+  const Case cases[] = {
+      {"Z page right", kZ + 2}, {"Z page below", kZ + 5}, {"Z page right below", kZ + 6}, {"frame page right below", kFrame + 6},
+  };
+  Rng r{0x1f83d9abfb41bd6bull};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FillRandom(r);
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(0, 9, kFrame) | Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, kZ) | Bits(24, 4, gs::PSMZ32 & 15)},
+        {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, 1)},  // depth test ALWAYS, Z written
+        // The 64x32 PSMCT32 texture on the page, decal, nearest, repeated.
+        {gs::TEX0_1, Bits(0, 14, k.tex_page * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
+                         Bits(30, 4, 5) | Bits(34, 1, 1) | Bits(35, 2, 1)},
+        {gs::TEX1_1, 0},
+        {gs::CLAMP_1, 0},
+        {gs::ALPHA_1, 0},
+        {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 127)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+    };
+    for (u32 i = 0; i < 100; ++i) {
+      const bool sprite = r.Chance(30);
+      w.push_back({gs::PRIM, (sprite ? gs::kSprite : gs::kTriangle) | (1 << 4) | (1 << 8)});
+      for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) {
+        w.push_back({gs::UV, Bits(0, 14, r.Below(64 * 16)) | Bits(16, 14, r.Below(32 * 16))});
+        const u32 x = 64 * 16 + r.Below(128 * 16 - 15), y = r.Below(64 * 16 - 15);
+        w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+      }
+    }
+    ExpectDrawnAsReference(w, 10000);
+  }
+}
+
 // Primitives drawn under one state share its decoded form: a single register the pipeline
 // reads, written between two sprites drawn over one another, changes the second as it
 // changes the reference's.
