@@ -1526,6 +1526,14 @@ TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
       w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v])});
     }
   }
+  // Compared before the sprites below draw over the same pixels; the AVX2 copy with and
+  // without its AVX-512 lines.
+  for (const bool avx2_lanes : {false, true}) {
+    gs::detail::ForceAvx2Lanes(avx2_lanes);
+    ExpectDrawnAsReference(w, 500u);
+  }
+  gs::detail::ForceAvx2Lanes(false);
+  w.clear();
   // A 64x64 PSMCT32 texture at page 0, decal, sampled at a fixed level of detail, nearest.
   w.push_back({gs::TEX0_1, Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 6) | Bits(35, 2, 1)});
   w.push_back({gs::TEX1_1, 1});
