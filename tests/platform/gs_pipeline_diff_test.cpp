@@ -1458,6 +1458,51 @@ TEST_P(GsPipelineDiff, LargeGouraudTrianglesDrawAsReference) {
   }
 }
 
+// Large Gouraud triangles stored straight into a 32-bit frame whose edges run through pixel
+// centres at whole steps (an edge's value is zero on every few rows, where a span gains or
+// loses that pixel), and whose flat edges lie on a row of pixel centres: one vertex up to
+// 4095 pixels away, window coordinates negative as well as positive (XYOFFSET in the middle
+// of the range or at its end), rows thousands of rows from the first vertex.
+TEST_P(GsPipelineDiff, GouraudEdgesThroughPixelCentresDrawAsReference) {
+  Rng r{0x452821e638d01377ull};
+  FillRandom(r);
+  std::vector<Write> w = {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::TEST_1, 0},
+      {gs::SCISSOR_1, Bits(0, 11, 3) | Bits(16, 11, 250) | Bits(32, 11, 2) | Bits(48, 11, 120)},
+      {gs::PRMODECONT, 1},
+      {gs::PRIM, gs::kTriangle | (1 << 3)},
+  };
+  constexpr u32 kOffsets[] = {0, 0x8000, 0xffff - 255 * 16};
+  for (u32 k = 0; k < 96; ++k) {
+    const u32 ofx = r.Pick(kOffsets), ofy = r.Pick(kOffsets);
+    w.push_back({gs::XYOFFSET_1, Bits(0, 16, ofx) | Bits(32, 16, ofy)});
+    // Pixel centres in window coordinates: one inside the scissor, the others a whole number
+    // of small steps (sx, sy) away from it, so that each edge meets a pixel centre every
+    // sy rows; a flat edge on the third of them now and then.
+    const s32 cx = 20 + s32(r.Below(210)), cy = 10 + s32(r.Below(100));
+    s32 xs[3] = {cx, 0, 0}, ys[3] = {cy, 0, 0};
+    for (u32 v = 1; v < 3; ++v) {
+      const s32 sx = s32(r.Below(9)) - 4, sy = s32(r.Below(5)) - 2;
+      const s32 n = r.Chance(30) ? 1 + s32(r.Below(1000)) : 1 + s32(r.Below(60));
+      xs[v] = xs[v - 1] + sx * n + (v == 2 ? s32(r.Below(3)) - 1 : 0);
+      ys[v] = ys[v - 1] + sy * n + (v == 2 ? s32(r.Below(3)) - 1 : 0);
+    }
+    if (r.Chance(25)) ys[2] = ys[r.Below(2)];  // a flat edge on a row of pixel centres
+    for (u32 v = 0; v < 3; ++v) {
+      // Kept inside the coordinate range: the window position moved by whole pixels.
+      const s64 x = std::clamp<s64>(s64(ofx) + s64(xs[v]) * 16, 0, 0xfff0);
+      const s64 y = std::clamp<s64>(s64(ofy) + s64(ys[v]) * 16, 0, 0xfff0);
+      w.push_back({gs::RGBAQ, r.Next()});
+      w.push_back({gs::XYZ2, Bits(0, 16, u32(x)) | Bits(16, 16, u32(y))});
+    }
+  }
+  for (const bool avx2_lanes : {false, true}) {
+    gs::detail::ForceAvx2Lanes(avx2_lanes);
+    ExpectDrawnAsReference(w, 20000u);
+  }
+}
+
 // Spans stored straight into the last column of local memory (the frame's last page, its
 // last block, its odd line), starting and ending at every pixel of the line: flat and
 // Gouraud triangles with edges slanted across it, and UV sprites copying their texels.
@@ -1481,6 +1526,14 @@ TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
       w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v])});
     }
   }
+  // Compared before the sprites below draw over the same pixels; the AVX2 copy with and
+  // without its AVX-512 lines.
+  for (const bool avx2_lanes : {false, true}) {
+    gs::detail::ForceAvx2Lanes(avx2_lanes);
+    ExpectDrawnAsReference(w, 500u);
+  }
+  gs::detail::ForceAvx2Lanes(false);
+  w.clear();
   // A 64x64 PSMCT32 texture at page 0, decal, sampled at a fixed level of detail, nearest.
   w.push_back({gs::TEX0_1, Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 6) | Bits(35, 2, 1)});
   w.push_back({gs::TEX1_1, 1});
