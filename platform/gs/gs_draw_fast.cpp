@@ -46,11 +46,10 @@ namespace gs::detail {
 
 #ifdef GS_FAST_AVX2
 extern bool g_reference_only;
-extern bool g_no_avx512;
+extern bool g_avx512;
 #else
 u64 g_pixels_written = 0;
 bool g_reference_only = false;
-bool g_no_avx512 = false;  // ForceAvx2Lanes
 #endif
 
 namespace GS_FAST_ISA {
@@ -1293,13 +1292,6 @@ template <bool kAlphaVaries>
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 #endif
-// Whether the processor has the AVX-512 forms GouraudSpanDirect512 uses (which draws unless
-// ForceAvx2Lanes turned it off).
-const bool g_avx512 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-}();
 #else
 // Four pixels at a time, each whole group two 8-byte stores.
 template <bool kAlphaVaries>
@@ -1405,7 +1397,7 @@ void GouraudTriangleDirect(Pipe& p, const TriSetup& t) {
     for (u32 i = 1; i <= 4; ++i) rb[i] = t.at0[i] + t.gy[i] * oy;  // RowBase's colours
 #ifdef GS_FAST_AVX2
     const f64* const at = prod + ((x0 & ~7) - first) * 4;
-    if (g_avx512 && !g_no_avx512) GouraudSpanDirect512<kAlphaVaries>(p, t, at, rb, frow, x0, x1);
+    if (g_avx512) GouraudSpanDirect512<kAlphaVaries>(p, t, at, rb, frow, x0, x1);
     else GouraudSpanDirect<kAlphaVaries>(p, t, at, rb, frow, x0, x1);
 #else
     GouraudSpanDirect<kAlphaVaries>(p, t, prod, rb, frow, x0, x1);
@@ -3743,13 +3735,24 @@ bool ChooseAvx2() {
 }
 const bool g_avx2_chosen = ChooseAvx2();
 bool g_avx2 = g_avx2_chosen;
+// Whether the processor has the AVX-512 forms the AVX2 copy's GouraudSpanDirect512 uses. Found
+// here, in code built for the baseline, since it runs at start-up on every processor.
+bool HasAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+}
+const bool g_avx512_found = HasAvx512();
 
 }  // namespace
+
+// The AVX2 copy draws Gouraud lines with AVX-512 while this is set (ForceAvx2Lanes clears it).
+bool g_avx512 = g_avx512_found;
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
 void ForceSsePipeline(bool on) { g_avx2 = g_avx2_chosen && !on; }
-void ForceAvx2Lanes(bool on) { g_no_avx512 = on; }
+void ForceAvx2Lanes(bool on) { g_avx512 = g_avx512_found && !on; }
 bool Avx2PipelineChosen() { return g_avx2_chosen; }
 
 void DrawPrimitive(u32 type, const Vertex* v) {
