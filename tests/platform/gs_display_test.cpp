@@ -270,6 +270,44 @@ TEST(GsDisplay, ReadOutMatchesPlainPerPixelReadOut) {
   }
 }
 
+// An image handed back for reuse, of the picture's size or another, holding stale bytes: the
+// read-out leaves it as a fresh image would be, including the background where neither
+// circuit shows (circuit 1 wider, circuit 2 taller and further down).
+TEST(GsDisplay, ReusedImagesComeOutAsFreshOnes) {
+  gs::Reset();
+  for (u32 y = 0; y < 40; ++y)
+    for (u32 x = 0; x < 200; ++x) {
+      gs::WritePixel(gs::PSMCT32, 0, 4, x, y, Pattern(x, y) & 0x7fffffffu);
+      gs::WritePixel(gs::PSMCT16, 100 * 32, 4, x, y, Pattern(y, x) & 0xffff);
+    }
+  gs::SetSmode2(0);
+  gs::SetBgcolor(0x123456);
+  gs::SetDispfb(1, Dispfb(0, 4, gs::PSMCT32, 3));
+  gs::SetDisplay(1, Display(0, 0, 0, 0, 130, 9));  // 131 x 10 from (0, 0)
+  gs::SetDispfb(2, Dispfb(100, 4, gs::PSMCT16, 1, 2));
+  gs::SetDisplay(2, Display(5, 4, 0, 0, 60, 20));  // 61 x 21 from (5, 4)
+  for (const u64 pmode : {u64{3}, u64{3 | 1 << 7}, u64{3 | 1 << 5 | 0x40 << 8}}) {
+    gs::SetPmode(pmode);
+    gs::Image fresh;
+    ASSERT_TRUE(gs::ReadDisplay(&fresh));
+    ASSERT_EQ(fresh.width, 131u);
+    ASSERT_EQ(fresh.height, 25u);
+    for (const size_t stale_pixels : {size_t{131} * 25, size_t{7}, size_t{4000}}) {
+      for (const u8 stale : {u8{0x00}, u8{0x5a}, u8{0xff}}) {
+        gs::Image reused;
+        reused.width = 9;
+        reused.height = 3;
+        reused.rgba.assign(stale_pixels * 4, stale);
+        ASSERT_TRUE(gs::ReadDisplay(&reused));
+        EXPECT_EQ(reused.width, fresh.width);
+        EXPECT_EQ(reused.height, fresh.height);
+        EXPECT_TRUE(reused.rgba == fresh.rgba) << "pmode " << pmode << ", " << stale_pixels << " stale pixels of "
+                                               << u32(stale);
+      }
+    }
+  }
+}
+
 TEST(GsDisplay, PngWriterRefusesBadImagesAndPaths) {
   std::string err;
   gs::Image empty;

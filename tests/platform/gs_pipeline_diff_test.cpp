@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gs/gs.h"
@@ -1364,6 +1365,68 @@ TEST_P(GsPipelineDiff, DirectUvSpriteEdgesDrawAsReference) {
     }
     const u64 drawn = ExpectDrawnAndCountedAsReference(w, k.name);
     EXPECT_GT(drawn, k.scanmsk ? 5000u : 10000u) << k.name;
+  }
+}
+
+// Direct UV sprites at the edges of their texture and of local memory: textures 1 to 1024
+// texels wide under every wrap mode (regions ending at the last column or anywhere), sprites
+// reading the texture's first or last columns and last rows at its scale, mirrored, at half,
+// twice or three times it; frames on the last pages of local memory whose rows of pages wrap
+// to its start, sprites ending at the last column of the coordinate range, under SCANMSK now
+// and then, every texture function, TCC and FBA.
+TEST_P(GsPipelineDiff, DirectUvSpritesAtTextureAndMemoryEdgesDrawAsReference) {
+  Rng r{0x6a09e667f3bcc908ull};
+  constexpr s32 kScales[] = {2, -2, 1, 4, 6, -4};  // in halves
+  constexpr u32 kEndPages[] = {511, 508, 500}, kFrameWidths[] = {1, 4, 20, 32};
+  for (u32 tw = 0; tw <= 10; ++tw) {
+    FillRandom(r);
+    const u32 n = 1u << tw, th = std::min(tw, 3u), h = 1u << th;
+    for (u32 wrap = 0; wrap < 4; ++wrap) {
+      // Region clamp: from anywhere to the last column or short of it, all rows; region
+      // repeat: any mask and fixed bits.
+      u32 minu = r.Below(n), maxu = r.Below(n), minv = r.Below(h), maxv = r.Below(h);
+      if (wrap == 2) {
+        maxu = n - 1 - (n > 1 ? r.Below(2) : 0), minu = r.Below(maxu + 1);
+        maxv = h - 1;
+      }
+      std::vector<Write> w = {
+          {gs::FRAME_1, Bits(0, 9, r.Pick(kEndPages)) | Bits(16, 6, r.Pick(kFrameWidths)) | Bits(24, 6, gs::PSMCT32)},
+          {gs::ZBUF_1, Bits(0, 9, 180) | Bits(32, 1, 1)},
+          {gs::TEST_1, 0},
+          {gs::TEX1_1, 0},
+          {gs::CLAMP_1, Bits(0, 2, wrap) | Bits(2, 2, wrap) | Bits(4, 10, minu) | Bits(14, 10, maxu) |
+                            Bits(24, 10, minv) | Bits(34, 10, maxv)},
+          {gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)},
+          {gs::XYOFFSET_1, 0},
+          {gs::PRMODECONT, 1},
+          {gs::PRIM, gs::kSprite | (1 << 4) | (1 << 8)},
+      };
+      for (u32 i = 0; i < 24; ++i) {
+        w.push_back({gs::TEX0_1, Bits(0, 14, 400 * 32) | Bits(14, 6, std::max(n / 64, 1u)) | Bits(20, 6, gs::PSMCT32) |
+                                     Bits(26, 4, tw) | Bits(30, 4, th) | Bits(34, 1, r.Below(2)) | Bits(35, 2, r.Below(4))});
+        w.push_back({gs::FBA_1, r.Below(2)});
+        w.push_back({gs::SCANMSK, r.Chance(20) ? 2 + r.Below(2) : 0});
+        const u32 width = 1 + r.Below(i % 3 == 0 ? 90 : 20), height = 2 + r.Below(20);
+        const u32 x = i % 4 == 0 ? 2048 - width : r.Below(2049 - width), y = r.Below(64 - height);
+        const u32 sub = r.Below(16);
+        const s32 scale = kScales[i % 6], span = s32(width) * 8 * scale;
+        // Anchored at the texture's right edge (or a little either side of it) or its left one.
+        const bool right = r.Chance(70);
+        const s32 anchor = right ? s32(n * 16) - 64 + s32(r.Below(128)) : s32(r.Below(64));
+        const s32 u0 = right == (scale > 0) ? anchor - span : anchor, u1 = u0 + span;
+        const s32 v0 = s32(r.Below(h * 16)), v1 = v0 + s32(height) * 16 - 8 + s32(r.Below(16));
+        const u32 colour = r.Chance(40) ? 0x80808080u : r.Next();
+        const s32 us[2] = {u0, u1}, vs[2] = {v0, v1};
+        for (u32 v = 0; v < 2; ++v) {
+          w.push_back({gs::RGBAQ, colour});
+          w.push_back({gs::UV, Bits(0, 14, u32(std::clamp(us[v], 0, 16383))) | Bits(16, 14, u32(std::clamp(vs[v], 0, 16383)))});
+          w.push_back({gs::XYZ2, Bits(0, 16, (x + v * width) * 16 + sub) | Bits(16, 16, (y + v * height) * 16)});
+        }
+      }
+      const std::string name = "texture " + std::to_string(n) + " wide, wrap " + std::to_string(wrap);
+      const u64 drawn = ExpectDrawnAndCountedAsReference(w, name.c_str());
+      EXPECT_GT(drawn, 1000u) << name;
+    }
   }
 }
 
