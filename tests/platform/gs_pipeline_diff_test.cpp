@@ -243,6 +243,16 @@ void ExpectDrawnAsReference(const std::vector<Write>& batch, u64 min_drawn) {
   EXPECT_GT(drawn, min_drawn);
 }
 
+// ExpectDrawnAsReference twice: the AVX2 copy with its AVX-512 forms (where the processor has
+// them), then without; left with them.
+void ExpectDrawnAsReferenceEitherLanes(const std::vector<Write>& batch, u64 min_drawn) {
+  for (const bool avx2_lanes : {false, true}) {
+    gs::detail::ForceAvx2Lanes(avx2_lanes);
+    ExpectDrawnAsReference(batch, min_drawn);
+  }
+  gs::detail::ForceAvx2Lanes(false);
+}
+
 void FillRandom(Rng& r) {
   u8* mem = gs::LocalMemory();
   for (u32 i = 0; i < gs::kLocalMemorySize; i += 4) {
@@ -1471,10 +1481,7 @@ TEST_P(GsPipelineDiff, GouraudSpansDrawAsReference) {
       }
     }
   }
-  for (const bool avx2_lanes : {false, true}) {  // the AVX2 copy with and without its AVX-512 forms
-    gs::detail::ForceAvx2Lanes(avx2_lanes);
-    ExpectDrawnAsReference(w, 100000u);
-  }
+  ExpectDrawnAsReferenceEitherLanes(w, 100000u);
 }
 
 // Large Gouraud triangles stored straight into a 32-bit frame, their rows' spans stepped from
@@ -1515,10 +1522,7 @@ TEST_P(GsPipelineDiff, LargeGouraudTrianglesDrawAsReference) {
       w.push_back({gs::XYZ2, Bits(0, 16, u32(xs[v])) | Bits(16, 16, u32(ys[v]))});
     }
   }
-  for (const bool avx2_lanes : {false, true}) {
-    gs::detail::ForceAvx2Lanes(avx2_lanes);
-    ExpectDrawnAsReference(w, 200000u);
-  }
+  ExpectDrawnAsReferenceEitherLanes(w, 200000u);
 }
 
 // Large Gouraud triangles stored straight into a 32-bit frame whose edges run through pixel
@@ -1560,10 +1564,7 @@ TEST_P(GsPipelineDiff, GouraudEdgesThroughPixelCentresDrawAsReference) {
       w.push_back({gs::XYZ2, Bits(0, 16, u32(x)) | Bits(16, 16, u32(y))});
     }
   }
-  for (const bool avx2_lanes : {false, true}) {
-    gs::detail::ForceAvx2Lanes(avx2_lanes);
-    ExpectDrawnAsReference(w, 20000u);
-  }
+  ExpectDrawnAsReferenceEitherLanes(w, 20000u);
 }
 
 // Spans stored straight into the last column of local memory (the frame's last page, its
@@ -1591,11 +1592,7 @@ TEST_P(GsPipelineDiff, DirectSpansAtTheEndOfLocalMemoryDrawAsReference) {
   }
   // Compared before the sprites below draw over the same pixels; the AVX2 copy with and
   // without its AVX-512 lines.
-  for (const bool avx2_lanes : {false, true}) {
-    gs::detail::ForceAvx2Lanes(avx2_lanes);
-    ExpectDrawnAsReference(w, 500u);
-  }
-  gs::detail::ForceAvx2Lanes(false);
+  ExpectDrawnAsReferenceEitherLanes(w, 500u);
   w.clear();
   // A 64x64 PSMCT32 texture at page 0, decal, sampled at a fixed level of detail, nearest.
   w.push_back({gs::TEX0_1, Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 6) | Bits(35, 2, 1)});
