@@ -94,6 +94,7 @@ struct Pipe {
   bool fog;
   s32 fcr, fcg, fcb;
   s16 fog_lanes[16];  // fcr fcg fcb 0 as the 16-bit lanes of four pixels
+  s16 fog_base[16];   // 255 times fog_lanes, each wrapped to 16 bits (Fog2)
   bool ate;
   u32 atst, afail;
   s32 aref;
@@ -631,21 +632,26 @@ template <u32 kTfx, class V>
   return tcc ? out : WithAlpha(out, f);  // without TCC the fragment keeps its alpha
 }
 
-// Fog of two (or four) pixels: (f C + (255 - f) FOGCOL) >> 8 on the colour channels.
+// 16-bit lanes of two (or four) pixels from `lanes` (Pipe's fog_lanes or fog_base).
 template <class V>
-inline V Fog2(V col, V f, V fogcol) {
-  V mixed = Add16(Mul16(f, col), Mul16(Sub16(Splat16<V, 255>(), f), fogcol));
-  return WithAlpha(Shr16<8>(mixed), col);
-}
-
-// FOGCOL's r g b as the 16-bit colour lanes of two (or four) pixels.
-template <class V>
-inline V FogColour2(const Pipe& p) {
+inline V FogLanes2(const s16* lanes) {
 #ifdef GS_FAST_AVX2
-  if constexpr (sizeof(V) == 32) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.fog_lanes));
+  if constexpr (sizeof(V) == 32) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
   else
 #endif
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.fog_lanes));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+// FOGCOL's r g b as the 16-bit colour lanes of two (or four) pixels.
+template <class V>
+inline V FogColour2(const Pipe& p) { return FogLanes2<V>(p.fog_lanes); }
+
+// Fog of two (or four) pixels: (f C + (255 - f) FOGCOL) >> 8 on the colour channels, worked
+// out as (f (C - FOGCOL) + 255 FOGCOL) >> 8. The sum is the same and lies within 0..65025,
+// so its 16-bit products and sums, wrapped, come to it exactly: one product fewer.
+template <class V>
+inline V Fog2(const Pipe& p, V col, V f) {
+  const V mixed = Add16(Mul16(f, Sub16(col, FogColour2<V>(p))), FogLanes2<V>(p.fog_base));
+  return WithAlpha(Shr16<8>(mixed), col);
 }
 
 // The four pixels' Clamp255(s32(f)) given to Colour4: `fog` itself, or its result where it
@@ -666,7 +672,7 @@ template <int kTex, u32 kTfx, class F>
     Sample4<kTex>(p, s, t, q, &tx);
     *c = TextureFunction2<kTfx>(p.tcc, *c, tx);
   }
-  if (p.fog) *c = Fog2(*c, PerChannel4(FogValues(fog)), FogColour2<__m256i>(p));
+  if (p.fog) *c = Fog2(p, *c, PerChannel4(FogValues(fog)));
 }
 
 // Interleave of eight pixels: pixels 0 to 3 in *c0, 4 to 7 in *c1.
@@ -697,9 +703,8 @@ template <int kTex, u32 kTfx, class F>
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(i, i), i);
     const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,  //
                                             2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1);
-    const __m256i fogcol = FogColour2<__m256i>(p);
-    *c0 = Fog2(*c0, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0x00), spread), fogcol);
-    *c1 = Fog2(*c1, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0xaa), spread), fogcol);
+    *c0 = Fog2(p, *c0, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0x00), spread));
+    *c1 = Fog2(p, *c1, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0xaa), spread));
   }
 }
 #endif
@@ -722,9 +727,9 @@ template <int kTex, u32 kTfx, class F>
     *c23 = TextureFunction2<kTfx>(p.tcc, *c23, t23);
   }
   if (p.fog) {
-    const __m128i fogcol = FogColour2<__m128i>(p), f = FogValues(fog);
-    *c01 = Fog2(*c01, PerChannel(f, false), fogcol);
-    *c23 = Fog2(*c23, PerChannel(f, true), fogcol);
+    const __m128i f = FogValues(fog);
+    *c01 = Fog2(p, *c01, PerChannel(f, false));
+    *c23 = Fog2(p, *c23, PerChannel(f, true));
   }
 #endif
 }
@@ -2593,9 +2598,8 @@ template <u32 kTfx>
   *c01 = TextureFunction2<kTfx>(p.tcc, col01, _mm_unpacklo_epi8(tx, zero));
   *c23 = TextureFunction2<kTfx>(p.tcc, col23, _mm_unpackhi_epi8(tx, zero));
   if (p.fog) {
-    const __m128i fogcol = _mm_setr_epi16(s16(p.fcr), s16(p.fcg), s16(p.fcb), 0, s16(p.fcr), s16(p.fcg), s16(p.fcb), 0);
-    *c01 = Fog2(*c01, PerChannel(fog, false), fogcol);
-    *c23 = Fog2(*c23, PerChannel(fog, true), fogcol);
+    *c01 = Fog2(p, *c01, PerChannel(fog, false));
+    *c23 = Fog2(p, *c23, PerChannel(fog, true));
   }
 }
 
@@ -3197,6 +3201,7 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
     p->fog_lanes[i] = s16(p->fcr), p->fog_lanes[i + 1] = s16(p->fcg), p->fog_lanes[i + 2] = s16(p->fcb);
     p->fog_lanes[i + 3] = 0;
   }
+  for (u32 i = 0; i < 16; ++i) p->fog_base[i] = s16(u16(255 * p->fog_lanes[i]));
   p->ate = c.test.ATE();
   p->atst = c.test.ATST();
   p->afail = c.test.AFAIL();

@@ -125,14 +125,25 @@ void Decode(const Ctx& c, Entry* e) {
   t.h = l.h;
   u32 psm = c.tex0.PSM();
   u32 units = c.tl->page_units;
-  for (u32 y = 0; y < l.h; ++y)
-    for (u32 x = 0; x < l.w; ++x) {
-      u32 el = ElementAddress(*c.tl, l.tbp, l.tbw, x, y);
-      u32 byte = units == 2048 ? el * 4 : units == 4096 ? el * 2 : units == 8192 ? el : el >> 1;
-      u32 page = (byte >> kPageShift) & (kPageCount - 1);
-      t.pages[page >> 6] |= u64{1} << (page & 63);
-      out[y * l.w + x] = Pack32(DecodeTexel(c, LoadElement(psm, el)));
-    }
+  // Each texel's element read, its page recorded, and its colour `colour(raw)` stored. The
+  // fields are copied in, where the stores of texels could not be taken to leave them alone.
+  const auto texels = [&c, &t, out, units, psm, l](auto colour) {
+    for (u32 y = 0; y < l.h; ++y)
+      for (u32 x = 0; x < l.w; ++x) {
+        u32 el = ElementAddress(*c.tl, l.tbp, l.tbw, x, y);
+        u32 byte = units == 2048 ? el * 4 : units == 4096 ? el * 2 : units == 8192 ? el : el >> 1;
+        u32 page = (byte >> kPageShift) & (kPageCount - 1);
+        t.pages[page >> 6] |= u64{1} << (page & 63);
+        out[y * l.w + x] = colour(LoadElement(psm, el));
+      }
+  };
+  if (IsIndexed(psm)) {  // the CLUT looked up once for each index, not at every texel
+    u32 palette[256];
+    for (u32 i = 0, count = IsIndexed8(psm) ? 256 : 16; i < count; ++i) palette[i] = Pack32(ClutLookup(c, i));
+    texels([&](u32 index) { return palette[index]; });
+  } else {
+    texels([&](u32 raw) { return Pack32(DecodeTexel(c, raw)); });
+  }
   e->used = true;
   e->memory_version = g_memory_version;
   e->clut_version = g_clut_version;
