@@ -1578,6 +1578,13 @@ inline __m128i NewZWords(bool z24, __m128i live, __m128i z, __m128i zold) {
   const __m128i zd = _mm_and_si128(zold, _mm_set1_epi32(s32(p.zbits))), greater = _mm_set1_epi32(p.zgreater);
   return _mm_xor_si128(_mm_cmpeq_epi32(_mm_max_epu32(z, zd), SelectLanes(greater, zd, z)), greater);
 }
+// DecodedDepthPass4 of eight pixels. `p` is a Pipe or a DepthTerms: zbits and zgreater are all
+// it reads.
+template <class P>
+[[gnu::always_inline]] inline __m256i DecodedDepthPass8(const P& p, __m256i z, __m256i zold) {
+  const __m256i zd = _mm256_and_si256(zold, _mm256_set1_epi32(s32(p.zbits))), greater = _mm256_set1_epi32(p.zgreater);
+  return _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(z, zd), Select(greater, zd, z)), greater);
+}
 #endif
 // WriteGroup32 of the common states (GroupKind) in one straight run: every lane of `live` writes
 // its Z (Z24 keeping the top byte of its word) and frame words, and keeps none of its old
@@ -1734,6 +1741,17 @@ template <int kTex, u32 kTfx>
   return _mm_movemask_epi8(*live) != 0;
 #endif
 }
+
+#ifdef GS_FAST_AVX2
+// TestDepth of eight pixels, two groups: their Z attribute as f64 in z03 (pixels 0 to 3) and
+// z47 (4 to 7), their Z words in `zold`; returns the lanes of `live` left, as bits 0 to 7.
+[[gnu::always_inline]] inline u32 TestDepth8(const Pipe& p, __m256d z03, __m256d z47, __m256i zold, __m256i* z,
+                                             __m256i* live) {
+  *z = _mm256_set_m128i(FragZ4(p, z47), FragZ4(p, z03));
+  *live = _mm256_and_si256(*live, DecodedDepthPass8(p, *z, zold));
+  return u32(_mm256_movemask_ps(_mm256_castsi256_ps(*live)));
+}
+#endif
 
 // TestDepth of four pixels at offsets o01, o23 of the row's base.
 [[gnu::always_inline]] inline bool TestGroupDepth(const Pipe& p, const __m128d* base, const __m128d* grad,
@@ -1899,6 +1917,11 @@ static_assert(kPackWidth <= 32);
 [[gnu::always_inline]] inline __m128i Gather32(const u32* b) {
   return _mm_setr_epi32(s32(Load32(b[0])), s32(Load32(b[1])), s32(Load32(b[2])), s32(Load32(b[3])));
 }
+#ifdef GS_FAST_AVX2
+// The words at bytes b[0..7] of local memory, by scalar loads (a gather instruction takes over
+// twice as long for eight words on the processors measured).
+[[gnu::always_inline]] inline __m256i Gather32x8(const u32* b) { return _mm256_set_m128i(Gather32(b + 4), Gather32(b)); }
+#endif
 // A whole group (every group of a triangle but its last) is stored without a test per lane; the
 // lanes past n are never stored, as their bytes may be another pixel's word (or byte 0).
 [[gnu::always_inline]] inline void Scatter32(const u32* b, __m128i v, u32 n) {
@@ -2004,13 +2027,15 @@ struct PackIndices {
 constexpr PackIndices kPackIndices;
 #endif
 
-// The depth state and the Z attribute's terms that FragZ4, DepthPass4 and LaneOffsets's Attr
-// (of attribute 0) read, copied out of a Pipe and a TriSetup: a read of any other member of
-// those would not compile here.
+// The depth state and the Z attribute's terms that FragZ4, DepthPass4, DecodedDepthPass8 and
+// LaneOffsets's Attr (of attribute 0) read, copied out of a Pipe and a TriSetup: a read of any
+// other member of those would not compile here.
 struct DepthTerms {
   u32 zkind, ztst;
   f64 zmax;
   f64 at0[1], gy[1], gx[1];  // the Z attribute's
+  u32 zbits;
+  s32 zgreater;
 };
 
 // The depth test of listed pixels 0 .. n - 1 (see DepthFirst), eight (four) at a time: the
@@ -2020,7 +2045,7 @@ struct DepthTerms {
                                                  u32 n) {
   // The depth state and the Z attribute's terms in a local: no store to pk's or d's lists can
   // reach them, so they stay in registers through the loop.
-  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}};
+  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}, p.zbits, p.zgreater};
   u32 m = 0;
 #ifdef GS_FAST_AVX2
   const __m256i nibble = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
@@ -2030,9 +2055,8 @@ struct DepthTerms {
     const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
     const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i), zb = load(pk.zbyte + i);
     const __m128i z0 = FragZ4(zt, LaneOffsets(pk, i).Attr(zt, 0)), z1 = FragZ4(zt, LaneOffsets(pk, i + 4).Attr(zt, 0));
-    const __m128i zold0 = Gather32(pk.zbyte + i), zold1 = Gather32(pk.zbyte + i + 4);
-    const __m256i z = _mm256_set_m128i(z1, z0), zold = _mm256_set_m128i(zold1, zold0);
-    const __m256i pass = _mm256_set_m128i(DepthPass4(zt, z1, zold1), DepthPass4(zt, z0, zold0));
+    const __m256i zold = Gather32x8(pk.zbyte + i), z = _mm256_set_m128i(z1, z0);
+    const __m256i pass = DecodedDepthPass8(zt, z, zold);
     const u32 bits = u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(pass, index))));
     const __m256i to = _mm256_srlv_epi32(_mm256_set1_epi32(s32(kPackIndices.at[bits])), nibble);
     const auto put = [&](void* at, __m256i v) {
@@ -2075,10 +2099,20 @@ using U32x8 = u32 __attribute__((vector_size(32)));
 // and sum to 0, so the largest in magnitude is the sum of the other two's magnitudes, and W is
 // half the sum of the three magnitudes (4 W H < 2^32).
 inline bool TriangleFitsLanes(const TriSetup& t) {
+#ifdef GS_FAST_AVX2
+  // Each edge's dx and dy (within 2^17 in magnitude: their low words as s32) in lanes 0 and 2,
+  // their magnitudes summed, then multiplied as unsigned words into 64 bits.
+  const auto abs_dxdy = [&](u32 i) {
+    return _mm_abs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&t.e[i].dx)));
+  };
+  const __m128i sum = _mm_add_epi32(_mm_add_epi32(abs_dxdy(0), abs_dxdy(1)), abs_dxdy(2));
+  return _mm_testz_si128(_mm_mul_epu32(sum, _mm_srli_si128(sum, 8)), _mm_setr_epi32(0, -1, 0, 0));
+#else
   const auto sum_abs = [&](s64 TriSetup::Edge::*d) {
     return std::abs(t.e[0].*d) + std::abs(t.e[1].*d) + std::abs(t.e[2].*d);
   };
   return sum_abs(&TriSetup::Edge::dx) * sum_abs(&TriSetup::Edge::dy) < s64{1} << 32;
+#endif
 }
 // The lanes whose edge values (three ORed together) are negative, as bits 0 to 7.
 [[gnu::always_inline]] inline u32 NegativeLanes(const U32x8& v) {
@@ -2312,29 +2346,25 @@ template <int kTex, u32 kTfx>
   // listed pixels never share a frame or Z word (PackedPixels; after a depth-first pass no two
   // of the triangle's pixels do, see DepthFirst), so the second group's Z words may be read
   // and tested before the first group is written.
-  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (u32 i = 0; i < n; i += 8) {
     const LaneOffsets o0(pk, i), o1(pk, i + 4);
     const s32 left = s32(n - i);  // pixels from group 0 on
-    __m128i live0 = _mm_cmpgt_epi32(_mm_set1_epi32(left), lane), live1 = _mm_cmpgt_epi32(_mm_set1_epi32(left - 4), lane);
-    __m128i z0 = _mm_setzero_si128(), zold0 = z0, z1 = z0, zold1 = z0;
+    __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane), z = _mm256_setzero_si256(), zold = z;
     bool any0 = true, any1 = left > 4;
     if (depth_first) {
-      z0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.z + i));
-      zold0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.zold + i));
-      z1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.z + i + 4));
-      zold1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.zold + i + 4));
+      z = _mm256_load_si256(reinterpret_cast<const __m256i*>(passed.z + i));
+      zold = _mm256_load_si256(reinterpret_cast<const __m256i*>(passed.zold + i));
     } else if (has_z) {
-      __m128d z01, z23;
-      zold0 = Gather32(pk.zbyte + i);
-      o0.Attr(t, 0, &z01, &z23);
-      any0 = TestDepth(p, z01, z23, zold0, &z0, &live0);
-      if (any1) {
-        zold1 = Gather32(pk.zbyte + i + 4);
-        o1.Attr(t, 0, &z01, &z23);
-        any1 = TestDepth(p, z01, z23, zold1, &z1, &live1);
-      }
+      // Both groups' Z words (the lanes past the last pixel read word 0) and their depth tests
+      // on eight lanes.
+      zold = Gather32x8(pk.zbyte + i);
+      const u32 bits = TestDepth8(p, o0.Attr(t, 0), o1.Attr(t, 0), zold, &z, &live);
+      any0 = bits & 15, any1 = bits > 15;
     }
+    const __m128i live0 = _mm256_castsi256_si128(live), live1 = _mm256_extracti128_si256(live, 1);
+    const __m128i z0 = _mm256_castsi256_si128(z), z1 = _mm256_extracti128_si256(z, 1);
+    const __m128i zold0 = _mm256_castsi256_si128(zold), zold1 = _mm256_extracti128_si256(zold, 1);
     __m256i c0 = _mm256_set_m128i(flat23, flat01), c1 = c0;
     if (any0 && any1) {
       ColourLanes8<kTex, kTfx>(
