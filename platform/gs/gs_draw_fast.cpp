@@ -2215,7 +2215,8 @@ template <int kTex, u32 kTfx>
   const u32 *const fcol = columns.frame.at + t.px0, *const flines = columns.frame.line;
   const u32 fbase = p.pk_fbase, fpages = p.pk_fpages;
   const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + p.pk_mask;
-  const U32x8 zflip = U32x8{} + kZBlockFlip, zmove = U32x8{} + p.pk_zmove;
+  // Without Z the Z bytes, never read, are the frame's (their prefetch a repeat of the frame's).
+  const U32x8 zflip = U32x8{} + (has_z ? kZBlockFlip : 0u), zmove = U32x8{} + (has_z ? p.pk_zmove : 0u);
   // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
   const s32 ystep = s32(1 + p.scan_skip);
   s32 py = t.py0 + s32((u32(t.py0) ^ p.scan_parity) & p.scan_skip);
@@ -2226,14 +2227,23 @@ template <int kTex, u32 kTfx>
   Store8(ox24 + 8, ox0 + 128);
   Store8(ox24 + 16, ox0 + 256);
   U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
-  // The frame's start plus the offset of py's row of pages.
-  const auto page_row = [&](s32 py) { return fbase + (u32(py) >> 5) * fpages; };
+  // The frame's start plus the offset of py's row of pages, in every lane (hidden from the
+  // optimiser in the AVX2 copy, so that a row's line part is broadcast from memory and added
+  // to it, not added as a scalar and then broadcast).
+  const auto page_row = [&](s32 py) {
+    U32x8 pages = U32x8{} + (fbase + (u32(py) >> 5) * fpages);
+#ifdef GS_FAST_AVX2
+    asm("" : "+x"(pages));
+#endif
+    return pages;
+  };
   // Lists the `len` pixels of row py, on the row of pages whose page_row is `pages`, from box
   // column `first` on, eight at a time: in kSteps steps (1 or 2) where the box is at most
   // 8 kSteps columns wide, else as many as `len` needs. A pixel's byte is its line's part plus
   // its column's (ColumnBytes).
-  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, u32 pages, s32 py, u32 first, u32 len) {
-    const U32x8 frow = U32x8{} + (pages + flines[py]);
+  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, const U32x8& pages, s32 py, u32 first,
+                                    u32 len) {
+    const U32x8 frow = (U32x8{} + flines[py]) + pages;
     // Lists eight pixels from the k-th on, their frame bytes also left in `fbyte`; put_z lists
     // their Z bytes.
     const auto put = [&](u32 k, const U32x8& ox, U32x8* fbyte) {
@@ -2255,22 +2265,18 @@ template <int kTex, u32 kTfx>
       put(0, ox, &f0);
       if (kSteps == 2) put(8, ox + 128, &f8);
       Prefetch(f0[0], pk.fbyte, n, len);
-      if (has_z) {
-        U32x8 z0, z8;
-        put_z(0, f0, &z0);
-        if (kSteps == 2) put_z(8, f8, &z8);
-        Prefetch(z0[0], pk.zbyte, n, len);
-      }
+      U32x8 z0, z8;
+      put_z(0, f0, &z0);
+      if (kSteps == 2) put_z(8, f8, &z8);
+      Prefetch(z0[0], pk.zbyte, n, len);
     } else {
       U32x8 ox = ox0 + first * 16;
       for (u32 k = 0; k < len; k += 8, ox += 128) {
         put(k, ox, &f0);
         Prefetch(f0[0], pk.fbyte, n + k, std::min(len - k, 8u));
-        if (has_z) {
-          U32x8 z0;
-          put_z(k, f0, &z0);
-          Prefetch(z0[0], pk.zbyte, n + k, std::min(len - k, 8u));
-        }
+        U32x8 z0;
+        put_z(k, f0, &z0);
+        Prefetch(z0[0], pk.zbyte, n + k, std::min(len - k, 8u));
       }
     }
     n += len;
@@ -2301,7 +2307,7 @@ template <int kTex, u32 kTfx>
     const auto rows = [&]<u32 kSteps>(std::integral_constant<u32, kSteps> steps) {
       // A row of pages at a time (rows 32 n to 32 n + 31).
       for (s32 end; py <= t.py1;) {
-        const u32 pages = page_row(py);
+        const U32x8 pages = page_row(py);
         for (end = std::min(t.py1, py | 31); py <= end; py += ystep, oy += oy_step) {
           u32 out = NegativeLanes(row[0] | row[1] | row[2]);
           if constexpr (kSteps == 2) {
