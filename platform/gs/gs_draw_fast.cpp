@@ -2227,15 +2227,14 @@ template <int kTex, u32 kTfx>
   Store8(ox24 + 8, ox0 + 128);
   Store8(ox24 + 16, ox0 + 256);
   U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
-  // The frame's start plus the offset of py's row of pages, in every lane (hidden from the
-  // optimiser in the AVX2 copy, so that a row's line part is broadcast from memory and added
-  // to it, not added as a scalar and then broadcast).
-  const auto page_row = [&](s32 py) {
-    U32x8 pages = U32x8{} + (fbase + (u32(py) >> 5) * fpages);
+  // The frame's start plus the offset of py's row of pages, in every lane of *pages (hidden
+  // from the optimiser in the AVX2 copy, so that a row's line part is broadcast from memory and
+  // added to it, not added as a scalar and then broadcast).
+  const auto page_row = [&](s32 py, U32x8* pages) {
+    *pages = U32x8{} + (fbase + (u32(py) >> 5) * fpages);
 #ifdef GS_FAST_AVX2
-    asm("" : "+x"(pages));
+    asm("" : "+x"(*pages));
 #endif
-    return pages;
   };
   // Lists the `len` pixels of row py, on the row of pages whose page_row is `pages`, from box
   // column `first` on, eight at a time: in kSteps steps (1 or 2) where the box is at most
@@ -2307,7 +2306,8 @@ template <int kTex, u32 kTfx>
     const auto rows = [&]<u32 kSteps>(std::integral_constant<u32, kSteps> steps) {
       // A row of pages at a time (rows 32 n to 32 n + 31).
       for (s32 end; py <= t.py1;) {
-        const U32x8 pages = page_row(py);
+        U32x8 pages;
+        page_row(py, &pages);
         for (end = std::min(t.py1, py | 31); py <= end; py += ystep, oy += oy_step) {
           u32 out = NegativeLanes(row[0] | row[1] | row[2]);
           if constexpr (kSteps == 2) {
@@ -2334,7 +2334,10 @@ template <int kTex, u32 kTfx>
     for (; py <= t.py1; py += ystep, oy += oy_step) {
       s32 x0, x1;
       t.RowSpan(py, &x0, &x1);
-      if (x0 <= x1) list(std::integral_constant<u32, 0>{}, page_row(py), py, u32(x0 - t.px0), u32(x1 - x0 + 1));
+      if (x0 > x1) continue;
+      U32x8 pages;
+      page_row(py, &pages);
+      list(std::integral_constant<u32, 0>{}, pages, py, u32(x0 - t.px0), u32(x1 - x0 + 1));
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
