@@ -2364,12 +2364,19 @@ template <int kTex, u32 kTfx>
     if (depth_first) {
       z = _mm256_load_si256(reinterpret_cast<const __m256i*>(passed.z + i));
       zold = _mm256_load_si256(reinterpret_cast<const __m256i*>(passed.zold + i));
-    } else if (has_z) {
+    } else if (has_z && any1) {
       // Both groups' Z words (the lanes past the last pixel read word 0) and their depth tests
       // on eight lanes.
       zold = Gather32x8(pk.zbyte + i);
       const u32 bits = TestDepth8(p, o0.Attr(t, 0), o1.Attr(t, 0), zold, &z, &live);
       any0 = bits & 15, any1 = bits > 15;
+    } else if (has_z) {  // the first group alone
+      __m128d z01, z23;
+      const __m128i zold0 = Gather32(pk.zbyte + i);
+      __m128i z0, live0 = _mm256_castsi256_si128(live);
+      o0.Attr(t, 0, &z01, &z23);
+      any0 = TestDepth(p, z01, z23, zold0, &z0, &live0);
+      zold = _mm256_zextsi128_si256(zold0), z = _mm256_zextsi128_si256(z0), live = _mm256_zextsi128_si256(live0);
     }
     const __m128i live0 = _mm256_castsi256_si128(live), live1 = _mm256_extracti128_si256(live, 1);
     const __m128i z0 = _mm256_castsi256_si128(z), z1 = _mm256_extracti128_si256(z, 1);
