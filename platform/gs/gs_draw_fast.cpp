@@ -1583,6 +1583,13 @@ inline __m128i NewZWords(bool z24, __m128i live, __m128i z, __m128i zold) {
   const __m128i zd = _mm_and_si128(zold, _mm_set1_epi32(s32(p.zbits))), greater = _mm_set1_epi32(p.zgreater);
   return _mm_xor_si128(_mm_cmpeq_epi32(_mm_max_epu32(z, zd), SelectLanes(greater, zd, z)), greater);
 }
+// DecodedDepthPass4 of eight pixels. `p` is a Pipe or a DepthTerms: zbits and zgreater are all
+// it reads.
+template <class P>
+[[gnu::always_inline]] inline __m256i DecodedDepthPass8(const P& p, __m256i z, __m256i zold) {
+  const __m256i zd = _mm256_and_si256(zold, _mm256_set1_epi32(s32(p.zbits))), greater = _mm256_set1_epi32(p.zgreater);
+  return _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(z, zd), Select(greater, zd, z)), greater);
+}
 #endif
 // WriteGroup32 of the common states (GroupKind) in one straight run: every lane of `live` writes
 // its Z (Z24 keeping the top byte of its word) and frame words, and keeps none of its old
@@ -1739,6 +1746,17 @@ template <int kTex, u32 kTfx>
   return _mm_movemask_epi8(*live) != 0;
 #endif
 }
+
+#ifdef GS_FAST_AVX2
+// TestDepth of eight pixels, two groups: their Z attribute as f64 in z03 (pixels 0 to 3) and
+// z47 (4 to 7), their Z words in `zold`; returns the lanes of `live` left, as bits 0 to 7.
+[[gnu::always_inline]] inline u32 TestDepth8(const Pipe& p, __m256d z03, __m256d z47, __m256i zold, __m256i* z,
+                                             __m256i* live) {
+  *z = _mm256_set_m128i(FragZ4(p, z47), FragZ4(p, z03));
+  *live = _mm256_and_si256(*live, DecodedDepthPass8(p, *z, zold));
+  return u32(_mm256_movemask_ps(_mm256_castsi256_ps(*live)));
+}
+#endif
 
 // TestDepth of four pixels at offsets o01, o23 of the row's base.
 [[gnu::always_inline]] inline bool TestGroupDepth(const Pipe& p, const __m128d* base, const __m128d* grad,
@@ -1904,6 +1922,11 @@ static_assert(kPackWidth <= 32);
 [[gnu::always_inline]] inline __m128i Gather32(const u32* b) {
   return _mm_setr_epi32(s32(Load32(b[0])), s32(Load32(b[1])), s32(Load32(b[2])), s32(Load32(b[3])));
 }
+#ifdef GS_FAST_AVX2
+// The words at bytes b[0..7] of local memory, by scalar loads (a gather instruction takes over
+// twice as long for eight words on the processors measured).
+[[gnu::always_inline]] inline __m256i Gather32x8(const u32* b) { return _mm256_set_m128i(Gather32(b + 4), Gather32(b)); }
+#endif
 // A whole group (every group of a triangle but its last) is stored without a test per lane; the
 // lanes past n are never stored, as their bytes may be another pixel's word (or byte 0).
 [[gnu::always_inline]] inline void Scatter32(const u32* b, __m128i v, u32 n) {
@@ -2009,13 +2032,15 @@ struct PackIndices {
 constexpr PackIndices kPackIndices;
 #endif
 
-// The depth state and the Z attribute's terms that FragZ4, DepthPass4 and LaneOffsets's Attr
-// (of attribute 0) read, copied out of a Pipe and a TriSetup: a read of any other member of
-// those would not compile here.
+// The depth state and the Z attribute's terms that FragZ4, DepthPass4, DecodedDepthPass8 and
+// LaneOffsets's Attr (of attribute 0) read, copied out of a Pipe and a TriSetup: a read of any
+// other member of those would not compile here.
 struct DepthTerms {
   u32 zkind, ztst;
   f64 zmax;
   f64 at0[1], gy[1], gx[1];  // the Z attribute's
+  u32 zbits;
+  s32 zgreater;
 };
 
 // The depth test of listed pixels 0 .. n - 1 (see DepthFirst), eight (four) at a time: the
@@ -2025,7 +2050,7 @@ struct DepthTerms {
                                                  u32 n) {
   // The depth state and the Z attribute's terms in a local: no store to pk's or d's lists can
   // reach them, so they stay in registers through the loop.
-  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}};
+  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}, p.zbits, p.zgreater};
   u32 m = 0;
 #ifdef GS_FAST_AVX2
   const __m256i nibble = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
@@ -2035,9 +2060,8 @@ struct DepthTerms {
     const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
     const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i), zb = load(pk.zbyte + i);
     const __m128i z0 = FragZ4(zt, LaneOffsets(pk, i).Attr(zt, 0)), z1 = FragZ4(zt, LaneOffsets(pk, i + 4).Attr(zt, 0));
-    const __m128i zold0 = Gather32(pk.zbyte + i), zold1 = Gather32(pk.zbyte + i + 4);
-    const __m256i z = _mm256_set_m128i(z1, z0), zold = _mm256_set_m128i(zold1, zold0);
-    const __m256i pass = _mm256_set_m128i(DepthPass4(zt, z1, zold1), DepthPass4(zt, z0, zold0));
+    const __m256i zold = Gather32x8(pk.zbyte + i), z = _mm256_set_m128i(z1, z0);
+    const __m256i pass = DecodedDepthPass8(zt, z, zold);
     const u32 bits = u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(pass, index))));
     const __m256i to = _mm256_srlv_epi32(_mm256_set1_epi32(s32(kPackIndices.at[bits])), nibble);
     const auto put = [&](void* at, __m256i v) {
@@ -2080,10 +2104,20 @@ using U32x8 = u32 __attribute__((vector_size(32)));
 // and sum to 0, so the largest in magnitude is the sum of the other two's magnitudes, and W is
 // half the sum of the three magnitudes (4 W H < 2^32).
 inline bool TriangleFitsLanes(const TriSetup& t) {
+#ifdef GS_FAST_AVX2
+  // Each edge's dx and dy (within 2^17 in magnitude: their low words as s32) in lanes 0 and 2,
+  // their magnitudes summed, then multiplied as unsigned words into 64 bits.
+  const auto abs_dxdy = [&](u32 i) {
+    return _mm_abs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&t.e[i].dx)));
+  };
+  const __m128i sum = _mm_add_epi32(_mm_add_epi32(abs_dxdy(0), abs_dxdy(1)), abs_dxdy(2));
+  return _mm_testz_si128(_mm_mul_epu32(sum, _mm_srli_si128(sum, 8)), _mm_setr_epi32(0, -1, 0, 0));
+#else
   const auto sum_abs = [&](s64 TriSetup::Edge::*d) {
     return std::abs(t.e[0].*d) + std::abs(t.e[1].*d) + std::abs(t.e[2].*d);
   };
   return sum_abs(&TriSetup::Edge::dx) * sum_abs(&TriSetup::Edge::dy) < s64{1} << 32;
+#endif
 }
 // The lanes whose edge values (three ORed together) are negative, as bits 0 to 7.
 [[gnu::always_inline]] inline u32 NegativeLanes(const U32x8& v) {
@@ -2186,7 +2220,8 @@ template <int kTex, u32 kTfx>
   const u32 *const fcol = columns.frame.at + t.px0, *const flines = columns.frame.line;
   const u32 fbase = p.pk_fbase, fpages = p.pk_fpages;
   const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + p.pk_mask;
-  const U32x8 zflip = U32x8{} + kZBlockFlip, zmove = U32x8{} + p.pk_zmove;
+  // Without Z the Z bytes, never read, are the frame's (their prefetch a repeat of the frame's).
+  const U32x8 zflip = U32x8{} + (has_z ? kZBlockFlip : 0u), zmove = U32x8{} + (has_z ? p.pk_zmove : 0u);
   // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
   const s32 ystep = s32(1 + p.scan_skip);
   s32 py = t.py0 + s32((u32(t.py0) ^ p.scan_parity) & p.scan_skip);
@@ -2197,14 +2232,22 @@ template <int kTex, u32 kTfx>
   Store8(ox24 + 8, ox0 + 128);
   Store8(ox24 + 16, ox0 + 256);
   U32x8 oy = U32x8{} + u32(py * 16 - t.vy0);
-  // The frame's start plus the offset of py's row of pages.
-  const auto page_row = [&](s32 py) { return fbase + (u32(py) >> 5) * fpages; };
+  // The frame's start plus the offset of py's row of pages, in every lane of *pages (hidden
+  // from the optimiser in the AVX2 copy, so that a row's line part is broadcast from memory and
+  // added to it, not added as a scalar and then broadcast).
+  const auto page_row = [&](s32 py, U32x8* pages) {
+    *pages = U32x8{} + (fbase + (u32(py) >> 5) * fpages);
+#ifdef GS_FAST_AVX2
+    asm("" : "+x"(*pages));
+#endif
+  };
   // Lists the `len` pixels of row py, on the row of pages whose page_row is `pages`, from box
   // column `first` on, eight at a time: in kSteps steps (1 or 2) where the box is at most
   // 8 kSteps columns wide, else as many as `len` needs. A pixel's byte is its line's part plus
   // its column's (ColumnBytes).
-  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, u32 pages, s32 py, u32 first, u32 len) {
-    const U32x8 frow = U32x8{} + (pages + flines[py]);
+  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, const U32x8& pages, s32 py, u32 first,
+                                    u32 len) {
+    const U32x8 frow = (U32x8{} + flines[py]) + pages;
     // Lists eight pixels from the k-th on, their frame bytes also left in `fbyte`; put_z lists
     // their Z bytes.
     const auto put = [&](u32 k, const U32x8& ox, U32x8* fbyte) {
@@ -2226,22 +2269,18 @@ template <int kTex, u32 kTfx>
       put(0, ox, &f0);
       if (kSteps == 2) put(8, ox + 128, &f8);
       Prefetch(f0[0], pk.fbyte, n, len);
-      if (has_z) {
-        U32x8 z0, z8;
-        put_z(0, f0, &z0);
-        if (kSteps == 2) put_z(8, f8, &z8);
-        Prefetch(z0[0], pk.zbyte, n, len);
-      }
+      U32x8 z0, z8;
+      put_z(0, f0, &z0);
+      if (kSteps == 2) put_z(8, f8, &z8);
+      Prefetch(z0[0], pk.zbyte, n, len);
     } else {
       U32x8 ox = ox0 + first * 16;
       for (u32 k = 0; k < len; k += 8, ox += 128) {
         put(k, ox, &f0);
         Prefetch(f0[0], pk.fbyte, n + k, std::min(len - k, 8u));
-        if (has_z) {
-          U32x8 z0;
-          put_z(k, f0, &z0);
-          Prefetch(z0[0], pk.zbyte, n + k, std::min(len - k, 8u));
-        }
+        U32x8 z0;
+        put_z(k, f0, &z0);
+        Prefetch(z0[0], pk.zbyte, n + k, std::min(len - k, 8u));
       }
     }
     n += len;
@@ -2272,7 +2311,8 @@ template <int kTex, u32 kTfx>
     const auto rows = [&]<u32 kSteps>(std::integral_constant<u32, kSteps> steps) {
       // A row of pages at a time (rows 32 n to 32 n + 31).
       for (s32 end; py <= t.py1;) {
-        const u32 pages = page_row(py);
+        U32x8 pages;
+        page_row(py, &pages);
         for (end = std::min(t.py1, py | 31); py <= end; py += ystep, oy += oy_step) {
           u32 out = NegativeLanes(row[0] | row[1] | row[2]);
           if constexpr (kSteps == 2) {
@@ -2299,7 +2339,10 @@ template <int kTex, u32 kTfx>
     for (; py <= t.py1; py += ystep, oy += oy_step) {
       s32 x0, x1;
       t.RowSpan(py, &x0, &x1);
-      if (x0 <= x1) list(std::integral_constant<u32, 0>{}, page_row(py), py, u32(x0 - t.px0), u32(x1 - x0 + 1));
+      if (x0 > x1) continue;
+      U32x8 pages;
+      page_row(py, &pages);
+      list(std::integral_constant<u32, 0>{}, pages, py, u32(x0 - t.px0), u32(x1 - x0 + 1));
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
@@ -2317,29 +2360,32 @@ template <int kTex, u32 kTfx>
   // listed pixels never share a frame or Z word (PackedPixels; after a depth-first pass no two
   // of the triangle's pixels do, see DepthFirst), so the second group's Z words may be read
   // and tested before the first group is written.
-  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (u32 i = 0; i < n; i += 8) {
     const LaneOffsets o0(pk, i), o1(pk, i + 4);
     const s32 left = s32(n - i);  // pixels from group 0 on
-    __m128i live0 = _mm_cmpgt_epi32(_mm_set1_epi32(left), lane), live1 = _mm_cmpgt_epi32(_mm_set1_epi32(left - 4), lane);
-    __m128i z0 = _mm_setzero_si128(), zold0 = z0, z1 = z0, zold1 = z0;
+    __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane), z = _mm256_setzero_si256(), zold = z;
     bool any0 = true, any1 = left > 4;
     if (depth_first) {
-      z0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.z + i));
-      zold0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.zold + i));
-      z1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.z + i + 4));
-      zold1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(passed.zold + i + 4));
-    } else if (has_z) {
+      z = _mm256_load_si256(reinterpret_cast<const __m256i*>(passed.z + i));
+      zold = _mm256_load_si256(reinterpret_cast<const __m256i*>(passed.zold + i));
+    } else if (has_z && any1) {
+      // Both groups' Z words (the lanes past the last pixel read word 0) and their depth tests
+      // on eight lanes.
+      zold = Gather32x8(pk.zbyte + i);
+      const u32 bits = TestDepth8(p, o0.Attr(t, 0), o1.Attr(t, 0), zold, &z, &live);
+      any0 = bits & 15, any1 = bits > 15;
+    } else if (has_z) {  // the first group alone
       __m128d z01, z23;
-      zold0 = Gather32(pk.zbyte + i);
+      const __m128i zold0 = Gather32(pk.zbyte + i);
+      __m128i z0, live0 = _mm256_castsi256_si128(live);
       o0.Attr(t, 0, &z01, &z23);
       any0 = TestDepth(p, z01, z23, zold0, &z0, &live0);
-      if (any1) {
-        zold1 = Gather32(pk.zbyte + i + 4);
-        o1.Attr(t, 0, &z01, &z23);
-        any1 = TestDepth(p, z01, z23, zold1, &z1, &live1);
-      }
+      zold = _mm256_zextsi128_si256(zold0), z = _mm256_zextsi128_si256(z0), live = _mm256_zextsi128_si256(live0);
     }
+    const __m128i live0 = _mm256_castsi256_si128(live), live1 = _mm256_extracti128_si256(live, 1);
+    const __m128i z0 = _mm256_castsi256_si128(z), z1 = _mm256_extracti128_si256(z, 1);
+    const __m128i zold0 = _mm256_castsi256_si128(zold), zold1 = _mm256_extracti128_si256(zold, 1);
     __m256i c0 = _mm256_set_m128i(flat23, flat01), c1 = c0;
     if (any0 && any1) {
       ColourLanes8<kTex, kTfx>(
