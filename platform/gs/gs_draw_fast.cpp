@@ -2360,6 +2360,11 @@ template <int kTex, u32 kTfx>
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
   if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
+  // Alpha constant over the triangle (both its gradients 0, as under a constant vertex alpha):
+  // every lane's ((at0 + 0 oy) + 0 ox) + 1/4096 is at0 + 1/4096, taken once (a zero product
+  // added to a nonzero at0 leaves it, and for an at0 of either zero the bias's sum is the same).
+  const bool alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
+  const f32 alpha = f32(t.at0[4] + 1.0 / 4096);
 #ifdef GS_FAST_AVX2
   // Two groups at a time: where both have pixels left after their depth tests, they are
   // coloured together on eight lanes, then written together (WriteGroupPairZ) under the
@@ -2367,11 +2372,8 @@ template <int kTex, u32 kTfx>
   // frame or Z word (PackedPixels; after a depth-first pass no two of the triangle's pixels do,
   // see DepthFirst), so the second group's Z words may be read and tested before the first
   // group is written.
-  // Alpha constant over the triangle (both its gradients 0, as under a constant vertex alpha):
-  // every lane's ((at0 + 0 oy) + 0 ox) + 1/4096 is at0 + 1/4096, taken once (a zero product
-  // added to a nonzero at0 leaves it, and for an at0 of either zero the bias's sum is the same).
-  const bool alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
-  const __m256 alpha8 = _mm256_set1_ps(f32(t.at0[4] + 1.0 / 4096));
+  const __m256 alpha8 = _mm256_set1_ps(alpha);
+  const __m256i flat0123 = _mm256_set_m128i(flat23, flat01);
   const u8 kind = p.group_kind;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (u32 i = 0; i < n; i += 8) {
@@ -2398,7 +2400,7 @@ template <int kTex, u32 kTfx>
       z = _mm256_set_m128i(z1, z0), zold = _mm256_set_m128i(zold1, zold0), live = _mm256_set_m128i(live1, live0);
     }
     if (!any0 && !any1) continue;
-    __m256i c0 = _mm256_set_m128i(flat23, flat01), c1 = c0;
+    __m256i c0 = flat0123, c1 = c0;
     // Attribute a of four pixels at `o`, alpha taken once where constant.
     const auto attr4 = [&](const LaneOffsets& o) {
       return [&](u32 a, auto... bias) {
@@ -2458,7 +2460,13 @@ template <int kTex, u32 kTfx>
       if (!TestDepth(p, z01, z23, zold, &z, &live)) continue;
     }
     Colours2 c{flat01, flat23};
-    ColourLanes<kTex, kTfx>(p, [&](u32 a, auto... bias) { return o.Attr4(t, a, bias...); }, flat, &c);
+    ColourLanes<kTex, kTfx>(
+        p,
+        [&](u32 a, auto... bias) {
+          if (sizeof...(bias) && a == 4 && alpha_const) return _mm_set1_ps(alpha);
+          return o.Attr4(t, a, bias...);
+        },
+        flat, &c);
     WriteGroup32(
         p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
         [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);
