@@ -1943,6 +1943,60 @@ static_assert(kPackWidth <= 32);
   if (n > 2) Store32(b[2], w[2]);
 }
 
+#ifdef GS_FAST_AVX2
+// SelectLanes and SelectBytes of eight lanes.
+inline __m256i SelectLanes(__m256i mask, __m256i a, __m256i b) {
+  __m256 r;
+  asm("vblendvps %3, %2, %1, %0"
+      : "=x"(r)
+      : "x"(_mm256_castsi256_ps(b)), "x"(_mm256_castsi256_ps(a)), "x"(_mm256_castsi256_ps(mask)));
+  return _mm256_castps_si256(r);
+}
+inline __m256i SelectBytes(__m256i mask, __m256i a, __m256i b) {
+  __m256i r;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(b), "x"(a), "x"(mask));
+  return r;
+}
+// WriteGroupZ of two groups of listed pixels at once, eight pixels whose frame and Z bytes are
+// fb[0..7] and zb[0..7], the first `left` (1 or more) of them listed: pixels 0 to 3 (group 0)
+// and 4 to 7 (group 1) with their Z `z`, Z words `zold` and colours `c0` and `c1`, where `live`
+// holds the lanes written. The eight frame words are read by one gather (every listed byte,
+// and the padding's past them, lies in local memory), the two groups blended and packed
+// together, and the words of the listed pixels stored lane by lane, a group without a live
+// lane storing its words back as they were. No two of the eight pixels share a word, and none's
+// frame word is another's Z word (PackedPixels), so reading all their words before writing any
+// gives the bytes of the pixel-by-pixel order.
+template <bool kBlend, bool kZ24>
+[[gnu::always_inline]] inline void WriteGroupPairZ(Pipe& p, const u32* fb, const u32* zb, u32 left, __m256i z,
+                                                   __m256i zold, __m256i live, __m256i c0, __m256i c1) {
+  const __m256i old = _mm256_i32gather_epi32(reinterpret_cast<const int*>(g_mem),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fb)), 1);
+  const __m256i zw = kZ24 ? SelectBytes(_mm256_srli_epi32(live, 8), z, zold) : SelectLanes(live, z, zold);
+  if constexpr (kBlend) {
+    c0 = BlendMix2(true, c0, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(old)));
+    c1 = BlendMix2(true, c1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(old, 1)));
+  }
+  const __m256i v = SelectLanes(live, _mm256_permute4x64_epi64(_mm256_packus_epi16(c0, c1), 0xd8), old);
+  p.written += u32(__builtin_popcount(_mm256_movemask_ps(_mm256_castsi256_ps(live))));
+  const __m128i z03 = _mm256_castsi256_si128(zw), z47 = _mm256_extracti128_si256(zw, 1);
+  const __m128i v03 = _mm256_castsi256_si128(v), v47 = _mm256_extracti128_si256(v, 1);
+  const auto put = [&](u32 k, __m128i zk, __m128i vk) __attribute__((always_inline)) {
+    Store32(zb[k], u32(_mm_cvtsi128_si32(zk)));
+    Store32(fb[k], u32(_mm_cvtsi128_si32(vk)));
+  };
+  switch (std::min(left, 8u)) {  // Z then frame word of each pixel, from the last
+    case 8: put(7, _mm_shuffle_epi32(z47, 3), _mm_shuffle_epi32(v47, 3)); [[fallthrough]];
+    case 7: put(6, _mm_shuffle_epi32(z47, 2), _mm_shuffle_epi32(v47, 2)); [[fallthrough]];
+    case 6: put(5, _mm_shuffle_epi32(z47, 1), _mm_shuffle_epi32(v47, 1)); [[fallthrough]];
+    case 5: put(4, z47, v47); [[fallthrough]];
+    case 4: put(3, _mm_shuffle_epi32(z03, 3), _mm_shuffle_epi32(v03, 3)); [[fallthrough]];
+    case 3: put(2, _mm_shuffle_epi32(z03, 2), _mm_shuffle_epi32(v03, 2)); [[fallthrough]];
+    case 2: put(1, _mm_shuffle_epi32(z03, 1), _mm_shuffle_epi32(v03, 1)); [[fallthrough]];
+    default: put(0, z03, v03);
+  }
+}
+#endif
+
 // Attribute i of four pixels each at its own row offset oy and column offset ox (12.4 units
 // from the first vertex): (at0 + gy oy) + gx ox, rounded as RowBase and AttrsAt round them.
 // The terms come from `t`, a TriSetup or (attribute 0) a DepthTerms.
@@ -2354,12 +2408,21 @@ template <int kTex, u32 kTfx>
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
   if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
+  // Alpha constant over the triangle (both its gradients 0, as under a constant vertex alpha):
+  // every lane's ((at0 + 0 oy) + 0 ox) + 1/4096 is at0 + 1/4096, taken once (a zero product
+  // added to a nonzero at0 leaves it, and for an at0 of either zero the bias's sum is the same).
+  const bool alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
+  const f32 alpha = f32(t.at0[4] + 1.0 / 4096);
 #ifdef GS_FAST_AVX2
   // Two groups at a time: where both have pixels left after their depth tests, they are
-  // coloured together on eight lanes, then written one after the other. Eight consecutive
-  // listed pixels never share a frame or Z word (PackedPixels; after a depth-first pass no two
-  // of the triangle's pixels do, see DepthFirst), so the second group's Z words may be read
-  // and tested before the first group is written.
+  // coloured together on eight lanes, then written together (WriteGroupPairZ) under the
+  // common states, else one after the other. Eight consecutive listed pixels never share a
+  // frame or Z word (PackedPixels; after a depth-first pass no two of the triangle's pixels do,
+  // see DepthFirst), so the second group's Z words may be read and tested before the first
+  // group is written.
+  const __m256 alpha8 = _mm256_set1_ps(alpha);
+  const __m256i flat0123 = _mm256_set_m128i(flat23, flat01);
+  const u8 kind = p.group_kind;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (u32 i = 0; i < n; i += 8) {
     const LaneOffsets o0(pk, i), o1(pk, i + 4);
@@ -2383,28 +2446,48 @@ template <int kTex, u32 kTfx>
       any0 = TestDepth(p, z01, z23, zold0, &z0, &live0);
       zold = _mm256_zextsi128_si256(zold0), z = _mm256_zextsi128_si256(z0), live = _mm256_zextsi128_si256(live0);
     }
-    const __m128i live0 = _mm256_castsi256_si128(live), live1 = _mm256_extracti128_si256(live, 1);
-    const __m128i z0 = _mm256_castsi256_si128(z), z1 = _mm256_extracti128_si256(z, 1);
-    const __m128i zold0 = _mm256_castsi256_si128(zold), zold1 = _mm256_extracti128_si256(zold, 1);
-    __m256i c0 = _mm256_set_m128i(flat23, flat01), c1 = c0;
+    if (!any0 && !any1) continue;
+    __m256i c0 = flat0123, c1 = c0;
+    // Attribute a of four pixels at `o`, alpha taken once where constant.
+    const auto attr4 = [&](const LaneOffsets& o) {
+      return [&](u32 a, auto... bias) {
+        if (sizeof...(bias) && a == 4 && alpha_const) return _mm256_castps256_ps128(alpha8);
+        return o.Attr4(t, a, bias...);
+      };
+    };
     if (any0 && any1) {
       ColourLanes8<kTex, kTfx>(
-          p, [&](u32 a, auto... bias) { return _mm256_set_m128(o1.Attr4(t, a, bias...), o0.Attr4(t, a, bias...)); },
+          p,
+          [&](u32 a, auto... bias) {
+            if (sizeof...(bias) && a == 4 && alpha_const) return alpha8;
+            return _mm256_set_m128(o1.Attr4(t, a, bias...), o0.Attr4(t, a, bias...));
+          },
           flat, &c0, &c1);
     } else if (any0) {
-      ColourLanes<kTex, kTfx>(p, [&](u32 a, auto... bias) { return o0.Attr4(t, a, bias...); }, flat, &c0);
-    } else if (any1) {
-      ColourLanes<kTex, kTfx>(p, [&](u32 a, auto... bias) { return o1.Attr4(t, a, bias...); }, flat, &c1);
+      ColourLanes<kTex, kTfx>(p, attr4(o0), flat, &c0);
+    } else {
+      ColourLanes<kTex, kTfx>(p, attr4(o1), flat, &c1);
     }
-    const auto write = [&](u32 at, u32 count, __m128i z, __m128i zold, __m128i live, __m256i c)
-                           __attribute__((always_inline)) {
-      const u32 *fb = pk.fbyte + at, *zb = pk.zbyte + at;
-      WriteGroup32(
-          p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
-          [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);
-    };
-    if (any0) write(i, std::min(4u, n - i), z0, zold0, live0, c0);
-    if (any1) write(i + 4, std::min(4u, n - i - 4), z1, zold1, live1, c1);
+    const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
+    if (kind == kGroupZ24Mix) WriteGroupPairZ<true, true>(p, fb, zb, u32(left), z, zold, live, c0, c1);
+    else if (kind == kGroupZ24) WriteGroupPairZ<false, true>(p, fb, zb, u32(left), z, zold, live, c0, c1);
+    else if (kind == kGroupZ32Mix) WriteGroupPairZ<true, false>(p, fb, zb, u32(left), z, zold, live, c0, c1);
+    else if (kind == kGroupZ32) WriteGroupPairZ<false, false>(p, fb, zb, u32(left), z, zold, live, c0, c1);
+    else {
+      const auto write = [&](u32 at, u32 count, __m128i z, __m128i zold, __m128i live, __m256i c)
+                             __attribute__((always_inline)) {
+        const u32 *fb = pk.fbyte + at, *zb = pk.zbyte + at;
+        WriteGroup32(
+            p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
+            [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);
+      };
+      if (any0)
+        write(i, std::min(4u, n - i), _mm256_castsi256_si128(z), _mm256_castsi256_si128(zold),
+              _mm256_castsi256_si128(live), c0);
+      if (any1)
+        write(i + 4, std::min(4u, n - i - 4), _mm256_extracti128_si256(z, 1), _mm256_extracti128_si256(zold, 1),
+              _mm256_extracti128_si256(live, 1), c1);
+    }
   }
 #else
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
@@ -2424,7 +2507,13 @@ template <int kTex, u32 kTfx>
       if (!TestDepth(p, z01, z23, zold, &z, &live)) continue;
     }
     Colours2 c{flat01, flat23};
-    ColourLanes<kTex, kTfx>(p, [&](u32 a, auto... bias) { return o.Attr4(t, a, bias...); }, flat, &c);
+    ColourLanes<kTex, kTfx>(
+        p,
+        [&](u32 a, auto... bias) {
+          if (sizeof...(bias) && a == 4 && alpha_const) return _mm_set1_ps(alpha);
+          return o.Attr4(t, a, bias...);
+        },
+        flat, &c);
     WriteGroup32(
         p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
         [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);

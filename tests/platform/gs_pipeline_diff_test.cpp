@@ -615,6 +615,37 @@ TEST_P(GsPipelineDiff, PackedTrianglesColouredEightPixelsAtOnceDrawAsReference) 
   }, 1000);
 }
 
+// Packed Gouraud triangles whose alpha is the same at all three vertices (0, 1, 127, 128, 255
+// or any), so that every pixel's is the first vertex's, or at two of them lined up on a row or
+// a column, so that it varies along one axis alone; now and then r, g and b the same too. Small
+// and larger boxes (coloured a group at a time or depth-tested first), every writer state.
+TEST_P(GsPipelineDiff, PackedTrianglesOfConstantAlphaDrawAsReference) {
+  RunNarrowedBatches(0x3c6ef372fe94f82bull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    GroupWriterState(r, &w);
+    w.push_back({gs::XYOFFSET_1, 0});
+    w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+    const bool uv = r.Chance(50);
+    w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, 1) | Bits(4, 1, r.Chance(70)) |
+                               Bits(5, 1, r.Chance(20)) | Bits(6, 1, r.Chance(70)) | Bits(8, 1, uv)});
+    const u32 cx = (16 + r.Below(300)) * 16, cy = (16 + r.Below(300)) * 16, size = (3 + r.Below(8)) * 16;
+    u32 x[3], y[3];
+    for (u32 v = 0; v < 3; ++v) x[v] = cx + r.Below(size + 1), y[v] = cy + r.Below(size + 1);
+    const u32 lined = r.Below(3);  // all alphas equal, or vertices 0 and 1 on a row or a column
+    if (lined == 1) y[1] = y[0];
+    if (lined == 2) x[1] = x[0];
+    const u32 alpha = r.Pick({0u, 1u, 127u, 128u, 255u, r.Below(256)});
+    const u32 rgb = r.Next() & 0xffffff;
+    const bool same_rgb = r.Chance(20);
+    for (u32 v = 0; v < 3; ++v) {
+      PackedTriangleVertex(r, uv, x[v], y[v], &w);
+      Write& rgbaq = w[w.size() - 3];
+      const u32 a = lined != 0 && v == 2 ? r.Below(256) : alpha;
+      rgbaq.value = (rgbaq.value & ~u64{0xffffffffu}) | (same_rgb ? rgb : r.Next() & 0xffffff) | u64{a} << 24;
+    }
+  }, 2000);
+}
+
 // Packed STQ triangles whose Q is 0 at some or all of their pixels, where S/Q and T/Q must come
 // out 0 (not infinite): Q 0 (or -0) at every vertex, so at every pixel, or rising from -1 to 1
 // across a box nine pixels wide, exactly 0 down its middle column, so that the pixels of one
