@@ -3295,8 +3295,9 @@ inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst 
 // compared, so a state written again with the same words is not decoded again.
 struct DecodedState {
   bool valid = false;
-  u64 serial = 0;
+  u64 serial = ~u64{0};  // never issued before the first decoding
   u64 attr = 0;
+  u64 prim = 0;  // the PRIM word attr was last found from under this serial
   u64 key[kCtxKeyRegs] = {};
   Ctx c{};
   Pipe p{};
@@ -3314,6 +3315,12 @@ struct DecodedState {
   // A primitive whose pages are listed (OnePage, FewPages) tests depth early when its Z pages are
   // distinct from one another and from its frame pages.
   bool early_z_listed = false;
+  // The same for a box in one page of each buffer (OnePage): its Z page and frame page lie at
+  // one offset from zpage0 and fpage0, distinct when those are.
+  bool early_z_one = false;
+  // The colouring reads Q and its gradients: STQ texturing, or UV texturing whose filter
+  // follows the magnification (kSwitchUv).
+  bool q_read = false;
   u32 pw_shift = 0, ph_shift = 0, page_row = 0, fpage0 = 0, zpage0 = 0;
   alignas(16) u32 page_shifts[4] = {};  // pw_shift, pw_shift, ph_shift, ph_shift: a box's shifts to pages
 };
@@ -3338,19 +3345,22 @@ bool BindTexture(DecodedState& d, const s32 box[4], const PrimPages& pages) {
 }
 
 // The decoded state of the present registers. Its pipeline is the one drawing the primitive:
-// only tex, early_z and written change per primitive, and are set for each.
-DecodedState& DecodeState(PrimReg attr);
+// only tex, early_z and written change per primitive, and are set for each. Under one serial
+// PRMODECONT and PRMODE keep their words, so the drawing attributes follow from PRIM's alone.
+DecodedState& DecodeState();
 [[gnu::always_inline]] inline DecodedState& CurrentState() {
-  const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
-  if (d.valid && d.serial == g.state_serial && d.attr == attr.v) [[likely]]
+  if (d.serial == g.state_serial && d.prim == g.regs[PRIM]) [[likely]]
     return d;
-  return DecodeState(attr);
+  return DecodeState();
 }
 // CurrentState's work after register writes, kept out of line: a run of primitives under one
 // state takes the test above alone.
-[[gnu::noinline]] DecodedState& DecodeState(PrimReg attr) {
+[[gnu::noinline]] DecodedState& DecodeState() {
+  const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
+  d.prim = g.regs[PRIM];
+  if (d.valid && d.serial == g.state_serial && d.attr == attr.v) return d;
   u64 key[kCtxKeyRegs];
   CtxKeyOf(attr, key);
   d.serial = g.state_serial;
@@ -3371,6 +3381,7 @@ DecodedState& DecodeState(PrimReg attr);
     const Layout &fl = *d.p.fl, &zl = *d.p.zl;
     d.z_written = d.p.zkind != kNoZ && d.p.zwrite;
     d.early_z_listed = !d.p.groups && DepthTestRejects(d.p);
+    d.q_read = d.tex_mode == kNearestSt || d.tex_mode == kLinearSt || d.tex_mode == kSwitchSt || d.tex_mode == kSwitchUv;
     d.one_grid = d.p.zkind == kNoZ ||
                  (zl.pw_shift == fl.pw_shift && zl.ph_shift == fl.ph_shift && zl.half_width == fl.half_width);
     d.pw_shift = fl.pw_shift;
@@ -3380,6 +3391,7 @@ DecodedState& DecodeState(PrimReg attr);
     d.page_row = PageOf(fl, 0, d.p.fbw, 0, 1);
     d.fpage0 = PageOf(fl, d.p.fbp, d.p.fbw, 0, 0);
     d.zpage0 = PageOf(zl, d.p.zbp, d.p.fbw, 0, 0);
+    d.early_z_one = d.early_z_listed && d.zpage0 != d.fpage0;
   }
   return d;
 }
@@ -3505,11 +3517,13 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(e + 2 * sizeof(TriSetup::Edge)), _mm256_extracti128_si256(even, 1));
   };
   store(0, dx64, dy64);
-  store(16, x64, y64);
-  store(32, b64, k0);
+  // Of the rest, the rasterisers read k0 alone (RowSpan's and the lanes' edge values), and
+  // nattr never (they step the attributes they use): x0, y0, bias and nattr are left unset.
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&t->e[0].k0), _mm256_castsi256_si128(k0));
+  _mm_storeh_pd(reinterpret_cast<f64*>(&t->e[1].k0), _mm_castsi128_pd(_mm256_castsi256_si128(k0)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&t->e[2].k0), _mm256_extracti128_si256(k0, 1));
   t->vx0 = v[0]->x;
   t->vy0 = v[0]->y;
-  t->nattr = c.attr.TME() ? kAttrs : 6;  // texture coordinates only when texturing
   t->last = &in[2];
   return true;
 }
@@ -3559,8 +3573,9 @@ using F64x2 = f64 __attribute__((vector_size(16)));
 // SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
 // scalar operations on the same values in the same order (a division of vectors rounds every
 // lane as the scalar division does), so the set-up holds the same bits. The box comes first:
-// a triangle outside the scissor needs no gradients.
-bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
+// a triangle outside the scissor needs no gradients. Q's gradients are worked out only when
+// the colouring reads them (q_read).
+bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t) {
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
   const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
   if (area == 0) return false;
@@ -3589,6 +3604,10 @@ bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
   };
   gradients(lo0, lo1, lo2, t->gx, t->gy);
   gradients(hi0, hi1, hi2, t->gx + 4, t->gy + 4);
+  if (!q_read) {  // Q's gradients are not read: 0 in their place
+    t->gx[8] = t->gy[8] = 0;
+    return true;
+  }
   const f64 d1 = q1 - q0, d2 = q2 - q0;
   const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
   t->gx[8] = gq[0];
@@ -3628,10 +3647,12 @@ template <class Setup>
         return ReferenceDrawPrimitive(type, v);
   }
   // Early depth testing needs the Z pages distinct from one another and from the frame pages.
-  bool early_z = state.early_z_listed;
-  for (u32 i = 0; i < n && early_z; ++i) {
-    for (u32 j = 0; j < i; ++j) early_z &= zpage[j] != zpage[i];
-    for (u32 j = 0; j < n; ++j) early_z &= fpage[j] != zpage[i];
+  bool early_z = n == 1 ? state.early_z_one : state.early_z_listed;
+  if (n > 1) {
+    for (u32 i = 0; i < n && early_z; ++i) {
+      for (u32 j = 0; j < i; ++j) early_z &= zpage[j] != zpage[i];
+      for (u32 j = 0; j < n; ++j) early_z &= fpage[j] != zpage[i];
+    }
   }
   p.early_z = early_z;
   // The pages marked before the drawing, which does not read the marks: fewer values live
@@ -3704,7 +3725,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
                   offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
                   offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
     TriSetup t;
-    if (!SetUpTriangleFast(state.c, v, &t)) return;
+    if (!SetUpTriangleFast(state.c, state.q_read, v, &t)) return;
     DrawFast(state, type, v, t, &t.px0);
   } else {
     SpriteSetup s;
