@@ -3557,11 +3557,14 @@ using F64x2 = f64 __attribute__((vector_size(16)));
   };
   const __m128i frgb = load(offsetof(Vertex, f));
   *zrgb = F64x4(words(_mm_blend_epi32(frgb, load(offsetof(Vertex, z)), 0b0001)));
+  // A and F (8 bits), U and V (14 bits) lie below 2^31: converted as signed words, exactly.
   const __m128i af = _mm_unpacklo_epi32(load(offsetof(Vertex, a)), frgb);  // A, F in the low lanes
-  if (fst) {  // U and V below 2^14; the division by 16 exact
-    *afst = F64x4(words(_mm_unpacklo_epi64(af, load2(offsetof(Vertex, u))))) * F64x4{1, 1, 1.0 / 16, 1.0 / 16};
+  if (fst) {  // the division by 16 exact
+    *afst = F64x4(_mm256_cvtepi32_pd(_mm_unpacklo_epi64(af, load2(offsetof(Vertex, u))))) *
+            F64x4{1, 1, 1.0 / 16, 1.0 / 16};
   } else {
-    *afst = F64x4(_mm256_insertf128_pd(words(af), _mm_cvtps_pd(_mm_castsi128_ps(load2(offsetof(Vertex, s)))), 1));
+    *afst = F64x4(_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_cvtepi32_pd(af)),
+                                       _mm_cvtps_pd(_mm_castsi128_ps(load2(offsetof(Vertex, s)))), 1));
   }
 #else
   *zrgb = F64x4{f64(w.z), f64(w.r), f64(w.g), f64(w.b)};
@@ -3579,8 +3582,11 @@ bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t)
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
   const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
   if (area == 0) return false;
-  const u32 swap = u32(u64(area) >> 63);
-  const Vertex* const v[3] = {&in[0], &in[1 + swap], &in[2 - swap]};
+  // The exchange as a byte offset, sizeof(Vertex) when clockwise: a mask and an add.
+  const uintptr_t swap = uintptr_t(area >> 63) & sizeof(Vertex);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(in);
+  const Vertex* const v[3] = {&in[0], reinterpret_cast<const Vertex*>(at + sizeof(Vertex) + swap),
+                              reinterpret_cast<const Vertex*>(at + 2 * sizeof(Vertex) - swap)};
   if (!SetUpEdgesFast(c, v, in, t)) return false;
   // VertexAttrs in lanes: attributes 0 to 3 (lo) | 4 to 7 (hi) | Q; held in registers, each
   // stored once.
@@ -3656,17 +3662,19 @@ template <class Setup>
   }
   p.early_z = early_z;
   // The pages marked before the drawing, which does not read the marks: fewer values live
-  // across the call.
+  // across the call. A texture found above to hold none of them needs no second look when
+  // it is the watched one.
   const CachedTexture& watched = *g_watched_texture;
+  const bool look = !(state.c.attr.TME() && p.tex == &watched);
   bool hit = false;
   for (u32 i = 0; i < n; ++i) {
     ++g_page_version[fpage[i]];
-    hit |= watched.HasPage(fpage[i]);
+    hit |= look && watched.HasPage(fpage[i]);
   }
   if (state.z_written) {
     for (u32 i = 0; i < n; ++i) {
       ++g_page_version[zpage[i]];
-      hit |= watched.HasPage(zpage[i]);
+      hit |= look && watched.HasPage(zpage[i]);
     }
   }
   if (hit) ++g_write_serial;
