@@ -251,11 +251,19 @@ template <u32 kDesc>
     static_assert(offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
     const u64 uv = q.lo & 0x00003fff00003fffull;
     std::memcpy(&v.u, &uv, 8);
-  } else {
-    static_assert(kDesc == XYZ2 || kDesc == XYZF2);
-    constexpr bool fog = kDesc == XYZF2;
+  } else if constexpr (kDesc == XYZ2) {
+    // LatchXyz's X and Y, the low halves of the first two words less the offsets, in lanes;
+    // Z the third word.
+    static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + 4);
     adc |= q.hi;
-    LatchXyz(k, v, PackedXyz(q, fog), fog);
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&q));
+    const __m128i xy = _mm_sub_epi32(_mm_and_si128(w, _mm_set1_epi32(0xffff)), _mm_setr_epi32(k.ofx, k.ofy, 0, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&v.x), xy);
+    v.z = u32(q.hi);
+  } else {
+    static_assert(kDesc == XYZF2);
+    adc |= q.hi;
+    LatchXyz(k, v, PackedXyz(q, true), true);
   }
 }
 
@@ -292,13 +300,14 @@ template <u32 kNeed, u32... kDesc>
 [[gnu::always_inline]] inline const u128* PrimitiveLoops(const KickState& k, const u128* q, const u128* data_end,
                                                          u32 nreg, u32& left, f32& rgbaq_q, u64& adc) {
   constexpr u32 kGroup = sizeof...(kDesc);
+  const u128* const last = data_end - nreg;  // the last place a whole loop starts
   do {
     for (u32 m = 0; m < kNeed; ++m, q += kGroup) {
       u32 j = 0;
       (LatchGroupQuadword<kDesc>(k, g.queue[m], q[j++], rgbaq_q, adc), ...);
     }
     if (!((q[-1].hi >> 47) & 1)) DrawPrimitive(k.type, g.queue);
-  } while (--left != 0 && u32(data_end - q) >= nreg);
+  } while (--left != 0 && q <= last);
   return q;
 }
 
