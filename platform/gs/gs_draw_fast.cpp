@@ -3323,16 +3323,34 @@ struct DecodedState {
   bool q_read = false;
   u32 pw_shift = 0, ph_shift = 0, page_row = 0, fpage0 = 0, zpage0 = 0;
   alignas(16) u32 page_shifts[4] = {};  // pw_shift, pw_shift, ph_shift, ph_shift: a box's shifts to pages
+  // Textured and fast: bit a (a below kPageCount) tells whether frame page fpage0 + a or, when
+  // z_written, Z page zpage0 + a (both wrapped) is a page of p.tex; found with p.tex.
+  u64 tex_at[kPageCount / 64] = {};
 };
 DecodedState g_state;
 
 // Looks up the decoded texture of a textured pipeline, again only when a write may have changed
 // it since the last lookup.
-inline void LookUpTexture(DecodedState& d) {
-  if (d.tex_serial != g_write_serial) [[unlikely]] {
-    d.p.tex = &CachedLevel0(d.c);
-    d.tex_serial = g_write_serial;
+// Sets bit a of out[] where bit (a + r) mod kPageCount of pages[] is set.
+void OrRotatedPages(const u64* pages, u32 r, u64* out) {
+  constexpr u32 kWords = kPageCount / 64;
+  const u32 wo = r >> 6, bo = r & 63;
+  for (u32 w = 0; w < kWords; ++w) {
+    const u64 lo = pages[(w + wo) % kWords], hi = pages[(w + wo + 1) % kWords];
+    out[w] |= bo != 0 ? (lo >> bo) | (hi << (64 - bo)) : lo;
   }
+}
+[[gnu::noinline]] void FindTexture(DecodedState& d) {
+  d.p.tex = &CachedLevel0(d.c);
+  d.tex_serial = g_write_serial;
+  if (!d.fast) return;
+  std::memset(d.tex_at, 0, sizeof d.tex_at);
+  OrRotatedPages(d.p.tex->pages, d.fpage0, d.tex_at);
+  if (d.z_written) OrRotatedPages(d.p.tex->pages, d.zpage0, d.tex_at);
+}
+inline void LookUpTexture(DecodedState& d) {
+  if (d.tex_serial != g_write_serial) [[unlikely]]
+    FindTexture(d);
 }
 // LookUpTexture; false when the primitive's frame or Z writes would reach the texture's own
 // pages, changing texels while it reads them.
@@ -3398,8 +3416,9 @@ DecodedState& DecodeState();
 
 // The frame page and the Z page of a primitive's box, when the box lies in one page of each
 // (the common case of a small primitive) and the two buffers' pages are of one size. Their
-// pages then sit at the same place in each buffer's grid of pages: PageOf's pages.
-[[gnu::always_inline]] inline bool OnePage(const DecodedState& d, const s32 box[4], u32* fpage, u32* zpage) {
+// pages then sit at the same place in each buffer's grid of pages: PageOf's pages, *at_page
+// pages from fpage0 and zpage0 (wrapped).
+[[gnu::always_inline]] inline bool OnePage(const DecodedState& d, const s32 box[4], u32* fpage, u32* zpage, u32* at_page) {
 #ifdef GS_FAST_AVX2
   // The box's page columns and rows, px0 px1 py0 py1, in lanes.
   const __m128i pg = _mm_srlv_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(box)),
@@ -3414,6 +3433,7 @@ DecodedState& DecodeState();
   const u32 at = py * d.page_row + px;
   *fpage = (d.fpage0 + at) & (kPageCount - 1);
   *zpage = (d.zpage0 + at) & (kPageCount - 1);
+  *at_page = at & (kPageCount - 1);
   return true;
 }
 
@@ -3460,6 +3480,16 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
 }
 
 #ifdef GS_FAST_AVX2
+// The set-up's integer constants, read as memory operands (Opaque) rather than built from
+// immediates for every triangle.
+struct alignas(32) SetUpConstants {
+  u64 exp52[4];  // 2^52's bits: a word below 2^32 ORed into the mantissa (AttrLanes)
+  s32 round[4];  // 15: a 12.4 coordinate rounded up to a pixel
+};
+constexpr SetUpConstants kSetUpConstants = {
+    {0x4330000000000000, 0x4330000000000000, 0x4330000000000000, 0x4330000000000000}, {15, 15, 15, 15}};
+inline const SetUpConstants& SetUpK() { return *Opaque(&kSetUpConstants); }
+
 // SetUpTriangleEdges with the box and the three edges worked out at once in lanes: the same
 // integers.
 [[gnu::always_inline]] inline bool SetUpEdgesFast(const Ctx& c, const Vertex* const v[3], const Vertex* in,
@@ -3477,7 +3507,7 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   __m128i lo = _mm_min_epi32(t01, t22), hi = _mm_max_epi32(t01, t22);
   lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
   hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
-  lo = _mm_srai_epi32(_mm_add_epi32(lo, _mm_set1_epi32(15)), 4);
+  lo = _mm_srai_epi32(_mm_add_epi32(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(SetUpK().round))), 4);
   hi = _mm_srai_epi32(hi, 4);
   __m128i box = _mm_blend_epi32(lo, hi, 0b1010);  // px0 px1 py0 py1 before the scissor
   const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.scx0));
@@ -3492,11 +3522,11 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
       _mm_shuffle_ps(_mm_castsi128_ps(t01), _mm_castsi128_ps(xy2), _MM_SHUFFLE(1, 1, 3, 2)));  // y0 y1 y2 y2
   const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(xi, _MM_SHUFFLE(0, 0, 2, 1)), xi);
   const __m128i dy = _mm_sub_epi32(_mm_shuffle_epi32(yi, _MM_SHUFFLE(0, 0, 2, 1)), yi);
-  // 0 on top and left edges (dy < 0, or dy 0 and dx > 0), -1 elsewhere.
+  // 0 on top and left edges (dy < 0, or dy 0 and dx > 0), -1 elsewhere (dy > 0, or dy 0 and
+  // dx <= 0).
   const __m128i zero = _mm_setzero_si128();
-  const __m128i top_left =
-      _mm_or_si128(_mm_cmpgt_epi32(zero, dy), _mm_and_si128(_mm_cmpeq_epi32(dy, zero), _mm_cmpgt_epi32(dx, zero)));
-  const __m128i bias = _mm_xor_si128(top_left, _mm_set1_epi32(-1));
+  const __m128i bias =
+      _mm_or_si128(_mm_cmpgt_epi32(dy, zero), _mm_andnot_si128(_mm_cmpgt_epi32(dx, zero), _mm_cmpeq_epi32(dy, zero)));
   const __m256i dx64 = _mm256_cvtepi32_epi64(dx), dy64 = _mm256_cvtepi32_epi64(dy);
   const __m256i x64 = _mm256_cvtepi32_epi64(xi), y64 = _mm256_cvtepi32_epi64(yi);
   const __m256i b64 = _mm256_cvtepi32_epi64(bias);
@@ -3550,7 +3580,7 @@ using F64x2 = f64 __attribute__((vector_size(16)));
   const auto load = [bytes](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
   const auto load2 = [bytes](size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)); };
   // Words below 2^32 as doubles, exactly: 2^52 + x has x as its low mantissa bits.
-  const __m256i exp52 = _mm256_set1_epi64x(0x4330000000000000);
+  const __m256i exp52 = _mm256_load_si256(reinterpret_cast<const __m256i*>(SetUpK().exp52));
   const auto words = [exp52](__m128i x) {
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu32_epi64(x), exp52)),
                          _mm256_castsi256_pd(exp52));
@@ -3621,36 +3651,40 @@ bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t)
   return true;
 }
 
-// The frame pages and Z pages of a box within two page columns and two page rows (a small
-// primitive crossing a page edge), in ForEachPage's order, when the two buffers' pages are of
-// one size: frame page fpage[i] and Z page zpage[i] sit at the same place of each buffer's
-// grid. Returns how many (2 or 4), or 0 when the box spans more pages or the grids differ.
-[[gnu::always_inline]] inline u32 FewPages(const DecodedState& d, const s32 box[4], u32 fpage[4], u32 zpage[4]) {
+// The frame pages and Z pages of a box over two page columns or two page rows or both (a
+// small primitive crossing a page edge), in ForEachPage's order, when the two buffers' pages
+// are of one size: frame page fpage[i] and Z page zpage[i] sit at the same place of each
+// buffer's grid, place[i] pages from fpage0 and zpage0 (wrapped). Returns how many (2 or 4), or 0 when the box spans one page or more than
+// two columns or rows, or the grids differ.
+[[gnu::always_inline]] inline u32 FewPages(const DecodedState& d, const s32 box[4], u32 fpage[4], u32 zpage[4],
+                                           u32 place[4]) {
   const u32 px0 = u32(box[0]) >> d.pw_shift, px1 = u32(box[1]) >> d.pw_shift;
   const u32 py0 = u32(box[2]) >> d.ph_shift, py1 = u32(box[3]) >> d.ph_shift;
-  if (px1 - px0 > 1 || py1 - py0 > 1 || !d.one_grid) return 0;
-  u32 n = 0;
-  for (u32 py = py0; py <= py1; ++py)
-    for (u32 px = px0; px <= px1; ++px) {
-      const u32 at = py * d.page_row + px;
-      fpage[n] = (d.fpage0 + at) & (kPageCount - 1);
-      zpage[n] = (d.zpage0 + at) & (kPageCount - 1);
-      ++n;
-    }
-  return n;
+  const u32 across = px1 - px0, down = py1 - py0;
+  if (across > 1 || down > 1 || (across | down) == 0 || !d.one_grid) return 0;
+  const u32 at = py0 * d.page_row + px0, f = d.fpage0 + at, z = d.zpage0 + at, m = kPageCount - 1;
+  // The second page is the next column's or the next row's; of four, the next column's and
+  // the next row's two follow.
+  const u32 second = across != 0 ? 1 : d.page_row;
+  fpage[0] = f & m, zpage[0] = z & m;
+  fpage[1] = (f + second) & m, zpage[1] = (z + second) & m;
+  fpage[2] = (f + d.page_row) & m, zpage[2] = (z + d.page_row) & m;
+  fpage[3] = (f + d.page_row + 1) & m, zpage[3] = (z + d.page_row + 1) & m;
+  place[0] = at & m, place[1] = (at + second) & m, place[2] = (at + d.page_row) & m, place[3] = (at + d.page_row + 1) & m;
+  return (across & down) != 0 ? 4 : 2;
 }
 
 // Draws a primitive of a fast pipeline whose box lies in the n listed pages of each buffer
-// (FewPages's, or OnePage's one): BindTexture, SetUpEarlyZ and MarkBoxWritten on those pages.
+// (FewPages's, or OnePage's one), at places at[i] of the grids (see tex_at): BindTexture,
+// SetUpEarlyZ and MarkBoxWritten on those pages.
 template <class Setup>
 [[gnu::always_inline]] inline void DrawListed(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
-                                              const u32* fpage, const u32* zpage, u32 n) {
+                                              const u32* fpage, const u32* zpage, const u32* at, u32 n) {
   Pipe& p = state.p;
   if (state.c.attr.TME()) {
     LookUpTexture(state);
     for (u32 i = 0; i < n; ++i)
-      if (p.tex->HasPage(fpage[i]) || (state.z_written && p.tex->HasPage(zpage[i])))
-        return ReferenceDrawPrimitive(type, v);
+      if ((state.tex_at[at[i] >> 6] >> (at[i] & 63)) & 1) return ReferenceDrawPrimitive(type, v);
   }
   // Early depth testing needs the Z pages distinct from one another and from the frame pages.
   bool early_z = n == 1 ? state.early_z_one : state.early_z_listed;
@@ -3687,8 +3721,11 @@ template <class Setup>
 // out of line, so that the common one-page primitive's path holds fewer values.
 template <class Setup>
 [[gnu::noinline]] void DrawOverPages(DecodedState& state, u32 type, const Vertex* v, const Setup& su, const s32 box[4]) {
-  u32 fpage[4], zpage[4];
-  if (const u32 n = FewPages(state, box, fpage, zpage)) return DrawListed(state, type, v, su, fpage, zpage, n);
+  u32 fpage[4], zpage[4], at[4];
+  if (const u32 n = FewPages(state, box, fpage, zpage, at)) {  // a count known here unrolls DrawListed's loops
+    if (n == 2) return DrawListed(state, type, v, su, fpage, zpage, at, 2);
+    return DrawListed(state, type, v, su, fpage, zpage, at, 4);
+  }
   Pipe& p = state.p;
   PrimPages pages;
   ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
@@ -3708,9 +3745,9 @@ template <class Setup>
 [[gnu::always_inline]] inline void DrawFast(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
                                             const s32 box[4]) {
   state.p.written = 0;
-  u32 fpage, zpage;
-  if (OnePage(state, box, &fpage, &zpage)) [[likely]]
-    return DrawListed(state, type, v, su, &fpage, &zpage, 1);
+  u32 fpage, zpage, at;
+  if (OnePage(state, box, &fpage, &zpage, &at)) [[likely]]
+    return DrawListed(state, type, v, su, &fpage, &zpage, &at, 1);
   DrawOverPages(state, type, v, su, box);
 }
 
