@@ -3567,40 +3567,78 @@ inline const SetUpConstants& SetUpK() { return *Opaque(&kSetUpConstants); }
 using F64x4 = f64 __attribute__((vector_size(32)));
 using F64x2 = f64 __attribute__((vector_size(16)));
 
-// VertexAttrs of vertex w in lanes: Z, R, G, B (attributes 0 to 3) and A, F, S or U, T or V
-// (4 to 7), each the same value.
-[[gnu::always_inline]] inline void AttrLanes(const Vertex& w, bool fst, F64x4* zrgb, F64x4* afst) {
+// VertexAttrs of the three vertices v[i] in lanes: Z, R, G, B (attributes 0 to 3) in zrgb[i]
+// and A, F, S or U, T or V (4 to 7) in afst[i], each the same value; kFst is FST.
+template <bool kFst>
+[[gnu::always_inline]] inline void AttrLanes(const Vertex* const v[3], F64x4 zrgb[3], F64x4 afst[3]) {
   static_assert(offsetof(Vertex, f) == offsetof(Vertex, z) + 4 && offsetof(Vertex, r) == offsetof(Vertex, z) + 8 &&
                 offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
                 offsetof(Vertex, a) == offsetof(Vertex, r) + 12 && offsetof(Vertex, s) == offsetof(Vertex, a) + 4 &&
                 offsetof(Vertex, t) == offsetof(Vertex, s) + 4 && offsetof(Vertex, v) == offsetof(Vertex, u) + 4 &&
                 offsetof(Vertex, q) + 4 <= sizeof(Vertex));
 #ifdef GS_FAST_AVX2
-  const u8* const bytes = reinterpret_cast<const u8*>(&w);
-  const auto load = [bytes](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
-  const auto load2 = [bytes](size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)); };
   // Words below 2^32 as doubles, exactly: 2^52 + x has x as its low mantissa bits.
   const __m256i exp52 = _mm256_load_si256(reinterpret_cast<const __m256i*>(SetUpK().exp52));
   const auto words = [exp52](__m128i x) {
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu32_epi64(x), exp52)),
                          _mm256_castsi256_pd(exp52));
   };
-  const __m128i frgb = load(offsetof(Vertex, f));
-  *zrgb = F64x4(words(_mm_blend_epi32(frgb, load(offsetof(Vertex, z)), 0b0001)));
-  // A and F (8 bits), U and V (14 bits) lie below 2^31: converted as signed words, exactly.
-  const __m128i af = _mm_unpacklo_epi32(load(offsetof(Vertex, a)), frgb);  // A, F in the low lanes
-  if (fst) {  // the division by 16 exact
-    *afst = F64x4(_mm256_cvtepi32_pd(_mm_unpacklo_epi64(af, load2(offsetof(Vertex, u))))) *
-            F64x4{1, 1, 1.0 / 16, 1.0 / 16};
-  } else {
-    *afst = F64x4(_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_cvtepi32_pd(af)),
-                                       _mm_cvtps_pd(_mm_castsi128_ps(load2(offsetof(Vertex, s)))), 1));
+  for (u32 i = 0; i < 3; ++i) {
+    const u8* const bytes = reinterpret_cast<const u8*>(v[i]);
+    const auto load = [bytes](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    const auto load2 = [bytes](size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)); };
+    const __m128i frgb = load(offsetof(Vertex, f));
+    zrgb[i] = F64x4(words(_mm_blend_epi32(frgb, load(offsetof(Vertex, z)), 0b0001)));
+    // A and F (8 bits), U and V (14 bits) lie below 2^31: converted as signed words, exactly.
+    const __m128i af = _mm_unpacklo_epi32(load(offsetof(Vertex, a)), frgb);  // A, F in the low lanes
+    if constexpr (kFst) {  // the division by 16 exact
+      afst[i] = F64x4(_mm256_cvtepi32_pd(_mm_unpacklo_epi64(af, load2(offsetof(Vertex, u))))) *
+                F64x4{1, 1, 1.0 / 16, 1.0 / 16};
+    } else {
+      afst[i] = F64x4(_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_cvtepi32_pd(af)),
+                                           _mm_cvtps_pd(_mm_castsi128_ps(load2(offsetof(Vertex, s)))), 1));
+    }
   }
 #else
-  *zrgb = F64x4{f64(w.z), f64(w.r), f64(w.g), f64(w.b)};
-  if (fst) *afst = F64x4{f64(w.a), f64(w.f), w.u / 16.0, w.v / 16.0};
-  else *afst = F64x4{f64(w.a), f64(w.f), f64(w.s), f64(w.t)};
+  for (u32 i = 0; i < 3; ++i) {
+    const Vertex& w = *v[i];
+    zrgb[i] = F64x4{f64(w.z), f64(w.r), f64(w.g), f64(w.b)};
+    if constexpr (kFst) afst[i] = F64x4{f64(w.a), f64(w.f), w.u / 16.0, w.v / 16.0};
+    else afst[i] = F64x4{f64(w.a), f64(w.f), f64(w.s), f64(w.t)};
+  }
 #endif
+}
+
+// SetUpTriangleFast's attributes and gradients, kFst being FST.
+template <bool kFst>
+[[gnu::always_inline]] inline void SetUpAttrsFast(const Vertex* const v[3], bool q_read, TriSetup* t) {
+  // VertexAttrs in lanes: attributes 0 to 3 (lo) | 4 to 7 (hi) | Q; held in registers, each
+  // stored once.
+  F64x4 lo[3], hi[3];
+  AttrLanes<kFst>(v, lo, hi);
+  std::memcpy(t->at0, &lo[0], sizeof lo[0]);
+  std::memcpy(t->at0 + 4, &hi[0], sizeof hi[0]);
+  const f64 q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
+  t->at0[8] = q0;
+  const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
+  const f64 det = x10 * y20 - x20 * y10;
+  static_assert(kAttrs == 9);
+  const auto gradients = [&](const F64x4& a0, const F64x4& a1, const F64x4& a2, f64* gx, f64* gy) {
+    const F64x4 d1 = a1 - a0, d2 = a2 - a0;
+    const F64x4 x = (d1 * y20 - d2 * y10) / det, y = (d2 * x10 - d1 * x20) / det;
+    std::memcpy(gx, &x, sizeof x);
+    std::memcpy(gy, &y, sizeof y);
+  };
+  gradients(lo[0], lo[1], lo[2], t->gx, t->gy);
+  gradients(hi[0], hi[1], hi[2], t->gx + 4, t->gy + 4);
+  if (!q_read) {  // Q's gradients are not read: 0 in their place
+    t->gx[8] = t->gy[8] = 0;
+    return;
+  }
+  const f64 d1 = q1 - q0, d2 = q2 - q0;
+  const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
+  t->gx[8] = gq[0];
+  t->gy[8] = gq[1];
 }
 
 // SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
@@ -3618,44 +3656,16 @@ bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t)
   const Vertex* const v[3] = {&in[0], reinterpret_cast<const Vertex*>(at + sizeof(Vertex) + swap),
                               reinterpret_cast<const Vertex*>(at + 2 * sizeof(Vertex) - swap)};
   if (!SetUpEdgesFast(c, v, in, t)) return false;
-  // VertexAttrs in lanes: attributes 0 to 3 (lo) | 4 to 7 (hi) | Q; held in registers, each
-  // stored once.
-  const bool fst = c.attr.FST();
-  F64x4 lo0, hi0, lo1, hi1, lo2, hi2;
-  AttrLanes(*v[0], fst, &lo0, &hi0);
-  AttrLanes(*v[1], fst, &lo1, &hi1);
-  AttrLanes(*v[2], fst, &lo2, &hi2);
-  std::memcpy(t->at0, &lo0, sizeof lo0);
-  std::memcpy(t->at0 + 4, &hi0, sizeof hi0);
-  const f64 q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
-  t->at0[8] = q0;
-  const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
-  const f64 det = x10 * y20 - x20 * y10;
-  static_assert(kAttrs == 9);
-  const auto gradients = [&](F64x4 a0, F64x4 a1, F64x4 a2, f64* gx, f64* gy) {
-    const F64x4 d1 = a1 - a0, d2 = a2 - a0;
-    const F64x4 x = (d1 * y20 - d2 * y10) / det, y = (d2 * x10 - d1 * x20) / det;
-    std::memcpy(gx, &x, sizeof x);
-    std::memcpy(gy, &y, sizeof y);
-  };
-  gradients(lo0, lo1, lo2, t->gx, t->gy);
-  gradients(hi0, hi1, hi2, t->gx + 4, t->gy + 4);
-  if (!q_read) {  // Q's gradients are not read: 0 in their place
-    t->gx[8] = t->gy[8] = 0;
-    return true;
-  }
-  const f64 d1 = q1 - q0, d2 = q2 - q0;
-  const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
-  t->gx[8] = gq[0];
-  t->gy[8] = gq[1];
+  if (c.attr.FST()) SetUpAttrsFast<true>(v, q_read, t);
+  else SetUpAttrsFast<false>(v, q_read, t);
   return true;
 }
 
 // The frame pages and Z pages of a box over two page columns or two page rows or both (a
 // small primitive crossing a page edge), in ForEachPage's order, when the two buffers' pages
 // are of one size: frame page fpage[i] and Z page zpage[i] sit at the same place of each
-// buffer's grid, place[i] pages from fpage0 and zpage0 (wrapped). Returns how many (2 or 4), or 0 when the box spans one page or more than
-// two columns or rows, or the grids differ.
+// buffer's grid, place[i] pages from fpage0 and zpage0 (wrapped). Returns how many (2 or 4),
+// or 0 when the box spans one page or more than two columns or rows, or the grids differ.
 [[gnu::always_inline]] inline u32 FewPages(const DecodedState& d, const s32 box[4], u32 fpage[4], u32 zpage[4],
                                            u32 place[4]) {
   const u32 px0 = u32(box[0]) >> d.pw_shift, px1 = u32(box[1]) >> d.pw_shift;
