@@ -18,6 +18,17 @@ namespace gs::detail {
 State g;
 u64 g_state_serials = 0;
 
+// The latches' masks and a vertex run's XYOFFSET in lanes. Written memory (with external
+// linkage) is taken by the compiler as changed by any call, so a run's loop reads them as
+// memory operands after its DrawPrimitive calls rather than holding them in registers, each
+// saved and restored around every call.
+struct alignas(16) LatchLanes {
+  s32 bytes[4];    // 0xff: R, G, B and A of RGBAQ
+  s32 halves[4];   // 0xffff: X and Y of XYZ
+  s32 offsets[4];  // the run's OFX, OFY, 0, 0
+};
+LatchLanes g_latch_lanes = {{0xff, 0xff, 0xff, 0xff}, {0xffff, 0xffff, 0xffff, 0xffff}, {}};
+
 namespace {
 
 // Position of CLUT entry i in a CSM1 CLUT image: 8-bit CLUTs are 16 x 16 with the entry
@@ -172,12 +183,14 @@ constexpr bool IsVertexDescriptor(u32 desc) {
 // In memory, where each quadword updates its fields and a kick copies them whole.
 Vertex g_latch;
 
+inline __m128i LatchLane(const s32* l) { return _mm_load_si128(reinterpret_cast<const __m128i*>(l)); }
+
 // R, G, B and A of PACKED RGBAQ quadword q, the low bytes of its four words, latched into v;
 // returned in the four lanes.
 inline __m128i LatchPackedRgba(Vertex& v, const u128& q) {
   static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
                 offsetof(Vertex, a) == offsetof(Vertex, r) + 12);
-  const __m128i c = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(&q)), _mm_set1_epi32(0xff));
+  const __m128i c = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(&q)), LatchLane(g_latch_lanes.bytes));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(reinterpret_cast<u8*>(&v) + offsetof(Vertex, r)), c);
   return c;
 }
@@ -251,11 +264,19 @@ template <u32 kDesc>
     static_assert(offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
     const u64 uv = q.lo & 0x00003fff00003fffull;
     std::memcpy(&v.u, &uv, 8);
-  } else {
-    static_assert(kDesc == XYZ2 || kDesc == XYZF2);
-    constexpr bool fog = kDesc == XYZF2;
+  } else if constexpr (kDesc == XYZ2) {
+    // LatchXyz's X and Y, the low halves of the first two words less the offsets, in lanes;
+    // Z the third word.
+    static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + 4);
     adc |= q.hi;
-    LatchXyz(k, v, PackedXyz(q, fog), fog);
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&q));
+    const __m128i xy = _mm_sub_epi32(_mm_and_si128(w, LatchLane(g_latch_lanes.halves)), LatchLane(g_latch_lanes.offsets));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&v.x), xy);
+    v.z = u32(q.hi);
+  } else {
+    static_assert(kDesc == XYZF2);
+    adc |= q.hi;
+    LatchXyz(k, v, PackedXyz(q, true), true);
   }
 }
 
@@ -292,13 +313,16 @@ template <u32 kNeed, u32... kDesc>
 [[gnu::always_inline]] inline const u128* PrimitiveLoops(const KickState& k, const u128* q, const u128* data_end,
                                                          u32 nreg, u32& left, f32& rgbaq_q, u64& adc) {
   constexpr u32 kGroup = sizeof...(kDesc);
+  const u128* const last = data_end - nreg;  // the last place a whole loop starts
+  f32 q_latched;  // RGBAQ's Q, read back from the last vertex once the loops end
   do {
     for (u32 m = 0; m < kNeed; ++m, q += kGroup) {
       u32 j = 0;
-      (LatchGroupQuadword<kDesc>(k, g.queue[m], q[j++], rgbaq_q, adc), ...);
+      (LatchGroupQuadword<kDesc>(k, g.queue[m], q[j++], q_latched, adc), ...);
     }
     if (!((q[-1].hi >> 47) & 1)) DrawPrimitive(k.type, g.queue);
-  } while (--left != 0 && u32(data_end - q) >= nreg);
+  } while (--left != 0 && q <= last);
+  if constexpr (((kDesc == RGBAQ) || ...)) rgbaq_q = g.queue[kNeed - 1].q;
   return q;
 }
 
@@ -338,6 +362,8 @@ u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loop
   constexpr u32 kGroup = sizeof...(kDesc);
   constexpr u32 kLast[] = {kDesc...};
   const KickState k = ks;
+  g_latch_lanes.offsets[0] = k.ofx;
+  g_latch_lanes.offsets[1] = k.ofy;
   u32 nvert = g.nvert, kept = nvert;
   for (u32 e = nvert; e < 3; ++e) g.queue[e] = g_latch;
   Vertex* v = &g.queue[nvert];

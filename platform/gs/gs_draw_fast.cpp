@@ -3435,8 +3435,9 @@ inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst 
 // compared, so a state written again with the same words is not decoded again.
 struct DecodedState {
   bool valid = false;
-  u64 serial = 0;
+  u64 serial = ~u64{0};  // never issued before the first decoding
   u64 attr = 0;
+  u64 prim = 0;  // the PRIM word attr was last found from under this serial
   u64 key[kCtxKeyRegs] = {};
   Ctx c{};
   Pipe p{};
@@ -3454,18 +3455,42 @@ struct DecodedState {
   // A primitive whose pages are listed (OnePage, FewPages) tests depth early when its Z pages are
   // distinct from one another and from its frame pages.
   bool early_z_listed = false;
+  // The same for a box in one page of each buffer (OnePage): its Z page and frame page lie at
+  // one offset from zpage0 and fpage0, distinct when those are.
+  bool early_z_one = false;
+  // The colouring reads Q and its gradients: STQ texturing, or UV texturing whose filter
+  // follows the magnification (kSwitchUv).
+  bool q_read = false;
   u32 pw_shift = 0, ph_shift = 0, page_row = 0, fpage0 = 0, zpage0 = 0;
   alignas(16) u32 page_shifts[4] = {};  // pw_shift, pw_shift, ph_shift, ph_shift: a box's shifts to pages
+  // Textured and fast: bit a (a below kPageCount) tells whether frame page fpage0 + a or, when
+  // z_written, Z page zpage0 + a (both wrapped) is a page of p.tex; found with p.tex.
+  u64 tex_at[kPageCount / 64] = {};
 };
 DecodedState g_state;
 
 // Looks up the decoded texture of a textured pipeline, again only when a write may have changed
 // it since the last lookup.
-inline void LookUpTexture(DecodedState& d) {
-  if (d.tex_serial != g_write_serial) [[unlikely]] {
-    d.p.tex = &CachedLevel0(d.c);
-    d.tex_serial = g_write_serial;
+// Sets bit a of out[] where bit (a + r) mod kPageCount of pages[] is set.
+void OrRotatedPages(const u64* pages, u32 r, u64* out) {
+  constexpr u32 kWords = kPageCount / 64;
+  const u32 wo = r >> 6, bo = r & 63;
+  for (u32 w = 0; w < kWords; ++w) {
+    const u64 lo = pages[(w + wo) % kWords], hi = pages[(w + wo + 1) % kWords];
+    out[w] |= bo != 0 ? (lo >> bo) | (hi << (64 - bo)) : lo;
   }
+}
+[[gnu::noinline]] void FindTexture(DecodedState& d) {
+  d.p.tex = &CachedLevel0(d.c);
+  d.tex_serial = g_write_serial;
+  if (!d.fast) return;
+  std::memset(d.tex_at, 0, sizeof d.tex_at);
+  OrRotatedPages(d.p.tex->pages, d.fpage0, d.tex_at);
+  if (d.z_written) OrRotatedPages(d.p.tex->pages, d.zpage0, d.tex_at);
+}
+inline void LookUpTexture(DecodedState& d) {
+  if (d.tex_serial != g_write_serial) [[unlikely]]
+    FindTexture(d);
 }
 // LookUpTexture; false when the primitive's frame or Z writes would reach the texture's own
 // pages, changing texels while it reads them.
@@ -3478,19 +3503,22 @@ bool BindTexture(DecodedState& d, const s32 box[4], const PrimPages& pages) {
 }
 
 // The decoded state of the present registers. Its pipeline is the one drawing the primitive:
-// only tex, early_z and written change per primitive, and are set for each.
-DecodedState& DecodeState(PrimReg attr);
+// only tex, early_z and written change per primitive, and are set for each. Under one serial
+// PRMODECONT and PRMODE keep their words, so the drawing attributes follow from PRIM's alone.
+DecodedState& DecodeState();
 [[gnu::always_inline]] inline DecodedState& CurrentState() {
-  const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
-  if (d.valid && d.serial == g.state_serial && d.attr == attr.v) [[likely]]
+  if (d.serial == g.state_serial && d.prim == g.regs[PRIM]) [[likely]]
     return d;
-  return DecodeState(attr);
+  return DecodeState();
 }
 // CurrentState's work after register writes, kept out of line: a run of primitives under one
 // state takes the test above alone.
-[[gnu::noinline]] DecodedState& DecodeState(PrimReg attr) {
+[[gnu::noinline]] DecodedState& DecodeState() {
+  const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
+  d.prim = g.regs[PRIM];
+  if (d.valid && d.serial == g.state_serial && d.attr == attr.v) return d;
   u64 key[kCtxKeyRegs];
   CtxKeyOf(attr, key);
   d.serial = g.state_serial;
@@ -3511,6 +3539,7 @@ DecodedState& DecodeState(PrimReg attr);
     const Layout &fl = *d.p.fl, &zl = *d.p.zl;
     d.z_written = d.p.zkind != kNoZ && d.p.zwrite;
     d.early_z_listed = !d.p.groups && DepthTestRejects(d.p);
+    d.q_read = d.tex_mode == kNearestSt || d.tex_mode == kLinearSt || d.tex_mode == kSwitchSt || d.tex_mode == kSwitchUv;
     d.one_grid = d.p.zkind == kNoZ ||
                  (zl.pw_shift == fl.pw_shift && zl.ph_shift == fl.ph_shift && zl.half_width == fl.half_width);
     d.pw_shift = fl.pw_shift;
@@ -3520,14 +3549,16 @@ DecodedState& DecodeState(PrimReg attr);
     d.page_row = PageOf(fl, 0, d.p.fbw, 0, 1);
     d.fpage0 = PageOf(fl, d.p.fbp, d.p.fbw, 0, 0);
     d.zpage0 = PageOf(zl, d.p.zbp, d.p.fbw, 0, 0);
+    d.early_z_one = d.early_z_listed && d.zpage0 != d.fpage0;
   }
   return d;
 }
 
 // The frame page and the Z page of a primitive's box, when the box lies in one page of each
 // (the common case of a small primitive) and the two buffers' pages are of one size. Their
-// pages then sit at the same place in each buffer's grid of pages: PageOf's pages.
-[[gnu::always_inline]] inline bool OnePage(const DecodedState& d, const s32 box[4], u32* fpage, u32* zpage) {
+// pages then sit at the same place in each buffer's grid of pages: PageOf's pages, *at_page
+// pages from fpage0 and zpage0 (wrapped).
+[[gnu::always_inline]] inline bool OnePage(const DecodedState& d, const s32 box[4], u32* fpage, u32* zpage, u32* at_page) {
 #ifdef GS_FAST_AVX2
   // The box's page columns and rows, px0 px1 py0 py1, in lanes.
   const __m128i pg = _mm_srlv_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(box)),
@@ -3542,6 +3573,7 @@ DecodedState& DecodeState(PrimReg attr);
   const u32 at = py * d.page_row + px;
   *fpage = (d.fpage0 + at) & (kPageCount - 1);
   *zpage = (d.zpage0 + at) & (kPageCount - 1);
+  *at_page = at & (kPageCount - 1);
   return true;
 }
 
@@ -3588,6 +3620,16 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
 }
 
 #ifdef GS_FAST_AVX2
+// The set-up's integer constants, read as memory operands (Opaque) rather than built from
+// immediates for every triangle.
+struct alignas(32) SetUpConstants {
+  u64 exp52[4];  // 2^52's bits: a word below 2^32 ORed into the mantissa (AttrLanes)
+  s32 round[4];  // 15: a 12.4 coordinate rounded up to a pixel
+};
+constexpr SetUpConstants kSetUpConstants = {
+    {0x4330000000000000, 0x4330000000000000, 0x4330000000000000, 0x4330000000000000}, {15, 15, 15, 15}};
+inline const SetUpConstants& SetUpK() { return *Opaque(&kSetUpConstants); }
+
 // SetUpTriangleEdges with the box and the three edges worked out at once in lanes: the same
 // integers.
 [[gnu::always_inline]] inline bool SetUpEdgesFast(const Ctx& c, const Vertex* const v[3], const Vertex* in,
@@ -3605,7 +3647,7 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
   __m128i lo = _mm_min_epi32(t01, t22), hi = _mm_max_epi32(t01, t22);
   lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
   hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
-  lo = _mm_srai_epi32(_mm_add_epi32(lo, _mm_set1_epi32(15)), 4);
+  lo = _mm_srai_epi32(_mm_add_epi32(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(SetUpK().round))), 4);
   hi = _mm_srai_epi32(hi, 4);
   __m128i box = _mm_blend_epi32(lo, hi, 0b1010);  // px0 px1 py0 py1 before the scissor
   const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.scx0));
@@ -3620,11 +3662,11 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
       _mm_shuffle_ps(_mm_castsi128_ps(t01), _mm_castsi128_ps(xy2), _MM_SHUFFLE(1, 1, 3, 2)));  // y0 y1 y2 y2
   const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(xi, _MM_SHUFFLE(0, 0, 2, 1)), xi);
   const __m128i dy = _mm_sub_epi32(_mm_shuffle_epi32(yi, _MM_SHUFFLE(0, 0, 2, 1)), yi);
-  // 0 on top and left edges (dy < 0, or dy 0 and dx > 0), -1 elsewhere.
+  // 0 on top and left edges (dy < 0, or dy 0 and dx > 0), -1 elsewhere (dy > 0, or dy 0 and
+  // dx <= 0).
   const __m128i zero = _mm_setzero_si128();
-  const __m128i top_left =
-      _mm_or_si128(_mm_cmpgt_epi32(zero, dy), _mm_and_si128(_mm_cmpeq_epi32(dy, zero), _mm_cmpgt_epi32(dx, zero)));
-  const __m128i bias = _mm_xor_si128(top_left, _mm_set1_epi32(-1));
+  const __m128i bias =
+      _mm_or_si128(_mm_cmpgt_epi32(dy, zero), _mm_andnot_si128(_mm_cmpgt_epi32(dx, zero), _mm_cmpeq_epi32(dy, zero)));
   const __m256i dx64 = _mm256_cvtepi32_epi64(dx), dy64 = _mm256_cvtepi32_epi64(dy);
   const __m256i x64 = _mm256_cvtepi32_epi64(xi), y64 = _mm256_cvtepi32_epi64(yi);
   const __m256i b64 = _mm256_cvtepi32_epi64(bias);
@@ -3645,11 +3687,13 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(e + 2 * sizeof(TriSetup::Edge)), _mm256_extracti128_si256(even, 1));
   };
   store(0, dx64, dy64);
-  store(16, x64, y64);
-  store(32, b64, k0);
+  // Of the rest, the rasterisers read k0 alone (RowSpan's and the lanes' edge values), and
+  // nattr never (they step the attributes they use): x0, y0, bias and nattr are left unset.
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&t->e[0].k0), _mm256_castsi256_si128(k0));
+  _mm_storeh_pd(reinterpret_cast<f64*>(&t->e[1].k0), _mm_castsi128_pd(_mm256_castsi256_si128(k0)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&t->e[2].k0), _mm256_extracti128_si256(k0, 1));
   t->vx0 = v[0]->x;
   t->vy0 = v[0]->y;
-  t->nattr = c.attr.TME() ? kAttrs : 6;  // texture coordinates only when texturing
   t->last = &in[2];
   return true;
 }
@@ -3663,129 +3707,158 @@ void MarkBoxWritten(const Pipe& p, const s32 box[4], const PrimPages& pages) {
 using F64x4 = f64 __attribute__((vector_size(32)));
 using F64x2 = f64 __attribute__((vector_size(16)));
 
-// VertexAttrs of vertex w in lanes: Z, R, G, B (attributes 0 to 3) and A, F, S or U, T or V
-// (4 to 7), each the same value.
-[[gnu::always_inline]] inline void AttrLanes(const Vertex& w, bool fst, F64x4* zrgb, F64x4* afst) {
+// VertexAttrs of the three vertices v[i] in lanes: Z, R, G, B (attributes 0 to 3) in zrgb[i]
+// and A, F, S or U, T or V (4 to 7) in afst[i], each the same value; kFst is FST.
+template <bool kFst>
+[[gnu::always_inline]] inline void AttrLanes(const Vertex* const v[3], F64x4 zrgb[3], F64x4 afst[3]) {
   static_assert(offsetof(Vertex, f) == offsetof(Vertex, z) + 4 && offsetof(Vertex, r) == offsetof(Vertex, z) + 8 &&
                 offsetof(Vertex, g) == offsetof(Vertex, r) + 4 && offsetof(Vertex, b) == offsetof(Vertex, r) + 8 &&
                 offsetof(Vertex, a) == offsetof(Vertex, r) + 12 && offsetof(Vertex, s) == offsetof(Vertex, a) + 4 &&
                 offsetof(Vertex, t) == offsetof(Vertex, s) + 4 && offsetof(Vertex, v) == offsetof(Vertex, u) + 4 &&
                 offsetof(Vertex, q) + 4 <= sizeof(Vertex));
 #ifdef GS_FAST_AVX2
-  const u8* const bytes = reinterpret_cast<const u8*>(&w);
-  const auto load = [bytes](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
-  const auto load2 = [bytes](size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)); };
   // Words below 2^32 as doubles, exactly: 2^52 + x has x as its low mantissa bits.
-  const __m256i exp52 = _mm256_set1_epi64x(0x4330000000000000);
+  const __m256i exp52 = _mm256_load_si256(reinterpret_cast<const __m256i*>(SetUpK().exp52));
   const auto words = [exp52](__m128i x) {
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu32_epi64(x), exp52)),
                          _mm256_castsi256_pd(exp52));
   };
-  const __m128i frgb = load(offsetof(Vertex, f));
-  *zrgb = F64x4(words(_mm_blend_epi32(frgb, load(offsetof(Vertex, z)), 0b0001)));
-  const __m128i af = _mm_unpacklo_epi32(load(offsetof(Vertex, a)), frgb);  // A, F in the low lanes
-  if (fst) {  // U and V below 2^14; the division by 16 exact
-    *afst = F64x4(words(_mm_unpacklo_epi64(af, load2(offsetof(Vertex, u))))) * F64x4{1, 1, 1.0 / 16, 1.0 / 16};
-  } else {
-    *afst = F64x4(_mm256_insertf128_pd(words(af), _mm_cvtps_pd(_mm_castsi128_ps(load2(offsetof(Vertex, s)))), 1));
+  for (u32 i = 0; i < 3; ++i) {
+    const u8* const bytes = reinterpret_cast<const u8*>(v[i]);
+    const auto load = [bytes](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    const auto load2 = [bytes](size_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)); };
+    const __m128i frgb = load(offsetof(Vertex, f));
+    zrgb[i] = F64x4(words(_mm_blend_epi32(frgb, load(offsetof(Vertex, z)), 0b0001)));
+    // A and F (8 bits), U and V (14 bits) lie below 2^31: converted as signed words, exactly.
+    const __m128i af = _mm_unpacklo_epi32(load(offsetof(Vertex, a)), frgb);  // A, F in the low lanes
+    if constexpr (kFst) {  // the division by 16 exact
+      afst[i] = F64x4(_mm256_cvtepi32_pd(_mm_unpacklo_epi64(af, load2(offsetof(Vertex, u))))) *
+                F64x4{1, 1, 1.0 / 16, 1.0 / 16};
+    } else {
+      afst[i] = F64x4(_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_cvtepi32_pd(af)),
+                                           _mm_cvtps_pd(_mm_castsi128_ps(load2(offsetof(Vertex, s)))), 1));
+    }
   }
 #else
-  *zrgb = F64x4{f64(w.z), f64(w.r), f64(w.g), f64(w.b)};
-  if (fst) *afst = F64x4{f64(w.a), f64(w.f), w.u / 16.0, w.v / 16.0};
-  else *afst = F64x4{f64(w.a), f64(w.f), f64(w.s), f64(w.t)};
+  for (u32 i = 0; i < 3; ++i) {
+    const Vertex& w = *v[i];
+    zrgb[i] = F64x4{f64(w.z), f64(w.r), f64(w.g), f64(w.b)};
+    if constexpr (kFst) afst[i] = F64x4{f64(w.a), f64(w.f), w.u / 16.0, w.v / 16.0};
+    else afst[i] = F64x4{f64(w.a), f64(w.f), f64(w.s), f64(w.t)};
+  }
 #endif
 }
 
-// SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
-// scalar operations on the same values in the same order (a division of vectors rounds every
-// lane as the scalar division does), so the set-up holds the same bits. The box comes first:
-// a triangle outside the scissor needs no gradients.
-bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t) {
-  // OrderTriangle without a branch on the winding, which is as often one way as the other.
-  const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
-  if (area == 0) return false;
-  const u32 swap = u32(u64(area) >> 63);
-  const Vertex* const v[3] = {&in[0], &in[1 + swap], &in[2 - swap]};
-  if (!SetUpEdgesFast(c, v, in, t)) return false;
+// SetUpTriangleFast's attributes and gradients, kFst being FST.
+template <bool kFst>
+[[gnu::always_inline]] inline void SetUpAttrsFast(const Vertex* const v[3], bool q_read, TriSetup* t) {
   // VertexAttrs in lanes: attributes 0 to 3 (lo) | 4 to 7 (hi) | Q; held in registers, each
   // stored once.
-  const bool fst = c.attr.FST();
-  F64x4 lo0, hi0, lo1, hi1, lo2, hi2;
-  AttrLanes(*v[0], fst, &lo0, &hi0);
-  AttrLanes(*v[1], fst, &lo1, &hi1);
-  AttrLanes(*v[2], fst, &lo2, &hi2);
-  std::memcpy(t->at0, &lo0, sizeof lo0);
-  std::memcpy(t->at0 + 4, &hi0, sizeof hi0);
+  F64x4 lo[3], hi[3];
+  AttrLanes<kFst>(v, lo, hi);
+  std::memcpy(t->at0, &lo[0], sizeof lo[0]);
+  std::memcpy(t->at0 + 4, &hi[0], sizeof hi[0]);
   const f64 q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
   t->at0[8] = q0;
   const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
   const f64 det = x10 * y20 - x20 * y10;
   static_assert(kAttrs == 9);
-  const auto gradients = [&](F64x4 a0, F64x4 a1, F64x4 a2, f64* gx, f64* gy) {
+  const auto gradients = [&](const F64x4& a0, const F64x4& a1, const F64x4& a2, f64* gx, f64* gy) {
     const F64x4 d1 = a1 - a0, d2 = a2 - a0;
     const F64x4 x = (d1 * y20 - d2 * y10) / det, y = (d2 * x10 - d1 * x20) / det;
     std::memcpy(gx, &x, sizeof x);
     std::memcpy(gy, &y, sizeof y);
   };
-  gradients(lo0, lo1, lo2, t->gx, t->gy);
-  gradients(hi0, hi1, hi2, t->gx + 4, t->gy + 4);
+  gradients(lo[0], lo[1], lo[2], t->gx, t->gy);
+  gradients(hi[0], hi[1], hi[2], t->gx + 4, t->gy + 4);
+  if (!q_read) {  // Q's gradients are not read: 0 in their place
+    t->gx[8] = t->gy[8] = 0;
+    return;
+  }
   const f64 d1 = q1 - q0, d2 = q2 - q0;
   const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
   t->gx[8] = gq[0];
   t->gy[8] = gq[1];
+}
+
+// SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
+// scalar operations on the same values in the same order (a division of vectors rounds every
+// lane as the scalar division does), so the set-up holds the same bits. The box comes first:
+// a triangle outside the scissor needs no gradients. Q's gradients are worked out only when
+// the colouring reads them (q_read).
+bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t) {
+  // OrderTriangle without a branch on the winding, which is as often one way as the other.
+  const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
+  if (area == 0) return false;
+  // The exchange as a byte offset, sizeof(Vertex) when clockwise: a mask and an add.
+  const uintptr_t swap = uintptr_t(area >> 63) & sizeof(Vertex);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(in);
+  const Vertex* const v[3] = {&in[0], reinterpret_cast<const Vertex*>(at + sizeof(Vertex) + swap),
+                              reinterpret_cast<const Vertex*>(at + 2 * sizeof(Vertex) - swap)};
+  if (!SetUpEdgesFast(c, v, in, t)) return false;
+  if (c.attr.FST()) SetUpAttrsFast<true>(v, q_read, t);
+  else SetUpAttrsFast<false>(v, q_read, t);
   return true;
 }
 
-// The frame pages and Z pages of a box within two page columns and two page rows (a small
-// primitive crossing a page edge), in ForEachPage's order, when the two buffers' pages are of
-// one size: frame page fpage[i] and Z page zpage[i] sit at the same place of each buffer's
-// grid. Returns how many (2 or 4), or 0 when the box spans more pages or the grids differ.
-[[gnu::always_inline]] inline u32 FewPages(const DecodedState& d, const s32 box[4], u32 fpage[4], u32 zpage[4]) {
+// The frame pages and Z pages of a box over two page columns or two page rows or both (a
+// small primitive crossing a page edge), in ForEachPage's order, when the two buffers' pages
+// are of one size: frame page fpage[i] and Z page zpage[i] sit at the same place of each
+// buffer's grid, place[i] pages from fpage0 and zpage0 (wrapped). Returns how many (2 or 4),
+// or 0 when the box spans one page or more than two columns or rows, or the grids differ.
+[[gnu::always_inline]] inline u32 FewPages(const DecodedState& d, const s32 box[4], u32 fpage[4], u32 zpage[4],
+                                           u32 place[4]) {
   const u32 px0 = u32(box[0]) >> d.pw_shift, px1 = u32(box[1]) >> d.pw_shift;
   const u32 py0 = u32(box[2]) >> d.ph_shift, py1 = u32(box[3]) >> d.ph_shift;
-  if (px1 - px0 > 1 || py1 - py0 > 1 || !d.one_grid) return 0;
-  u32 n = 0;
-  for (u32 py = py0; py <= py1; ++py)
-    for (u32 px = px0; px <= px1; ++px) {
-      const u32 at = py * d.page_row + px;
-      fpage[n] = (d.fpage0 + at) & (kPageCount - 1);
-      zpage[n] = (d.zpage0 + at) & (kPageCount - 1);
-      ++n;
-    }
-  return n;
+  const u32 across = px1 - px0, down = py1 - py0;
+  if (across > 1 || down > 1 || (across | down) == 0 || !d.one_grid) return 0;
+  const u32 at = py0 * d.page_row + px0, f = d.fpage0 + at, z = d.zpage0 + at, m = kPageCount - 1;
+  // The second page is the next column's or the next row's; of four, the next column's and
+  // the next row's two follow.
+  const u32 second = across != 0 ? 1 : d.page_row;
+  fpage[0] = f & m, zpage[0] = z & m;
+  fpage[1] = (f + second) & m, zpage[1] = (z + second) & m;
+  fpage[2] = (f + d.page_row) & m, zpage[2] = (z + d.page_row) & m;
+  fpage[3] = (f + d.page_row + 1) & m, zpage[3] = (z + d.page_row + 1) & m;
+  place[0] = at & m, place[1] = (at + second) & m, place[2] = (at + d.page_row) & m, place[3] = (at + d.page_row + 1) & m;
+  return (across & down) != 0 ? 4 : 2;
 }
 
 // Draws a primitive of a fast pipeline whose box lies in the n listed pages of each buffer
-// (FewPages's, or OnePage's one): BindTexture, SetUpEarlyZ and MarkBoxWritten on those pages.
+// (FewPages's, or OnePage's one), at places at[i] of the grids (see tex_at): BindTexture,
+// SetUpEarlyZ and MarkBoxWritten on those pages.
 template <class Setup>
 [[gnu::always_inline]] inline void DrawListed(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
-                                              const u32* fpage, const u32* zpage, u32 n) {
+                                              const u32* fpage, const u32* zpage, const u32* at, u32 n) {
   Pipe& p = state.p;
   if (state.c.attr.TME()) {
     LookUpTexture(state);
     for (u32 i = 0; i < n; ++i)
-      if (p.tex->HasPage(fpage[i]) || (state.z_written && p.tex->HasPage(zpage[i])))
-        return ReferenceDrawPrimitive(type, v);
+      if ((state.tex_at[at[i] >> 6] >> (at[i] & 63)) & 1) return ReferenceDrawPrimitive(type, v);
   }
   // Early depth testing needs the Z pages distinct from one another and from the frame pages.
-  bool early_z = state.early_z_listed;
-  for (u32 i = 0; i < n && early_z; ++i) {
-    for (u32 j = 0; j < i; ++j) early_z &= zpage[j] != zpage[i];
-    for (u32 j = 0; j < n; ++j) early_z &= fpage[j] != zpage[i];
+  bool early_z = n == 1 ? state.early_z_one : state.early_z_listed;
+  if (n > 1) {
+    for (u32 i = 0; i < n && early_z; ++i) {
+      for (u32 j = 0; j < i; ++j) early_z &= zpage[j] != zpage[i];
+      for (u32 j = 0; j < n; ++j) early_z &= fpage[j] != zpage[i];
+    }
   }
   p.early_z = early_z;
   // The pages marked before the drawing, which does not read the marks: fewer values live
-  // across the call.
+  // across the call. A texture found above to hold none of them needs no second look when
+  // it is the watched one.
   const CachedTexture& watched = *g_watched_texture;
+  const bool look = !(state.c.attr.TME() && p.tex == &watched);
   bool hit = false;
   for (u32 i = 0; i < n; ++i) {
     ++g_page_version[fpage[i]];
-    hit |= watched.HasPage(fpage[i]);
+    hit |= look && watched.HasPage(fpage[i]);
   }
   if (state.z_written) {
     for (u32 i = 0; i < n; ++i) {
       ++g_page_version[zpage[i]];
-      hit |= watched.HasPage(zpage[i]);
+      hit |= look && watched.HasPage(zpage[i]);
     }
   }
   if (hit) ++g_write_serial;
@@ -3798,8 +3871,11 @@ template <class Setup>
 // out of line, so that the common one-page primitive's path holds fewer values.
 template <class Setup>
 [[gnu::noinline]] void DrawOverPages(DecodedState& state, u32 type, const Vertex* v, const Setup& su, const s32 box[4]) {
-  u32 fpage[4], zpage[4];
-  if (const u32 n = FewPages(state, box, fpage, zpage)) return DrawListed(state, type, v, su, fpage, zpage, n);
+  u32 fpage[4], zpage[4], at[4];
+  if (const u32 n = FewPages(state, box, fpage, zpage, at)) {  // a count known here unrolls DrawListed's loops
+    if (n == 2) return DrawListed(state, type, v, su, fpage, zpage, at, 2);
+    return DrawListed(state, type, v, su, fpage, zpage, at, 4);
+  }
   Pipe& p = state.p;
   PrimPages pages;
   ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
@@ -3819,9 +3895,9 @@ template <class Setup>
 [[gnu::always_inline]] inline void DrawFast(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
                                             const s32 box[4]) {
   state.p.written = 0;
-  u32 fpage, zpage;
-  if (OnePage(state, box, &fpage, &zpage)) [[likely]]
-    return DrawListed(state, type, v, su, &fpage, &zpage, 1);
+  u32 fpage, zpage, at;
+  if (OnePage(state, box, &fpage, &zpage, &at)) [[likely]]
+    return DrawListed(state, type, v, su, &fpage, &zpage, &at, 1);
   DrawOverPages(state, type, v, su, box);
 }
 
@@ -3844,7 +3920,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
                   offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
                   offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
     TriSetup t;
-    if (!SetUpTriangleFast(state.c, v, &t)) return;
+    if (!SetUpTriangleFast(state.c, state.q_read, v, &t)) return;
     DrawFast(state, type, v, t, &t.px0);
   } else {
     SpriteSetup s;
