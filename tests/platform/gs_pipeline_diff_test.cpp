@@ -2181,6 +2181,95 @@ TEST_P(GsPipelineDiff, GroupDepthAtTheEndsOfTheZRangeDrawsAsReference) {
   }
 }
 
+// Packed triangles whose listed pixels are all given and whose passing ones are chosen one by
+// one: each box filled by one triangle cut by a scissor on the box (so that exactly its pixels
+// are listed, row by row), 1 to 33 listed in one row or over several, at a page's inside, across
+// a page's last column and row, and a block row; the Z words under the box uploaded beforehand
+// so that the first 1, 8, 9, 16 or 17, the last 1 or 8, every other, none, all or about a third of
+// the listed pixels pass (ties among them under GEQUAL, and failing under GREATER), Z32 and Z24,
+// Z written or masked; textured, fogged or flat now and then; every row, the odd or the even rows
+// under SCANMSK; each batch drawn with the AVX-512 lanes and without.
+TEST_P(GsPipelineDiff, PackedTrianglesOfChosenPassingPixelsDrawAsReference) {
+  struct Box {
+    u32 w, h;
+  };
+  static constexpr Box kBoxes[] = {{1, 1},  {7, 1},  {8, 1},  {9, 1},  {12, 1}, {16, 1}, {17, 1}, {24, 1},
+                                   {32, 1}, {4, 3},  {6, 3},  {8, 2},  {16, 2}, {5, 7},  {9, 4},  {32, 2}};
+  struct Place {
+    u32 x, y;
+  };
+  static constexpr Place kPlaces[] = {{8, 9}, {50, 30}, {61, 6}, {120, 60}};
+  enum Pattern { kFirst1, kFirst8, kFirst9, kFirst16, kFirst17, kLast1, kLast8, kEveryOther, kNone, kAll, kThird };
+  constexpr u32 kZPage = 60, kZ = 0x800000;  // the triangles' Z, within Z24's range
+  Rng r{0x9b05688c2b3e6c1full};
+  FillRandom(r);
+  for (const u32 scanmsk : {0u, 2u, 3u}) {
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+        {gs::SCANMSK, scanmsk},
+        {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd
+        {gs::PABE, 0},
+        {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
+                         Bits(30, 4, 6) | Bits(34, 1, 1)},
+        {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+        {gs::CLAMP_1, 0},
+    };
+    for (const Box& box : kBoxes) {
+      for (const Place& at : kPlaces) {
+        for (u32 pattern = kFirst1; pattern <= kThird; ++pattern) {
+          const u32 n = box.w * box.h;
+          const bool z24 = r.Chance(50), greater = r.Chance(40);
+          // The Z words under the box: those of the chosen pixels pass, the others fail.
+          w.push_back({gs::BITBLTBUF, Bits(32, 14, kZPage * 32) | Bits(48, 6, 4) | Bits(56, 6, gs::PSMZ32)});
+          w.push_back({gs::TRXPOS, Bits(32, 11, at.x) | Bits(48, 11, at.y)});
+          w.push_back({gs::TRXREG, Bits(0, 12, box.w) | Bits(32, 12, box.h)});
+          w.push_back({gs::TRXDIR, 0});
+          u64 pair = 0;
+          for (u32 k = 0; k < n; ++k) {
+            bool pass;
+            switch (pattern) {
+              case kFirst1: pass = k < 1; break;
+              case kFirst8: pass = k < 8; break;
+              case kFirst9: pass = k < 9; break;
+              case kFirst16: pass = k < 16; break;
+              case kFirst17: pass = k < 17; break;
+              case kLast1: pass = k + 1 == n; break;
+              case kLast8: pass = k + 8 >= n; break;
+              case kEveryOther: pass = k % 2 == 0; break;
+              case kNone: pass = false; break;
+              case kAll: pass = true; break;
+              default: pass = r.Chance(33); break;
+            }
+            u32 z = pass ? (!greater && r.Chance(25) ? kZ : r.Below(kZ)) : (greater && r.Chance(25) ? kZ : kZ + 1 + r.Below(1u << 30));
+            if (z24) z |= r.Next() & 0xff000000u;  // the byte Z24 neither tests nor writes
+            pair = k % 2 ? pair | u64{z} << 32 : z;
+            if (k % 2 || k + 1 == n) w.push_back({gs::HWREG, pair});
+          }
+          w.push_back({gs::ZBUF_1, Bits(0, 9, kZPage) | Bits(24, 4, z24) | Bits(32, 1, r.Chance(25))});
+          w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                       Bits(12, 2, r.Below(4)) | Bits(16, 1, 1) |
+                                       Bits(17, 2, greater ? gs::kZGreater : gs::kZGequal)});
+          w.push_back({gs::SCISSOR_1, Bits(0, 11, at.x) | Bits(16, 11, at.x + box.w - 1) | Bits(32, 11, at.y) |
+                                          Bits(48, 11, at.y + box.h - 1)});
+          w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(80)) | Bits(4, 1, r.Chance(85)) |
+                                     Bits(5, 1, r.Chance(20)) | Bits(6, 1, r.Chance(70)) | Bits(8, 1, 1)});
+          // A triangle over the whole box, with room around it.
+          const u32 xs[3] = {at.x * 16 - 24, (at.x + 2 * box.w + 2) * 16, at.x * 16 - 24};
+          const u32 ys[3] = {at.y * 16 - 24, at.y * 16 - 24, (at.y + 2 * box.h + 2) * 16};
+          for (u32 v = 0; v < 3; ++v) {
+            w.push_back({gs::RGBAQ, r.Next() | u64{0x3f800000u} << 32});
+            w.push_back({gs::UV, Bits(0, 14, r.Below(64 * 16)) | Bits(16, 14, r.Below(64 * 16))});
+            w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v]) | Bits(32, 32, kZ)});
+          }
+        }
+      }
+    }
+    ExpectDrawnAsReferenceEitherLanes(w, 2000u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
                          [](const testing::TestParamInfo<Copy>& info) {
                            return info.param == Copy::kSse ? "Sse" : "Avx2";
