@@ -588,6 +588,20 @@ TEST_P(GsPipelineDiff, PackedTrianglesTestedDepthFirstDrawAsReference) {
   }, 4000);
 }
 
+// A packed triangle, flat or Gouraud, textured `tme` and fogged `fge` per cent of the time,
+// its vertices within a box 3 to `sizes` + 2 pixels across (in 12.4) at one of two places
+// `overlap` per cent of the time (so that triangles fall over one another's Z), else anywhere.
+void PackedTriangleAtTwoPlaces(Rng& r, u32 tme, u32 fge, u32 overlap, u32 sizes, std::vector<Write>* out) {
+  std::vector<Write>& w = *out;
+  const bool uv = r.Chance(50);
+  w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(tme)) |
+                             Bits(5, 1, r.Chance(fge)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv)});
+  const bool two_places = r.Chance(overlap);
+  const u32 cx = (two_places ? r.Pick({40u, 43u}) : 16 + r.Below(300)) * 16;
+  const u32 cy = (two_places ? r.Pick({40u, 42u}) : 16 + r.Below(300)) * 16, size = (3 + r.Below(sizes)) * 16;
+  for (u32 v = 0; v < 3; ++v) PackedTriangleVertex(r, uv, cx + r.Below(size + 1), cy + r.Below(size + 1), &w);
+}
+
 // Packed triangles of a few listed pixels up to about twenty, which the AVX2 copy colours two
 // groups at a time: a second group partly filled or empty, either group or both failing the
 // depth test (some triangles over one another's Z around two places), depth-first lists ending
@@ -604,14 +618,7 @@ TEST_P(GsPipelineDiff, PackedTrianglesColouredEightPixelsAtOnceDrawAsReference) 
     }
     w.push_back({gs::XYOFFSET_1, 0});
     w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
-    const bool uv = r.Chance(50);
-    w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, r.Chance(85)) |
-                               Bits(5, 1, r.Chance(30)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv)});
-    // Vertices within a box 3 to 8 pixels across, in 12.4: at one of two places now and then.
-    const bool overlap = r.Chance(30);
-    const u32 cx = (overlap ? r.Pick({40u, 43u}) : 16 + r.Below(300)) * 16;
-    const u32 cy = (overlap ? r.Pick({40u, 42u}) : 16 + r.Below(300)) * 16, size = (3 + r.Below(6)) * 16;
-    for (u32 v = 0; v < 3; ++v) PackedTriangleVertex(r, uv, cx + r.Below(size + 1), cy + r.Below(size + 1), &w);
+    PackedTriangleAtTwoPlaces(r, 85, 30, 30, 6, &w);
   }, 1000);
 }
 
@@ -1275,6 +1282,42 @@ u64 ExpectDrawnAndCountedAsReference(const std::vector<Write>& batch, const char
                                         << ", reference " << u32(expected);
   EXPECT_EQ(fast_drawn, drawn) << name;
   return drawn;
+}
+
+// Packed triangles count the pixels they write as the reference counts them: under the common
+// states written two groups at a time (a plain 32-bit frame, Z32 or Z24 written and tested
+// ALWAYS, GEQUAL or GREATER, unblended or under the clamped (Cs - Cd) As + Cd blend) and under
+// every writer state; lists of one pixel to several groups, tested depth-first or a group at a
+// time, over one another's Z at two places, so that either group of eight, both or neither
+// fails the depth test, and listed pixels fail it beside ones that pass.
+TEST_P(GsPipelineDiff, PackedTrianglesCountTheirPixelsAsReference) {
+  Rng r{0x9b05688c2b3e6c1full};
+  FillRandom(r);
+  u64 drawn = 0;
+  for (u32 b = 0; b < 60; ++b) {
+    std::vector<Write> w;
+    for (u32 i = 0; i < 40; ++i) {
+      if (i % 8 == 0) {
+        RandomState(r, 0, &w);
+        GroupWriterState(r, &w);
+        if (r.Chance(70)) {
+          const u32 fbp = r.Pick(kFramePages);
+          w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, r.Chance(80) ? 4 : r.Below(11)) |
+                                        Bits(24, 6, gs::PSMCT32)});
+          w.push_back({gs::ZBUF_1, Bits(0, 9, r.Chance(20) ? fbp : r.Pick(kZPages)) | Bits(24, 4, r.Below(2))});
+          w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Pick({1u, 2u, 2u, 3u, 3u}))});
+          w.push_back({gs::FBA_1, 0});
+          w.push_back({gs::COLCLAMP, 1});
+        }
+        w.push_back({gs::XYOFFSET_1, 0});
+        w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+      }
+      PackedTriangleAtTwoPlaces(r, 60, 20, 60, 14, &w);
+    }
+    drawn += ExpectDrawnAndCountedAsReference(w, "packed triangles");
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(drawn, 10000u);
 }
 
 // The fills' edges, state by state: sprites starting at every pixel of a block's column and
