@@ -3804,7 +3804,17 @@ bool SetUpTriangleFast(const DecodedState& d, const Vertex* in, TriSetup* t) {
   const Ctx& c = d.c;
   if (d.group_columns) PrefetchPixel(d.p, *d.group_columns, in[0].x >> 4, in[0].y >> 4);
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
+#ifdef GS_FAST_AVX2
+  // Its area's two products at once: x1 - x0, y1 - y0, x2 - x0, y2 - y0 in lanes, lanes 0 and 2
+  // times lanes 3 and 1 (the same differences of 32-bit words, and exact 64-bit products).
+  const auto xy_of = [](const Vertex& w) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&w.x)); };
+  const __m128i xy0 = xy_of(in[0]);
+  const __m128i dxy = _mm_sub_epi32(_mm_unpacklo_epi64(xy_of(in[1]), xy_of(in[2])), _mm_unpacklo_epi64(xy0, xy0));
+  const __m128i products = _mm_mul_epi32(dxy, _mm_shuffle_epi32(dxy, _MM_SHUFFLE(1, 1, 3, 3)));
+  const s64 area = _mm_cvtsi128_si64(_mm_sub_epi64(products, _mm_unpackhi_epi64(products, products)));
+#else
   const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
+#endif
   if (area == 0) return false;
   // The exchange as a byte offset, sizeof(Vertex) when clockwise: a mask and an add.
   const uintptr_t swap = uintptr_t(area >> 63) & sizeof(Vertex);
