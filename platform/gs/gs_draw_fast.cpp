@@ -3461,9 +3461,6 @@ struct DecodedState {
   // The colouring reads Q and its gradients: STQ texturing, or UV texturing whose filter
   // follows the magnification (kSwitchUv).
   bool q_read = false;
-  // The frame's columns of PackedTriangle's addressing when the pipeline writes in groups (see
-  // PrefetchPixel), else null.
-  const ColumnBytes* group_columns = nullptr;
   u32 pw_shift = 0, ph_shift = 0, page_row = 0, fpage0 = 0, zpage0 = 0;
   alignas(16) u32 page_shifts[4] = {};  // pw_shift, pw_shift, ph_shift, ph_shift: a box's shifts to pages
   // Textured and fast: bit a (a below kPageCount) tells whether frame page fpage0 + a or, when
@@ -3542,7 +3539,6 @@ DecodedState& DecodeState();
     const Layout &fl = *d.p.fl, &zl = *d.p.zl;
     d.z_written = d.p.zkind != kNoZ && d.p.zwrite;
     d.early_z_listed = !d.p.groups && DepthTestRejects(d.p);
-    d.group_columns = d.p.groups ? &Columns().frame : nullptr;
     d.q_read = d.tex_mode == kNearestSt || d.tex_mode == kLinearSt || d.tex_mode == kSwitchSt || d.tex_mode == kSwitchUv;
     d.one_grid = d.p.zkind == kNoZ ||
                  (zl.pw_shift == fl.pw_shift && zl.ph_shift == fl.ph_shift && zl.half_width == fl.half_width);
@@ -3785,24 +3781,12 @@ template <bool kFst>
   t->gy[8] = gq[1];
 }
 
-// Starts loading the Z and frame lines of pixel (x, y) of a pipeline written in groups (32-bit
-// frame, PackedTriangle's addressing, its columns `cols`): for the first vertex of a small
-// triangle, near all of its pixels, before its set-up, so that its first depth tests find them.
-[[gnu::always_inline]] inline void PrefetchPixel(const Pipe& p, const ColumnBytes& cols, s32 x, s32 y) {
-  const u32 f =
-      (cols.at[u32(x) & 2047] + cols.line[u32(y) & 2047] + p.pk_fbase + ((u32(y) & 2047) >> 5) * p.pk_fpages) & p.pk_mask;
-  _mm_prefetch(reinterpret_cast<const char*>(g_mem + (((f ^ kZBlockFlip) + p.pk_zmove) & p.pk_mask)), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(g_mem + f), _MM_HINT_T0);
-}
-
 // SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
 // scalar operations on the same values in the same order (a division of vectors rounds every
 // lane as the scalar division does), so the set-up holds the same bits. The box comes first:
 // a triangle outside the scissor needs no gradients. Q's gradients are worked out only when
 // the colouring reads them (q_read).
-bool SetUpTriangleFast(const DecodedState& d, const Vertex* in, TriSetup* t) {
-  const Ctx& c = d.c;
-  if (d.group_columns) PrefetchPixel(d.p, *d.group_columns, in[0].x >> 4, in[0].y >> 4);
+bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t) {
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
 #ifdef GS_FAST_AVX2
   // Its area's two products at once: x1 - x0, y1 - y0, x2 - x0, y2 - y0 in lanes, lanes 0 and 2
@@ -3822,8 +3806,8 @@ bool SetUpTriangleFast(const DecodedState& d, const Vertex* in, TriSetup* t) {
   const Vertex* const v[3] = {&in[0], reinterpret_cast<const Vertex*>(at + sizeof(Vertex) + swap),
                               reinterpret_cast<const Vertex*>(at + 2 * sizeof(Vertex) - swap)};
   if (!SetUpEdgesFast(c, v, in, t)) return false;
-  if (c.attr.FST()) SetUpAttrsFast<true>(v, d.q_read, t);
-  else SetUpAttrsFast<false>(v, d.q_read, t);
+  if (c.attr.FST()) SetUpAttrsFast<true>(v, q_read, t);
+  else SetUpAttrsFast<false>(v, q_read, t);
   return true;
 }
 
@@ -3946,7 +3930,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
                   offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
                   offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
     TriSetup t;
-    if (!SetUpTriangleFast(state, v, &t)) return;
+    if (!SetUpTriangleFast(state.c, state.q_read, v, &t)) return;
     DrawFast(state, type, v, t, &t.px0);
   } else {
     SpriteSetup s;
