@@ -3826,12 +3826,12 @@ bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t)
   // The second page is the next column's or the next row's; of four, the next column's and
   // the next row's two follow.
   const u32 second = across != 0 ? 1 : d.page_row;
-  fpage[0] = f & m, zpage[0] = z & m;
-  fpage[1] = (f + second) & m, zpage[1] = (z + second) & m;
-  fpage[2] = (f + d.page_row) & m, zpage[2] = (z + d.page_row) & m;
-  fpage[3] = (f + d.page_row + 1) & m, zpage[3] = (z + d.page_row + 1) & m;
-  place[0] = at & m, place[1] = (at + second) & m, place[2] = (at + d.page_row) & m, place[3] = (at + d.page_row + 1) & m;
-  return (across & down) != 0 ? 4 : 2;
+  fpage[0] = f & m, zpage[0] = z & m, place[0] = at & m;
+  fpage[1] = (f + second) & m, zpage[1] = (z + second) & m, place[1] = (at + second) & m;
+  if ((across & down) == 0) return 2;
+  fpage[2] = (f + d.page_row) & m, zpage[2] = (z + d.page_row) & m, place[2] = (at + d.page_row) & m;
+  fpage[3] = (f + d.page_row + 1) & m, zpage[3] = (z + d.page_row + 1) & m, place[3] = (at + d.page_row + 1) & m;
+  return 4;
 }
 
 // Draws a primitive of a fast pipeline whose box lies in the n listed pages of each buffer
