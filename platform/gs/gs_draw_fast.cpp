@@ -3788,7 +3788,17 @@ template <bool kFst>
 // the colouring reads them (q_read).
 bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t) {
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
+#ifdef GS_FAST_AVX2
+  // Its area's two products at once: x1 - x0, y1 - y0, x2 - x0, y2 - y0 in lanes, lanes 0 and 2
+  // times lanes 3 and 1 (the same differences of 32-bit words, and exact 64-bit products).
+  const auto xy_of = [](const Vertex& w) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&w.x)); };
+  const __m128i xy0 = xy_of(in[0]);
+  const __m128i dxy = _mm_sub_epi32(_mm_unpacklo_epi64(xy_of(in[1]), xy_of(in[2])), _mm_unpacklo_epi64(xy0, xy0));
+  const __m128i products = _mm_mul_epi32(dxy, _mm_shuffle_epi32(dxy, _MM_SHUFFLE(1, 1, 3, 3)));
+  const s64 area = _mm_cvtsi128_si64(_mm_sub_epi64(products, _mm_unpackhi_epi64(products, products)));
+#else
   const s64 area = s64(in[1].x - in[0].x) * (in[2].y - in[0].y) - s64(in[1].y - in[0].y) * (in[2].x - in[0].x);
+#endif
   if (area == 0) return false;
   // The exchange as a byte offset, sizeof(Vertex) when clockwise: a mask and an add.
   const uintptr_t swap = uintptr_t(area >> 63) & sizeof(Vertex);
@@ -3816,12 +3826,12 @@ bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t)
   // The second page is the next column's or the next row's; of four, the next column's and
   // the next row's two follow.
   const u32 second = across != 0 ? 1 : d.page_row;
-  fpage[0] = f & m, zpage[0] = z & m;
-  fpage[1] = (f + second) & m, zpage[1] = (z + second) & m;
-  fpage[2] = (f + d.page_row) & m, zpage[2] = (z + d.page_row) & m;
-  fpage[3] = (f + d.page_row + 1) & m, zpage[3] = (z + d.page_row + 1) & m;
-  place[0] = at & m, place[1] = (at + second) & m, place[2] = (at + d.page_row) & m, place[3] = (at + d.page_row + 1) & m;
-  return (across & down) != 0 ? 4 : 2;
+  fpage[0] = f & m, zpage[0] = z & m, place[0] = at & m;
+  fpage[1] = (f + second) & m, zpage[1] = (z + second) & m, place[1] = (at + second) & m;
+  if ((across & down) == 0) return 2;
+  fpage[2] = (f + d.page_row) & m, zpage[2] = (z + d.page_row) & m, place[2] = (at + d.page_row) & m;
+  fpage[3] = (f + d.page_row + 1) & m, zpage[3] = (z + d.page_row + 1) & m, place[3] = (at + d.page_row + 1) & m;
+  return 4;
 }
 
 // Draws a primitive of a fast pipeline whose box lies in the n listed pages of each buffer
