@@ -1260,16 +1260,25 @@ template <bool kAlphaVaries>
 }
 #if defined(__clang__)
 // In place of the file's AVX2 target (clang applies both where they nest).
-#pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))), apply_to = function)
+#define GS_AVX512_BEGIN                 \
+  _Pragma("clang attribute pop")        \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2,avx512f,avx512vl,avx512bw,avx512dq\"))), apply_to = function)")
+#define GS_AVX512_END            \
+  _Pragma("clang attribute pop") \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
 #else
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512vl,avx512bw,avx512dq")
 // GCC 12's _mm512_cvtpd_ps starts from an undefined register, which it then reports.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
+#define GS_AVX512_BEGIN                                         \
+  _Pragma("GCC push_options")                                   \
+  _Pragma("GCC target(\"avx2,avx512f,avx512vl,avx512bw,avx512dq\")") \
+  _Pragma("GCC diagnostic push")                                \
+  _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")   \
+  _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")
+#define GS_AVX512_END _Pragma("GCC diagnostic pop") _Pragma("GCC pop_options")
 #endif
+// The code between GS_AVX512_BEGIN and GS_AVX512_END is compiled for AVX-512 (F, VL, BW, DQ)
+// and run only where the processor has it (g_avx512).
+GS_AVX512_BEGIN
 // GouraudSpanDirect with each attribute of a line's eight pixels in one 512-bit register,
 // where the processor has AVX-512 (g_avx512): half the adds and conversions.
 template <bool kAlphaVaries>
@@ -1290,13 +1299,7 @@ template <bool kAlphaVaries>
     _mm512_mask_storeu_epi32(odd ? row - 8 : row, __mmask16(words), pairs);
   });
 }
-#if defined(__clang__)
-#pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
-#endif
+GS_AVX512_END
 #else
 // Four pixels at a time, each whole group two 8-byte stores.
 template <bool kAlphaVaries>
@@ -2259,6 +2262,226 @@ inline bool FlatColours(const Pipe& p, const TriSetup& t, __m128i* flat01, __m12
   return true;
 }
 
+#ifdef GS_FAST_AVX2
+GS_AVX512_BEGIN
+// Sixteen pixels that passed a depth-first test coloured and written at once where the
+// processor has AVX-512 (g_avx512): each step of ColourLanes8 and WriteGroupPairZ on 512-bit
+// registers, the attributes of eight pixels per register of f64, the colours of eight pixels
+// per register of 16-bit lanes (pixels 0 to 7 and 8 to 15), k-registers for the lanes listed.
+// Every lane does the operations of the eight-lane forms in the same order, so it holds the
+// same bits.
+
+// The lane indices of the sixteen-pixel steps' permutes, read from memory (Opaque).
+struct alignas(64) Lanes16Constants {
+  s16 spread_lo[32], spread_hi[32];  // words 2k (2k + 16) over pixel k's four lanes: each pixel's s32 lane
+  u32 pixel_order[16];               // dwords of a pack of pixels 0 to 7 and 8 to 15 back in pixel order
+  u32 pick_lo[16], pick_hi[16];      // each of pixels 0 to 7 (8 to 15) twice
+  u32 cols_lo[16], cols_hi[16];      // each pixel's xa and xb side by side
+};
+constexpr Lanes16Constants MakeLanes16Constants() {
+  Lanes16Constants k{};
+  for (u32 j = 0; j < 32; ++j) k.spread_lo[j] = s16(j / 4 * 2), k.spread_hi[j] = s16(j / 4 * 2 + 16);
+  const u32 order[16] = {0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15};
+  for (u32 j = 0; j < 16; ++j) {
+    k.pixel_order[j] = order[j];
+    k.pick_lo[j] = j / 2, k.pick_hi[j] = j / 2 + 8;
+    k.cols_lo[j] = j / 2 + (j & 1) * 16, k.cols_hi[j] = j / 2 + 8 + (j & 1) * 16;
+  }
+  return k;
+}
+constexpr Lanes16Constants kLanes16Constants = MakeLanes16Constants();
+inline __m512i Lanes16(const void* at) { return _mm512_load_si512(at); }
+// A 128-bit pattern in each of the four 128-bit lanes.
+inline __m512i Repeat128(__m128i v) { return _mm512_broadcast_i32x4(v); }
+// The colour lanes of `rgb` with the alpha lanes of `a`, eight pixels.
+inline __m512i WithAlpha16(__m512i rgb, __m512i a) { return _mm512_mask_blend_epi16(0x88888888u, rgb, a); }
+// Each pixel's s32 lane of `v` (pixels 0 to 15) over the four 16-bit lanes of pixels 0 to 7
+// (upper: 8 to 15); the lane's value within 0..65535.
+inline __m512i PerChannel16(__m512i v, bool upper) {
+  const Lanes16Constants& k = *Opaque(&kLanes16Constants);
+  return _mm512_permutexvar_epi16(Lanes16(upper ? k.spread_hi : k.spread_lo), v);
+}
+
+// Listed pixels i .. i + 15's offsets as f64, pixels 0 to 7 and 8 to 15, and attribute a of
+// them as LaneOffsets::Attr4 rounds it.
+struct LaneOffsets16 {
+  __m512d oy0, ox0, oy1, ox1;
+  LaneOffsets16(const PackedPixels& pk, u32 i)
+      : oy0(Offsets(pk.oy + i)), ox0(Offsets(pk.ox + i)), oy1(Offsets(pk.oy + i + 8)), ox1(Offsets(pk.ox + i + 8)) {}
+  static __m512d Offsets(const s32* o) { return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o))); }
+  template <class... Bias>
+  [[gnu::always_inline]] __m512 Attr(const TriSetup& t, u32 a, Bias... bias) const {
+    const __m512d a0 = _mm512_set1_pd(t.at0[a]), gy = _mm512_set1_pd(t.gy[a]), gx = _mm512_set1_pd(t.gx[a]);
+    const auto half = [&](__m512d oy, __m512d ox) {
+      __m512d v = _mm512_add_pd(_mm512_add_pd(a0, _mm512_mul_pd(gy, oy)), _mm512_mul_pd(gx, ox));
+      if constexpr (sizeof...(bias) != 0) v = _mm512_add_pd(v, _mm512_set1_pd(1.0 / 4096));
+      return _mm512_cvtpd_ps(v);
+    };
+    return _mm512_insertf32x8(_mm512_castps256_ps512(half(oy0, ox0)), half(oy1, ox1), 1);
+  }
+};
+
+// Interleave8 of sixteen pixels: pixels 0 to 7 in *c0, 8 to 15 in *c1.
+inline void Interleave16(__m512 r, __m512 g, __m512 b, __m512 a, __m512i* c0, __m512i* c1) {
+  const __m512i v = _mm512_packus_epi16(_mm512_packs_epi32(_mm512_cvttps_epi32(r), _mm512_cvttps_epi32(b)),
+                                        _mm512_packs_epi32(_mm512_cvttps_epi32(g), _mm512_cvttps_epi32(a)));
+  const __m512i pixels =
+      _mm512_shuffle_epi8(v, Repeat128(_mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15)));
+  *c0 = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(pixels));
+  *c1 = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(pixels, 1));
+}
+
+// SampleLinear8 of sixteen pixels, the listed lanes `live`: pixels 0 to 7 in *t0, 8 to 15 in *t1.
+inline __m512i WrapAxis16(const Pipe& p, u32 axis, __m512i x) {
+  const auto w = [&](u32 i) { return _mm512_set1_epi32(p.wrap_axis[axis][i][0]); };
+  return _mm512_min_epi32(_mm512_max_epi32(_mm512_or_si512(_mm512_and_si512(x, w(0)), w(1)), w(2)), w(3));
+}
+inline __m512 SaturateCoord16(__m512 v) {
+  const __m512 hi = _mm512_set1_ps(kCoordHi), lo = _mm512_set1_ps(-kCoordHi);
+  return _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, v, _CMP_ORD_Q), _mm512_min_ps(_mm512_max_ps(v, lo), hi));
+}
+// BilinearPairs of eight pixels.
+inline __m512i BilinearPairs16(__m512i top, __m512i bot, __m512i wxb, __m512i wy) {
+  const __m512i pairs = Repeat128(_mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15));
+  const __m512i t = _mm512_maddubs_epi16(_mm512_shuffle_epi8(top, pairs), wxb);
+  const __m512i b = _mm512_maddubs_epi16(_mm512_shuffle_epi8(bot, pairs), wxb);
+  return _mm512_srli_epi16(_mm512_add_epi16(_mm512_slli_epi16(t, 4), _mm512_mullo_epi16(_mm512_sub_epi16(b, t), wy)), 8);
+}
+[[gnu::always_inline]] inline void SampleLinear16(const Pipe& p, __m512 u, __m512 v, __mmask16 live, __m512i* t0,
+                                                  __m512i* t1) {
+  const __m512 half = _mm512_set1_ps(0.5f), sixteen = _mm512_set1_ps(16.0f);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512 uu = _mm512_sub_ps(SaturateCoord16(u), half), vv = _mm512_sub_ps(SaturateCoord16(v), half);
+  const __m512 fu = _mm512_roundscale_ps(uu, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512 fv = _mm512_roundscale_ps(vv, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512i fx = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(uu, fu), sixteen));
+  const __m512i fy = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(vv, fv), sixteen));
+  const __m512i x0 = _mm512_cvttps_epi32(fu), y0 = _mm512_cvttps_epi32(fv);
+  const __m512i xa = WrapAxis16(p, 0, x0), xb = WrapAxis16(p, 0, _mm512_add_epi32(x0, one));
+  const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
+  const __m512i ra = _mm512_sll_epi32(WrapAxis16(p, 1, y0), shift);
+  const __m512i rb = _mm512_sll_epi32(WrapAxis16(p, 1, _mm512_add_epi32(y0, one)), shift);
+  __m512i top0, top1, bot0, bot1;
+  const __m512i none = _mm512_setzero_si512();
+  if (!_mm512_mask_cmpneq_epi32_mask(live, _mm512_add_epi32(xa, one), xb)) {
+    const __m512i ia = _mm512_add_epi32(ra, xa), ib = _mm512_add_epi32(rb, xa);
+    const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
+    const __mmask8 l0 = __mmask8(live), l1 = __mmask8(live >> 8);
+    top0 = _mm512_mask_i32gather_epi64(none, l0, _mm512_castsi512_si256(ia), texels, 4);
+    top1 = _mm512_mask_i32gather_epi64(none, l1, _mm512_extracti64x4_epi64(ia, 1), texels, 4);
+    bot0 = _mm512_mask_i32gather_epi64(none, l0, _mm512_castsi512_si256(ib), texels, 4);
+    bot1 = _mm512_mask_i32gather_epi64(none, l1, _mm512_extracti64x4_epi64(ib, 1), texels, 4);
+  } else {
+    const Lanes16Constants& k = *Opaque(&kLanes16Constants);
+    const __m512i cols0 = _mm512_permutex2var_epi32(xa, Lanes16(k.cols_lo), xb);
+    const __m512i cols1 = _mm512_permutex2var_epi32(xa, Lanes16(k.cols_hi), xb);
+    const auto gather = [&](__m512i cols, __m512i rows, const u32* pick) {
+      const __m512i at = _mm512_add_epi32(cols, _mm512_permutexvar_epi32(Lanes16(pick), rows));
+      return _mm512_i32gather_epi32(at, reinterpret_cast<const int*>(p.tex->texels), 4);
+    };
+    top0 = gather(cols0, ra, k.pick_lo), top1 = gather(cols1, ra, k.pick_hi);
+    bot0 = gather(cols0, rb, k.pick_lo), bot1 = gather(cols1, rb, k.pick_hi);
+  }
+  const __m512i wpair = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(fx, 8), fx), _mm512_set1_epi32(16));
+  *t0 = BilinearPairs16(top0, bot0, PerChannel16(wpair, false), PerChannel16(fy, false));
+  *t1 = BilinearPairs16(top1, bot1, PerChannel16(wpair, true), PerChannel16(fy, true));
+}
+
+// TextureFunction2 of eight pixels.
+template <u32 kTfx>
+[[gnu::always_inline]] inline __m512i TextureFunction16(bool tcc, __m512i f, __m512i t) {
+  const __m512i top = _mm512_set1_epi16(255);
+  __m512i out;
+  if constexpr (kTfx == kModulate) {
+    out = _mm512_min_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(f, t), 7), top);
+  } else if constexpr (kTfx == kDecal) {
+    out = t;
+  } else {
+    const __m512i fa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(f, 0xff), 0xff);
+    const __m512i prod = _mm512_srli_epi16(_mm512_mullo_epi16(f, t), 7);
+    if constexpr (kTfx == kHighlight) out = _mm512_min_epi16(_mm512_add_epi16(WithAlpha16(prod, t), fa), top);
+    else out = WithAlpha16(_mm512_min_epi16(_mm512_add_epi16(prod, fa), top), t);
+  }
+  return tcc ? out : WithAlpha16(out, f);
+}
+// Fog2 of eight pixels, `f` each pixel's coefficient over its lanes.
+inline __m512i Fog16(const Pipe& p, __m512i col, __m512i f) {
+  const __m512i fog = _mm512_broadcast_i64x4(FogLanes2<__m256i>(p.fog_lanes));
+  const __m512i base = _mm512_broadcast_i64x4(FogLanes2<__m256i>(p.fog_base));
+  const __m512i mixed = _mm512_add_epi16(_mm512_mullo_epi16(f, _mm512_sub_epi16(col, fog)), base);
+  return WithAlpha16(_mm512_srli_epi16(mixed, 8), col);
+}
+// BlendMix2 of eight pixels under the colour clamp.
+inline __m512i BlendMix16(__m512i cs, __m512i cd) {
+  const __m512i to_high = Repeat128(_mm_setr_epi8(-1, 6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14));
+  const __m512i weight = _mm512_srli_epi16(_mm512_shuffle_epi8(cs, to_high), 1);
+  return WithAlpha16(_mm512_add_epi16(_mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(cs, cd), 2), weight), cd), cs);
+}
+
+// The n pixels that passed PassDepthFirst (pk's lists and d) coloured, sixteen at a time, and
+// written under the common states (GroupKind kBlend, kZ24), as PackedTriangle's eight-lane
+// loop does it: no two of them share a frame or Z word and none's frame word is another's Z
+// word (DepthFirst), so each sixteen's frame words are read before any is written.
+template <u32 kTfx, bool kBlend, bool kZ24>
+[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
+                                                  u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+  const __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
+  const __m512 alpha16 = _mm512_set1_ps(alpha);
+  const Lanes16Constants& k = *Opaque(&kLanes16Constants);
+  for (u32 i = 0; i < n; i += 16) {
+    const u32 count = std::min(n - i, 16u);
+    const __mmask16 live = __mmask16((1u << count) - 1);
+    const LaneOffsets16 o(pk, i);
+    __m512i c0 = flat16, c1 = flat16;
+    if (!flat)
+      Interleave16(o.Attr(t, 1, true), o.Attr(t, 2, true), o.Attr(t, 3, true),
+                   alpha_const ? alpha16 : o.Attr(t, 4, true), &c0, &c1);
+    __m512i t0, t1;
+    SampleLinear16(p, o.Attr(t, 6), o.Attr(t, 7), live, &t0, &t1);
+    c0 = TextureFunction16<kTfx>(p.tcc, c0, t0);
+    c1 = TextureFunction16<kTfx>(p.tcc, c1, t1);
+    if (p.fog) {
+      const __m512i f = _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(o.Attr(t, 5, true)), _mm512_setzero_si512()),
+                                         _mm512_set1_epi32(255));
+      c0 = Fog16(p, c0, PerChannel16(f, false));
+      c1 = Fog16(p, c1, PerChannel16(f, true));
+    }
+    const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
+    if constexpr (kBlend) {
+      const __m512i old = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, _mm512_loadu_si512(fb), g_mem, 1);
+      c0 = BlendMix16(c0, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(old)));
+      c1 = BlendMix16(c1, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(old, 1)));
+    }
+    const __m512i v = _mm512_permutexvar_epi32(Lanes16(k.pixel_order), _mm512_packus_epi16(c0, c1));
+    __m512i zw = _mm512_loadu_si512(d.z + i);
+    if constexpr (kZ24) {  // the top byte of each Z word kept
+      const __m512i low = _mm512_set1_epi32(0xffffff);
+      zw = _mm512_ternarylogic_epi32(low, zw, _mm512_loadu_si512(d.zold + i), 0xca);  // low ? z : zold
+    }
+    alignas(64) u32 zs[16], fs[16];
+    _mm512_store_si512(zs, zw);
+    _mm512_store_si512(fs, v);
+    for (u32 j = 0; j < count; ++j) {
+      Store32(zb[j], zs[j]);
+      Store32(fb[j], fs[j]);
+    }
+    p.written += count;
+  }
+}
+// PassedPixels16 of the pipeline's GroupKind (not kGroupOther).
+template <u32 kTfx>
+[[gnu::noinline]] void PassedPixelsLinearUv16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
+                                              u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+  switch (p.group_kind) {
+    case kGroupZ24Mix: return PassedPixels16<kTfx, true, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
+    case kGroupZ24: return PassedPixels16<kTfx, false, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
+    case kGroupZ32Mix: return PassedPixels16<kTfx, true, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
+    default: return PassedPixels16<kTfx, false, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
+  }
+}
+GS_AVX512_END
+#endif
+
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
@@ -2414,6 +2637,10 @@ template <int kTex, u32 kTfx>
   const bool alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
   const f32 alpha = f32(t.at0[4] + 1.0 / 4096);
 #ifdef GS_FAST_AVX2
+  if constexpr (kTex == kLinearUv) {  // sixteen passing pixels at a time on AVX-512
+    if (depth_first && g_avx512 && p.group_kind != kGroupOther)
+      return PassedPixelsLinearUv16<kTfx>(p, t, pk, passed, n, flat, _mm256_set_m128i(flat23, flat01), alpha_const, alpha);
+  }
   // Two groups at a time: where both have pixels left after their depth tests, they are
   // coloured together on eight lanes, then written together (WriteGroupPairZ) under the
   // common states, else one after the other. Eight consecutive listed pixels never share a

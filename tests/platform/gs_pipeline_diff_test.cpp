@@ -335,8 +335,9 @@ TEST_P(GsPipelineDiff, TexturesDrawnIntoByEitherCopyDrawAsReference) {
 }
 
 // Seeded batches of 40 primitives, each written by `primitive` after a random state (every
-// 8 primitives) that it narrows, through both pipelines; fails at the first byte that differs,
-// or when they write no more than `min_drawn` pixels.
+// 8 primitives) that it narrows, through both pipelines, every other batch drawn without the
+// AVX-512 lanes; fails at the first byte that differs, or when they write no more than
+// `min_drawn` pixels.
 template <class Fn>
 void RunNarrowedBatches(u64 seed, Fn primitive, u64 min_drawn = 100000) {
   u32 batches = 60;
@@ -351,10 +352,13 @@ void RunNarrowedBatches(u64 seed, Fn primitive, u64 min_drawn = 100000) {
       primitive(r, &w);
     }
     u8 expected = 0;
+    gs::detail::ForceAvx2Lanes(b % 2 != 0);
     const u32 diff = FirstDifference(w, &expected, &drawn);
     ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected)
+                                          << (b % 2 != 0 ? " (without the AVX-512 lanes)" : "");
   }
+  gs::detail::ForceAvx2Lanes(false);
   EXPECT_GT(drawn, min_drawn);  // the batches really draw
 }
 
