@@ -426,7 +426,8 @@ template <int kTex>
       fxy = _mm256_and_si256(k, _mm256_load_si256(reinterpret_cast<const __m256i*>(CoordK().low4)));
       const __m256i xy = _mm256_srai_epi32(k, 4);
       const __m128i ia = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(xy, 1), shift), _mm256_castsi256_si128(xy));
-      const __m128i ib = _mm_add_epi32(ia, _mm_sll_epi32(_mm_set1_epi32(1), shift));  // rows y0 + 1
+      const __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(CoordK().next));
+      const __m128i ib = _mm_add_epi32(ia, _mm_sll_epi32(next, shift));  // rows y0 + 1
       top = _mm256_i32gather_epi64(texels, ia, 4);
       bot = _mm256_i32gather_epi64(texels, ib, 4);
     } else {
