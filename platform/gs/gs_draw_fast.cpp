@@ -91,6 +91,11 @@ struct Pipe {
   s32 wrap_and[8], wrap_or[8], wrap_min[8], wrap_max[8];
   // The same terms of U alone ([0]) and of V alone ([1]) on all eight lanes (WrapAxis8).
   s32 wrap_axis[2][4][8];
+  // Per axis (U [0], V [1], and U in lanes 0..3 with V in 4..7 [2]), the least ([0]) and the
+  // greatest less the least ([1], as unsigned) floor(16 (x - 1/2)) of a bilinear coordinate x
+  // whose texel pair x0, x0 + 1 (x0 that value >> 4) the wrap leaves as it is (WrapKept); where
+  // it moves every pair, least INT32_MAX and difference 0, a value no f32 converts to.
+  s32 wrap_kept[3][2][8];
   bool fog;
   s32 fcr, fcg, fcb;
   s16 fog_lanes[16];  // fcr fcg fcb 0 as the 16-bit lanes of four pixels
@@ -343,6 +348,7 @@ struct alignas(32) CoordConstants {
   f32 hi[8], lo[8], half[8], sixteen[8], one[8];
   s32 pair_base[8];  // 16, for the bilinear weight bytes 16 - w, w as 16 + 255 w
   s32 next[8];       // 1, the next texel's column or row
+  s32 low4[8];       // 15, a weight's bits
 };
 constexpr f32 kCoordHi = f32(1 << 20);
 constexpr CoordConstants kCoordConstants = {
@@ -352,7 +358,8 @@ constexpr CoordConstants kCoordConstants = {
     {16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f, 16.0f},
     {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
     {16, 16, 16, 16, 16, 16, 16, 16},
-    {1, 1, 1, 1, 1, 1, 1, 1}};
+    {1, 1, 1, 1, 1, 1, 1, 1},
+    {15, 15, 15, 15, 15, 15, 15, 15}};
 inline const CoordConstants& CoordK() { return *Opaque(&kCoordConstants); }
 // SaturateCoord4 of eight lanes.
 inline __m256 SaturateCoord8(__m256 v) {
@@ -372,6 +379,17 @@ inline __m256i Wrap8(const Pipe& p, __m256i xy) {
 inline __m256i WrapAxis8(const Pipe& p, u32 axis, __m256i x) {
   const auto w = [&](u32 i) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.wrap_axis[axis][i])); };
   return _mm256_min_epi32(_mm256_max_epi32(_mm256_or_si256(_mm256_and_si256(x, w(0)), w(1)), w(2)), w(3));
+}
+// Nonzero in the lanes of `k` outside the range `axis` of wrap_kept (0 U, 1 V, 2 U in lanes
+// 0..3 and V in 4..7): k less the least, as unsigned, above the greatest less the least.
+inline __m256i WrapMoves(const Pipe& p, u32 axis, __m256i k) {
+  const auto at = [&](u32 i) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.wrap_kept[axis][i])); };
+  return _mm256_sub_epi32(_mm256_max_epu32(_mm256_sub_epi32(k, at(0)), at(1)), at(1));
+}
+// Whether every lane of `k` lies in the range `axis` of wrap_kept.
+inline bool WrapKept(const Pipe& p, u32 axis, __m256i k) {
+  const __m256i out = WrapMoves(p, axis, k);
+  return _mm256_testz_si256(out, out);
 }
 // Lanes w0..w3, each repeated over the four 16-bit channels of its pixel.
 inline __m256i PerChannel4(__m128i w) {
@@ -393,38 +411,52 @@ template <int kTex>
 // before SaturateCoord, U and V side by side (U in the low half), each step once for both.
 template <int kTex>
 [[gnu::always_inline]] inline void SampleUv4(const Pipe& p, __m256 uv_in, __m256i* t0123) {
-  const __m256 uv = SaturateCoord8(uv_in);
   if constexpr (kTex == kNearestUv || kTex == kNearestSt) {
-    const __m256i xy = Wrap8(p, _mm256_cvttps_epi32(_mm256_floor_ps(uv)));
+    const __m256i xy = Wrap8(p, _mm256_cvttps_epi32(_mm256_floor_ps(SaturateCoord8(uv_in))));
     *t0123 = _mm256_cvtepu8_epi16(Texels4(p, _mm256_castsi256_si128(xy), _mm256_extracti128_si256(xy, 1)));
   } else {
-    // Bilinear: texel centres at +0.5, weights with 4 fraction bits. floor() of a lane within
-    // +-2^20 is exactly the float of its integer floor.
-    const __m256 uuvv = _mm256_sub_ps(uv, _mm256_load_ps(CoordK().half));
-    const __m256 f = _mm256_floor_ps(uuvv);
-    const __m256i fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), _mm256_load_ps(CoordK().sixteen)));
-    const __m256i xy = _mm256_cvttps_epi32(f);
-    const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(CoordK().next));
-    const __m256i a = Wrap8(p, xy), b = Wrap8(p, _mm256_add_epi32(xy, next));  // xa ya, xb yb
-    // Each pixel's two neighbouring texels of a row in consecutive words: where every pixel's
-    // columns are consecutive (all but the pixels at a wrap or clamp edge), one 64-bit
-    // element per pixel and row from xa; elsewhere each pixel's two columns side by side, so
-    // that one gather of words reads them.
-    __m256i top, bot;
-    const __m128i xa = _mm256_castsi256_si128(a), shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
-    const __m128i ones = _mm_cmpeq_epi32(xa, xa);  // xa - xb is -1 where xb is the next column
-    if (_mm_testc_si128(_mm_sub_epi32(xa, _mm256_castsi256_si128(b)), ones)) {
-      const __m128i ia = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(a, 1), shift), xa);  // rows ya
-      const __m128i ib = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(b, 1), shift), xa);  // rows yb
-      const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
+    const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
+    const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
+    const __m256 half = _mm256_load_ps(CoordK().half), sixteen = _mm256_load_ps(CoordK().sixteen);
+    __m256i fxy, top, bot;
+    // Where every texel pair lies where the wrap leaves it, from floor(16 (x - 1/2)) as
+    // SampleLinear8 takes it.
+    const __m256i k = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(uv_in, half), sixteen)));
+    if (WrapKept(p, 2, k)) [[likely]] {
+      fxy = _mm256_and_si256(k, _mm256_load_si256(reinterpret_cast<const __m256i*>(CoordK().low4)));
+      const __m256i xy = _mm256_srai_epi32(k, 4);
+      const __m128i ia = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(xy, 1), shift), _mm256_castsi256_si128(xy));
+      const __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(CoordK().next));
+      const __m128i ib = _mm_add_epi32(ia, _mm_sll_epi32(next, shift));  // rows y0 + 1
       top = _mm256_i32gather_epi64(texels, ia, 4);
       bot = _mm256_i32gather_epi64(texels, ib, 4);
     } else {
-      const __m256i lo = _mm256_unpacklo_epi32(a, b), hi = _mm256_unpackhi_epi32(a, b);
-      const __m256i cols = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
-      const __m256i rows = _mm256_sll_epi32(_mm256_permute2x128_si256(lo, hi, 0x31), shift);  // ya0 yb0 ya1 yb1 | ..
-      top = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xa0)));  // rows ya
-      bot = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xf5)));  // rows yb
+      // Bilinear: texel centres at +0.5, weights with 4 fraction bits. floor() of a lane within
+      // +-2^20 is exactly the float of its integer floor.
+      const __m256 uuvv = _mm256_sub_ps(SaturateCoord8(uv_in), half);
+      const __m256 f = _mm256_floor_ps(uuvv);
+      fxy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uuvv, f), sixteen));
+      const __m256i xy = _mm256_cvttps_epi32(f);
+      const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(CoordK().next));
+      const __m256i a = Wrap8(p, xy), b = Wrap8(p, _mm256_add_epi32(xy, next));  // xa ya, xb yb
+      // Each pixel's two neighbouring texels of a row in consecutive words: where every pixel's
+      // columns are consecutive (all but the pixels at a wrap or clamp edge), one 64-bit
+      // element per pixel and row from xa; elsewhere each pixel's two columns side by side, so
+      // that one gather of words reads them.
+      const __m128i xa = _mm256_castsi256_si128(a);
+      const __m128i ones = _mm_cmpeq_epi32(xa, xa);  // xa - xb is -1 where xb is the next column
+      if (_mm_testc_si128(_mm_sub_epi32(xa, _mm256_castsi256_si128(b)), ones)) {
+        const __m128i ia = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(a, 1), shift), xa);  // rows ya
+        const __m128i ib = _mm_add_epi32(_mm_sll_epi32(_mm256_extracti128_si256(b, 1), shift), xa);  // rows yb
+        top = _mm256_i32gather_epi64(texels, ia, 4);
+        bot = _mm256_i32gather_epi64(texels, ib, 4);
+      } else {
+        const __m256i lo = _mm256_unpacklo_epi32(a, b), hi = _mm256_unpackhi_epi32(a, b);
+        const __m256i cols = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
+        const __m256i rows = _mm256_sll_epi32(_mm256_permute2x128_si256(lo, hi, 0x31), shift);  // ya0 yb0 ya1 yb1 | ..
+        top = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xa0)));  // rows ya
+        bot = Texels8(p, _mm256_add_epi32(cols, _mm256_shuffle_epi32(rows, 0xf5)));  // rows yb
+      }
     }
     // Each weight w (0..15) as 16 + 255 w, whose bytes are 16 - w and w; spread over the
     // pixels' lanes as those two bytes (fx) or as w alone (fy).
@@ -555,38 +587,57 @@ template <int kTex>
   const CoordConstants& k = CoordK();
   const __m256 half = _mm256_load_ps(k.half), sixteen = _mm256_load_ps(k.sixteen);
   const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.next));
-  // Texel centres at +0.5, weights with 4 fraction bits, as SampleUv4 takes them.
-  const __m256 uu = _mm256_sub_ps(SaturateCoord8(u), half), vv = _mm256_sub_ps(SaturateCoord8(v), half);
-  const __m256 fu = _mm256_floor_ps(uu), fv = _mm256_floor_ps(vv);
-  const __m256i fx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uu, fu), sixteen));
-  const __m256i fy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(vv, fv), sixteen));
-  const __m256i x0 = _mm256_cvttps_epi32(fu), y0 = _mm256_cvttps_epi32(fv);  // within +-2^20 + 1
-  const __m256i xa = WrapAxis8(p, 0, x0), xb = WrapAxis8(p, 0, _mm256_add_epi32(x0, next));
   const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
-  const __m256i ra = _mm256_sll_epi32(WrapAxis8(p, 1, y0), shift);
-  const __m256i rb = _mm256_sll_epi32(WrapAxis8(p, 1, _mm256_add_epi32(y0, next)), shift);
-  // Each pixel's two neighbouring texels of a row in consecutive words (SampleUv4): one 64-bit
-  // element per pixel and row from xa where every pixel's xb is xa + 1, else each pixel's two
-  // columns side by side for gathers of words.
-  __m256i top0, top1, bot0, bot1;
-  const __m256i ones = _mm256_cmpeq_epi32(xa, xa);
-  if (_mm256_testc_si256(_mm256_sub_epi32(xa, xb), ones)) {
-    const __m256i ia = _mm256_add_epi32(ra, xa), ib = _mm256_add_epi32(rb, xa);
-    const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
+  const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
+  __m256i fx, fy, top0, top1, bot0, bot1;
+  // Where every pixel's texel pairs lie where the wrap leaves them (wrap_kept), from
+  // floor(16 (x - 1/2)) of the unsaturated coordinates: x0 is its value >> 4 and the weight its
+  // low four bits. Such an x0 is at least 0, so x - 1/2 is at least 0, its difference with its
+  // floor exact and 16 times it exact too: floor(16 (x - 1/2)) - 16 x0 is the weight
+  // SampleLevel takes. And x is then below 2^11, which SaturateCoord leaves (a NaN or an
+  // overflow converts to INT32_MIN, outside every range).
+  const __m256i ku = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(u, half), sixteen)));
+  const __m256i kv = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(v, half), sixteen)));
+  if (WrapKept(p, 0, ku) && WrapKept(p, 1, kv)) [[likely]] {
+    const __m256i low4 = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.low4));
+    fx = _mm256_and_si256(ku, low4), fy = _mm256_and_si256(kv, low4);
+    const __m256i ia = _mm256_add_epi32(_mm256_sll_epi32(_mm256_srai_epi32(kv, 4), shift), _mm256_srai_epi32(ku, 4));
+    const __m256i ib = _mm256_add_epi32(ia, _mm256_sll_epi32(next, shift));  // rows y0 + 1
     top0 = _mm256_i32gather_epi64(texels, _mm256_castsi256_si128(ia), 4);
     top1 = _mm256_i32gather_epi64(texels, _mm256_extracti128_si256(ia, 1), 4);
     bot0 = _mm256_i32gather_epi64(texels, _mm256_castsi256_si128(ib), 4);
     bot1 = _mm256_i32gather_epi64(texels, _mm256_extracti128_si256(ib, 1), 4);
   } else {
-    const __m256i lo = _mm256_unpacklo_epi32(xa, xb), hi = _mm256_unpackhi_epi32(xa, xb);
-    const __m256i cols0 = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
-    const __m256i cols1 = _mm256_permute2x128_si256(lo, hi, 0x31);  // pixels 4 to 7
-    const __m256i pick0 = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), pick1 = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-    const auto rows = [&](__m256i r, __m256i pick) { return _mm256_permutevar8x32_epi32(r, pick); };
-    top0 = Texels8(p, _mm256_add_epi32(cols0, rows(ra, pick0)));
-    top1 = Texels8(p, _mm256_add_epi32(cols1, rows(ra, pick1)));
-    bot0 = Texels8(p, _mm256_add_epi32(cols0, rows(rb, pick0)));
-    bot1 = Texels8(p, _mm256_add_epi32(cols1, rows(rb, pick1)));
+    // Texel centres at +0.5, weights with 4 fraction bits, as SampleUv4 takes them.
+    const __m256 uu = _mm256_sub_ps(SaturateCoord8(u), half), vv = _mm256_sub_ps(SaturateCoord8(v), half);
+    const __m256 fu = _mm256_floor_ps(uu), fv = _mm256_floor_ps(vv);
+    fx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(uu, fu), sixteen));
+    fy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(vv, fv), sixteen));
+    const __m256i x0 = _mm256_cvttps_epi32(fu), y0 = _mm256_cvttps_epi32(fv);  // within +-2^20 + 1
+    const __m256i xa = WrapAxis8(p, 0, x0), xb = WrapAxis8(p, 0, _mm256_add_epi32(x0, next));
+    const __m256i ra = _mm256_sll_epi32(WrapAxis8(p, 1, y0), shift);
+    const __m256i rb = _mm256_sll_epi32(WrapAxis8(p, 1, _mm256_add_epi32(y0, next)), shift);
+    // Each pixel's two neighbouring texels of a row in consecutive words (SampleUv4): one 64-bit
+    // element per pixel and row from xa where every pixel's xb is xa + 1, else each pixel's two
+    // columns side by side for gathers of words.
+    const __m256i ones = _mm256_cmpeq_epi32(xa, xa);
+    if (_mm256_testc_si256(_mm256_sub_epi32(xa, xb), ones)) {
+      const __m256i ia = _mm256_add_epi32(ra, xa), ib = _mm256_add_epi32(rb, xa);
+      top0 = _mm256_i32gather_epi64(texels, _mm256_castsi256_si128(ia), 4);
+      top1 = _mm256_i32gather_epi64(texels, _mm256_extracti128_si256(ia, 1), 4);
+      bot0 = _mm256_i32gather_epi64(texels, _mm256_castsi256_si128(ib), 4);
+      bot1 = _mm256_i32gather_epi64(texels, _mm256_extracti128_si256(ib, 1), 4);
+    } else {
+      const __m256i lo = _mm256_unpacklo_epi32(xa, xb), hi = _mm256_unpackhi_epi32(xa, xb);
+      const __m256i cols0 = _mm256_permute2x128_si256(lo, hi, 0x20);  // xa0 xb0 xa1 xb1 | xa2 xb2 xa3 xb3
+      const __m256i cols1 = _mm256_permute2x128_si256(lo, hi, 0x31);  // pixels 4 to 7
+      const __m256i pick0 = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), pick1 = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+      const auto rows = [&](__m256i r, __m256i pick) { return _mm256_permutevar8x32_epi32(r, pick); };
+      top0 = Texels8(p, _mm256_add_epi32(cols0, rows(ra, pick0)));
+      top1 = Texels8(p, _mm256_add_epi32(cols1, rows(ra, pick1)));
+      bot0 = Texels8(p, _mm256_add_epi32(cols0, rows(rb, pick0)));
+      bot1 = Texels8(p, _mm256_add_epi32(cols1, rows(rb, pick1)));
+    }
   }
   // Each fx as 16 + 255 fx, whose bytes are 16 - fx and fx, and each fy, spread over the
   // 16-bit lanes of their pixels.
@@ -3544,6 +3595,20 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
         const u32 from = axis * 4;  // U's terms in lanes 0..3 of wrap_and and the others, V's in 4..7
         p->wrap_axis[axis][0][i] = p->wrap_and[from], p->wrap_axis[axis][1][i] = p->wrap_or[from];
         p->wrap_axis[axis][2][i] = p->wrap_min[from], p->wrap_axis[axis][3][i] = p->wrap_max[from];
+      }
+    for (u32 i = 0; i < 8; ++i)
+      for (u32 axis = 0; axis < 3; ++axis) {
+        // Columns x0 .. x0 + 1 within [first, last] stay: a clamp's bounds, or a repeat's
+        // (x & lo) | hi over a power of two less one that leaves [hi, hi + lo] alone.
+        const bool v = axis == 1 || (axis == 2 && i >= 4);
+        const bool clamp = v ? p->v_clamp : p->u_clamp;
+        const s32 lo = v ? p->v_lo : p->u_lo, hi = v ? p->v_hi : p->u_hi;
+        s32 first = lo, last = hi;
+        if (!clamp) first = hi, last = (lo & (lo + 1)) == 0 && (hi & lo) == 0 ? hi + lo : hi;
+        // floor(16 (x - 1/2)) from 16 first to 16 last - 1; none where last <= first (the
+        // least INT32_MAX, which no f32 converts to).
+        p->wrap_kept[axis][0][i] = last > first ? first * 16 : INT32_MAX;
+        p->wrap_kept[axis][1][i] = last > first ? (last - first) * 16 - 1 : 0;
       }
     p->tcc = c.tex0.TCC();
     p->tex_wshift = u32(__builtin_ctz(l.w));  // the cached level is l.w texels wide

@@ -925,6 +925,18 @@ TEST_P(GsPipelineDiff, PackedTrianglesOnEdgeBuffersDrawAsReference) {
   }
 }
 
+// The first writes of a batch of bilinear textured primitives: a 32-bit frame 256 pixels wide
+// at page 0, scissored to 256 x 256, no offset.
+std::vector<Write> BilinearBatchStart() {
+  return {
+      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+      {gs::XYOFFSET_1, 0},
+      {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+      {gs::PRMODECONT, 1},
+  };
+}
+
 // Bilinear textured triangles written four pixels at a time, whose texel pairs reach past
 // the texture's edges: every pair of U and V wrap modes (repeat, clamp, region clamp, region
 // repeat; U and V often in different ones), textures 1 to 64 texels wide and tall, texture
@@ -933,13 +945,7 @@ TEST_P(GsPipelineDiff, PackedTrianglesOnEdgeBuffersDrawAsReference) {
 TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
   Rng r{0x1f83d9abfb41bd6bull};
   FillRandom(r);
-  std::vector<Write> w = {
-      {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
-      {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
-      {gs::XYOFFSET_1, 0},
-      {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
-      {gs::PRMODECONT, 1},
-  };
+  std::vector<Write> w = BilinearBatchStart();
   const u32 sizes[] = {0, 1, 2, 3, 6};  // log2 of the texture's width and height
   for (u32 wms = 0; wms < 4; ++wms) {
     for (u32 wmt = 0; wmt < 4; ++wmt) {
@@ -971,6 +977,83 @@ TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
     }
   }
   ExpectDrawnAsReference(w, 2000u);
+}
+
+// Packed bilinear triangles whose texel pairs lie at the ends of the columns and rows their
+// wrap mode leaves as they are, or just past them: repeat over textures 1 to 64 texels wide
+// and tall, clamp, REGION_CLAMP within the texture (MIN at or below MAX), REGION_REPEAT with an
+// AND value of a power of two less one and an OR value beside it or over it; coordinates at
+// the first or last texel centre of that range, 1/16 texel either side, every pixel of a
+// triangle at one coordinate or the coordinates running across such an end, by UV or by STQ
+// (there also a hair below the first centre, and below 0).
+TEST_P(GsPipelineDiff, BilinearCoordinatesAtTheEndsOfTheUnwrappedTexelsDrawAsReference) {
+  auto f32_bits = [](f32 v) {
+    u32 b;
+    std::memcpy(&b, &v, 4);
+    return u64{b};
+  };
+  Rng r{0x5851f42d4c957f2dull};
+  FillRandom(r);
+  std::vector<Write> w = BilinearBatchStart();
+  const u32 sizes[] = {0, 1, 3, 6};  // log2 of the texture's width and height
+  for (u32 wms = 0; wms < 4; ++wms) {
+    for (u32 wmt = 0; wmt < 4; ++wmt) {
+      for (u32 k = 0; k < 6; ++k) {
+        const u32 tw = sizes[r.Below(4)], th = sizes[r.Below(4)];
+        // MIN and MAX of a coordinate in `mode` over `size` texels, and its texels at the ends
+        // of the range left alone (the texture's ends when it repeats or clamps whole).
+        struct Axis {
+          u32 mn, mx, ends[4];
+        };
+        const auto axis = [&](u32 mode, u32 size) {
+          Axis a{0, 0, {0, size - 1, 0, size - 1}};
+          if (mode == 2) {
+            a.mn = r.Below(size), a.mx = a.mn + r.Below(size - a.mn);
+            a.ends[2] = a.mn, a.ends[3] = a.mx;
+          } else if (mode == 3) {
+            const u32 span = 1u << r.Below(u32(__builtin_ctz(size)) + 1);  // AND value span - 1
+            a.mn = span - 1;
+            a.mx = r.Chance(75) ? r.Below(size / span) * span : r.Below(size);  // beside the AND bits, or any
+            a.ends[2] = a.mx, a.ends[3] = a.mx + span - 1;
+          }
+          return a;
+        };
+        const Axis u = axis(wms, 1u << tw), v = axis(wmt, 1u << th);
+        w.push_back({gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, tw) |
+                                     Bits(30, 4, th) | Bits(34, 1, r.Chance(70)) | Bits(35, 2, r.Below(2))});
+        w.push_back({gs::CLAMP_1, Bits(0, 2, wms) | Bits(2, 2, wmt) | Bits(4, 10, u.mn) | Bits(14, 10, u.mx) |
+                                      Bits(24, 10, v.mn) | Bits(34, 10, v.mx)});
+        w.push_back({gs::ZBUF_1, Bits(0, 9, 120) | Bits(24, 4, r.Below(2))});  // Z32 or Z24
+        w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, 2 + r.Below(2))});
+        for (u32 tri = 0; tri < 8; ++tri) {
+          const bool st = r.Chance(30), one_coordinate = r.Chance(40);
+          w.push_back({gs::PRIM, gs::kTriangle | (1 << 3) | (1 << 4) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, !st)});
+          // A texel end's centre, in 1/16 texels, and 1/16 texel either side.
+          const auto near_end = [&](const Axis& a) { return a.ends[r.Below(4)] * 16 + 7 + r.Below(3); };
+          u32 cu = near_end(u), cv = near_end(v);
+          const u32 cx = 16 + r.Below(224), cy = 16 + r.Below(224), size = 4 + r.Below(10);
+          for (u32 vtx = 0; vtx < 3; ++vtx) {
+            if (!one_coordinate && vtx) cu = near_end(u), cv = near_end(v);
+            const u32 x = (cx + (vtx == 1 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+            const u32 y = (cy + (vtx == 2 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+            if (st) {
+              // S and T for Q 1, some a hair below the first texel centre or below 0.
+              const f32 below[] = {0.0f, -0.001f, -0.6f, -3.0f};
+              const f32 su = r.Chance(20) ? 0.5f + below[r.Below(4)] : f32(cu) / 16;
+              const f32 sv = r.Chance(20) ? 0.5f + below[r.Below(4)] : f32(cv) / 16;
+              w.push_back({gs::RGBAQ, r.Next() | (f32_bits(1.0f) << 32)});
+              w.push_back({gs::ST, f32_bits(su / f32(1u << tw)) | (f32_bits(sv / f32(1u << th)) << 32)});
+            } else {
+              w.push_back({gs::RGBAQ, r.Next()});
+              w.push_back({gs::UV, Bits(0, 14, cu) | Bits(16, 14, cv)});
+            }
+            w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+          }
+        }
+      }
+    }
+  }
+  ExpectDrawnAsReference(w, 5000u);
 }
 
 // Textured triangles written four pixels at a time under the region wrap modes at the ends of
