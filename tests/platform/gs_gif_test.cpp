@@ -2,6 +2,7 @@
 // the GS events: FINISH and SIGNAL with CSR/IMR, LABEL, and the v-blank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -575,6 +576,95 @@ TEST(GsGif, VertexListsContinuingAPrimitiveOfAnotherLayoutLatchTheRegisters) {
       if (whole) gs::GifTransfer(3, s.data(), u32(s.size()));
       else for (const u128& w : s) gs::GifTransfer(3, &w, 1);
       for (u32 a = 0; a < gs::kRegCount; ++a) EXPECT_EQ(gs::ReadRegister(a), regs[a]) << "register " << a;
+      EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
+    }
+  }
+}
+
+// A stream of whole-primitive lists of several layouts (triangles with RGBAQ UV XYZ2, ST
+// RGBAQ XYZF2 and RGBAQ XYZ2, sprites with RGBAQ UV XYZ2), one to four loops each, between a
+// tag without loops, A+D writes of FOG (whose F fogs the XYZ2 vertices), an EOP tag, ADC on the
+// last vertex of a list's first or last loop (a kick without drawing), and a list under the
+// reserved primitive type 7 (kicks that queue nothing): the registers after each transfer and
+// local memory at the end are those the general writes of the same quadwords leave, whether
+// the stream comes whole, a quadword at a time, or in parts that end inside loops.
+TEST(GsGif, WholePrimitiveListsOfSeveralLayoutsDrawAsGeneralWrites) {
+  const u64 gouraud = 1 << 3, tme = 1 << 4, fge = 1 << 5, fst = 1 << 8;
+  const u32 loop_counts[][4] = {{1, 2, 3, 4}, {4, 3, 2, 1}, {2, 1, 4, 3}};
+  auto setup = [] {
+    SetUpLatchFrame();
+    gs::WriteRegister(gs::FOG, u64{0x10} << 56);
+  };
+  for (const auto& counts : loop_counts) {
+    SCOPED_TRACE(testing::Message() << "loops " << counts[0] << " " << counts[1] << " " << counts[2] << " "
+                                    << counts[3]);
+    u32 seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<u128> s;
+    // A list of `loops` primitives of `need` vertices, each a group of descriptors `group`; the
+    // last XYZ of loop `adc_loop` carries ADC.
+    auto list = [&](const std::vector<u32>& group, u32 need, u32 loops, bool pre, u64 prim, u32 adc_loop, bool eop) {
+      const u32 nreg = u32(group.size()) * need;
+      u64 regs = 0;
+      for (u32 r = 0; r < nreg; ++r) regs |= u64{group[r % group.size()]} << (4 * r);
+      s.push_back(gs::MakeGifTag(loops, eop, pre, prim, gs::kPacked, nreg, regs));
+      for (u32 l = 0; l < loops; ++l) {
+        for (u32 m = 0; m < need; ++m) {
+          for (const u32 d : group) {
+            if (d == gs::RGBAQ) {
+              s.push_back(u128{(next() & 0xff) | (u64{next() & 0xff} << 32), (next() & 0xff) | (u64{0x80} << 32)});
+            } else if (d == gs::ST) {
+              s.push_back(u128{Bits(f32(next() % 64) / 64) | (u64{Bits(f32(next() % 64) / 64)} << 32),
+                               Bits(0.5f + f32(next() % 8) / 8)});
+            } else if (d == gs::UV) {
+              s.push_back(u128{(next() % 256) | (u64{next() % 256} << 32), 0});
+            } else {  // XYZ2 or XYZF2, with bits outside their fields set
+              const u32 x = (100 << 4) + next() % (64 << 4), y = (200 << 4) + next() % (64 << 4);
+              const bool adc = l == adc_loop && m == need - 1;
+              const u64 noise = u64{next() & 0xffff0000u} | (u64{next() & 0xffff0000u} << 32);
+              const u64 hi = d == gs::XYZF2 ? (u64{next()} & 0xf000f0000000000full) | (u64{next() & 0xffffff} << 4) |
+                                                  (u64{next() & 0xff} << 36)
+                                            : (u64{next()} << 48) | next();
+              s.push_back(u128{x | (u64{y} << 32) | noise, (hi & ~(u64{1} << 47)) | (u64{adc} << 47)});
+            }
+          }
+        }
+      }
+    };
+    const u64 tri = gs::kTriangle | gouraud | tme | fge | fst;
+    list({gs::RGBAQ, gs::UV, gs::XYZ2}, 3, counts[0], true, tri, ~0u, false);
+    s.push_back(Tag(0, gs::kPacked, 3, gs::RGBAQ | (gs::UV << 4) | (gs::XYZ2 << 8)));
+    list({gs::ST, gs::RGBAQ, gs::XYZF2}, 3, counts[1], false, 0, ~0u, true);
+    s.push_back(Tag(1, gs::kPacked, 1, gs::kDescAD));
+    s.push_back(AD(gs::FOG, u64{0x60} << 56));
+    list({gs::RGBAQ, gs::XYZ2}, 3, counts[2], false, 0, 0, false);
+    list({gs::RGBAQ, gs::UV, gs::XYZ2}, 2, counts[3], true, gs::kSprite | tme | fge | fst, counts[3] - 1, false);
+    list({gs::RGBAQ, gs::XYZ2}, 3, 2, true, 7 | gouraud, ~0u, true);
+    setup();
+    GifModel m;
+    u64 q = Bits(1.0f);
+    std::vector<std::vector<u64>> expected;  // the registers after each quadword's writes
+    for (const u128& w : s) {
+      m.Feed(w, &q);
+      std::vector<u64> r(gs::kRegCount);
+      for (u32 a = 0; a < gs::kRegCount; ++a) r[a] = gs::ReadRegister(a);
+      expected.push_back(r);
+    }
+    const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
+    u32 drawn = 0;
+    for (u32 y = 0; y < 64; ++y)
+      for (u32 x = 0; x < 64; ++x) drawn += Px(x, y) != 0;
+    EXPECT_GT(drawn, 300u);
+    for (const u32 part : {u32(s.size()), 1u, 4u, 7u}) {
+      SCOPED_TRACE(testing::Message() << "transfers of " << part << " quadwords");
+      setup();
+      for (u32 at = 0; at < s.size();) {
+        const u32 n = std::min<u32>(part, u32(s.size()) - at);
+        gs::GifTransfer(3, s.data() + at, n);
+        at += n;
+        for (u32 a = 0; a < gs::kRegCount; ++a)
+          ASSERT_EQ(gs::ReadRegister(a), expected[at - 1][a]) << "quadword " << at - 1 << ", register " << a;
+      }
       EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
     }
   }
