@@ -328,8 +328,17 @@ template <u32 kDesc>
 // Two primitives' vertices for PrimitiveLoops, which latches each loop into one while it
 // draws the loop before from the other: the set-up of a primitive reads its vertices long
 // after they were stored, not while the stores wait to be written (its loads of fields
-// from several stores cannot take their data from them).
-Vertex g_ahead[2][3];
+// from several stores cannot take their data from them). Each list of three vertices starts 24
+// bytes into a 64-byte line, where none of LatchGroupQuadword's stores into it crosses a line
+// (a store across two lines is slow to write).
+static_assert(sizeof(Vertex) == 52 && offsetof(Vertex, r) == 16 && offsetof(Vertex, s) == 32 &&
+              offsetof(Vertex, u) == 44);
+struct alignas(64) AheadPrimitive {
+  u8 pad[24];
+  Vertex v[3];
+};
+AheadPrimitive g_ahead_at[2];
+Vertex* const g_ahead[2] = {g_ahead_at[0].v, g_ahead_at[1].v};
 
 // VertexGroups's loops when each loop is one primitive of kNeed vertices (a list of triangles,
 // lines or sprites starting on an empty queue, g.queue holding g_latch): the groups latch
