@@ -401,6 +401,75 @@ template <u32 kNeed, u32... kDesc>
   return q + nreg;
 }
 
+// The fields of a vertex a group of descriptors kDesc leaves alone, set from g_latch: S and T
+// without ST, U and V without UV, R, G, B, A and Q without RGBAQ (the XYZ sets X, Y, Z and F).
+template <u32... kDesc>
+[[gnu::always_inline]] inline void LatchUnwritten(Vertex& v) {
+  if constexpr (!((kDesc == ST) || ...)) v.s = g_latch.s, v.t = g_latch.t;
+  if constexpr (!((kDesc == UV) || ...)) v.u = g_latch.u, v.v = g_latch.v;
+  if constexpr (!((kDesc == RGBAQ) || ...)) v.r = g_latch.r, v.g = g_latch.g, v.b = g_latch.b, v.a = g_latch.a, v.q = g_latch.q;
+}
+
+// The vertices of a strip for StripLoops, each latched into the entry after the one before:
+// a primitive's vertices are the kNeed entries ending at its last, so none moves from vertex to
+// vertex. When the entries run out the strip's last vertices go back to the start.
+constexpr u32 kStripRoom = 64;
+struct alignas(64) StripVertices {
+  u8 pad[24];
+  Vertex v[kStripRoom];
+};
+StripVertices g_strip;
+
+// VertexGroups's loops on a strip of primitives of kNeed vertices (a triangle or line strip),
+// its first nvert vertices (below kNeed) queued before: each group latches a vertex, which with
+// the kNeed - 1 before it draws a primitive unless its XYZ carries ADC, the vertex after it
+// latched before it draws (see PrimitiveLoops). The queue and nvert take what the kicks leave.
+// Returns where the loops stopped.
+template <u32 kNeed, u32... kDesc>
+[[gnu::always_inline]] inline const u128* StripLoops(const KickState& k, const u128* q, const u128* data_end,
+                                                     u32 nreg, u32& left, u32& nvert, f32& pq, f32& rgbaq_q,
+                                                     u64& adc) {
+  constexpr u32 kGroup = sizeof...(kDesc);
+  const u32 count = std::min(left, u32(data_end - q) / nreg);  // at least 1
+  left -= count;
+  Vertex* const buf = g_strip.v;
+  for (u32 e = 0; e < nvert; ++e) buf[e] = g.queue[e];
+  const auto latch = [&pq, &rgbaq_q](Vertex& to, const u128* from) {
+    LatchUnwritten<kDesc...>(to);
+    u64 adc_bits;
+    u32 j = 0;
+    (LatchGroupQuadword<kDesc>(to, from[j++], pq, rgbaq_q, adc_bits), ...);
+  };
+  const u128* const end = q + count * nreg;
+  u32 at = nvert;  // the entry of the vertex being kicked
+  latch(buf[at], q);
+  for (;; q += kGroup, ++at) {
+    const bool more = q + kGroup != end;
+    if (more) {
+      if (at + 1 == kStripRoom) {  // the last kNeed vertices back to the start
+        for (u32 e = 0; e < kNeed; ++e) buf[e] = buf[at + 1 - kNeed + e];
+        at = kNeed - 1;
+      }
+      latch(buf[at + 1], q + kGroup);
+    }
+    const u64 hi = q[kGroup - 1].hi;
+    adc |= hi;
+    if (at + 1 >= kNeed && !((hi >> 47) & 1)) DrawPrimitive(k.type, &buf[at + 1 - kNeed]);
+    if (!more) break;
+  }
+  // The queue as the kicks leave it: the last kNeed - 1 vertices, and in the next entry the last
+  // one, where it was latched; or the vertices so far.
+  if (at + 1 >= kNeed) {
+    for (u32 e = 0; e + 1 < kNeed; ++e) g.queue[e] = buf[at + 2 - kNeed + e];
+    g.queue[kNeed - 1] = buf[at];
+    nvert = kNeed - 1;
+  } else {
+    for (u32 e = 0; e <= at; ++e) g.queue[e] = buf[e];
+    nvert = at + 1;
+  }
+  return end;
+}
+
 // The register word quadword q, of the run's last group, leaves under descriptor kDesc (XYZ
 // aside, see StoreGroupXyz).
 template <u32 kDesc>
@@ -449,6 +518,10 @@ u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loop
     q = PrimitiveLoops<3, kDesc...>(k, q, data_end, nreg, left, pq, rgbaq_q, adc);
   } else if (nvert == 0 && nreg == 2 * kGroup && (k.type == kSprite || k.type == kLine)) {
     q = PrimitiveLoops<2, kDesc...>(k, q, data_end, nreg, left, pq, rgbaq_q, adc);
+  } else if (k.type == kTriStrip) {
+    q = StripLoops<3, kDesc...>(k, q, data_end, nreg, left, nvert, pq, rgbaq_q, adc);
+  } else if (k.type == kLineStrip) {
+    q = StripLoops<2, kDesc...>(k, q, data_end, nreg, left, nvert, pq, rgbaq_q, adc);
   } else {
     do {
       for (const u128* const loop_end = q + nreg; q != loop_end; q += kGroup) {
