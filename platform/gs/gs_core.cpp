@@ -341,9 +341,9 @@ AheadPrimitive g_ahead_at[2];
 Vertex* const g_ahead[2] = {g_ahead_at[0].v, g_ahead_at[1].v};
 
 // VertexGroups's loops when each loop is one primitive of kNeed vertices (a list of triangles,
-// lines or sprites starting on an empty queue, g.queue holding g_latch): the groups latch
-// the kNeed vertices of a primitive, and the last XYZ draws them unless it carries ADC; the
-// queue takes the last primitive's. Returns where the loops stopped.
+// lines or sprites starting on an empty queue): the groups latch the kNeed vertices of a
+// primitive, and the last XYZ draws them unless it carries ADC; the queue takes the last
+// primitive's, and g_latch in its other entries. Returns where the loops stopped.
 template <u32 kNeed, u32... kDesc>
 [[gnu::always_inline]] inline const u128* PrimitiveLoops(const KickState& k, const u128* q, const u128* data_end,
                                                          u32 nreg, u32& left, f32& pq, f32& rgbaq_q, u64& adc) {
@@ -354,7 +354,7 @@ template <u32 kNeed, u32... kDesc>
   // The fields the groups leave alone, and Q where no ST changes it, set once.
   for (Vertex* prim : g_ahead) {
     for (u32 m = 0; m < kNeed; ++m) {
-      prim[m] = g.queue[m];
+      prim[m] = g_latch;
       if constexpr (kRgbaq && !kSt) prim[m].q = pq;
     }
   }
@@ -396,7 +396,7 @@ template <u32 kNeed, u32... kDesc>
     latch(g_ahead[0], q + nreg);
     draw(g_ahead[1], q);
   }
-  for (u32 m = 0; m < kNeed; ++m) g.queue[m] = at[m];
+  for (u32 m = 0; m < 3; ++m) g.queue[m] = m < kNeed ? at[m] : g_latch;
   if constexpr (kRgbaq) rgbaq_q = at[kNeed - 1].q;
   return q + nreg;
 }
@@ -458,15 +458,17 @@ template <u32 kNeed, u32... kDesc>
     if (!more) break;
   }
   // The queue as the kicks leave it: the last kNeed - 1 vertices, and in the next entry the last
-  // one, where it was latched; or the vertices so far.
+  // one, where it was latched; or the vertices so far. g_latch in the entries after.
+  u32 e = 0;
   if (at + 1 >= kNeed) {
-    for (u32 e = 0; e + 1 < kNeed; ++e) g.queue[e] = buf[at + 2 - kNeed + e];
-    g.queue[kNeed - 1] = buf[at];
+    for (; e + 1 < kNeed; ++e) g.queue[e] = buf[at + 2 - kNeed + e];
+    g.queue[e++] = buf[at];
     nvert = kNeed - 1;
   } else {
-    for (u32 e = 0; e <= at; ++e) g.queue[e] = buf[e];
+    for (; e <= at; ++e) g.queue[e] = buf[e];
     nvert = at + 1;
   }
+  for (; e < 3; ++e) g.queue[e] = g_latch;
   return end;
 }
 
@@ -496,7 +498,8 @@ inline void StoreGroupXyz(bool fog, const u128* xyz, u32 stride, u32 last, bool 
 
 // Whole loops of nreg quadwords from qw[0, n) (n >= nreg, *loops > 0) until the loops or the
 // data end, each loop a repeat of the group of descriptors kDesc, one vertex each with its XYZ
-// last; returns the quadwords consumed. Each group's fields are latched straight into the
+// last; returns the quadwords consumed. Lists of whole primitives and strips go to
+// PrimitiveLoops and StripLoops; otherwise each group's fields are latched straight into the
 // queue entry of its vertex, whose fields the group leaves alone (attributes it does not
 // write) are set from g_latch at the start, and in the entries latched before the run once a
 // list has drawn them: they stay the same through the run. The registers, the queue's count
@@ -508,7 +511,6 @@ u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loop
   const KickState k = ks;
   SetXyzLanes<kLast[kGroup - 1]>(k);
   u32 nvert = g.nvert, kept = nvert;
-  for (u32 e = nvert; e < 3; ++e) g.queue[e] = g_latch;
   Vertex* v = &g.queue[nvert];
   f32 pq = g.packed_q, rgbaq_q = g_latch.q;
   u64 adc = 0;
@@ -523,6 +525,7 @@ u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loop
   } else if (k.type == kLineStrip) {
     q = StripLoops<2, kDesc...>(k, q, data_end, nreg, left, nvert, pq, rgbaq_q, adc);
   } else {
+    for (u32 e = nvert; e < 3; ++e) g.queue[e] = g_latch;
     do {
       for (const u128* const loop_end = q + nreg; q != loop_end; q += kGroup) {
         u32 j = 0;
@@ -542,30 +545,41 @@ u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loop
 
 // The usual vertex lists: one group of registers per vertex, repeated for each vertex of the
 // loop, decoded by VertexGroups with the group known at compile time.
+using VertexGroupsFn = u32 (*)(const KickState&, const u128*, u32, u32, u32*);
 struct VertexGroupLayout {
   u32 size;
-  u32 desc[3];
-  u32 (*run)(const KickState&, const u128*, u32, u32, u32*);
+  u64 regs;  // the group's descriptors repeated over the 16 of a tag's REGS
+  VertexGroupsFn run;
 };
+template <u32... kDesc>
+constexpr VertexGroupLayout Layout() {
+  constexpr u32 desc[] = {kDesc...};
+  u64 regs = 0;
+  for (u32 r = 0; r < 16; ++r) regs |= u64{desc[r % sizeof...(kDesc)]} << (4 * r);
+  return {sizeof...(kDesc), regs, &VertexGroups<kDesc...>};
+}
 constexpr VertexGroupLayout kVertexGroups[] = {
-    {3, {RGBAQ, UV, XYZ2}, &VertexGroups<RGBAQ, UV, XYZ2>},  {3, {RGBAQ, UV, XYZF2}, &VertexGroups<RGBAQ, UV, XYZF2>},
-    {3, {ST, RGBAQ, XYZ2}, &VertexGroups<ST, RGBAQ, XYZ2>},  {3, {ST, RGBAQ, XYZF2}, &VertexGroups<ST, RGBAQ, XYZF2>},
-    {3, {RGBAQ, ST, XYZ2}, &VertexGroups<RGBAQ, ST, XYZ2>},  {3, {RGBAQ, ST, XYZF2}, &VertexGroups<RGBAQ, ST, XYZF2>},
-    {2, {RGBAQ, XYZ2}, &VertexGroups<RGBAQ, XYZ2>},          {2, {RGBAQ, XYZF2}, &VertexGroups<RGBAQ, XYZF2>},
+    Layout<RGBAQ, UV, XYZ2>(),  Layout<RGBAQ, UV, XYZF2>(), Layout<ST, RGBAQ, XYZ2>(), Layout<ST, RGBAQ, XYZF2>(),
+    Layout<RGBAQ, ST, XYZ2>(),  Layout<RGBAQ, ST, XYZF2>(), Layout<RGBAQ, XYZ2>(),     Layout<RGBAQ, XYZF2>(),
 };
 
-// Whole loops of a list of vertex descriptors `desc` from qw[0, n) (n >= nreg, *loops > 0),
-// until the loops or the data end; returns the quadwords consumed. Packed's work, with the
-// vertex fields the registers hold kept decoded from loop to loop: each quadword stores its
-// register and updates its fields in g_latch, and a kick copies them.
-u32 VertexLoops(const u8* desc, u32 nreg, const u128* qw, u32 n, u32* loops) {
+// The VertexGroups of a tag's list of nreg descriptors `regs` (its REGS), or none.
+inline VertexGroupsFn VertexGroupsOf(u64 regs, u32 nreg) {
+  const u64 listed = nreg == 16 ? ~u64{0} : (u64{1} << (4 * nreg)) - 1;
+  for (const VertexGroupLayout& l : kVertexGroups)
+    if (nreg % l.size == 0 && ((regs ^ l.regs) & listed) == 0) return l.run;
+  return nullptr;
+}
+
+// Whole loops of a list of vertex descriptors from qw[0, n) (n >= nreg, *loops > 0), until the
+// loops or the data end; returns the quadwords consumed. `groups` is the list's VertexGroups,
+// or null and `desc` the list: Packed's work, with the vertex fields the registers hold kept
+// decoded from loop to loop: each quadword stores its register and updates its fields in
+// g_latch, and a kick copies them.
+u32 VertexLoops(VertexGroupsFn groups, const u8* desc, u32 nreg, const u128* qw, u32 n, u32* loops) {
   const KickState k = CurrentKick();
   g_latch = LatchedAttributes();
-  for (const VertexGroupLayout& l : kVertexGroups) {
-    bool match = nreg % l.size == 0;
-    for (u32 r = 0; r < nreg && match; ++r) match = desc[r] == l.desc[r % l.size];
-    if (match) return l.run(k, qw, n, nreg, loops);
-  }
+  if (groups) return groups(k, qw, n, nreg, loops);
   u32 i = 0;
   do {
     for (u32 r = 0; r < nreg; ++r) VertexQuadword(k, desc[r], qw[i + r]);
@@ -599,13 +613,14 @@ u32 PackedRun(GifPath& p, const u128* qw, u32 n) {
   if (reg == 0 && loops != 0 && n >= nreg) {
     u8 desc[16];
     bool ad = false, vertex = true;
-    for (u32 r = 0; r < nreg; ++r) {
+    const VertexGroupsFn groups = VertexGroupsOf(regs, nreg);
+    for (u32 r = 0; r < nreg && !groups; ++r) {
       desc[r] = (regs >> (4 * r)) & 15;
       ad |= desc[r] == kDescAD;
       vertex &= IsVertexDescriptor(desc[r]);
     }
     if (vertex) {
-      i = VertexLoops(desc, nreg, qw, n, &loops);
+      i = VertexLoops(groups, desc, nreg, qw, n, &loops);
     } else if (!ad) {
       do {
         for (u32 r = 0; r < nreg; ++r) Packed(desc[r], qw[i + r]);
