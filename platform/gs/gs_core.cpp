@@ -407,7 +407,8 @@ template <u32... kDesc>
 [[gnu::always_inline]] inline void LatchUnwritten(Vertex& v) {
   if constexpr (!((kDesc == ST) || ...)) v.s = g_latch.s, v.t = g_latch.t;
   if constexpr (!((kDesc == UV) || ...)) v.u = g_latch.u, v.v = g_latch.v;
-  if constexpr (!((kDesc == RGBAQ) || ...)) v.r = g_latch.r, v.g = g_latch.g, v.b = g_latch.b, v.a = g_latch.a, v.q = g_latch.q;
+  if constexpr (!((kDesc == RGBAQ) || ...))
+    v.r = g_latch.r, v.g = g_latch.g, v.b = g_latch.b, v.a = g_latch.a, v.q = g_latch.q;
 }
 
 // The vertices of a strip for StripLoops, each latched into the entry after the one before:

@@ -709,7 +709,8 @@ TEST(GsGif, LongStripsDrawAsGeneralWrites) {
       {"triangle strip RGBAQ XYZF2, U and V from UV", gs::kTriStrip | gouraud | fge | tme | fst, {gs::RGBAQ, gs::XYZF2},
        1, 131},
       {"line strip RGBAQ XYZ2", gs::kLineStrip | gouraud, {gs::RGBAQ, gs::XYZ2}, 1, 140},
-      {"line strip RGBAQ ST XYZF2, two per loop", gs::kLineStrip | gouraud | fge, {gs::RGBAQ, gs::ST, gs::XYZF2}, 2, 67},
+      {"line strip RGBAQ ST XYZF2, two per loop", gs::kLineStrip | gouraud | fge, {gs::RGBAQ, gs::ST, gs::XYZF2}, 2,
+       67},
   };
   for (const Case& c : cases) {
     for (const u32 queued : {0u, 1u, 2u}) {
@@ -729,7 +730,8 @@ TEST(GsGif, LongStripsDrawAsGeneralWrites) {
         for (u32 i = 0; i < queued; ++i) {
           s = s * 1664525u + 1013904223u;
           gs::WriteRegister(gs::RGBAQ, 0x80000000u | (s & 0xffffff));
-          gs::WriteRegister(gs::XYZF2, (u64{100 + s % 64} << 4) | (u64{200 + (s >> 8) % 64} << 20) | (u64{s >> 24} << 56));
+          gs::WriteRegister(gs::XYZF2,
+                            (u64{100 + s % 64} << 4) | (u64{200 + (s >> 8) % 64} << 20) | (u64{s >> 24} << 56));
         }
       };
       const u32 group = u32(c.group.size()), nreg = group * c.groups_per_loop, vertices = c.loops * c.groups_per_loop;
