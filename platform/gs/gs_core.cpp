@@ -23,11 +23,11 @@ u64 g_state_serials = 0;
 // memory operands after its DrawPrimitive calls rather than holding them in registers, each
 // saved and restored around every call.
 struct alignas(16) LatchLanes {
-  s32 bytes[4];    // 0xff: R, G, B and A of RGBAQ
-  s32 halves[4];   // 0xffff: X and Y of XYZ
-  s32 offsets[4];  // the run's OFX, OFY, 0, 0
+  s32 bytes[4];     // 0xff: R, G, B and A of RGBAQ
+  s32 xyz_mask[4];  // X, Y, Z and F of a run's XYZ quadword (see LatchGroupQuadword)
+  s32 xyz_sub[4];   // subtracted from them: OFX, OFY, 0, and 0 or (for XYZ2) minus FOG's F
 };
-LatchLanes g_latch_lanes = {{0xff, 0xff, 0xff, 0xff}, {0xffff, 0xffff, 0xffff, 0xffff}, {}};
+LatchLanes g_latch_lanes = {{0xff, 0xff, 0xff, 0xff}, {}, {}};
 
 namespace {
 
@@ -246,37 +246,56 @@ inline void VertexQuadword(const KickState& k, u32 desc, const u128& q) {
   }
 }
 
+// Sets the XYZ lanes of g_latch_lanes for a run of vertex groups whose XYZ descriptor is kXyz
+// (XYZ2 or XYZF2) under kick state k: X and Y less the offsets, Z whole (XYZ2) or its 24 bits
+// (XYZF2); F from XYZF2's 8 bits, or for XYZ2 (whose F lane is masked to 0) FOG's F as g_latch
+// holds it, 0 less its negation.
+template <u32 kXyz>
+void SetXyzLanes(const KickState& k) {
+  constexpr bool fog = kXyz == XYZF2;
+  LatchLanes& l = g_latch_lanes;
+  l.xyz_mask[0] = l.xyz_mask[1] = 0xffff;
+  l.xyz_mask[2] = fog ? 0xffffff : -1;
+  l.xyz_mask[3] = fog ? 0xff : 0;
+  l.xyz_sub[0] = k.ofx;
+  l.xyz_sub[1] = k.ofy;
+  l.xyz_sub[2] = 0;
+  l.xyz_sub[3] = fog ? 0 : s32(0u - g_latch.f);
+}
+
 // Latches quadword q under descriptor kDesc of a VertexGroups run straight into vertex v, the
-// XYZ one without its kick. rgbaq_q and adc keep what the registers' words need once the run
-// ends: the Q the last RGBAQ took, and whether any XYZ carried ADC.
-template <u32 kDesc>
-[[gnu::always_inline]] inline void LatchGroupQuadword(const KickState& k, Vertex& v, const u128& q, f32& rgbaq_q,
-                                                      u64& adc) {
+// XYZ one without its kick. pq is the Q a PACKED RGBAQ takes (the last ST's), which RGBAQ
+// stores into v.q when kStoreQ; rgbaq_q keeps the Q the last RGBAQ took and adc ORs the XYZ
+// quadwords' high words (their ADC bits), both for the registers' words once the run ends.
+// XYZ takes one store of X, Y, Z and F (see SetXyzLanes): XYZF2's Z and F are moved down the
+// 4 bits they sit above the third and fourth words' starts.
+template <u32 kDesc, bool kStoreQ = true>
+[[gnu::always_inline]] inline void LatchGroupQuadword(Vertex& v, const u128& q, f32& pq, f32& rgbaq_q, u64& adc) {
   if constexpr (kDesc == RGBAQ) {
     LatchPackedRgba(v, q);
-    v.q = rgbaq_q = g.packed_q;
+    if constexpr (kStoreQ) v.q = pq;
+    rgbaq_q = pq;
   } else if constexpr (kDesc == ST) {
-    LatchSt(v, q.lo);
+    // S and T as LatchSt takes them, the first two words.
+    static_assert(offsetof(Vertex, t) == offsetof(Vertex, s) + 4);
+    std::memcpy(&v.s, &q.lo, 8);
     const u32 qbits = static_cast<u32>(q.hi);
-    std::memcpy(&g.packed_q, &qbits, 4);
+    std::memcpy(&pq, &qbits, 4);
   } else if constexpr (kDesc == UV) {
     // U and V, bits 0-13 of the first two words, as PackedUv places them and LatchUv takes them.
     static_assert(offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
     const u64 uv = q.lo & 0x00003fff00003fffull;
     std::memcpy(&v.u, &uv, 8);
-  } else if constexpr (kDesc == XYZ2) {
-    // LatchXyz's X and Y, the low halves of the first two words less the offsets, in lanes;
-    // Z the third word.
-    static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + 4);
-    adc |= q.hi;
-    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&q));
-    const __m128i xy = _mm_sub_epi32(_mm_and_si128(w, LatchLane(g_latch_lanes.halves)), LatchLane(g_latch_lanes.offsets));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&v.x), xy);
-    v.z = u32(q.hi);
   } else {
-    static_assert(kDesc == XYZF2);
+    static_assert(kDesc == XYZ2 || kDesc == XYZF2);
+    static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + 4 && offsetof(Vertex, z) == offsetof(Vertex, x) + 8 &&
+                  offsetof(Vertex, f) == offsetof(Vertex, x) + 12);
     adc |= q.hi;
-    LatchXyz(k, v, PackedXyz(q, true), true);
+    __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&q));
+    if constexpr (kDesc == XYZF2)
+      w = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(_mm_srli_epi64(w, 4)), _mm_castsi128_pd(w)));
+    w = _mm_sub_epi32(_mm_and_si128(w, LatchLane(g_latch_lanes.xyz_mask)), LatchLane(g_latch_lanes.xyz_sub));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&v.x), w);
   }
 }
 
@@ -286,9 +305,9 @@ template <u32 kDesc>
 // the run; a list that starts over at entry 0 builds its next vertices there, so they are
 // first set from g_latch as the run's other entries were.
 template <u32 kDesc>
-[[gnu::always_inline]] inline void GroupQuadword(const KickState& k, Vertex*& v, u32& nvert, const u128& q,
+[[gnu::always_inline]] inline void GroupQuadword(const KickState& k, Vertex*& v, u32& nvert, const u128& q, f32& pq,
                                                  f32& rgbaq_q, u64& adc, u32& kept) {
-  LatchGroupQuadword<kDesc>(k, *v, q, rgbaq_q, adc);
+  LatchGroupQuadword<kDesc>(*v, q, pq, rgbaq_q, adc);
   if constexpr (kDesc == XYZ2 || kDesc == XYZF2) {
     bool kick;
     PackedXyzAddress(kDesc, q, &kick);
@@ -306,24 +325,152 @@ template <u32 kDesc>
   }
 }
 
+// Two primitives' vertices for PrimitiveLoops, which latches each loop into one while it
+// draws the loop before from the other: the set-up of a primitive reads its vertices long
+// after they were stored, not while the stores wait to be written (its loads of fields
+// from several stores cannot take their data from them). Each list of three vertices starts 24
+// bytes into a 64-byte line, where none of LatchGroupQuadword's stores into it crosses a line
+// (a store across two lines is slow to write).
+static_assert(sizeof(Vertex) == 52 && offsetof(Vertex, r) == 16 && offsetof(Vertex, s) == 32 &&
+              offsetof(Vertex, u) == 44);
+struct alignas(64) AheadPrimitive {
+  u8 pad[24];
+  Vertex v[3];
+};
+AheadPrimitive g_ahead_at[2];
+Vertex* const g_ahead[2] = {g_ahead_at[0].v, g_ahead_at[1].v};
+
 // VertexGroups's loops when each loop is one primitive of kNeed vertices (a list of triangles,
-// lines or sprites starting on an empty queue): the groups latch queue entries 0 to kNeed - 1,
-// and the last XYZ draws them unless it carries ADC. Returns where the loops stopped.
+// lines or sprites starting on an empty queue): the groups latch the kNeed vertices of a
+// primitive, and the last XYZ draws them unless it carries ADC; the queue takes the last
+// primitive's, and g_latch in its other entries. Returns where the loops stopped.
 template <u32 kNeed, u32... kDesc>
 [[gnu::always_inline]] inline const u128* PrimitiveLoops(const KickState& k, const u128* q, const u128* data_end,
-                                                         u32 nreg, u32& left, f32& rgbaq_q, u64& adc) {
+                                                         u32 nreg, u32& left, f32& pq, f32& rgbaq_q, u64& adc) {
   constexpr u32 kGroup = sizeof...(kDesc);
-  const u128* const last = data_end - nreg;  // the last place a whole loop starts
-  f32 q_latched;  // RGBAQ's Q, read back from the last vertex once the loops end
-  do {
-    for (u32 m = 0; m < kNeed; ++m, q += kGroup) {
-      u32 j = 0;
-      (LatchGroupQuadword<kDesc>(k, g.queue[m], q[j++], q_latched, adc), ...);
+  constexpr bool kRgbaq = ((kDesc == RGBAQ) || ...), kSt = ((kDesc == ST) || ...);
+  const u32 count = std::min(left, u32(data_end - q) / nreg);  // at least 1
+  left -= count;
+  // The fields the groups leave alone, and Q where no ST changes it, set once.
+  for (Vertex* prim : g_ahead) {
+    for (u32 m = 0; m < kNeed; ++m) {
+      prim[m] = g_latch;
+      if constexpr (kRgbaq && !kSt) prim[m].q = pq;
     }
-    if (!((q[-1].hi >> 47) & 1)) DrawPrimitive(k.type, g.queue);
-  } while (--left != 0 && q <= last);
-  if constexpr (((kDesc == RGBAQ) || ...)) rgbaq_q = g.queue[kNeed - 1].q;
-  return q;
+  }
+  const auto latch = [&pq](Vertex* to, const u128* from) {
+    f32 last_q;
+    u64 adc_bits;
+    for (u32 m = 0; m < kNeed; ++m, from += kGroup) {
+      u32 j = 0;
+      (LatchGroupQuadword<kDesc, kSt>(to[m], from[j++], pq, last_q, adc_bits), ...);
+    }
+  };
+  // Draws the primitive latched at `at` from the loop at `from` unless its last XYZ carries
+  // ADC; the ADC of its other vertices, which kick without drawing, changes nothing.
+  const auto draw = [&k, &adc](const Vertex* at, const u128* from) {
+    u32 bits = 0;  // the top bytes of the XYZ quadwords' ADC halves, ADC their bit 7
+    for (u32 m = 0; m < kNeed; ++m) bits |= u8(from[m * kGroup + kGroup - 1].hi >> 40);
+    if (!(bits & 0x80)) [[likely]]
+      return DrawPrimitive(k.type, at);
+    adc |= u64{1} << 47;
+    if (!((from[kNeed * kGroup - 1].hi >> 47) & 1)) DrawPrimitive(k.type, at);
+  };
+  // The loops latched into g_ahead[0] and g_ahead[1] in turn, each drawn once the next one is
+  // latched; the queue takes the last.
+  const u128* const last = q + (count - 1) * nreg;
+  const Vertex* at;
+  latch(g_ahead[0], q);
+  for (;; q += nreg) {
+    if (q == last) {
+      draw(at = g_ahead[0], q);
+      break;
+    }
+    latch(g_ahead[1], q + nreg);
+    draw(g_ahead[0], q);
+    q += nreg;
+    if (q == last) {
+      draw(at = g_ahead[1], q);
+      break;
+    }
+    latch(g_ahead[0], q + nreg);
+    draw(g_ahead[1], q);
+  }
+  for (u32 m = 0; m < 3; ++m) g.queue[m] = m < kNeed ? at[m] : g_latch;
+  if constexpr (kRgbaq) rgbaq_q = at[kNeed - 1].q;
+  return q + nreg;
+}
+
+// The fields of a vertex a group of descriptors kDesc leaves alone, set from g_latch: S and T
+// without ST, U and V without UV, R, G, B, A and Q without RGBAQ (the XYZ sets X, Y, Z and F).
+template <u32... kDesc>
+[[gnu::always_inline]] inline void LatchUnwritten(Vertex& v) {
+  if constexpr (!((kDesc == ST) || ...)) v.s = g_latch.s, v.t = g_latch.t;
+  if constexpr (!((kDesc == UV) || ...)) v.u = g_latch.u, v.v = g_latch.v;
+  if constexpr (!((kDesc == RGBAQ) || ...))
+    v.r = g_latch.r, v.g = g_latch.g, v.b = g_latch.b, v.a = g_latch.a, v.q = g_latch.q;
+}
+
+// The vertices of a strip for StripLoops, each latched into the entry after the one before:
+// a primitive's vertices are the kNeed entries ending at its last, so none moves from vertex to
+// vertex. When the entries run out the strip's last vertices go back to the start.
+constexpr u32 kStripRoom = 64;
+struct alignas(64) StripVertices {
+  u8 pad[24];
+  Vertex v[kStripRoom];
+};
+StripVertices g_strip;
+
+// VertexGroups's loops on a strip of primitives of kNeed vertices (a triangle or line strip),
+// its first nvert vertices (below kNeed) queued before: each group latches a vertex, which with
+// the kNeed - 1 before it draws a primitive unless its XYZ carries ADC, the vertex after it
+// latched before it draws (see PrimitiveLoops). The queue and nvert take what the kicks leave.
+// Returns where the loops stopped.
+template <u32 kNeed, u32... kDesc>
+[[gnu::always_inline]] inline const u128* StripLoops(const KickState& k, const u128* q, const u128* data_end,
+                                                     u32 nreg, u32& left, u32& nvert, f32& pq, f32& rgbaq_q,
+                                                     u64& adc) {
+  constexpr u32 kGroup = sizeof...(kDesc);
+  const u32 count = std::min(left, u32(data_end - q) / nreg);  // at least 1
+  left -= count;
+  Vertex* const buf = g_strip.v;
+  for (u32 e = 0; e < nvert; ++e) buf[e] = g.queue[e];
+  const auto latch = [&pq, &rgbaq_q](Vertex& to, const u128* from) {
+    LatchUnwritten<kDesc...>(to);
+    u64 adc_bits;
+    u32 j = 0;
+    (LatchGroupQuadword<kDesc>(to, from[j++], pq, rgbaq_q, adc_bits), ...);
+  };
+  const u128* const end = q + count * nreg;
+  u32 at = nvert;  // the entry of the vertex being kicked
+  latch(buf[at], q);
+  for (;; q += kGroup, ++at) {
+    const bool more = q + kGroup != end;
+    if (more) {
+      if (at + 1 == kStripRoom) {  // the last kNeed vertices back to the start
+        for (u32 e = 0; e < kNeed; ++e) buf[e] = buf[at + 1 - kNeed + e];
+        at = kNeed - 1;
+      }
+      latch(buf[at + 1], q + kGroup);
+    }
+    const u64 hi = q[kGroup - 1].hi;
+    adc |= hi;
+    if (at + 1 >= kNeed && !((hi >> 47) & 1)) DrawPrimitive(k.type, &buf[at + 1 - kNeed]);
+    if (!more) break;
+  }
+  // The queue as the kicks leave it: the last kNeed - 1 vertices, and in the next entry the last
+  // one, where it was latched; or the vertices so far. g_latch in the entries after.
+  u32 e = 0;
+  if (at + 1 >= kNeed) {
+    for (; e + 1 < kNeed; ++e) g.queue[e] = buf[at + 2 - kNeed + e];
+    g.queue[e++] = buf[at];
+    nvert = kNeed - 1;
+  } else {
+    for (; e <= at; ++e) g.queue[e] = buf[e];
+    nvert = at + 1;
+  }
+  for (; e < 3; ++e) g.queue[e] = g_latch;
+  return end;
 }
 
 // The register word quadword q, of the run's last group, leaves under descriptor kDesc (XYZ
@@ -352,39 +499,44 @@ inline void StoreGroupXyz(bool fog, const u128* xyz, u32 stride, u32 last, bool 
 
 // Whole loops of nreg quadwords from qw[0, n) (n >= nreg, *loops > 0) until the loops or the
 // data end, each loop a repeat of the group of descriptors kDesc, one vertex each with its XYZ
-// last; returns the quadwords consumed. Each group's fields are latched straight into the
+// last; returns the quadwords consumed. Lists of whole primitives and strips go to
+// PrimitiveLoops and StripLoops; otherwise each group's fields are latched straight into the
 // queue entry of its vertex, whose fields the group leaves alone (attributes it does not
 // write) are set from g_latch at the start, and in the entries latched before the run once a
-// list has drawn them: they stay the same through the run. The registers and the queue's
-// count take their values once the run ends (nothing reads them meanwhile).
+// list has drawn them: they stay the same through the run. The registers, the queue's count
+// and the PACKED Q take their values once the run ends (nothing reads them meanwhile).
 template <u32... kDesc>
 u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loops) {
   constexpr u32 kGroup = sizeof...(kDesc);
   constexpr u32 kLast[] = {kDesc...};
   const KickState k = ks;
-  g_latch_lanes.offsets[0] = k.ofx;
-  g_latch_lanes.offsets[1] = k.ofy;
+  SetXyzLanes<kLast[kGroup - 1]>(k);
   u32 nvert = g.nvert, kept = nvert;
-  for (u32 e = nvert; e < 3; ++e) g.queue[e] = g_latch;
   Vertex* v = &g.queue[nvert];
-  f32 rgbaq_q = g_latch.q;
+  f32 pq = g.packed_q, rgbaq_q = g_latch.q;
   u64 adc = 0;
   const u128 *q = qw, *const data_end = qw + n;
   u32 left = *loops;
   if (nvert == 0 && nreg == 3 * kGroup && k.type == kTriangle) {
-    q = PrimitiveLoops<3, kDesc...>(k, q, data_end, nreg, left, rgbaq_q, adc);
+    q = PrimitiveLoops<3, kDesc...>(k, q, data_end, nreg, left, pq, rgbaq_q, adc);
   } else if (nvert == 0 && nreg == 2 * kGroup && (k.type == kSprite || k.type == kLine)) {
-    q = PrimitiveLoops<2, kDesc...>(k, q, data_end, nreg, left, rgbaq_q, adc);
+    q = PrimitiveLoops<2, kDesc...>(k, q, data_end, nreg, left, pq, rgbaq_q, adc);
+  } else if (k.type == kTriStrip) {
+    q = StripLoops<3, kDesc...>(k, q, data_end, nreg, left, nvert, pq, rgbaq_q, adc);
+  } else if (k.type == kLineStrip) {
+    q = StripLoops<2, kDesc...>(k, q, data_end, nreg, left, nvert, pq, rgbaq_q, adc);
   } else {
+    for (u32 e = nvert; e < 3; ++e) g.queue[e] = g_latch;
     do {
       for (const u128* const loop_end = q + nreg; q != loop_end; q += kGroup) {
         u32 j = 0;
-        (GroupQuadword<kDesc>(k, v, nvert, q[j++], rgbaq_q, adc, kept), ...);
+        (GroupQuadword<kDesc>(k, v, nvert, q[j++], pq, rgbaq_q, adc, kept), ...);
       }
     } while (--left != 0 && u32(data_end - q) >= nreg);
   }
   *loops = left;
   g.nvert = nvert;
+  g.packed_q = pq;
   const u128* group = q - kGroup;
   (StoreGroupRegister<kDesc>(*group++, rgbaq_q), ...);
   const u32 groups = u32(q - qw) / kGroup;
@@ -394,30 +546,41 @@ u32 VertexGroups(const KickState& ks, const u128* qw, u32 n, u32 nreg, u32* loop
 
 // The usual vertex lists: one group of registers per vertex, repeated for each vertex of the
 // loop, decoded by VertexGroups with the group known at compile time.
+using VertexGroupsFn = u32 (*)(const KickState&, const u128*, u32, u32, u32*);
 struct VertexGroupLayout {
   u32 size;
-  u32 desc[3];
-  u32 (*run)(const KickState&, const u128*, u32, u32, u32*);
+  u64 regs;  // the group's descriptors repeated over the 16 of a tag's REGS
+  VertexGroupsFn run;
 };
+template <u32... kDesc>
+constexpr VertexGroupLayout Layout() {
+  constexpr u32 desc[] = {kDesc...};
+  u64 regs = 0;
+  for (u32 r = 0; r < 16; ++r) regs |= u64{desc[r % sizeof...(kDesc)]} << (4 * r);
+  return {sizeof...(kDesc), regs, &VertexGroups<kDesc...>};
+}
 constexpr VertexGroupLayout kVertexGroups[] = {
-    {3, {RGBAQ, UV, XYZ2}, &VertexGroups<RGBAQ, UV, XYZ2>},  {3, {RGBAQ, UV, XYZF2}, &VertexGroups<RGBAQ, UV, XYZF2>},
-    {3, {ST, RGBAQ, XYZ2}, &VertexGroups<ST, RGBAQ, XYZ2>},  {3, {ST, RGBAQ, XYZF2}, &VertexGroups<ST, RGBAQ, XYZF2>},
-    {3, {RGBAQ, ST, XYZ2}, &VertexGroups<RGBAQ, ST, XYZ2>},  {3, {RGBAQ, ST, XYZF2}, &VertexGroups<RGBAQ, ST, XYZF2>},
-    {2, {RGBAQ, XYZ2}, &VertexGroups<RGBAQ, XYZ2>},          {2, {RGBAQ, XYZF2}, &VertexGroups<RGBAQ, XYZF2>},
+    Layout<RGBAQ, UV, XYZ2>(),  Layout<RGBAQ, UV, XYZF2>(), Layout<ST, RGBAQ, XYZ2>(), Layout<ST, RGBAQ, XYZF2>(),
+    Layout<RGBAQ, ST, XYZ2>(),  Layout<RGBAQ, ST, XYZF2>(), Layout<RGBAQ, XYZ2>(),     Layout<RGBAQ, XYZF2>(),
 };
 
-// Whole loops of a list of vertex descriptors `desc` from qw[0, n) (n >= nreg, *loops > 0),
-// until the loops or the data end; returns the quadwords consumed. Packed's work, with the
-// vertex fields the registers hold kept decoded from loop to loop: each quadword stores its
-// register and updates its fields in g_latch, and a kick copies them.
-u32 VertexLoops(const u8* desc, u32 nreg, const u128* qw, u32 n, u32* loops) {
+// The VertexGroups of a tag's list of nreg descriptors `regs` (its REGS), or none.
+inline VertexGroupsFn VertexGroupsOf(u64 regs, u32 nreg) {
+  const u64 listed = nreg == 16 ? ~u64{0} : (u64{1} << (4 * nreg)) - 1;
+  for (const VertexGroupLayout& l : kVertexGroups)
+    if (nreg % l.size == 0 && ((regs ^ l.regs) & listed) == 0) return l.run;
+  return nullptr;
+}
+
+// Whole loops of a list of vertex descriptors from qw[0, n) (n >= nreg, *loops > 0), until the
+// loops or the data end; returns the quadwords consumed. `groups` is the list's VertexGroups,
+// or null and `desc` the list: Packed's work, with the vertex fields the registers hold kept
+// decoded from loop to loop: each quadword stores its register and updates its fields in
+// g_latch, and a kick copies them.
+u32 VertexLoops(VertexGroupsFn groups, const u8* desc, u32 nreg, const u128* qw, u32 n, u32* loops) {
   const KickState k = CurrentKick();
   g_latch = LatchedAttributes();
-  for (const VertexGroupLayout& l : kVertexGroups) {
-    bool match = nreg % l.size == 0;
-    for (u32 r = 0; r < nreg && match; ++r) match = desc[r] == l.desc[r % l.size];
-    if (match) return l.run(k, qw, n, nreg, loops);
-  }
+  if (groups) return groups(k, qw, n, nreg, loops);
   u32 i = 0;
   do {
     for (u32 r = 0; r < nreg; ++r) VertexQuadword(k, desc[r], qw[i + r]);
@@ -451,13 +614,14 @@ u32 PackedRun(GifPath& p, const u128* qw, u32 n) {
   if (reg == 0 && loops != 0 && n >= nreg) {
     u8 desc[16];
     bool ad = false, vertex = true;
-    for (u32 r = 0; r < nreg; ++r) {
+    const VertexGroupsFn groups = VertexGroupsOf(regs, nreg);
+    for (u32 r = 0; r < nreg && !groups; ++r) {
       desc[r] = (regs >> (4 * r)) & 15;
       ad |= desc[r] == kDescAD;
       vertex &= IsVertexDescriptor(desc[r]);
     }
     if (vertex) {
-      i = VertexLoops(desc, nreg, qw, n, &loops);
+      i = VertexLoops(groups, desc, nreg, qw, n, &loops);
     } else if (!ad) {
       do {
         for (u32 r = 0; r < nreg; ++r) Packed(desc[r], qw[i + r]);

@@ -2,7 +2,10 @@
 // the GS events: FINISH and SIGNAL with CSR/IMR, LABEL, and the v-blank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -407,6 +410,52 @@ struct GifModel {
   }
 };
 
+// A PACKED RGBAQ, ST or UV quadword of fields drawn from `next`: alpha 0x80, S and T within
+// 0..1 and Q within 0.5..1.375, U and V within 0..255.
+u128 RandomAttribute(u32 desc, const std::function<u32()>& next) {
+  if (desc == gs::RGBAQ) return u128{(next() & 0xff) | (u64{next() & 0xff} << 32), (next() & 0xff) | (u64{0x80} << 32)};
+  if (desc == gs::ST)
+    return u128{Bits(f32(next() % 64) / 64) | (u64{Bits(f32(next() % 64) / 64)} << 32), Bits(0.5f + f32(next() % 8) / 8)};
+  return u128{(next() % 256) | (u64{next() % 256} << 32), 0};
+}
+
+// Feeds path 3 stream `s` to GifModel after `setup`, runs `after`, and again through the GIF after
+// `setup` in transfers of `part` quadwords for each of `parts` (then `after`); expects the
+// registers after every transfer to be the model's after the same quadword, and local memory at
+// the end to be the model's. Returns how many pixels of the 64x64 frame the model drew.
+u32 ExpectStreamAsGeneralWrites(const std::function<void()>& setup, const std::vector<u128>& s,
+                                std::initializer_list<u32> parts, const std::function<void()>& after) {
+  setup();
+  GifModel m;
+  u64 q = Bits(1.0f);
+  std::vector<std::vector<u64>> expected;  // the registers after each quadword's writes
+  for (const u128& w : s) {
+    m.Feed(w, &q);
+    std::vector<u64> r(gs::kRegCount);
+    for (u32 a = 0; a < gs::kRegCount; ++a) r[a] = gs::ReadRegister(a);
+    expected.push_back(r);
+  }
+  after();
+  const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
+  u32 drawn = 0;
+  for (u32 y = 0; y < 64; ++y)
+    for (u32 x = 0; x < 64; ++x) drawn += Px(x, y) != 0;
+  for (const u32 part : parts) {
+    SCOPED_TRACE(testing::Message() << "transfers of " << part << " quadwords");
+    setup();
+    for (u32 at = 0; at < s.size();) {
+      const u32 n = std::min<u32>(part, u32(s.size()) - at);
+      gs::GifTransfer(3, s.data() + at, n);
+      at += n;
+      for (u32 a = 0; a < gs::kRegCount; ++a)
+        EXPECT_EQ(gs::ReadRegister(a), expected[at - 1][a]) << "quadword " << at - 1 << ", register " << a;
+    }
+    after();
+    EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
+  }
+  return drawn;
+}
+
 // Vertex lists between writes of the registers they latch from or kick with (A+D and REGLIST
 // writes of RGBAQ, ST, UV, XYOFFSET, PRIM with a context switch and PRMODECONT, a PRE tag),
 // on two paths whose transfers interleave and stop inside loops, and with XYZ3 vertices that
@@ -576,6 +625,138 @@ TEST(GsGif, VertexListsContinuingAPrimitiveOfAnotherLayoutLatchTheRegisters) {
       else for (const u128& w : s) gs::GifTransfer(3, &w, 1);
       for (u32 a = 0; a < gs::kRegCount; ++a) EXPECT_EQ(gs::ReadRegister(a), regs[a]) << "register " << a;
       EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
+    }
+  }
+}
+
+// A stream of whole-primitive lists of several layouts (triangles with RGBAQ UV XYZ2, ST
+// RGBAQ XYZF2 and RGBAQ XYZ2, sprites with RGBAQ UV XYZ2), one to four loops each, between a
+// tag without loops, A+D writes of FOG (whose F fogs the XYZ2 vertices), an EOP tag, ADC on the
+// last vertex of a list's first or last loop (a kick without drawing), and a list under the
+// reserved primitive type 7 (kicks that queue nothing): the registers after each transfer and
+// local memory at the end are those the general writes of the same quadwords leave, whether
+// the stream comes whole, a quadword at a time, or in parts that end inside loops.
+TEST(GsGif, WholePrimitiveListsOfSeveralLayoutsDrawAsGeneralWrites) {
+  const u64 gouraud = 1 << 3, tme = 1 << 4, fge = 1 << 5, fst = 1 << 8;
+  const u32 loop_counts[][4] = {{1, 2, 3, 4}, {4, 3, 2, 1}, {2, 1, 4, 3}};
+  auto setup = [] {
+    SetUpLatchFrame();
+    gs::WriteRegister(gs::FOG, u64{0x10} << 56);
+  };
+  for (const auto& counts : loop_counts) {
+    SCOPED_TRACE(testing::Message() << "loops " << counts[0] << " " << counts[1] << " " << counts[2] << " "
+                                    << counts[3]);
+    u32 seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<u128> s;
+    // A list of `loops` primitives of `need` vertices, each a group of descriptors `group`; the
+    // last XYZ of loop `adc_loop` carries ADC.
+    auto list = [&](const std::vector<u32>& group, u32 need, u32 loops, bool pre, u64 prim, u32 adc_loop, bool eop) {
+      const u32 nreg = u32(group.size()) * need;
+      u64 regs = 0;
+      for (u32 r = 0; r < nreg; ++r) regs |= u64{group[r % group.size()]} << (4 * r);
+      s.push_back(gs::MakeGifTag(loops, eop, pre, prim, gs::kPacked, nreg, regs));
+      for (u32 l = 0; l < loops; ++l) {
+        for (u32 m = 0; m < need; ++m) {
+          for (const u32 d : group) {
+            if (d != gs::XYZ2 && d != gs::XYZF2) {
+              s.push_back(RandomAttribute(d, next));
+            } else {  // XYZ2 or XYZF2, with bits outside their fields set
+              const u32 x = (100 << 4) + next() % (64 << 4), y = (200 << 4) + next() % (64 << 4);
+              const bool adc = l == adc_loop && m == need - 1;
+              const u64 noise = u64{next() & 0xffff0000u} | (u64{next() & 0xffff0000u} << 32);
+              const u64 hi = d == gs::XYZF2 ? (u64{next()} & 0xf000f0000000000full) | (u64{next() & 0xffffff} << 4) |
+                                                  (u64{next() & 0xff} << 36)
+                                            : (u64{next()} << 48) | next();
+              s.push_back(u128{x | (u64{y} << 32) | noise, (hi & ~(u64{1} << 47)) | (u64{adc} << 47)});
+            }
+          }
+        }
+      }
+    };
+    const u64 tri = gs::kTriangle | gouraud | tme | fge | fst;
+    list({gs::RGBAQ, gs::UV, gs::XYZ2}, 3, counts[0], true, tri, ~0u, false);
+    s.push_back(Tag(0, gs::kPacked, 3, gs::RGBAQ | (gs::UV << 4) | (gs::XYZ2 << 8)));
+    list({gs::ST, gs::RGBAQ, gs::XYZF2}, 3, counts[1], false, 0, ~0u, true);
+    s.push_back(Tag(1, gs::kPacked, 1, gs::kDescAD));
+    s.push_back(AD(gs::FOG, u64{0x60} << 56));
+    list({gs::RGBAQ, gs::XYZ2}, 3, counts[2], false, 0, 0, false);
+    list({gs::RGBAQ, gs::UV, gs::XYZ2}, 2, counts[3], true, gs::kSprite | tme | fge | fst, counts[3] - 1, false);
+    list({gs::RGBAQ, gs::XYZ2}, 3, 2, true, 7 | gouraud, ~0u, true);
+    EXPECT_GT(ExpectStreamAsGeneralWrites(setup, s, {u32(s.size()), 1u, 4u, 7u}, [] {}), 300u);
+  }
+}
+
+// Triangle and line strips of one or two vertices per loop (ST RGBAQ XYZ2, RGBAQ XYZF2,
+// RGBAQ UV XYZ2), long enough that a list latching each vertex after the one before has to
+// start over several times, after none, one or two vertices queued by general writes, with ADC
+// on some vertices (kicks that move the strip on without drawing, among them its first and
+// last): the registers after each transfer, local memory, and what a vertex sent after the
+// packet by a general write draws with the queue it finds are those the general writes of the
+// same quadwords leave, whether the packet comes whole, a quadword at a time, or in parts.
+TEST(GsGif, LongStripsDrawAsGeneralWrites) {
+  const u64 gouraud = 1 << 3, tme = 1 << 4, fge = 1 << 5, fst = 1 << 8;
+  struct Case {
+    const char* name;
+    u64 prim;
+    std::vector<u32> group;  // one vertex's descriptors
+    u32 groups_per_loop, loops;
+  };
+  const Case cases[] = {
+      {"triangle strip ST RGBAQ XYZ2", gs::kTriStrip | gouraud | tme, {gs::ST, gs::RGBAQ, gs::XYZ2}, 1, 150},
+      {"triangle strip RGBAQ UV XYZ2, two per loop", gs::kTriStrip | gouraud | tme | fst | fge,
+       {gs::RGBAQ, gs::UV, gs::XYZ2}, 2, 70},
+      {"triangle strip RGBAQ XYZF2, U and V from UV", gs::kTriStrip | gouraud | fge | tme | fst, {gs::RGBAQ, gs::XYZF2},
+       1, 131},
+      {"line strip RGBAQ XYZ2", gs::kLineStrip | gouraud, {gs::RGBAQ, gs::XYZ2}, 1, 140},
+      {"line strip RGBAQ ST XYZF2, two per loop", gs::kLineStrip | gouraud | fge, {gs::RGBAQ, gs::ST, gs::XYZF2}, 2,
+       67},
+  };
+  for (const Case& c : cases) {
+    for (const u32 queued : {0u, 1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << queued << " vertices queued before");
+      u32 seed = 2024 + queued;
+      auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+      auto xy = [&] {
+        const u32 x = (100 << 4) + next() % (64 << 4), y = (200 << 4) + next() % (64 << 4);
+        return x | (u64{y} << 32);
+      };
+      auto setup = [&] {
+        SetUpLatchFrame();
+        gs::WriteRegister(gs::FOG, u64{0x30} << 56);
+        gs::WriteRegister(gs::UV, (u64{9 << 4} << 16) | (5 << 4));
+        gs::WriteRegister(gs::PRIM, c.prim);
+        u32 s = 77;
+        for (u32 i = 0; i < queued; ++i) {
+          s = s * 1664525u + 1013904223u;
+          gs::WriteRegister(gs::RGBAQ, 0x80000000u | (s & 0xffffff));
+          gs::WriteRegister(gs::XYZF2,
+                            (u64{100 + s % 64} << 4) | (u64{200 + (s >> 8) % 64} << 20) | (u64{s >> 24} << 56));
+        }
+      };
+      const u32 group = u32(c.group.size()), nreg = group * c.groups_per_loop, vertices = c.loops * c.groups_per_loop;
+      u64 regs = 0;
+      for (u32 r = 0; r < nreg; ++r) regs |= u64{c.group[r % group]} << (4 * r);
+      std::vector<u128> packet = {Tag(c.loops, gs::kPacked, nreg, regs)};
+      for (u32 v = 0; v < vertices; ++v) {
+        const bool adc = v == 0 || v + 1 == vertices || next() % 7 == 0;
+        for (const u32 d : c.group) {
+          if (d != gs::XYZ2 && d != gs::XYZF2) {
+            packet.push_back(RandomAttribute(d, next));
+          } else {
+            const u64 hi = d == gs::XYZF2 ? (u64{next() & 0xffffff} << 4) | (u64{next() & 0xff} << 36) : next();
+            packet.push_back(u128{xy(), hi | (u64{adc} << 47)});
+          }
+        }
+      }
+      // A general write of one more vertex after the packet, which draws with the queue's last
+      // vertices.
+      const u64 after_rgbaq = 0x80405060, after_xyz = 0x1234 | (u64{(100 + 40) << 4}) | (u64{(200 + 50) << 4} << 16);
+      const auto after = [&] {
+        gs::WriteRegister(gs::RGBAQ, after_rgbaq);
+        gs::WriteRegister(gs::XYZ2, after_xyz);
+      };
+      EXPECT_GT(ExpectStreamAsGeneralWrites(setup, packet, {u32(packet.size()), 1u, 5u, 64u}, after), 100u);
     }
   }
 }
