@@ -1056,6 +1056,76 @@ TEST_P(GsPipelineDiff, BilinearCoordinatesAtTheEndsOfTheUnwrappedTexelsDrawAsRef
   ExpectDrawnAsReference(w, 5000u);
 }
 
+// Packed bilinear triangles on textures 1024 texels wide or tall (TW or TH 10, or above 10,
+// which sample as 1024) and one or two the other way, their texel pairs at the last columns or
+// rows the wrap mode leaves as they are, or just past them: repeat, clamp, REGION_CLAMP up to
+// the last texel, REGION_REPEAT keeping the upper half or the whole texture; every pixel of a
+// triangle at one coordinate, by UV or by STQ.
+TEST_P(GsPipelineDiff, BilinearPairsAtTheEndsOfWideTexturesDrawAsReference) {
+  auto f32_bits = [](f32 v) {
+    u32 b;
+    std::memcpy(&b, &v, 4);
+    return u64{b};
+  };
+  Rng r{0x3c6ef372fe94f82bull};
+  FillRandom(r);
+  std::vector<Write> w = BilinearBatchStart();
+  struct Size {
+    u32 tw, th;  // TW and TH as written
+  };
+  static constexpr Size kSizes[] = {{10, 0}, {12, 1}, {15, 0}, {0, 10}, {1, 11}, {11, 1}};
+  for (const Size& s : kSizes) {
+    const u32 width = 1u << std::min(s.tw, 10u), height = 1u << std::min(s.th, 10u);
+    for (u32 wms = 0; wms < 4; ++wms) {
+      for (u32 wmt = 0; wmt < 4; ++wmt) {
+        // MIN and MAX of a coordinate in `mode` over `size` texels, and the ends of the texels
+        // the wrap leaves alone.
+        struct Axis {
+          u32 mn, mx, ends[2];
+        };
+        const auto axis = [&](u32 mode, u32 size) {
+          const u32 last = size - 1;
+          if (mode == 2 && size > 2) {
+            const u32 mn[] = {0, size / 2, size - 24};
+            const u32 a = mn[r.Below(3)];
+            return Axis{a, last, {a, last}};
+          }
+          if (mode == 3 && size > 2) return r.Chance(50) ? Axis{size / 2 - 1, size / 2, {size / 2, last}} : Axis{last, 0, {0, last}};
+          return Axis{0, last, {0, last}};
+        };
+        const Axis u = axis(wms, width), v = axis(wmt, height);
+        w.push_back({gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, std::max(1u, width / 64)) |
+                                     Bits(20, 6, gs::PSMCT32) | Bits(26, 4, s.tw) | Bits(30, 4, s.th) |
+                                     Bits(34, 1, r.Chance(70)) | Bits(35, 2, r.Below(2))});
+        w.push_back({gs::CLAMP_1, Bits(0, 2, wms) | Bits(2, 2, wmt) | Bits(4, 10, u.mn) | Bits(14, 10, u.mx) |
+                                      Bits(24, 10, v.mn) | Bits(34, 10, v.mx)});
+        for (u32 tri = 0; tri < 6; ++tri) {
+          const bool st = r.Chance(30);
+          w.push_back({gs::PRIM, gs::kTriangle | (1 << 3) | (1 << 4) | Bits(6, 1, r.Chance(50)) | Bits(8, 1, !st)});
+          // A texel end's centre, in 1/16 texels, and 1/16 texel either side (the last end
+          // mostly, where the pair's second texel would lie past the texture).
+          const auto near_end = [&](const Axis& a) { return a.ends[r.Chance(75) ? 1 : 0] * 16 + 7 + r.Below(3); };
+          const u32 cu = near_end(u), cv = near_end(v);
+          const u32 cx = 16 + r.Below(224), cy = 16 + r.Below(224), size = 4 + r.Below(10);
+          for (u32 vtx = 0; vtx < 3; ++vtx) {
+            const u32 x = (cx + (vtx == 1 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+            const u32 y = (cy + (vtx == 2 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
+            if (st) {
+              w.push_back({gs::RGBAQ, r.Next() | (f32_bits(1.0f) << 32)});
+              w.push_back({gs::ST, f32_bits(f32(cu) / 16 / f32(width)) | (f32_bits(f32(cv) / 16 / f32(height)) << 32)});
+            } else {
+              w.push_back({gs::RGBAQ, r.Next()});
+              w.push_back({gs::UV, Bits(0, 14, cu) | Bits(16, 14, cv)});
+            }
+            w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+          }
+        }
+      }
+    }
+  }
+  ExpectDrawnAsReference(w, 5000u);
+}
+
 // Textured triangles written four pixels at a time under the region wrap modes at the ends of
 // their bounds: REGION_CLAMP with MIN and MAX both the first or the last texel, MIN above MAX
 // (MIN past the texture too), or the whole texture; REGION_REPEAT with its AND and OR values
