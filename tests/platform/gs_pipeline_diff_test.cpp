@@ -2400,7 +2400,10 @@ TEST_P(GsPipelineDiff, PackedTrianglesOfChosenPassingPixelsDrawAsReference) {
   };
   static constexpr Place kPlaces[] = {{8, 9}, {50, 30}, {61, 6}, {120, 60}};
   enum Pattern { kFirst1, kFirst8, kFirst9, kFirst16, kFirst17, kLast1, kLast8, kEveryOther, kNone, kAll, kThird };
-  constexpr u32 kZPage = 60, kZ = 0x800000;  // the triangles' Z, within Z24's range
+  // The triangles' Z, within Z24's range. Each pattern has a depth buffer of its own (12 pages
+  // each, from page 60 on), so that the Z words a triangle writes are not uploaded over by the
+  // next pattern's at the same place before the memories are compared.
+  constexpr u32 kZPage = 60, kZBufferPages = 12, kZ = 0x800000;
   Rng r{0x9b05688c2b3e6c1full};
   FillRandom(r);
   for (const u32 scanmsk : {0u, 2u, 3u}) {
@@ -2422,7 +2425,8 @@ TEST_P(GsPipelineDiff, PackedTrianglesOfChosenPassingPixelsDrawAsReference) {
           const u32 n = box.w * box.h;
           const bool z24 = r.Chance(50), greater = r.Chance(40);
           // The Z words under the box: those of the chosen pixels pass, the others fail.
-          w.push_back({gs::BITBLTBUF, Bits(32, 14, kZPage * 32) | Bits(48, 6, 4) | Bits(56, 6, gs::PSMZ32)});
+          const u32 zpage = kZPage + kZBufferPages * pattern;
+          w.push_back({gs::BITBLTBUF, Bits(32, 14, zpage * 32) | Bits(48, 6, 4) | Bits(56, 6, gs::PSMZ32)});
           w.push_back({gs::TRXPOS, Bits(32, 11, at.x) | Bits(48, 11, at.y)});
           w.push_back({gs::TRXREG, Bits(0, 12, box.w) | Bits(32, 12, box.h)});
           w.push_back({gs::TRXDIR, 0});
@@ -2447,7 +2451,7 @@ TEST_P(GsPipelineDiff, PackedTrianglesOfChosenPassingPixelsDrawAsReference) {
             pair = k % 2 ? pair | u64{z} << 32 : z;
             if (k % 2 || k + 1 == n) w.push_back({gs::HWREG, pair});
           }
-          w.push_back({gs::ZBUF_1, Bits(0, 9, kZPage) | Bits(24, 4, z24) | Bits(32, 1, r.Chance(25))});
+          w.push_back({gs::ZBUF_1, Bits(0, 9, zpage) | Bits(24, 4, z24) | Bits(32, 1, r.Chance(25))});
           w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(20)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
                                        Bits(12, 2, r.Below(4)) | Bits(16, 1, 1) |
                                        Bits(17, 2, greater ? gs::kZGreater : gs::kZGequal)});
