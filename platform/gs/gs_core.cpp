@@ -360,7 +360,7 @@ template <u32 kNeed, u32... kDesc>
   }
   const auto latch = [&pq](Vertex* to, const u128* from) {
     f32 last_q;
-    u64 adc_bits;
+    u64 adc_bits = 0;  // unread: the ADC bits are taken from the loops' quadwords
     for (u32 m = 0; m < kNeed; ++m, from += kGroup) {
       u32 j = 0;
       (LatchGroupQuadword<kDesc, kSt>(to[m], from[j++], pq, last_q, adc_bits), ...);
@@ -437,7 +437,7 @@ template <u32 kNeed, u32... kDesc>
   for (u32 e = 0; e < nvert; ++e) buf[e] = g.queue[e];
   const auto latch = [&pq, &rgbaq_q](Vertex& to, const u128* from) {
     LatchUnwritten<kDesc...>(to);
-    u64 adc_bits;
+    u64 adc_bits = 0;  // unread: the ADC bits are taken from the loops' quadwords
     u32 j = 0;
     (LatchGroupQuadword<kDesc>(to, from[j++], pq, rgbaq_q, adc_bits), ...);
   };

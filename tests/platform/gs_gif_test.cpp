@@ -761,6 +761,61 @@ TEST(GsGif, LongStripsDrawAsGeneralWrites) {
   }
 }
 
+// Strips whose vertices in one transfer fill a list of 64 latched vertices exactly, overrun it
+// by one or two, or fill it twice (63 to 129 vertices after none, one or two queued by general
+// writes): the primitives drawn on either side of each start-over, the registers, and the queue
+// a general write's vertex after the packet draws with, are those of the general writes.
+TEST(GsGif, StripsAroundEachStartOverOfTheirLatchedVerticesDrawAsGeneralWrites) {
+  const u64 gouraud = 1 << 3, tme = 1 << 4, fge = 1 << 5;
+  struct Case {
+    const char* name;
+    u64 prim;
+    std::vector<u32> group;
+  };
+  const Case cases[] = {
+      {"triangle strip ST RGBAQ XYZ2", gs::kTriStrip | gouraud | tme, {gs::ST, gs::RGBAQ, gs::XYZ2}},
+      {"line strip RGBAQ XYZF2", gs::kLineStrip | gouraud | fge, {gs::RGBAQ, gs::XYZF2}},
+  };
+  for (const Case& c : cases) {
+    for (const u32 queued : {0u, 1u, 2u}) {
+      for (const u32 vertices : {61u, 62u, 63u, 64u, 65u, 66u, 125u, 126u, 127u, 128u, 129u}) {
+        if (queued >= 2 && c.prim == (gs::kLineStrip | gouraud | fge)) continue;  // a line strip queues one at most
+        SCOPED_TRACE(testing::Message() << c.name << ", " << queued << " queued, " << vertices << " vertices");
+        u32 seed = 7 + vertices + 1000 * queued;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        auto setup = [&] {
+          SetUpLatchFrame();
+          gs::WriteRegister(gs::PRIM, c.prim);
+          for (u32 i = 0; i < queued; ++i) {
+            gs::WriteRegister(gs::RGBAQ, 0x80000000u | (0x30507 * (i + 1)));
+            gs::WriteRegister(gs::XYZF2, (u64{100 + 20 * i} << 4) | (u64{200 + 40 * i} << 20) | (u64{0x40} << 56));
+          }
+        };
+        const u32 nreg = u32(c.group.size());
+        u64 regs = 0;
+        for (u32 r = 0; r < nreg; ++r) regs |= u64{c.group[r]} << (4 * r);
+        std::vector<u128> packet = {Tag(vertices, gs::kPacked, nreg, regs)};
+        for (u32 v = 0; v < vertices; ++v) {
+          for (const u32 d : c.group) {
+            if (d != gs::XYZ2 && d != gs::XYZF2) {
+              packet.push_back(RandomAttribute(d, next));
+            } else {
+              const u64 xy = ((100 << 4) + next() % (64 << 4)) | (u64{(200 << 4) + next() % (64 << 4)} << 32);
+              const u64 hi = d == gs::XYZF2 ? (u64{next() & 0xffffff} << 4) | (u64{next() & 0xff} << 36) : next();
+              packet.push_back(u128{xy, hi});
+            }
+          }
+        }
+        const auto after = [] {
+          gs::WriteRegister(gs::RGBAQ, 0x80405060);
+          gs::WriteRegister(gs::XYZ2, 0xffffff00000000ull | ((100 + 40) << 4) | (u64{(200 + 50) << 4} << 16));
+        };
+        ExpectStreamAsGeneralWrites(setup, packet, {u32(packet.size())}, after);
+      }
+    }
+  }
+}
+
 TEST(GsGif, ReglistPadsOddCountsAndImageFollows) {
   SetUpFrame();
   // Three RGBAQ words: the fourth half is padding and must not be taken as a tag.
