@@ -47,11 +47,9 @@ namespace gs::detail {
 #ifdef GS_FAST_AVX2
 extern bool g_reference_only;
 extern bool g_avx512;
-extern bool g_deferring;
 #else
 u64 g_pixels_written = 0;
 bool g_reference_only = false;
-bool g_deferring = false;  // within BeginDeferredDrawing's scope
 #endif
 
 namespace GS_FAST_ISA {
@@ -2262,12 +2260,14 @@ inline bool FlatColours(const Pipe& p, const TriSetup& t, __m128i* flat01, __m12
 }
 
 // A triangle whose box is small, written four pixels at a time packed across rows: its
-// covered pixels listed first, with their frame and Z addressing, into pk (PackedTriangle, which
-// reads no local memory and returns how many it listed), then tested, coloured and written a
-// group at a time (FinishPackedTriangle); a group whose pixels all fail the depth test is not
-// coloured. Where DepthFirst allows, all are depth-tested first and only those that pass are
-// grouped.
-[[gnu::always_inline]] inline u32 PackedTriangle(const Pipe& p, const TriSetup& t, PackedPixels& pk) {
+// covered pixels listed first, with their frame and Z addressing, then tested, coloured and
+// written a group at a time; a group whose pixels all fail the depth test is not coloured.
+// Where DepthFirst allows, all are depth-tested first and only those that pass are grouped.
+template <int kTex, u32 kTfx>
+[[gnu::noinline]] void PackedTriangle(Pipe& p, const TriSetup& t) {
+  __m128i flat01, flat23;
+  const bool flat = FlatColours(p, t, &flat01, &flat23);
+  static PackedPixels pk;
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
   const PackedColumns& columns = Columns();
@@ -2404,14 +2404,6 @@ inline bool FlatColours(const Pipe& p, const TriSetup& t, __m128i* flat01, __m12
   Store8(reinterpret_cast<u32*>(pk.oy) + n, U32x8{});
   Store8(pk.fbyte + n, U32x8{});
   Store8(pk.zbyte + n, U32x8{});
-  return n;
-}
-// The tests, colouring and writes of the n pixels PackedTriangle listed into pk; `flat` and its
-// colours are FlatColours's.
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void FinishPackedTriangle(Pipe& p, const TriSetup& t, PackedPixels& pk, u32 n, bool flat,
-                                                        __m128i flat01, __m128i flat23) {
-  const bool has_z = p.zkind != kNoZ;
   // Where sound, only the pixels that pass the depth test are coloured, four at a time.
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
@@ -2602,93 +2594,14 @@ template <int kTex, u32 kTfx, bool kGroups>
   if constexpr (!kGroups) batch->Flush(p);
 }
 
-// Within a vertex run of the GIF (g_deferring, see BeginDeferredDrawing) a packed triangle's
-// tests and writes wait until the next packed triangle is listed: the frame and Z lines that
-// listing's prefetches ask for then arrive while the triangle before it is written, not when
-// its own depth tests read them. Listing reads no local memory and writes only its own slot's
-// set-up and pixel list, and a vertex run writes no register the drawing state follows, so
-// local memory still sees the primitives one after the other. Every other path writes the
-// pending triangle first (FlushDeferred); outside a run nothing is pending.
-using FinishFn = void (*)(Pipe&, const TriSetup&, PackedPixels&, u32, bool, __m128i, __m128i);
-struct Deferred {
-  FinishFn finish = nullptr;  // the pending triangle's FinishPackedTriangle, null when none is
-  Pipe* p = nullptr;          // its pipeline, and the rest of FinishPackedTriangle's arguments
-  u32 n = 0;
-  bool flat = false;
-  __m128i flat01, flat23;
-  // The slot of the next triangle: DrawPrimitive sets it up in setups[slot], and it is listed
-  // into pixels[slot]; the pending one holds the other slot.
-  u32 slot = 0;
-  TriSetup setups[2];
-  PackedPixels pixels[2];
-};
-Deferred g_deferred;
-
-// Writes the pending triangle, counting its pixels; p.written is left as it was.
-[[gnu::noinline]] void FinishDeferred() {
-  Deferred& d = g_deferred;
-  const FinishFn finish = d.finish;
-  d.finish = nullptr;
-  Pipe& p = *d.p;
-  const u64 written = p.written;
-  p.written = 0;
-  const u32 at = d.slot ^ 1;
-  finish(p, d.setups[at], d.pixels[at], d.n, d.flat, d.flat01, d.flat23);
-  g_pixels_written += p.written;
-  p.written = written;
-}
-[[gnu::always_inline]] inline void FlushDeferred() {
-  if (g_deferred.finish) [[unlikely]]
-    FinishDeferred();
-}
-
-// A packed triangle listed, tested, coloured and written at once.
-template <int kTex, u32 kTfx>
-[[gnu::noinline]] void PackedTriangleNow(Pipe& p, const TriSetup& t) {
-  __m128i flat01, flat23;
-  const bool flat = FlatColours(p, t, &flat01, &flat23);
-  PackedPixels& pk = g_deferred.pixels[g_deferred.slot];
-  FinishPackedTriangle<kTex, kTfx>(p, t, pk, PackedTriangle(p, t, pk), flat, flat01, flat23);
-}
-
-// A packed triangle set up in g_deferred's slot kSlot (the next) listed, then the pending one
-// written, and this one left pending in its stead. The pending one of a vertex run is of the
-// same pipeline (the run keeps the drawing state), whose writer is then called directly.
-template <int kTex, u32 kTfx, u32 kSlot>
-[[gnu::always_inline]] inline void DeferPackedTriangleIn(Pipe& p, const TriSetup& t) {
-  Deferred& d = g_deferred;
-  const u32 n = PackedTriangle(p, t, d.pixels[kSlot]);
-  if (n == 0) return;  // writes nothing
-  __m128i flat01, flat23;
-  const bool flat = FlatColours(p, t, &flat01, &flat23);
-  constexpr FinishFn finish = &FinishPackedTriangle<kTex, kTfx>;
-  if (d.finish == finish && d.p == &p) [[likely]]
-    FinishPackedTriangle<kTex, kTfx>(p, d.setups[kSlot ^ 1], d.pixels[kSlot ^ 1], d.n, d.flat, d.flat01, d.flat23);
-  else if (d.finish)
-    d.finish(*d.p, d.setups[kSlot ^ 1], d.pixels[kSlot ^ 1], d.n, d.flat, d.flat01, d.flat23);
-  d.finish = finish;
-  d.p = &p;
-  d.n = n;
-  d.flat = flat;
-  d.flat01 = flat01;
-  d.flat23 = flat23;
-  d.slot = kSlot ^ 1;
-}
-template <int kTex, u32 kTfx>
-[[gnu::noinline]] void DeferPackedTriangle(Pipe& p, const TriSetup& t) {
-  if (g_deferred.slot) DeferPackedTriangleIn<kTex, kTfx, 1>(p, t);
-  else DeferPackedTriangleIn<kTex, kTfx, 0>(p, t);
-}
-
 // A triangle by PackedTriangle or SpanTriangle, each a function of its own entered by a jump:
 // the small triangles' path saves and restores only the registers it uses itself.
 template <int kTex, u32 kTfx, bool kGroups>
 void Triangle(Pipe& p, const TriSetup& t) {
   if constexpr (kGroups) {
     if (t.px1 - t.px0 < kPackWidth && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= s32(PackedPixels::kMax))
-      return g_deferring ? DeferPackedTriangle<kTex, kTfx>(p, t) : PackedTriangleNow<kTex, kTfx>(p, t);
+      return PackedTriangle<kTex, kTfx>(p, t);
   }
-  FlushDeferred();
   return SpanTriangle<kTex, kTfx, kGroups>(p, t);
 }
 
@@ -3459,12 +3372,6 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   return true;
 }
 
-// The reference rasteriser's drawing of a primitive, after the pending triangle's writes.
-inline void DrawReference(u32 type, const Vertex* v) {
-  FlushDeferred();
-  ReferenceDrawPrimitive(type, v);
-}
-
 // The pages of a buffer under a primitive's box in ForEachPage's order, repeats included,
 // walked once and listed when there are few (a small primitive's box lies in one or two);
 // `n` counts them all, and n > kListedPages leaves them unlisted, walked again where needed.
@@ -3574,7 +3481,6 @@ void OrRotatedPages(const u64* pages, u32 r, u64* out) {
   }
 }
 [[gnu::noinline]] void FindTexture(DecodedState& d) {
-  FlushDeferred();  // the texture may be decoded again from local memory
   d.p.tex = &CachedLevel0(d.c);
   d.tex_serial = g_write_serial;
   if (!d.fast) return;
@@ -3609,7 +3515,6 @@ DecodedState& DecodeState();
 // CurrentState's work after register writes, kept out of line: a run of primitives under one
 // state takes the test above alone.
 [[gnu::noinline]] DecodedState& DecodeState() {
-  FlushDeferred();  // the pending triangle's pipeline may be decoded afresh
   const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
   d.prim = g.regs[PRIM];
@@ -3929,7 +3834,7 @@ template <class Setup>
   if (state.c.attr.TME()) {
     LookUpTexture(state);
     for (u32 i = 0; i < n; ++i)
-      if ((state.tex_at[at[i] >> 6] >> (at[i] & 63)) & 1) return DrawReference(type, v);
+      if ((state.tex_at[at[i] >> 6] >> (at[i] & 63)) & 1) return ReferenceDrawPrimitive(type, v);
   }
   // Early depth testing needs the Z pages distinct from one another and from the frame pages.
   bool early_z = n == 1 ? state.early_z_one : state.early_z_listed;
@@ -3975,7 +3880,7 @@ template <class Setup>
   PrimPages pages;
   ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
   if (p.zkind != kNoZ) ListPages(*p.zl, p.zbp, p.fbw, box, &pages.z);
-  if (!BindTexture(state, box, pages)) return DrawReference(type, v);
+  if (!BindTexture(state, box, pages)) return ReferenceDrawPrimitive(type, v);
   // Primitives written four pixels at a time test depth as they write.
   p.early_z = !p.groups && SetUpEarlyZ(p, box, pages);
   if constexpr (std::is_same_v<Setup, TriSetup>) state.triangle(p, su);
@@ -3999,29 +3904,25 @@ template <class Setup>
 // A triangle or sprite under a state the fast pipeline does not draw, or whose depth test
 // never passes (then no pixel writes anything).
 [[gnu::noinline]] void DrawNotFast(const DecodedState& state, u32 type, const Vertex* v) {
-  if (!state.never) DrawReference(type, v);
+  if (!state.never) ReferenceDrawPrimitive(type, v);
 }
 
 }  // namespace
 
-void FlushDeferredTriangle() { FlushDeferred(); }
-
 void DrawPrimitive(u32 type, const Vertex* v) {
   static_assert(kTriStrip == kTriangle + 1 && kTriFan == kTriangle + 2);
   const bool tri = type - kTriangle <= kTriFan - kTriangle;
-  if (g_reference_only || !(tri || type == kSprite)) [[unlikely]] return DrawReference(type, v);
+  if (g_reference_only || !(tri || type == kSprite)) [[unlikely]] return ReferenceDrawPrimitive(type, v);
   DecodedState& state = CurrentState();
   if (!state.draw_fast) [[unlikely]] return DrawNotFast(state, type, v);
   if (tri) {
     static_assert(offsetof(TriSetup, px1) == offsetof(TriSetup, px0) + 4 &&
                   offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
                   offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
-    // Set up in the next slot of g_deferred, where DeferPackedTriangle may leave it pending.
-    TriSetup& t = g_deferred.setups[g_deferred.slot];
+    TriSetup t;
     if (!SetUpTriangleFast(state.c, state.q_read, v, &t)) return;
     DrawFast(state, type, v, t, &t.px0);
   } else {
-    FlushDeferred();
     SpriteSetup s;
     SetUpSprite(state.c, v[0], v[1], &s);
     if (s.px0 > s.px1 || s.py0 > s.py1) return;
@@ -4035,7 +3936,6 @@ void DrawPrimitive(u32 type, const Vertex* v) {
 #ifndef GS_FAST_AVX2
 namespace avx2 {
 void DrawPrimitive(u32 type, const Vertex* v);
-void FlushDeferredTriangle();
 }  // namespace avx2
 
 namespace {
@@ -4074,13 +3974,6 @@ bool Avx2PipelineChosen() { return g_avx2_chosen; }
 void DrawPrimitive(u32 type, const Vertex* v) {
   if (g_avx2) avx2::DrawPrimitive(type, v);
   else sse::DrawPrimitive(type, v);
-}
-
-void BeginDeferredDrawing() { g_deferring = true; }
-void EndDeferredDrawing() {
-  g_deferring = false;
-  sse::FlushDeferredTriangle();
-  avx2::FlushDeferredTriangle();
 }
 #endif
 

@@ -122,19 +122,6 @@ u32 TransferBits(u32 psm);
 // Rasteriser entry: draws the primitive formed by the queued vertices through the specialised
 // pipeline of its drawing state, or the reference one where no specialisation applies.
 void DrawPrimitive(u32 prim_type, const Vertex* v);
-// Between these two DrawPrimitive may leave the writes of a small triangle pending until the
-// next primitive, whose memory lines are then fetched while they run; its effects on local
-// memory keep the primitives' order. Only a run of vertex register writes may lie between
-// them (no other register write, transfer or read of local memory): the end writes what is
-// pending. DeferredDrawing opens such a scope for its lifetime.
-void BeginDeferredDrawing();
-void EndDeferredDrawing();
-struct DeferredDrawing {
-  DeferredDrawing() { BeginDeferredDrawing(); }
-  ~DeferredDrawing() { EndDeferredDrawing(); }
-  DeferredDrawing(const DeferredDrawing&) = delete;
-  DeferredDrawing& operator=(const DeferredDrawing&) = delete;
-};
 // Draws everything through the reference rasteriser (the tests and the benchmark compare).
 void UseReferenceRasteriser(bool on);
 // The specialised pipeline has a baseline SSE copy and an AVX2 one, chosen at start-up: AVX2
