@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gs/gif.h"
 #include "gs/gs.h"
 #include "gs/gs_internal.h"
 
@@ -178,11 +179,17 @@ constexpr u32 kCsrWrite = 0x1000, kGsReset = 0x1001;
 // baseline one); the reference run ignores it.
 constexpr u32 kSwitchCopy = 0x1002;
 
+// Not a register: the transfer of GIF packets g_gif_transfers[value] on path 3.
+constexpr u32 kGifTransfer = 0x1003;
+std::vector<std::vector<u128>> g_gif_transfers;
+
 void Apply(const std::vector<Write>& batch) {
   for (const Write& w : batch) {
     if (w.reg == kCsrWrite) gs::WriteCsr(w.value);
     else if (w.reg == kGsReset) gs::Reset();
     else if (w.reg == kSwitchCopy) gs::detail::ForceSsePipeline(w.value != 0);
+    else if (w.reg == kGifTransfer)
+      gs::GifTransfer(3, g_gif_transfers[w.value].data(), u32(g_gif_transfers[w.value].size()));
     else gs::WriteRegister(w.reg, w.value);
   }
 }
@@ -2472,6 +2479,98 @@ TEST_P(GsPipelineDiff, PackedTrianglesOfChosenPassingPixelsDrawAsReference) {
     }
     ExpectDrawnAsReferenceEitherLanes(w, 2000u);
   }
+}
+
+// Triangle lists, strips and fans sent through the GIF as PACKED vertex loops, where a small
+// triangle's writes may wait while the next one is listed: overlapping triangles (later ones
+// depth-tested against the Z of earlier ones, ties included), some large or drawing into their
+// own texture's pages (drawn by other paths in the same loop), some kicks with ADC; each loop
+// followed in the same transfer by an A+D write of the depth test or the frame, an upload of
+// IMAGE data over the triangles, a sprite or a line, or nothing; local memory is compared as
+// soon as the last transfer returns.
+TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
+  u32 batches = 40;
+  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 20);
+  Rng r{0x5be0cd19137e2179ull};
+  FillRandom(r);
+  const auto ad = [](u32 reg, u64 v) { return u128{v, reg}; };
+  const auto tag = [](u32 nloop, u32 flg, u32 nreg, u64 regs, bool pre = false, u64 prim = 0) {
+    return gs::MakeGifTag(nloop, false, pre, prim, flg, nreg, regs);
+  };
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    g_gif_transfers.clear();
+    std::vector<Write> w;
+    for (u32 segment = 0; segment < 6; ++segment) {
+      std::vector<Write> state;
+      RandomState(r, 0, &state);
+      GroupWriterState(r, &state);
+      state.push_back({gs::XYOFFSET_1, 0});
+      state.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+      std::vector<u128> t;
+      t.push_back(tag(u32(state.size()), gs::kPacked, 1, gs::kDescAD));
+      for (const Write& s : state) t.push_back(ad(s.reg, s.value));
+      // The loop: a group of RGBAQ, UV or ST, XYZ2 or XYZF2 per vertex.
+      const bool uv = r.Chance(50), fog = r.Chance(30);
+      const u32 type = r.Chance(70) ? gs::kTriangle : r.Chance(50) ? gs::kTriStrip : gs::kTriFan;
+      const u64 prim = Bits(0, 3, type) | Bits(3, 1, r.Chance(80)) | Bits(4, 1, r.Chance(70)) | Bits(5, 1, fog) |
+                       Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv);
+      const u32 vertices = 3 * (2 + r.Below(30));
+      const u32 xyz = fog ? gs::XYZF2 : gs::XYZ2;
+      t.push_back(tag(vertices, gs::kPacked, 3, gs::RGBAQ | u64{uv ? gs::UV : gs::ST} << 4 | u64{xyz} << 8, true, prim));
+      const u32 cx = 40 + r.Below(200), cy = 40 + r.Below(200);
+      const u32 zs[] = {0x1000, 0x800000, 0x800001, r.Next(), 0xffffffffu};
+      for (u32 v = 0; v < vertices; ++v) {
+        // Around one place, a few pixels across; now and then far larger (drawn by spans).
+        const u32 radius = (r.Chance(8) ? 60 : 2 + r.Below(10)) * 16;
+        const u32 x = cx * 16 + r.Below(2 * radius) - radius, y = cy * 16 + r.Below(2 * radius) - radius;
+        const u32 z = r.Pick(zs);
+        const u64 adc = r.Chance(4) ? u64{1} << 47 : 0;
+        t.push_back(u128{r.Below(256) | u64{r.Below(256)} << 32, r.Below(256) | u64{r.Below(256)} << 32});
+        if (uv) t.push_back(u128{r.Below(1u << 14) | u64{r.Below(1u << 14)} << 32, 0});
+        else t.push_back(u128{RandomSt(r), 0x3f800000u + r.Below(1u << 23)});
+        if (fog) t.push_back(u128{x | u64{y} << 32, u64{z & 0xffffff} << 4 | u64{r.Below(256)} << 36 | adc});
+        else t.push_back(u128{x | u64{y} << 32, z | adc});
+      }
+      switch (r.Below(5)) {
+        case 0:  // the depth test or the frame changed
+          t.push_back(tag(1, gs::kPacked, 1, gs::kDescAD));
+          if (r.Chance(50)) t.push_back(ad(gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Below(4))));
+          else t.push_back(ad(gs::FRAME_1, Bits(0, 9, r.Pick(kFramePages)) | Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)));
+          break;
+        case 1: {  // 8 x 4 pixels of IMAGE data over the triangles' place in the frame
+          u64 fbp = 0;  // the last FRAME_1 written
+          for (const Write& s : state)
+            if (s.reg == gs::FRAME_1) fbp = s.value & 511;
+          t.push_back(tag(4, gs::kPacked, 1, gs::kDescAD));
+          t.push_back(ad(gs::BITBLTBUF, Bits(32, 14, fbp * 32) | Bits(48, 6, 4) | Bits(56, 6, gs::PSMCT32)));
+          t.push_back(ad(gs::TRXPOS, Bits(32, 11, cx - 4) | Bits(48, 11, cy - 2)));
+          t.push_back(ad(gs::TRXREG, Bits(0, 12, 8) | Bits(32, 12, 4)));
+          t.push_back(ad(gs::TRXDIR, 0));
+          t.push_back(tag(8, gs::kImage, 0, 0));
+          for (u32 q = 0; q < 8; ++q) t.push_back(u128{(u64{r.Next()} << 32) | r.Next(), (u64{r.Next()} << 32) | r.Next()});
+          break;
+        }
+        case 2:    // a sprite or a line over them
+        case 3: {
+          t.push_back(tag(4, gs::kPacked, 1, gs::kDescAD));
+          t.push_back(ad(gs::PRIM, r.Chance(50) ? gs::kSprite : gs::kLine));
+          t.push_back(ad(gs::RGBAQ, r.Next() | u64{0x3f800000u} << 32));
+          t.push_back(ad(gs::XYZ2, Bits(0, 16, (cx - 5) * 16) | Bits(16, 16, (cy - 3) * 16) | Bits(32, 32, r.Pick(zs))));
+          t.push_back(ad(gs::XYZ2, Bits(0, 16, (cx + 5) * 16) | Bits(16, 16, (cy + 4) * 16) | Bits(32, 32, r.Pick(zs))));
+          break;
+        }
+        default: break;
+      }
+      w.push_back({kGifTransfer, g_gif_transfers.size()});
+      g_gif_transfers.push_back(std::move(t));
+    }
+    u8 expected = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+  }
+  EXPECT_GT(drawn, 20000u);  // the loops really draw
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
