@@ -4041,9 +4041,15 @@ template <bool kFst>
 #endif
 }
 
+// The differences of the ordered vertices' positions SetUpTriangle divides by, each in every
+// lane: x10, y10, x20, y20, and det, twice the area.
+struct Spans {
+  F64x4 x10, y10, x20, y20, det;
+};
+
 // SetUpTriangleFast's attributes and gradients, kFst being FST.
 template <bool kFst>
-[[gnu::always_inline]] inline void SetUpAttrsFast(const Vertex* const v[3], bool q_read, TriSetup* t) {
+[[gnu::always_inline]] inline void SetUpAttrsFast(const Vertex* const v[3], bool q_read, const Spans& sp, TriSetup* t) {
   // VertexAttrs in lanes: attributes 0 to 3 (lo) | 4 to 7 (hi) | Q; held in registers, each
   // stored once.
   F64x4 lo[3], hi[3];
@@ -4052,8 +4058,7 @@ template <bool kFst>
   std::memcpy(t->at0 + 4, &hi[0], sizeof hi[0]);
   const f64 q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
   t->at0[8] = q0;
-  const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
-  const f64 det = x10 * y20 - x20 * y10;
+  const F64x4 x10 = sp.x10, y10 = sp.y10, x20 = sp.x20, y20 = sp.y20, det = sp.det;
   static_assert(kAttrs == 9);
   const auto gradients = [&](const F64x4& a0, const F64x4& a1, const F64x4& a2, f64* gx, f64* gy) {
     const F64x4 d1 = a1 - a0, d2 = a2 - a0;
@@ -4068,7 +4073,7 @@ template <bool kFst>
     return;
   }
   const f64 d1 = q1 - q0, d2 = q2 - q0;
-  const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
+  const F64x2 gq = F64x2{d1 * y20[0] - d2 * y10[0], d2 * x10[0] - d1 * x20[0]} / det[0];  // Q's gx and gy
   t->gx[8] = gq[0];
   t->gy[8] = gq[1];
 }
@@ -4098,8 +4103,27 @@ bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t)
   const Vertex* const v[3] = {&in[0], reinterpret_cast<const Vertex*>(at + sizeof(Vertex) + swap),
                               reinterpret_cast<const Vertex*>(at + 2 * sizeof(Vertex) - swap)};
   if (!SetUpEdgesFast(c, v, in, t)) return false;
-  if (c.attr.FST()) SetUpAttrsFast<true>(v, q_read, t);
-  else SetUpAttrsFast<false>(v, q_read, t);
+  // SetUpTriangle's differences of the ordered vertices, those of the area's in their order
+  // (its second and third vertices exchanged when clockwise), and its determinant: the area
+  // itself, made positive by the ordering. Each is exact in f64 (positions within 2^16 in
+  // magnitude, products within 2^34), so its own f64 products and difference give the same.
+  Spans sp;
+#ifdef GS_FAST_AVX2
+  const __m128i clockwise = _mm_set1_epi64x(area >> 63);
+  const __m256d d = _mm256_cvtepi32_pd(_mm_blendv_epi8(dxy, _mm_shuffle_epi32(dxy, _MM_SHUFFLE(1, 0, 3, 2)), clockwise));
+  sp.x10 = F64x4(_mm256_permute4x64_pd(d, 0x00));
+  sp.y10 = F64x4(_mm256_permute4x64_pd(d, 0x55));
+  sp.x20 = F64x4(_mm256_permute4x64_pd(d, 0xaa));
+  sp.y20 = F64x4(_mm256_permute4x64_pd(d, 0xff));
+#else
+  const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
+  sp.x10 = F64x4{x10, x10, x10, x10}, sp.y10 = F64x4{y10, y10, y10, y10};
+  sp.x20 = F64x4{x20, x20, x20, x20}, sp.y20 = F64x4{y20, y20, y20, y20};
+#endif
+  const f64 det = f64(area < 0 ? -area : area);
+  sp.det = F64x4{det, det, det, det};
+  if (c.attr.FST()) SetUpAttrsFast<true>(v, q_read, sp, t);
+  else SetUpAttrsFast<false>(v, q_read, sp, t);
   return true;
 }
 
