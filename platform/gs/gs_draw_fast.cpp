@@ -4293,7 +4293,17 @@ bool g_avx512 = g_avx512_found;
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
-void ForceSsePipeline(bool on) { g_avx2 = g_avx2_chosen && !on; }
+// DrawPrimitive until start-up has chosen the copy.
+DrawPrimitiveFn g_draw_primitive = &DrawPrimitive;
+namespace {
+DrawPrimitiveFn CopyOf(bool use_avx2) { return use_avx2 ? &avx2::DrawPrimitive : &sse::DrawPrimitive; }
+[[maybe_unused]] const bool g_copy_set = (g_draw_primitive = CopyOf(g_avx2_chosen), true);
+}  // namespace
+
+void ForceSsePipeline(bool on) {
+  g_avx2 = g_avx2_chosen && !on;
+  g_draw_primitive = CopyOf(g_avx2);
+}
 void ForceAvx2Lanes(bool on) { g_avx512 = g_avx512_found && !on; }
 bool Avx2PipelineChosen() { return g_avx2_chosen; }
 

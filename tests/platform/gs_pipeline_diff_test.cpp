@@ -269,6 +269,19 @@ void FillRandom(Rng& r) {
 }
 
 // Runs seeded batches through both pipelines and reports the first byte that differs.
+// The GIF's vertex loops draw through the copy ForceSsePipeline picks, so that the cases below
+// run each copy behind the GIF too.
+TEST(GsPipelineCopies, GifLoopsDrawThroughTheForcedCopy) {
+  if (!gs::detail::Avx2PipelineChosen()) GTEST_SKIP() << "AVX2 copy not in use";
+  gs::detail::ForceSsePipeline(true);
+  const gs::detail::DrawPrimitiveFn sse = gs::detail::g_draw_primitive;
+  gs::detail::ForceSsePipeline(false);
+  const gs::detail::DrawPrimitiveFn avx2 = gs::detail::g_draw_primitive;
+  EXPECT_NE(sse, avx2);
+  EXPECT_NE(sse, &gs::detail::DrawPrimitive);
+  EXPECT_NE(avx2, &gs::detail::DrawPrimitive);
+}
+
 TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
   u32 batches = 100;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = u32(std::strtoul(env, nullptr, 10));
