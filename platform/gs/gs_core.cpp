@@ -93,7 +93,7 @@ inline void LatchXyz(const KickState& k, Vertex& v, u64 value, bool fog) {
 // completed one. k.need is not 0, and nvert below it, as PRIM writes empty the queue.
 [[gnu::always_inline]] inline bool KickLatched(const KickState& k, u32& nvert, bool draw) {
   if (++nvert < k.need) return false;
-  if (draw) DrawPrimitive(k.type, g.queue);
+  if (draw) g_draw_primitive(k.type, g.queue);
   switch (k.type) {
     case kLineStrip: g.queue[0] = g.queue[1]; nvert = 1; break;
     case kTriStrip: g.queue[0] = g.queue[1]; g.queue[1] = g.queue[2]; nvert = 2; break;
@@ -372,9 +372,9 @@ template <u32 kNeed, u32... kDesc>
     u32 bits = 0;  // the top bytes of the XYZ quadwords' ADC halves, ADC their bit 7
     for (u32 m = 0; m < kNeed; ++m) bits |= u8(from[m * kGroup + kGroup - 1].hi >> 40);
     if (!(bits & 0x80)) [[likely]]
-      return DrawPrimitive(k.type, at);
+      return g_draw_primitive(k.type, at);
     adc |= u64{1} << 47;
-    if (!((from[kNeed * kGroup - 1].hi >> 47) & 1)) DrawPrimitive(k.type, at);
+    if (!((from[kNeed * kGroup - 1].hi >> 47) & 1)) g_draw_primitive(k.type, at);
   };
   // The loops latched into g_ahead[0] and g_ahead[1] in turn, each drawn once the next one is
   // latched; the queue takes the last.
@@ -455,7 +455,7 @@ template <u32 kNeed, u32... kDesc>
     }
     const u64 hi = q[kGroup - 1].hi;
     adc |= hi;
-    if (at + 1 >= kNeed && !((hi >> 47) & 1)) DrawPrimitive(k.type, &buf[at + 1 - kNeed]);
+    if (at + 1 >= kNeed && !((hi >> 47) & 1)) g_draw_primitive(k.type, &buf[at + 1 - kNeed]);
     if (!more) break;
   }
   // The queue as the kicks leave it: the last kNeed - 1 vertices, and in the next entry the last

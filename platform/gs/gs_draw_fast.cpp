@@ -19,6 +19,7 @@
 // them to the baseline copy.
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "gs_draw_common.h"
 #include "gs_texture_cache.h"
@@ -3725,6 +3727,8 @@ inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst 
 // While no register but the vertex ones has been written since (the state serial is the
 // same), only the drawing attributes need comparing; after writes, the words themselves are
 // compared, so a state written again with the same words is not decoded again.
+struct DecodedState;
+using DrawTriangleFn = void (*)(DecodedState&, u32 type, const Vertex* v);
 struct DecodedState {
   bool valid = false;
   u64 serial = ~u64{0};  // never issued before the first decoding
@@ -3738,6 +3742,7 @@ struct DecodedState {
   u64 tex_serial = ~u64{0};  // g_write_serial when p.tex was looked up; p.tex is valid while it holds
   TriangleFn triangle = nullptr;  // the rasterisers of the pipeline, when fast
   SpriteFn sprite = nullptr;
+  DrawTriangleFn draw_triangle = nullptr;  // a triangle's set-up and drawing, when fast
   // The page grid of the frame, shared by the Z buffer when one_grid (see OnePage): page
   // (px, py) of the buffer at page fpage0 is fpage0 + py * page_row + px, wrapped.
   bool one_grid = false;
@@ -3798,12 +3803,14 @@ bool BindTexture(DecodedState& d, const s32 box[4], const PrimPages& pages) {
 // only tex, early_z and written change per primitive, and are set for each. Under one serial
 // PRMODECONT and PRMODE keep their words, so the drawing attributes follow from PRIM's alone.
 DecodedState& DecodeState();
+// Whether g_state holds the present registers' state.
+[[gnu::always_inline]] inline bool StateCurrent() { return g_state.serial == g.state_serial && g_state.prim == g.regs[PRIM]; }
 [[gnu::always_inline]] inline DecodedState& CurrentState() {
-  DecodedState& d = g_state;
-  if (d.serial == g.state_serial && d.prim == g.regs[PRIM]) [[likely]]
-    return d;
+  if (StateCurrent()) [[likely]]
+    return g_state;
   return DecodeState();
 }
+DrawTriangleFn DrawTriangleFor(bool fst, bool q_read, bool tme, bool z_written);
 // CurrentState's work after register writes, kept out of line: a run of primitives under one
 // state takes the test above alone.
 [[gnu::noinline]] DecodedState& DecodeState() {
@@ -3842,6 +3849,7 @@ DecodedState& DecodeState();
     d.fpage0 = PageOf(fl, d.p.fbp, d.p.fbw, 0, 0);
     d.zpage0 = PageOf(zl, d.p.zbp, d.p.fbw, 0, 0);
     d.early_z_one = d.early_z_listed && d.zpage0 != d.fpage0;
+    d.draw_triangle = DrawTriangleFor(d.c.attr.FST(), d.q_read, d.c.attr.TME(), d.z_written);
   }
   return d;
 }
@@ -4041,9 +4049,15 @@ template <bool kFst>
 #endif
 }
 
+// The differences of the ordered vertices' positions SetUpTriangle divides by, each in every
+// lane: x10, y10, x20, y20, and det, twice the area.
+struct Spans {
+  F64x4 x10, y10, x20, y20, det;
+};
+
 // SetUpTriangleFast's attributes and gradients, kFst being FST.
 template <bool kFst>
-[[gnu::always_inline]] inline void SetUpAttrsFast(const Vertex* const v[3], bool q_read, TriSetup* t) {
+[[gnu::always_inline]] inline void SetUpAttrsFast(const Vertex* const v[3], bool q_read, const Spans& sp, TriSetup* t) {
   // VertexAttrs in lanes: attributes 0 to 3 (lo) | 4 to 7 (hi) | Q; held in registers, each
   // stored once.
   F64x4 lo[3], hi[3];
@@ -4052,8 +4066,7 @@ template <bool kFst>
   std::memcpy(t->at0 + 4, &hi[0], sizeof hi[0]);
   const f64 q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
   t->at0[8] = q0;
-  const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
-  const f64 det = x10 * y20 - x20 * y10;
+  const F64x4 x10 = sp.x10, y10 = sp.y10, x20 = sp.x20, y20 = sp.y20, det = sp.det;
   static_assert(kAttrs == 9);
   const auto gradients = [&](const F64x4& a0, const F64x4& a1, const F64x4& a2, f64* gx, f64* gy) {
     const F64x4 d1 = a1 - a0, d2 = a2 - a0;
@@ -4068,7 +4081,7 @@ template <bool kFst>
     return;
   }
   const f64 d1 = q1 - q0, d2 = q2 - q0;
-  const F64x2 gq = F64x2{d1 * y20 - d2 * y10, d2 * x10 - d1 * x20} / det;  // Q's gx and gy
+  const F64x2 gq = F64x2{d1 * y20[0] - d2 * y10[0], d2 * x10[0] - d1 * x20[0]} / det[0];  // Q's gx and gy
   t->gx[8] = gq[0];
   t->gy[8] = gq[1];
 }
@@ -4078,7 +4091,8 @@ template <bool kFst>
 // lane as the scalar division does), so the set-up holds the same bits. The box comes first:
 // a triangle outside the scissor needs no gradients. Q's gradients are worked out only when
 // the colouring reads them (q_read).
-bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t) {
+[[gnu::always_inline]] inline bool SetUpTriangleFast(const Ctx& c, bool fst, bool q_read, const Vertex* in,
+                                                     TriSetup* t) {
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
 #ifdef GS_FAST_AVX2
   // Its area's two products at once: x1 - x0, y1 - y0, x2 - x0, y2 - y0 in lanes, lanes 0 and 2
@@ -4098,8 +4112,27 @@ bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t)
   const Vertex* const v[3] = {&in[0], reinterpret_cast<const Vertex*>(at + sizeof(Vertex) + swap),
                               reinterpret_cast<const Vertex*>(at + 2 * sizeof(Vertex) - swap)};
   if (!SetUpEdgesFast(c, v, in, t)) return false;
-  if (c.attr.FST()) SetUpAttrsFast<true>(v, q_read, t);
-  else SetUpAttrsFast<false>(v, q_read, t);
+  // SetUpTriangle's differences of the ordered vertices, those of the area's in their order
+  // (its second and third vertices exchanged when clockwise), and its determinant: the area
+  // itself, made positive by the ordering. Each is exact in f64 (positions within 2^16 in
+  // magnitude, products within 2^34), so its own f64 products and difference give the same.
+  Spans sp;
+#ifdef GS_FAST_AVX2
+  const __m128i clockwise = _mm_set1_epi64x(area >> 63);
+  const __m256d d = _mm256_cvtepi32_pd(_mm_blendv_epi8(dxy, _mm_shuffle_epi32(dxy, _MM_SHUFFLE(1, 0, 3, 2)), clockwise));
+  sp.x10 = F64x4(_mm256_permute4x64_pd(d, 0x00));
+  sp.y10 = F64x4(_mm256_permute4x64_pd(d, 0x55));
+  sp.x20 = F64x4(_mm256_permute4x64_pd(d, 0xaa));
+  sp.y20 = F64x4(_mm256_permute4x64_pd(d, 0xff));
+#else
+  const f64 x10 = v[1]->x - v[0]->x, y10 = v[1]->y - v[0]->y, x20 = v[2]->x - v[0]->x, y20 = v[2]->y - v[0]->y;
+  sp.x10 = F64x4{x10, x10, x10, x10}, sp.y10 = F64x4{y10, y10, y10, y10};
+  sp.x20 = F64x4{x20, x20, x20, x20}, sp.y20 = F64x4{y20, y20, y20, y20};
+#endif
+  const f64 det = f64(area < 0 ? -area : area);
+  sp.det = F64x4{det, det, det, det};
+  if (fst) SetUpAttrsFast<true>(v, q_read, sp, t);
+  else SetUpAttrsFast<false>(v, q_read, sp, t);
   return true;
 }
 
@@ -4131,9 +4164,10 @@ bool SetUpTriangleFast(const Ctx& c, bool q_read, const Vertex* in, TriSetup* t)
 // SetUpEarlyZ and MarkBoxWritten on those pages.
 template <class Setup>
 [[gnu::always_inline]] inline void DrawListed(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
-                                              const u32* fpage, const u32* zpage, const u32* at, u32 n) {
+                                              const u32* fpage, const u32* zpage, const u32* at, u32 n, bool tme,
+                                              bool z_written) {
   Pipe& p = state.p;
-  if (state.c.attr.TME()) {
+  if (tme) {
     LookUpTexture(state);
     for (u32 i = 0; i < n; ++i)
       if ((state.tex_at[at[i] >> 6] >> (at[i] & 63)) & 1) return ReferenceDrawPrimitive(type, v);
@@ -4151,13 +4185,13 @@ template <class Setup>
   // across the call. A texture found above to hold none of them needs no second look when
   // it is the watched one.
   const CachedTexture& watched = *g_watched_texture;
-  const bool look = !(state.c.attr.TME() && p.tex == &watched);
+  const bool look = !(tme && p.tex == &watched);
   bool hit = false;
   for (u32 i = 0; i < n; ++i) {
     ++g_page_version[fpage[i]];
     hit |= look && watched.HasPage(fpage[i]);
   }
-  if (state.z_written) {
+  if (z_written) {
     for (u32 i = 0; i < n; ++i) {
       ++g_page_version[zpage[i]];
       hit |= look && watched.HasPage(zpage[i]);
@@ -4175,8 +4209,9 @@ template <class Setup>
 [[gnu::noinline]] void DrawOverPages(DecodedState& state, u32 type, const Vertex* v, const Setup& su, const s32 box[4]) {
   u32 fpage[4], zpage[4], at[4];
   if (const u32 n = FewPages(state, box, fpage, zpage, at)) {  // a count known here unrolls DrawListed's loops
-    if (n == 2) return DrawListed(state, type, v, su, fpage, zpage, at, 2);
-    return DrawListed(state, type, v, su, fpage, zpage, at, 4);
+    const bool tme = state.c.attr.TME(), z_written = state.z_written;
+    if (n == 2) return DrawListed(state, type, v, su, fpage, zpage, at, 2, tme, z_written);
+    return DrawListed(state, type, v, su, fpage, zpage, at, 4, tme, z_written);
   }
   Pipe& p = state.p;
   PrimPages pages;
@@ -4195,12 +4230,43 @@ template <class Setup>
 // empty) by its rasteriser, or by the reference when its writes would reach its texture.
 template <class Setup>
 [[gnu::always_inline]] inline void DrawFast(DecodedState& state, u32 type, const Vertex* v, const Setup& su,
-                                            const s32 box[4]) {
+                                            const s32 box[4], bool tme, bool z_written) {
   state.p.written = 0;
   u32 fpage, zpage, at;
   if (OnePage(state, box, &fpage, &zpage, &at)) [[likely]]
-    return DrawListed(state, type, v, su, &fpage, &zpage, &at, 1);
+    return DrawListed(state, type, v, su, &fpage, &zpage, &at, 1, tme, z_written);
   DrawOverPages(state, type, v, su, box);
+}
+
+// A triangle of a fast pipeline, from its set-up on, with the state's choices that the
+// set-up and the page checks branch on fixed: FST, whether the colouring reads Q, TME and
+// whether the pipeline writes the Z buffer (DecodedState's draw_triangle).
+template <bool kFst, bool kQRead, bool kTme, bool kZWritten>
+void DrawTriangleOf(DecodedState& state, u32 type, const Vertex* v) {
+  static_assert(offsetof(TriSetup, px1) == offsetof(TriSetup, px0) + 4 &&
+                offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
+                offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
+  TriSetup t;
+  if (!SetUpTriangleFast(state.c, kFst, kQRead, v, &t)) return;
+  DrawFast(state, type, v, t, &t.px0, kTme, kZWritten);
+}
+// DrawTriangleOf at index FST * 8 + Q read * 4 + TME * 2 + Z written.
+template <size_t... kI>
+constexpr std::array<DrawTriangleFn, sizeof...(kI)> MakeDrawTriangles(std::index_sequence<kI...>) {
+  return {&DrawTriangleOf<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
+}
+constexpr std::array<DrawTriangleFn, 16> kDrawTriangles = MakeDrawTriangles(std::make_index_sequence<16>{});
+DrawTriangleFn DrawTriangleFor(bool fst, bool q_read, bool tme, bool z_written) {
+  return kDrawTriangles[u32(fst) * 8 + u32(q_read) * 4 + u32(tme) * 2 + u32(z_written)];
+}
+
+// A sprite of a fast pipeline.
+void DrawSpriteFast(DecodedState& state, u32 type, const Vertex* v) {
+  SpriteSetup s;
+  SetUpSprite(state.c, v[0], v[1], &s);
+  if (s.px0 > s.px1 || s.py0 > s.py1) return;
+  const s32 box[4] = {s.px0, s.px1, s.py0, s.py1};
+  DrawFast(state, type, v, s, box, state.c.attr.TME(), state.z_written);
 }
 
 // A triangle or sprite under a state the fast pipeline does not draw, or whose depth test
@@ -4209,28 +4275,26 @@ template <class Setup>
   if (!state.never) ReferenceDrawPrimitive(type, v);
 }
 
+// DrawPrimitive past its common case: a sprite, a state to decode, or one the fast pipeline
+// does not draw.
+[[gnu::noinline]] void DrawOther(u32 type, const Vertex* v) {
+  DecodedState& state = CurrentState();
+  if (!state.draw_fast) return DrawNotFast(state, type, v);
+  if (type != kSprite) return state.draw_triangle(state, type, v);
+  DrawSpriteFast(state, type, v);
+}
+
 }  // namespace
 
+// A triangle under the state decoded last goes straight to the state's draw_triangle, from a
+// function that keeps no frame.
 void DrawPrimitive(u32 type, const Vertex* v) {
   static_assert(kTriStrip == kTriangle + 1 && kTriFan == kTriangle + 2);
   const bool tri = type - kTriangle <= kTriFan - kTriangle;
   if (g_reference_only || !(tri || type == kSprite)) [[unlikely]] return ReferenceDrawPrimitive(type, v);
-  DecodedState& state = CurrentState();
-  if (!state.draw_fast) [[unlikely]] return DrawNotFast(state, type, v);
-  if (tri) {
-    static_assert(offsetof(TriSetup, px1) == offsetof(TriSetup, px0) + 4 &&
-                  offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
-                  offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
-    TriSetup t;
-    if (!SetUpTriangleFast(state.c, state.q_read, v, &t)) return;
-    DrawFast(state, type, v, t, &t.px0);
-  } else {
-    SpriteSetup s;
-    SetUpSprite(state.c, v[0], v[1], &s);
-    if (s.px0 > s.px1 || s.py0 > s.py1) return;
-    const s32 box[4] = {s.px0, s.px1, s.py0, s.py1};
-    DrawFast(state, type, v, s, box);
-  }
+  if (tri && StateCurrent() && g_state.draw_fast) [[likely]]
+    return g_state.draw_triangle(g_state, type, v);
+  DrawOther(type, v);
 }
 
 }  // namespace GS_FAST_ISA
@@ -4269,7 +4333,17 @@ bool g_avx512 = g_avx512_found;
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
-void ForceSsePipeline(bool on) { g_avx2 = g_avx2_chosen && !on; }
+// DrawPrimitive until start-up has chosen the copy.
+DrawPrimitiveFn g_draw_primitive = &DrawPrimitive;
+namespace {
+DrawPrimitiveFn CopyOf(bool use_avx2) { return use_avx2 ? &avx2::DrawPrimitive : &sse::DrawPrimitive; }
+[[maybe_unused]] const bool g_copy_set = (g_draw_primitive = CopyOf(g_avx2_chosen), true);
+}  // namespace
+
+void ForceSsePipeline(bool on) {
+  g_avx2 = g_avx2_chosen && !on;
+  g_draw_primitive = CopyOf(g_avx2);
+}
 void ForceAvx2Lanes(bool on) { g_avx512 = g_avx512_found && !on; }
 bool Avx2PipelineChosen() { return g_avx2_chosen; }
 

@@ -269,6 +269,19 @@ void FillRandom(Rng& r) {
 }
 
 // Runs seeded batches through both pipelines and reports the first byte that differs.
+// The GIF's vertex loops draw through the copy ForceSsePipeline picks, so that the cases below
+// run each copy behind the GIF too.
+TEST(GsPipelineCopies, GifLoopsDrawThroughTheForcedCopy) {
+  if (!gs::detail::Avx2PipelineChosen()) GTEST_SKIP() << "AVX2 copy not in use";
+  gs::detail::ForceSsePipeline(true);
+  const gs::detail::DrawPrimitiveFn sse = gs::detail::g_draw_primitive;
+  gs::detail::ForceSsePipeline(false);
+  const gs::detail::DrawPrimitiveFn avx2 = gs::detail::g_draw_primitive;
+  EXPECT_NE(sse, avx2);
+  EXPECT_NE(sse, &gs::detail::DrawPrimitive);
+  EXPECT_NE(avx2, &gs::detail::DrawPrimitive);
+}
+
 TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
   u32 batches = 100;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = u32(std::strtoul(env, nullptr, 10));
@@ -339,6 +352,55 @@ TEST_P(GsPipelineDiff, TexturesDrawnIntoByEitherCopyDrawAsReference) {
                                           << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
   }
   EXPECT_GT(drawn, 100000u);
+}
+
+// A texture read (and cached) by one triangle, then overwritten by a small triangle drawn under
+// another texture, its frame or its Z buffer in the first texture's page, then read again by
+// two triangles covering it: the second reading sees the written texels, as the reference's.
+TEST_P(GsPipelineDiff, TexturesWrittenUnderAnotherTextureDrawAsReference) {
+  constexpr u32 kTexPage = 2, kOtherTexPage = 3, kFramePage = 0, kZPage = 1;
+  Rng r{0x5be0cd19137e2179ull};
+  FillRandom(r);
+  // A 64 x 32 texture filling one page, decal, read at UV (position) with nearest sampling.
+  const auto tex0 = [](u32 page) {
+    return Bits(0, 14, page * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 5) |
+           Bits(34, 1, 1) | Bits(35, 2, 1);
+  };
+  const auto triangle = [](std::vector<Write>* w, const s32 (&xy)[3][2], u32 z) {
+    w->push_back({gs::PRIM, gs::kTriangle | (1 << 4) | (1 << 8)});
+    for (const auto& p : xy) {
+      w->push_back({gs::RGBAQ, 0x80808080u});
+      w->push_back({gs::UV, Bits(0, 14, u32(p[0]) * 16 + 8) | Bits(16, 14, u32(p[1]) * 16 + 8)});
+      w->push_back({gs::XYZ2, Bits(0, 16, u32(p[0]) * 16) | Bits(16, 16, u32(p[1]) * 16) | (u64{z} << 32)});
+    }
+  };
+  // Frame and Z buffer of a drawing: pages, PSMCT32 and PSMZ32, 64 pixels wide, Z always written.
+  const auto buffers = [](std::vector<Write>* w, u32 frame_page, u32 z_page) {
+    w->push_back({gs::FRAME_1, Bits(0, 9, frame_page) | Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)});
+    w->push_back({gs::ZBUF_1, Bits(0, 9, z_page) | Bits(24, 4, 0)});
+  };
+  for (const bool z_writes : {false, true}) {
+    SCOPED_TRACE(z_writes ? "Z buffer over the texture" : "frame over the texture");
+    std::vector<Write> w = {{gs::SCISSOR_1, Bits(16, 11, 63) | Bits(48, 11, 31)},
+                            {gs::XYOFFSET_1, 0},
+                            {gs::PRMODECONT, 1},
+                            {gs::TEX1_1, 1},
+                            {gs::CLAMP_1, 0},
+                            {gs::ALPHA_1, 0},
+                            {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, 1)}};  // Z test, always passing
+    buffers(&w, kFramePage, kZPage);
+    w.push_back({gs::TEX0_1, tex0(kTexPage)});
+    triangle(&w, {{0, 0}, {8, 0}, {0, 8}}, 1);  // reads the texture
+    // Drawn under the other texture, writing the texture's page: a small triangle, in one page.
+    buffers(&w, z_writes ? kFramePage : kTexPage, z_writes ? kTexPage : kZPage);
+    w.push_back({gs::TEX0_1, tex0(kOtherTexPage)});
+    triangle(&w, {{0, 0}, {63, 0}, {0, 31}}, 0x12345678);
+    buffers(&w, kFramePage, kZPage);
+    w.push_back({gs::TEX0_1, tex0(kTexPage)});
+    triangle(&w, {{0, 0}, {64, 0}, {0, 32}}, 2);
+    triangle(&w, {{64, 0}, {64, 32}, {0, 32}}, 2);
+    ExpectDrawnAsReference(w, 2048);
+  }
 }
 
 // Seeded batches of 40 primitives, each written by `primitive` after a random state (every

@@ -122,6 +122,10 @@ u32 TransferBits(u32 psm);
 // Rasteriser entry: draws the primitive formed by the queued vertices through the specialised
 // pipeline of its drawing state, or the reference one where no specialisation applies.
 void DrawPrimitive(u32 prim_type, const Vertex* v);
+// DrawPrimitive's copy in use (SSE or AVX2, see ForceSsePipeline), called by the GIF's vertex
+// loops without DrawPrimitive's test of the copy at every primitive.
+using DrawPrimitiveFn = void (*)(u32 prim_type, const Vertex* v);
+extern DrawPrimitiveFn g_draw_primitive;
 // Draws everything through the reference rasteriser (the tests and the benchmark compare).
 void UseReferenceRasteriser(bool on);
 // The specialised pipeline has a baseline SSE copy and an AVX2 one, chosen at start-up: AVX2
