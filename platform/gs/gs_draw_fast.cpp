@@ -2559,8 +2559,17 @@ template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
 template <u32 kTfx, bool kBlend, bool kZ24>
 [[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
                                                   u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
-  const __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
+  __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
   const __m512 alpha16 = _mm512_set1_ps(alpha);
+  // Colours constant over the triangle (the gradients of r, g and b 0 too, as under equal
+  // vertex colours): each lane's colour taken once, as alpha_const's alpha.
+  const auto constant = [&](u32 a) { return t.gx[a] == 0.0 && t.gy[a] == 0.0 && std::isfinite(t.at0[a]); };
+  if (!flat && alpha_const && constant(1) && constant(2) && constant(3)) {
+    const auto colour = [&](u32 a) { return _mm512_set1_ps(f32(t.at0[a] + 1.0 / 4096)); };
+    __m512i upper;
+    Interleave16(colour(1), colour(2), colour(3), alpha16, &flat16, &upper);
+    flat = true;
+  }
   for (u32 i = 0; i < n; i += 16) {
     const u32 count = std::min(n - i, 16u);
     if (count > 8) PassedSixteen<kTfx, kBlend, kZ24, 2>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
