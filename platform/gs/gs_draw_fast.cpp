@@ -2356,13 +2356,14 @@ inline __m512i PerChannel16(__m512i v, bool upper) {
 }
 
 // Listed pixels i .. i + 15's offsets as f64, pixels 0 to 7 and 8 to 15, and attribute a of
-// them as LaneOffsets::Attr4 rounds it.
+// them as LaneOffsets::Attr4 rounds it: of pixels 0 to 15, or (kHalves 1) of 0 to 7 alone, the
+// upper lanes then 0.
 struct LaneOffsets16 {
   __m512d oy0, ox0, oy1, ox1;
   LaneOffsets16(const PackedPixels& pk, u32 i)
       : oy0(Offsets(pk.oy + i)), ox0(Offsets(pk.ox + i)), oy1(Offsets(pk.oy + i + 8)), ox1(Offsets(pk.ox + i + 8)) {}
   static __m512d Offsets(const s32* o) { return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o))); }
-  template <class... Bias>
+  template <u32 kHalves, class... Bias>
   [[gnu::always_inline]] __m512 Attr(const TriSetup& t, u32 a, Bias... bias) const {
     const __m512d a0 = _mm512_set1_pd(t.at0[a]), gy = _mm512_set1_pd(t.gy[a]), gx = _mm512_set1_pd(t.gx[a]);
     const auto half = [&](__m512d oy, __m512d ox) {
@@ -2370,6 +2371,7 @@ struct LaneOffsets16 {
       if constexpr (sizeof...(bias) != 0) v = _mm512_add_pd(v, _mm512_set1_pd(1.0 / 4096));
       return _mm512_cvtpd_ps(v);
     };
+    if constexpr (kHalves == 1) return _mm512_zextps256_ps512(half(oy0, ox0));
     return _mm512_insertf32x8(_mm512_castps256_ps512(half(oy0, ox0)), half(oy1, ox1), 1);
   }
 };
@@ -2400,44 +2402,71 @@ inline __m512i BilinearPairs16(__m512i top, __m512i bot, __m512i wxb, __m512i wy
   const __m512i b = _mm512_maddubs_epi16(_mm512_shuffle_epi8(bot, pairs), wxb);
   return _mm512_srli_epi16(_mm512_add_epi16(_mm512_slli_epi16(t, 4), _mm512_mullo_epi16(_mm512_sub_epi16(b, t), wy)), 8);
 }
+// Whether every live lane of `k` lies in the range `axis` of wrap_kept (WrapKept).
+inline bool WrapKept16(const Pipe& p, u32 axis, __m512i k, __mmask16 live) {
+  const __m512i least = _mm512_set1_epi32(p.wrap_kept[axis][0][0]), span = _mm512_set1_epi32(p.wrap_kept[axis][1][0]);
+  return !_mm512_mask_cmpgt_epu32_mask(live, _mm512_sub_epi32(k, least), span);
+}
+// Of pixels 0 to 15, or (kHalves 1) of 0 to 7 alone (*t1 then left as it is).
+template <u32 kHalves>
 [[gnu::always_inline]] inline void SampleLinear16(const Pipe& p, __m512 u, __m512 v, __mmask16 live, __m512i* t0,
                                                   __m512i* t1) {
   const __m512 half = _mm512_set1_ps(0.5f), sixteen = _mm512_set1_ps(16.0f);
   const __m512i one = _mm512_set1_epi32(1);
-  const __m512 uu = _mm512_sub_ps(SaturateCoord16(u), half), vv = _mm512_sub_ps(SaturateCoord16(v), half);
-  const __m512 fu = _mm512_roundscale_ps(uu, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m512 fv = _mm512_roundscale_ps(vv, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m512i fx = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(uu, fu), sixteen));
-  const __m512i fy = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(vv, fv), sixteen));
-  const __m512i x0 = _mm512_cvttps_epi32(fu), y0 = _mm512_cvttps_epi32(fv);
-  const __m512i xa = WrapAxis16(p, 0, x0), xb = WrapAxis16(p, 0, _mm512_add_epi32(x0, one));
   const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
-  const __m512i ra = _mm512_sll_epi32(WrapAxis16(p, 1, y0), shift);
-  const __m512i rb = _mm512_sll_epi32(WrapAxis16(p, 1, _mm512_add_epi32(y0, one)), shift);
-  __m512i top0, top1, bot0, bot1;
+  const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
   const __m512i none = _mm512_setzero_si512();
-  if (!_mm512_mask_cmpneq_epi32_mask(live, _mm512_add_epi32(xa, one), xb)) {
-    const __m512i ia = _mm512_add_epi32(ra, xa), ib = _mm512_add_epi32(rb, xa);
-    const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
-    const __mmask8 l0 = __mmask8(live), l1 = __mmask8(live >> 8);
-    top0 = _mm512_mask_i32gather_epi64(none, l0, _mm512_castsi512_si256(ia), texels, 4);
-    top1 = _mm512_mask_i32gather_epi64(none, l1, _mm512_extracti64x4_epi64(ia, 1), texels, 4);
-    bot0 = _mm512_mask_i32gather_epi64(none, l0, _mm512_castsi512_si256(ib), texels, 4);
-    bot1 = _mm512_mask_i32gather_epi64(none, l1, _mm512_extracti64x4_epi64(ib, 1), texels, 4);
+  const __mmask8 l0 = __mmask8(live), l1 = __mmask8(live >> 8);
+  // One 64-bit element per pixel and row, each pixel's two neighbouring texels of a row.
+  const auto pairs = [&](__m512i ia, __m512i ib, __m512i* top0, __m512i* top1, __m512i* bot0, __m512i* bot1) {
+    *top0 = _mm512_mask_i32gather_epi64(none, l0, _mm512_castsi512_si256(ia), texels, 4);
+    *bot0 = _mm512_mask_i32gather_epi64(none, l0, _mm512_castsi512_si256(ib), texels, 4);
+    if constexpr (kHalves == 2) {
+      *top1 = _mm512_mask_i32gather_epi64(none, l1, _mm512_extracti64x4_epi64(ia, 1), texels, 4);
+      *bot1 = _mm512_mask_i32gather_epi64(none, l1, _mm512_extracti64x4_epi64(ib, 1), texels, 4);
+    }
+  };
+  __m512i fx, fy, top0, top1, bot0, bot1;
+  // Where every live pixel's texel pairs lie where the wrap leaves them, from floor(16 (x - 1/2))
+  // of the unsaturated coordinates, as SampleLinear8 takes them.
+  const auto floor16 = [&](__m512 x) {
+    return _mm512_cvttps_epi32(
+        _mm512_roundscale_ps(_mm512_mul_ps(_mm512_sub_ps(x, half), sixteen), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+  };
+  const __m512i ku = floor16(u), kv = floor16(v);
+  if (WrapKept16(p, 0, ku, live) && WrapKept16(p, 1, kv, live)) [[likely]] {
+    const __m512i low4 = _mm512_set1_epi32(15);
+    fx = _mm512_and_si512(ku, low4), fy = _mm512_and_si512(kv, low4);
+    const __m512i ia = _mm512_add_epi32(_mm512_sll_epi32(_mm512_srai_epi32(kv, 4), shift), _mm512_srai_epi32(ku, 4));
+    const __m512i ib = _mm512_add_epi32(ia, _mm512_sll_epi32(one, shift));  // rows y0 + 1
+    pairs(ia, ib, &top0, &top1, &bot0, &bot1);
   } else {
-    const Lanes16Constants& k = *Opaque(&kLanes16Constants);
-    const __m512i cols0 = _mm512_permutex2var_epi32(xa, Lanes16(k.cols_lo), xb);
-    const __m512i cols1 = _mm512_permutex2var_epi32(xa, Lanes16(k.cols_hi), xb);
-    const auto gather = [&](__m512i cols, __m512i rows, const u32* pick) {
-      const __m512i at = _mm512_add_epi32(cols, _mm512_permutexvar_epi32(Lanes16(pick), rows));
-      return _mm512_i32gather_epi32(at, reinterpret_cast<const int*>(p.tex->texels), 4);
-    };
-    top0 = gather(cols0, ra, k.pick_lo), top1 = gather(cols1, ra, k.pick_hi);
-    bot0 = gather(cols0, rb, k.pick_lo), bot1 = gather(cols1, rb, k.pick_hi);
+    const __m512 uu = _mm512_sub_ps(SaturateCoord16(u), half), vv = _mm512_sub_ps(SaturateCoord16(v), half);
+    const __m512 fu = _mm512_roundscale_ps(uu, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512 fv = _mm512_roundscale_ps(vv, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    fx = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(uu, fu), sixteen));
+    fy = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(vv, fv), sixteen));
+    const __m512i x0 = _mm512_cvttps_epi32(fu), y0 = _mm512_cvttps_epi32(fv);
+    const __m512i xa = WrapAxis16(p, 0, x0), xb = WrapAxis16(p, 0, _mm512_add_epi32(x0, one));
+    const __m512i ra = _mm512_sll_epi32(WrapAxis16(p, 1, y0), shift);
+    const __m512i rb = _mm512_sll_epi32(WrapAxis16(p, 1, _mm512_add_epi32(y0, one)), shift);
+    if (!_mm512_mask_cmpneq_epi32_mask(live, _mm512_add_epi32(xa, one), xb)) {
+      pairs(_mm512_add_epi32(ra, xa), _mm512_add_epi32(rb, xa), &top0, &top1, &bot0, &bot1);
+    } else {
+      const Lanes16Constants& k = *Opaque(&kLanes16Constants);
+      const __m512i cols0 = _mm512_permutex2var_epi32(xa, Lanes16(k.cols_lo), xb);
+      const __m512i cols1 = _mm512_permutex2var_epi32(xa, Lanes16(k.cols_hi), xb);
+      const auto gather = [&](__m512i cols, __m512i rows, const u32* pick) {
+        const __m512i at = _mm512_add_epi32(cols, _mm512_permutexvar_epi32(Lanes16(pick), rows));
+        return _mm512_i32gather_epi32(at, reinterpret_cast<const int*>(p.tex->texels), 4);
+      };
+      top0 = gather(cols0, ra, k.pick_lo), bot0 = gather(cols0, rb, k.pick_lo);
+      if constexpr (kHalves == 2) top1 = gather(cols1, ra, k.pick_hi), bot1 = gather(cols1, rb, k.pick_hi);
+    }
   }
   const __m512i wpair = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(fx, 8), fx), _mm512_set1_epi32(16));
   *t0 = BilinearPairs16(top0, bot0, PerChannel16(wpair, false), PerChannel16(fy, false));
-  *t1 = BilinearPairs16(top1, bot1, PerChannel16(wpair, true), PerChannel16(fy, true));
+  if constexpr (kHalves == 2) *t1 = BilinearPairs16(top1, bot1, PerChannel16(wpair, true), PerChannel16(fy, true));
 }
 
 // TextureFunction2 of eight pixels.
@@ -2474,51 +2503,79 @@ inline __m512i BlendMix16(__m512i cs, __m512i cd) {
 // The n pixels that passed PassDepthFirst (pk's lists and d) coloured, sixteen at a time, and
 // written under the common states (GroupKind kBlend, kZ24), as PackedTriangle's eight-lane
 // loop does it: no two of them share a frame or Z word and none's frame word is another's Z
-// word (DepthFirst), so each sixteen's frame words are read before any is written.
-template <u32 kTfx, bool kBlend, bool kZ24>
-[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
-                                                  u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
-  const __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
-  const __m512 alpha16 = _mm512_set1_ps(alpha);
+// word (DepthFirst), so each sixteen's frame words are read before any is written. Where at
+// most eight are left, those eight alone (kHalves 1).
+template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
+[[gnu::always_inline]] inline void PassedSixteen(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
+                                                 u32 i, u32 count, bool flat, __m512i flat16, bool alpha_const,
+                                                 __m512 alpha16) {
   const Lanes16Constants& k = *Opaque(&kLanes16Constants);
-  for (u32 i = 0; i < n; i += 16) {
-    const u32 count = std::min(n - i, 16u);
-    const __mmask16 live = __mmask16((1u << count) - 1);
-    const LaneOffsets16 o(pk, i);
-    __m512i c0 = flat16, c1 = flat16;
-    if (!flat)
-      Interleave16(o.Attr(t, 1, true), o.Attr(t, 2, true), o.Attr(t, 3, true),
-                   alpha_const ? alpha16 : o.Attr(t, 4, true), &c0, &c1);
-    __m512i t0, t1;
-    SampleLinear16(p, o.Attr(t, 6), o.Attr(t, 7), live, &t0, &t1);
-    c0 = TextureFunction16<kTfx>(p.tcc, c0, t0);
-    c1 = TextureFunction16<kTfx>(p.tcc, c1, t1);
-    if (p.fog) {
-      const __m512i f = _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(o.Attr(t, 5, true)), _mm512_setzero_si512()),
-                                         _mm512_set1_epi32(255));
-      c0 = Fog16(p, c0, PerChannel16(f, false));
-      c1 = Fog16(p, c1, PerChannel16(f, true));
-    }
-    const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
-    if constexpr (kBlend) {
+  const __mmask16 live = __mmask16((1u << count) - 1);
+  const LaneOffsets16 o(pk, i);
+  const auto attr = [&](u32 a, auto... bias) { return o.Attr<kHalves>(t, a, bias...); };
+  __m512i c0 = flat16, c1 = flat16;
+  if (!flat) Interleave16(attr(1, true), attr(2, true), attr(3, true), alpha_const ? alpha16 : attr(4, true), &c0, &c1);
+  __m512i t0, t1;
+  SampleLinear16<kHalves>(p, attr(6), attr(7), live, &t0, &t1);
+  c0 = TextureFunction16<kTfx>(p.tcc, c0, t0);
+  if constexpr (kHalves == 2) c1 = TextureFunction16<kTfx>(p.tcc, c1, t1);
+  if (p.fog) {
+    const __m512i f =
+        _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(attr(5, true)), _mm512_setzero_si512()), _mm512_set1_epi32(255));
+    c0 = Fog16(p, c0, PerChannel16(f, false));
+    if constexpr (kHalves == 2) c1 = Fog16(p, c1, PerChannel16(f, true));
+  }
+  const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
+  if constexpr (kBlend) {
+    if constexpr (kHalves == 2) {
       const __m512i old = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, _mm512_loadu_si512(fb), g_mem, 1);
       c0 = BlendMix16(c0, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(old)));
       c1 = BlendMix16(c1, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(old, 1)));
+    } else {
+      const __m256i old = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), __mmask8(live),
+                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fb)), g_mem, 1);
+      c0 = BlendMix16(c0, _mm512_cvtepu8_epi16(old));
     }
-    const __m512i v = _mm512_permutexvar_epi32(Lanes16(k.pixel_order), _mm512_packus_epi16(c0, c1));
-    __m512i zw = _mm512_loadu_si512(d.z + i);
-    if constexpr (kZ24) {  // the top byte of each Z word kept
-      const __m512i low = _mm512_set1_epi32(0xffffff);
-      zw = _mm512_ternarylogic_epi32(low, zw, _mm512_loadu_si512(d.zold + i), 0xca);  // low ? z : zold
-    }
-    alignas(64) u32 zs[16], fs[16];
-    _mm512_store_si512(zs, zw);
-    _mm512_store_si512(fs, v);
-    for (u32 j = 0; j < count; ++j) {
-      Store32(zb[j], zs[j]);
-      Store32(fb[j], fs[j]);
-    }
-    p.written += count;
+  }
+  const __m512i v = _mm512_permutexvar_epi32(Lanes16(k.pixel_order), _mm512_packus_epi16(c0, kHalves == 2 ? c1 : c0));
+  __m512i zw = _mm512_loadu_si512(d.z + i);
+  if constexpr (kZ24) {  // the top byte of each Z word kept
+    const __m512i low = _mm512_set1_epi32(0xffffff);
+    zw = _mm512_ternarylogic_epi32(low, zw, _mm512_loadu_si512(d.zold + i), 0xca);  // low ? z : zold
+  }
+  // Every lane of the kHalves eights stored, those past the last pixel as a repeat of its
+  // words and values (the same bytes stored to the same place again), without a branch per pixel.
+  const __m512i last = _mm512_min_epu32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                        _mm512_set1_epi32(s32(count - 1)));
+  alignas(64) u32 zs[16], fs[16], za[16], fa[16];
+  _mm512_store_si512(zs, _mm512_permutexvar_epi32(last, zw));
+  _mm512_store_si512(fs, _mm512_permutexvar_epi32(last, v));
+  _mm512_store_si512(za, _mm512_permutexvar_epi32(last, _mm512_loadu_si512(zb)));
+  _mm512_store_si512(fa, _mm512_permutexvar_epi32(last, _mm512_loadu_si512(fb)));
+  for (u32 j = 0; j < 8 * kHalves; ++j) {
+    Store32(za[j], zs[j]);
+    Store32(fa[j], fs[j]);
+  }
+  p.written += count;
+}
+template <u32 kTfx, bool kBlend, bool kZ24>
+[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
+                                                  u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+  __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
+  const __m512 alpha16 = _mm512_set1_ps(alpha);
+  // Colours constant over the triangle (the gradients of r, g and b 0 too, as under equal
+  // vertex colours): each lane's colour taken once, as alpha_const's alpha.
+  const auto constant = [&](u32 a) { return t.gx[a] == 0.0 && t.gy[a] == 0.0 && std::isfinite(t.at0[a]); };
+  if (!flat && alpha_const && constant(1) && constant(2) && constant(3)) {
+    const auto colour = [&](u32 a) { return _mm512_set1_ps(f32(t.at0[a] + 1.0 / 4096)); };
+    __m512i upper;
+    Interleave16(colour(1), colour(2), colour(3), alpha16, &flat16, &upper);
+    flat = true;
+  }
+  for (u32 i = 0; i < n; i += 16) {
+    const u32 count = std::min(n - i, 16u);
+    if (count > 8) PassedSixteen<kTfx, kBlend, kZ24, 2>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
+    else PassedSixteen<kTfx, kBlend, kZ24, 1>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
   }
 }
 // PassedPixels16 of the pipeline's GroupKind (not kGroupOther).

@@ -2543,6 +2543,87 @@ TEST_P(GsPipelineDiff, PackedTrianglesOfChosenPassingPixelsDrawAsReference) {
   }
 }
 
+// Packed bilinear UV triangles whose listed pixels all pass the depth test but the first 1 to
+// 32, so that sixteen at a time (AVX-512) colours every count of pixels of a last sixteen,
+// eight or fewer alone: a box 8 by 4 filled by a triangle cut by a scissor on the box, the Z
+// words under it uploaded beforehand. Each count under every texture function with and without
+// TCC, fogged or not, blended or not, Z32 and Z24, Gouraud, flat, of constant alpha or of
+// constant colour; texture coordinates inside the texture (every texel pair where the wrap
+// leaves it) or across its edges under each wrap mode; each batch drawn with the AVX-512 lanes
+// and without.
+TEST_P(GsPipelineDiff, PackedTrianglesColouredSixteenPixelsAtOnceDrawAsReference) {
+  struct Colours {
+    bool gouraud, same_alpha, same_colour;
+  };
+  static constexpr Colours kColours[] = {{true, false, false}, {true, true, false}, {true, true, true}, {false, false, false}};
+  struct Coords {
+    u32 wrap;     // CLAMP's WMS and WMT: repeat, clamp, region clamp, region repeat
+    u32 lo, hi;   // texels the triangle's coordinates span
+  };
+  static constexpr Coords kCoords[] = {{0, 8, 40}, {0, 0, 3}, {0, 60, 66}, {1, 61, 70}, {1, 0, 2},
+                                       {2, 1, 9},  {2, 58, 63}, {3, 30, 34}, {3, 40, 60}};
+  constexpr u32 kZPage = 60, kZ = 0x800000, kBoxW = 8, kBoxH = 4;
+  Rng r{0x1f83d9ab5be0cd19ull};
+  FillRandom(r);
+  for (u32 batch = 0; batch < 4; ++batch) {
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+        {gs::COLCLAMP, 1},
+        {gs::PABE, 0},
+        {gs::FOGCOL, r.Next() & 0xffffff},
+        {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+    };
+    for (u32 passing = 1; passing <= kBoxW * kBoxH; ++passing) {
+      for (u32 tfx = 0; tfx < 4; ++tfx) {
+        const u32 x0 = 8 + (passing % 4) * 16 + tfx * 60, y0 = 9 + batch * 40 + (passing / 4) * 6;
+        const bool z24 = r.Chance(50), blend = r.Chance(60);
+        const Colours& colours = kColours[r.Below(std::size(kColours))];
+        const Coords& coords = kCoords[r.Below(std::size(kCoords))];
+        // The Z words under the box: the first `passing` pass, the others fail.
+        const u32 zpage = kZPage + batch * 12;
+        w.push_back({gs::BITBLTBUF, Bits(32, 14, zpage * 32) | Bits(48, 6, 4) | Bits(56, 6, gs::PSMZ32)});
+        w.push_back({gs::TRXPOS, Bits(32, 11, x0) | Bits(48, 11, y0)});
+        w.push_back({gs::TRXREG, Bits(0, 12, kBoxW) | Bits(32, 12, kBoxH)});
+        w.push_back({gs::TRXDIR, 0});
+        for (u32 k = 0; k < kBoxW * kBoxH; k += 2) {
+          const auto z = [&](u32 i) { return u64{(i < passing ? r.Below(kZ + 1) : kZ + 1 + r.Below(1u << 20)) |
+                                                 (z24 ? r.Next() & 0xff000000u : 0)}; };
+          w.push_back({gs::HWREG, z(k) | z(k + 1) << 32});
+        }
+        w.push_back({gs::ZBUF_1, Bits(0, 9, zpage) | Bits(24, 4, z24)});
+        w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)});
+        w.push_back({gs::ALPHA_1, blend ? Bits(2, 2, 1) | Bits(6, 2, 1) : Bits(0, 2, 0) | Bits(2, 2, 2) | Bits(6, 2, 2)});
+        w.push_back({gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
+                                     Bits(30, 4, 6) | Bits(34, 1, r.Below(2)) | Bits(35, 2, tfx)});
+        w.push_back({gs::CLAMP_1, Bits(0, 2, coords.wrap) | Bits(2, 2, coords.wrap) |
+                                      (coords.wrap == 3 ? Bits(4, 10, 31) | Bits(14, 10, 32) | Bits(24, 10, 31) | Bits(34, 10, 32)
+                                                        : Bits(4, 10, 2) | Bits(14, 10, 60) | Bits(24, 10, 2) | Bits(34, 10, 60))});
+        w.push_back({gs::SCISSOR_1, Bits(0, 11, x0) | Bits(16, 11, x0 + kBoxW - 1) | Bits(32, 11, y0) |
+                                        Bits(48, 11, y0 + kBoxH - 1)});
+        const bool fog = r.Chance(40);
+        w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, colours.gouraud) | Bits(4, 1, 1) |
+                                   Bits(5, 1, fog) | Bits(6, 1, 1) | Bits(8, 1, 1)});
+        // A triangle over the whole box, with room around it.
+        const u32 xs[3] = {x0 * 16 - 24, (x0 + 2 * kBoxW + 2) * 16, x0 * 16 - 24};
+        const u32 ys[3] = {y0 * 16 - 24, y0 * 16 - 24, (y0 + 2 * kBoxH + 2) * 16};
+        const u32 rgba = r.Next();
+        for (u32 v = 0; v < 3; ++v) {
+          u32 c = colours.same_colour ? rgba : r.Next();
+          if (colours.same_alpha) c = (c & 0xffffff) | (rgba & 0xff000000u);
+          w.push_back({gs::RGBAQ, c | u64{0x3f800000u} << 32});
+          const auto coord = [&] { return coords.lo * 16 + r.Below((coords.hi - coords.lo) * 16 + 1); };
+          w.push_back({gs::UV, Bits(0, 14, coord()) | Bits(16, 14, coord())});
+          if (fog) w.push_back({gs::XYZF2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v]) | Bits(32, 24, kZ) | Bits(56, 8, r.Next())});
+          else w.push_back({gs::XYZ2, Bits(0, 16, xs[v]) | Bits(16, 16, ys[v]) | Bits(32, 32, kZ)});
+        }
+      }
+    }
+    ExpectDrawnAsReferenceEitherLanes(w, 1000u);
+  }
+}
+
 // Triangle lists, strips and fans sent through the GIF as PACKED vertex loops, where a small
 // triangle's writes may wait while the next one is listed: overlapping triangles (later ones
 // depth-tested against the Z of earlier ones, ties included), some large or drawing into their
