@@ -2530,141 +2530,8 @@ template <u32 kTfx>
     default: return PassedPixels16<kTfx, false, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
   }
 }
-
-// The depth-first pass of a packed triangle (DepthFirst) walked by columns of the 32-bit
-// layouts where the processor has AVX-512: a column, eight pixels of two lines, is one 64-byte
-// line of local memory in the frame and in Z alike (the Z layout moves whole blocks), its
-// word j being pixel ((j >> 2) << 1) | (j & 1) of line (j >> 1) & 1 (BlockRowOffset32, the odd
-// line 8 bytes on). The box is walked by such tiles (x a multiple of 8, y even): the coverage
-// of a tile's sixteen pixels from the edge values in sixteen lanes, kept to the box and the
-// rows SCANMSK draws; its Z words by one load; their depth test; and the pixels that pass
-// appended to pk's lists and d as PassDepthFirst leaves them, a tile at a time.
-struct alignas(64) TileLanes {
-  s32 x[16], y[16];  // each word's pixel in its column
-  u32 byte[16];      // and its byte
-};
-constexpr TileLanes MakeTileLanes() {
-  TileLanes k{};
-  for (u32 j = 0; j < 16; ++j)
-    k.x[j] = s32(((j >> 2) << 1) | (j & 1)), k.y[j] = s32((j >> 1) & 1), k.byte[j] = 4 * j;
-  return k;
-}
-constexpr TileLanes kTileLanes = MakeTileLanes();
-// The lanes of a tile's even line whose pixels lie in the columns of `c` (bits 0 to 7); the
-// odd line's are those shifted by 2.
-constexpr u32 TileLineLanes(u32 c) { return (c & 0x03) | (c & 0x0c) << 2 | (c & 0x30) << 4 | (c & 0xc0) << 6; }
-constexpr u32 kTileEvenLine = TileLineLanes(0xff), kTileOddLine = kTileEvenLine << 2;
-
-// Triangles of a smaller area (in pixels) are listed row by row and coloured a group at a time
-// (DepthFirst): the depth-first pass of a few pixels does not repay a walk of the box's tiles.
-constexpr u32 kTilesMin = 12;
-// Whether a packed triangle's depth-first pass may be walked by tiles (PassTiles16): the
-// sixteen-lane colouring follows it, its box is under 32 rows (DepthFirst) and its edge values
-// fit the lanes (TriangleFitsLanes; the lanes of a tile outside the box may wrap and are
-// dropped by the box's masks).
-inline bool TilesDepthFirst(const Pipe& p, const TriSetup& t) {
-  // Twice the triangle's area in 12.4 units squared: 512 a pixel.
-  const s64 area2 = std::abs(t.e[0].dx * t.e[1].dy - t.e[0].dy * t.e[1].dx);
-  return g_avx512 && p.group_kind != kGroupOther && p.ztst != kZAlways && t.py1 - t.py0 < 32 &&
-         area2 >= s64{kTilesMin} * 512 && TriangleFitsLanes(t);
-}
-
-// PassDepthFirst of a packed triangle (TilesDepthFirst) by tiles: its covered pixels that pass,
-// in the order of the tiles, left in pk's lists and d; returns how many. A tile's Z words are
-// read whatever its pixels (one aligned line of local memory); no pixel's words are written
-// before all are tested.
-template <bool kGreater>
-[[gnu::noinline]] u32 PassTiles16(const Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d) {
-  const TileLanes& k = *Opaque(&kTileLanes);
-  const __m512i lx = _mm512_load_si512(k.x), ly = _mm512_load_si512(k.y), lbyte = _mm512_load_si512(k.byte);
-  const ColumnBytes& frame = Columns().frame;
-  // Tiles from the box's first column's and row's (at most 5 tile columns: the box is at most
-  // 32 pixels wide).
-  const s32 tx0 = t.px0 & ~7, ty0 = t.py0 & ~1;
-  const u32* const fcolumn = frame.at + tx0;
-  const u32 ncols = u32(t.px1 - tx0) / 8 + 1;
-  // Each tile column's lanes inside the box.
-  u32 cols[5];
-  for (u32 c = 0; c < ncols; ++c) {
-    const s32 x = tx0 + s32(8 * c);
-    const u32 even = TileLineLanes((0xffu << std::max(t.px0 - x, 0)) & (0xffu >> (7 - std::min(t.px1 - x, 7))));
-    cols[c] = even | even << 2;
-  }
-  // The lines drawn: both, or under SCANMSK those of scan_parity's parity.
-  const u32 scan = !p.scan_skip ? 0xffffu : p.scan_parity & 1 ? kTileOddLine : kTileEvenLine;
-  // EdgesAt's values, k0 + dx y - dy x in 12.4 units, of the first tile row's first tile, and
-  // their steps to the next tile and tile row, exact modulo 2^32.
-  __m512i row[3], right[3], down[3];
-  for (u32 i = 0; i < 3; ++i) {
-    const u32 dx = u32(t.e[i].dx), dy = u32(t.e[i].dy);
-    const __m512i lanes = _mm512_sub_epi32(_mm512_mullo_epi32(_mm512_set1_epi32(s32(dx * 16)), ly),
-                                           _mm512_mullo_epi32(_mm512_set1_epi32(s32(dy * 16)), lx));
-    const u32 first = u32(t.e[i].k0) + dx * u32(ty0 * 16) - dy * u32(tx0 * 16);
-    row[i] = _mm512_add_epi32(_mm512_set1_epi32(s32(first)), lanes);
-    right[i] = _mm512_set1_epi32(s32(dy * u32(-128)));
-    down[i] = _mm512_set1_epi32(s32(dx * 32));
-  }
-  // Offsets from the first vertex, whole and as f64 (pixels 0 to 7 and 8 to 15 of the tile),
-  // of the first tile row's first tile; Z as LaneOffsets::Attr and FragZ4 work it out.
-  const __m512i ox0 = _mm512_add_epi32(_mm512_slli_epi32(lx, 4), _mm512_set1_epi32(tx0 * 16 - t.vx0));
-  __m512i oy = _mm512_add_epi32(_mm512_slli_epi32(ly, 4), _mm512_set1_epi32(ty0 * 16 - t.vy0));
-  const __m512d oxd0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(ox0));
-  const __m512d oxd1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(ox0, 1));
-  const __m512d a0 = _mm512_set1_pd(t.at0[0]), gy = _mm512_set1_pd(t.gy[0]), gx = _mm512_set1_pd(t.gx[0]);
-  const __m512d zero = _mm512_setzero_pd(), zmax = _mm512_set1_pd(p.zmax), tile_dx = _mm512_set1_pd(128.0);
-  const __m512i zbits = _mm512_set1_epi32(s32(p.zbits)), sign = _mm512_set1_epi32(s32(0x80000000u));
-  const u32 fbase = p.pk_fbase, fpages = p.pk_fpages, mask = p.pk_mask, zmove = p.pk_zmove;
-  u32 m = 0;
-  for (s32 ty = ty0; ty <= t.py1; ty += 2) {
-    const u32 lines = scan & (ty < t.py0 ? kTileOddLine : 0xffffu) & (ty + 1 > t.py1 ? kTileEvenLine : 0xffffu);
-    const u32 line = frame.line[ty] + fbase + (u32(ty) >> 5) * fpages;
-    const __m512d zrow0 = _mm512_add_pd(a0, _mm512_mul_pd(gy, _mm512_cvtepi32_pd(_mm512_castsi512_si256(oy))));
-    const __m512d zrow1 = _mm512_add_pd(a0, _mm512_mul_pd(gy, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(oy, 1))));
-    __m512i e0 = row[0], e1 = row[1], e2 = row[2], ox = ox0;
-    __m512d ox_lo = oxd0, ox_hi = oxd1;
-    // Without a branch on a tile's pixels (which no predictor follows): a tile of none passing
-    // appends nothing.
-    for (u32 c = 0; c < ncols; ++c) {
-      // Inside when all three edge values are at least 0: no sign bit in their OR.
-      const __mmask16 in =
-          _mm512_mask_testn_epi32_mask(__mmask16(lines & cols[c]), _mm512_ternarylogic_epi32(e0, e1, e2, 0xfe), sign);
-      const u32 fline = (fcolumn[8 * c] + line) & mask, zline = ((fline ^ kZBlockFlip) + zmove) & mask;
-      const __m512i zold = _mm512_load_si512(g_mem + zline);
-      _mm_prefetch(reinterpret_cast<const char*>(g_mem + (in ? fline : zline)), _MM_HINT_T0);
-      // FragZ4: clamped (NaN to 0 by maxpd's second operand), then truncated as unsigned.
-      const auto frag = [&](__m512d zrow, __m512d ox) {
-        return _mm512_cvttpd_epu32(_mm512_min_pd(_mm512_max_pd(_mm512_add_pd(zrow, _mm512_mul_pd(gx, ox)), zero), zmax));
-      };
-      const __m512i z = _mm512_inserti64x4(_mm512_castsi256_si512(frag(zrow0, ox_lo)), frag(zrow1, ox_hi), 1);
-      const __m512i zd = _mm512_and_si512(zold, zbits);
-      const __mmask16 pass =
-          kGreater ? _mm512_mask_cmpgt_epu32_mask(in, z, zd) : _mm512_mask_cmpge_epu32_mask(in, z, zd);
-      const auto put = [&](void* at, __m512i v) { _mm512_storeu_si512(at, _mm512_maskz_compress_epi32(pass, v)); };
-      const __m512i bytes = _mm512_maskz_compress_epi32(pass, lbyte);
-      put(pk.ox + m, ox), put(pk.oy + m, oy), put(d.z + m, z), put(d.zold + m, zold);
-      _mm512_storeu_si512(pk.fbyte + m, _mm512_add_epi32(bytes, _mm512_set1_epi32(s32(fline))));
-      _mm512_storeu_si512(pk.zbyte + m, _mm512_add_epi32(bytes, _mm512_set1_epi32(s32(zline))));
-      m += u32(__builtin_popcount(pass));
-      e0 = _mm512_add_epi32(e0, right[0]), e1 = _mm512_add_epi32(e1, right[1]), e2 = _mm512_add_epi32(e2, right[2]);
-      ox = _mm512_add_epi32(ox, _mm512_set1_epi32(128));
-      ox_lo = _mm512_add_pd(ox_lo, tile_dx), ox_hi = _mm512_add_pd(ox_hi, tile_dx);
-    }
-    for (u32 i = 0; i < 3; ++i) row[i] = _mm512_add_epi32(row[i], down[i]);
-    oy = _mm512_add_epi32(oy, _mm512_set1_epi32(32));
-  }
-  return m;
-}
 GS_AVX512_END
 #endif
-
-// Alpha constant over the triangle (both its gradients 0, as under a constant vertex alpha):
-// every lane's ((at0 + 0 oy) + 0 ox) + 1/4096 is at0 + 1/4096, taken once (a zero product
-// added to a nonzero at0 leaves it, and for an at0 of either zero the bias's sum is the same).
-// Whether it is, with that value in *alpha.
-inline bool ConstantAlpha(const TriSetup& t, f32* alpha) {
-  *alpha = f32(t.at0[4] + 1.0 / 4096);
-  return t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
-}
 
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
@@ -2675,17 +2542,6 @@ template <int kTex, u32 kTfx>
   __m128i flat01, flat23;
   const bool flat = FlatColours(p, t, &flat01, &flat23);
   static PackedPixels pk;
-  static PassedZ passed;
-#ifdef GS_FAST_AVX2
-  if constexpr (kTex == kLinearUv) {  // depth first by tiles, then sixteen passing pixels at a time (AVX-512)
-    if (TilesDepthFirst(p, t)) {
-      const u32 n = p.ztst == kZGreater ? PassTiles16<true>(p, t, pk, passed) : PassTiles16<false>(p, t, pk, passed);
-      f32 alpha;
-      const bool alpha_const = ConstantAlpha(t, &alpha);
-      return PassedPixelsLinearUv16<kTfx>(p, t, pk, passed, n, flat, _mm256_set_m128i(flat23, flat01), alpha_const, alpha);
-    }
-  }
-#endif
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
   const PackedColumns& columns = Columns();
@@ -2823,10 +2679,14 @@ template <int kTex, u32 kTfx>
   Store8(pk.fbyte + n, U32x8{});
   Store8(pk.zbyte + n, U32x8{});
   // Where sound, only the pixels that pass the depth test are coloured, four at a time.
+  static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
   if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
-  f32 alpha;
-  const bool alpha_const = ConstantAlpha(t, &alpha);
+  // Alpha constant over the triangle (both its gradients 0, as under a constant vertex alpha):
+  // every lane's ((at0 + 0 oy) + 0 ox) + 1/4096 is at0 + 1/4096, taken once (a zero product
+  // added to a nonzero at0 leaves it, and for an at0 of either zero the bias's sum is the same).
+  const bool alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
+  const f32 alpha = f32(t.at0[4] + 1.0 / 4096);
 #ifdef GS_FAST_AVX2
   if constexpr (kTex == kLinearUv) {  // sixteen passing pixels at a time on AVX-512
     if (depth_first && g_avx512 && p.group_kind != kGroupOther)
