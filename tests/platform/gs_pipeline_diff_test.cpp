@@ -2487,17 +2487,17 @@ TEST_P(GsPipelineDiff, PackedTrianglesOfChosenPassingPixelsDrawAsReference) {
   }
 }
 
-// Packed bilinear UV triangles whose depth-first pass walks their box by columns of eight
-// pixels on two rows (where the processor has AVX-512): boxes starting at every column modulo 8
-// and on either row parity, 1 to 32 columns wide and 1 to 33 rows tall (31 and 32, the tallest
-// tested depth first, and 33), covering from one pixel to the whole box, with edges through
-// pixel centres (the top-left rule deciding) or between, or far over the box and cut to it by
-// the scissor (the box's columns and rows masking the tiles); across the last columns and rows of a
-// page; frames 640, 192, 64 and 0 pixels wide, tiles past the end of local memory for the frame
-// or for Z, Z on the frame's pages; Z32 and Z24 under GEQUAL and GREATER, each triangle drawn
-// twice over Z that lets part of it pass (ties included), unblended or under the blend; every
-// row, the odd or the even rows under SCANMSK; each batch with the AVX-512 lanes and without.
-TEST_P(GsPipelineDiff, PackedTrianglesWalkedByColumnTilesDrawAsReference) {
+// Packed bilinear UV triangles tested depth first, against the columns of the 32-bit layouts
+// (eight pixels of two rows, one 64-byte line in frame and Z): boxes starting at every column
+// modulo 8 and on either row parity, 1 to 32 columns wide and 1 to 33 rows tall (31 and 32, the
+// tallest tested depth first, and 33), covering from one pixel to the whole box, with edges
+// through pixel centres (the top-left rule deciding) or between, or far over the box and cut to
+// it by the scissor; across the last columns and rows of a page; frames 640, 192, 64 and 0
+// pixels wide, columns past the end of local memory for the frame or for Z, Z on the frame's
+// pages; Z32 and Z24 under GEQUAL and GREATER, each triangle drawn twice over Z that lets part
+// of it pass (ties included), unblended or under the blend; every row, the odd or the even rows
+// under SCANMSK; each batch with the AVX-512 lanes and without.
+TEST_P(GsPipelineDiff, PackedTrianglesAtEveryColumnOfABlockDrawAsReference) {
   struct Buffers {
     u32 fbp, zbp, fbw;
   };
