@@ -905,6 +905,19 @@ TEST_P(GsPipelineDiff, PackedTriangleBoxWidthsDrawAsReference) {
   }
 }
 
+// The first writes of a batch of packed triangles: a 32-bit frame at page fbp, fbw pages wide,
+// the window's origin at `origin` (12.4) on both axes, SCANMSK, the (Cs - Cd) As + Cd blend.
+std::vector<Write> PackedBuffersBatchStart(u32 fbp, u32 fbw, u32 origin, u32 scanmsk) {
+  return {
+      {gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, fbw) | Bits(24, 6, gs::PSMCT32)},
+      {gs::XYOFFSET_1, Bits(0, 16, origin) | Bits(32, 16, origin)},
+      {gs::SCANMSK, scanmsk},
+      {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd
+      {gs::PABE, 0},
+      {gs::PRMODECONT, 1},
+  };
+}
+
 // Packed triangles, whose Z words are worked out from their frame words, on buffers at the
 // edges of that: Z's pages after or before the frame's, the Z buffer wrapping past the end of
 // local memory where the frame does not and the other way round, widths of 0, 1, 2, 32 and
@@ -935,14 +948,7 @@ TEST_P(GsPipelineDiff, PackedTrianglesOnEdgeBuffersDrawAsReference) {
   for (const Buffers& b : kBuffers) {
     for (const u32 zpsm : {0u, 1u}) {  // Z32, Z24
       for (const u32 scanmsk : {0u, 2u, 3u}) {
-        std::vector<Write> w = {
-            {gs::FRAME_1, Bits(0, 9, b.fbp) | Bits(16, 6, b.fbw) | Bits(24, 6, gs::PSMCT32)},
-            {gs::XYOFFSET_1, Bits(0, 16, kOrigin * 16) | Bits(32, 16, kOrigin * 16)},
-            {gs::SCANMSK, scanmsk},
-            {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd
-            {gs::PABE, 0},
-            {gs::PRMODECONT, 1},
-        };
+        std::vector<Write> w = PackedBuffersBatchStart(b.fbp, b.fbw, kOrigin * 16, scanmsk);
         for (const Place& at : kPlaces) {
           for (u32 k = 0; k < 8; ++k) {
             w.push_back({gs::ZBUF_1, Bits(0, 9, b.zbp) | Bits(24, 4, zpsm) | Bits(32, 1, r.Chance(20))});
@@ -2621,6 +2627,94 @@ TEST_P(GsPipelineDiff, PackedTrianglesColouredSixteenPixelsAtOnceDrawAsReference
       }
     }
     ExpectDrawnAsReferenceEitherLanes(w, 1000u);
+  }
+}
+
+// Packed bilinear UV triangles tested depth first, against the columns of the 32-bit layouts
+// (eight pixels of two rows, one 64-byte line in frame and Z): boxes starting at every column
+// modulo 8 and on either row parity, 1 to 32 columns wide and 1 to 33 rows tall (31 and 32, the
+// tallest tested depth first, and 33), covering from one pixel to the whole box, with edges
+// through pixel centres (the top-left rule deciding) or between, or far over the box and cut to
+// it by the scissor; across the last columns and rows of a page; frames 640, 192, 64 and 0
+// pixels wide, columns past the end of local memory for the frame or for Z, Z on the frame's
+// pages; Z32 and Z24 under GEQUAL and GREATER, each triangle drawn twice over Z that lets part
+// of it pass (ties included), unblended or under the blend; every row, the odd or the even rows
+// under SCANMSK; each batch with the AVX-512 lanes and without.
+TEST_P(GsPipelineDiff, PackedTrianglesAtEveryColumnOfABlockDrawAsReference) {
+  struct Buffers {
+    u32 fbp, zbp, fbw;
+  };
+  static constexpr Buffers kBuffers[] = {
+      {0, 60, 10},    // 640 wide
+      {0, 61, 3},     // 192 wide
+      {40, 41, 1},    // one page wide, Z on the next page
+      {511, 508, 2},  // the frame's second page of each row past the end of local memory
+      {508, 511, 2},  // Z's
+      {5, 5, 0},      // Z on the frame's pages, width 0
+  };
+  struct Box {
+    s32 w, h;
+  };
+  static constexpr Box kBoxes[] = {{1, 1}, {1, 2}, {3, 5},  {6, 1},   {8, 2},   {9, 3},   {13, 7},
+                                   {16, 4}, {17, 12}, {31, 20}, {20, 31}, {25, 32}, {32, 32}, {4, 33}};
+  constexpr s32 kOrigin = 1024 * 16;
+  Rng r{0x9b05688c2b3e6c20ull};
+  FillRandom(r);
+  for (const Buffers& b : kBuffers) {
+    for (const u32 zpsm : {0u, 1u}) {  // Z32, Z24
+      for (const u32 scanmsk : {0u, 2u, 3u}) {
+        std::vector<Write> w = PackedBuffersBatchStart(b.fbp, b.fbw, kOrigin, scanmsk);
+        w.insert(w.end(), {
+            {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
+                             Bits(30, 4, 6) | Bits(34, 1, 1)},
+            {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+            {gs::CLAMP_1, 0},
+        });
+        for (const Box& box : kBoxes) {
+          for (s32 column = 0; column < 8; ++column) {
+            // Window coordinates of the box's top-left pixel: starting at `column` modulo 8 and
+            // on either row parity, inside a page or over its last columns and rows.
+            const s32 x0 = (r.Chance(50) ? 8 : 56) + column, y0 = (r.Chance(50) ? 4 : 24 + s32(r.Below(8))) + s32(r.Below(2));
+            const bool greater = r.Chance(40);
+            w.push_back({gs::ZBUF_1, Bits(0, 9, b.zbp) | Bits(24, 4, zpsm) | Bits(32, 1, r.Chance(10))});
+            w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(10)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                         Bits(16, 1, 1) | Bits(17, 2, greater ? gs::kZGreater : gs::kZGequal)});
+            w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, 1) |
+                                       Bits(5, 1, r.Chance(20)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, 1)});
+            // 12.4 positions of the box's first and last pixel centres.
+            const s32 a = kOrigin + x0 * 16, c = kOrigin + y0 * 16, e = a + (box.w - 1) * 16, d = c + (box.h - 1) * 16;
+            const s32 shapes[][6] = {
+                {a - 8, c - 8, e + 8, c - 8, a - 8, d + 8},  // half the box's pixels
+                {e + 8, c - 8, e + 8, d + 8, a - 8, d + 8},  // the other half
+                {a, c, e, d, a, d},                          // corner to corner, through pixel centres
+                {e, c, a, d, e, d},
+                {a + 3, c - 5, e + 5, (c + d) / 2, (a + e) / 2 - 7, d + 6},  // edges between centres
+            };
+            const s32* s = shapes[r.Below(std::size(shapes))];
+            // Or now and then a triangle far over the box, cut to it by the scissor.
+            const bool cut = r.Chance(30);
+            const s32 over[6] = {a - 40 * 16, c - 8 * 16, e + 50 * 16, c - 16, a - 24, d + 40 * 16};
+            if (cut) s = over;
+            w.push_back({gs::SCISSOR_1, cut ? Bits(0, 11, u32(x0)) | Bits(16, 11, u32(x0 + box.w - 1)) | Bits(32, 11, u32(y0)) |
+                                                  Bits(48, 11, u32(y0 + box.h - 1))
+                                            : Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+            // Drawn twice: first over the random Z, mostly passing, then over the first's Z (ties),
+            // above or below it.
+            const u32 z0 = r.Pick({0x80000000u, 0xc0000000u, 0xffff0000u, r.Next()});
+            for (u32 pass = 0; pass < 2; ++pass) {
+              const u32 dz = pass == 0 ? 0 : r.Pick({0u, 0x1000u, 0u - 0x1000u});
+              for (u32 v = 0; v < 3; ++v) {
+                const u32 z = (z0 + dz + (v == 2 ? r.Pick({0u, 0x100000u}) : 0)) >> (zpsm ? 8 : 0);
+                w.push_back({gs::RGBAQ, r.Next() | u64{0x3f800000u} << 32});
+                w.push_back({gs::UV, Bits(0, 14, r.Below(64 * 16)) | Bits(16, 14, r.Below(64 * 16))});
+                w.push_back({gs::XYZ2, Bits(0, 16, u32(s[2 * v])) | Bits(16, 16, u32(s[2 * v + 1])) | Bits(32, 32, z)});
+              }
+            }
+          }
+        }
+        ExpectDrawnAsReferenceEitherLanes(w, 200u);
+      }
+    }
   }
 }
 
