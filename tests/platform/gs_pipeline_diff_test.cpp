@@ -178,6 +178,11 @@ constexpr u32 kCsrWrite = 0x1000, kGsReset = 0x1001;
 // Not a register either: the specialised pipeline's copy that draws from then on (value 1 the
 // baseline one); the reference run ignores it.
 constexpr u32 kSwitchCopy = 0x1002;
+// Not registers either: the AVX2 copy's lanes from then on (value 1 without its AVX-512 forms),
+// and the reference rasteriser drawing everything from then on (value 1) or not; the reference
+// run keeps drawing everything through the reference.
+constexpr u32 kSwitchLanes = 0x1004, kSwitchReference = 0x1005;
+bool g_reference_run = false;
 
 // Not a register: the transfer of GIF packets g_gif_transfers[value] on path 3.
 constexpr u32 kGifTransfer = 0x1003;
@@ -188,6 +193,8 @@ void Apply(const std::vector<Write>& batch) {
     if (w.reg == kCsrWrite) gs::WriteCsr(w.value);
     else if (w.reg == kGsReset) gs::Reset();
     else if (w.reg == kSwitchCopy) gs::detail::ForceSsePipeline(w.value != 0);
+    else if (w.reg == kSwitchLanes) gs::detail::ForceAvx2Lanes(w.value != 0);
+    else if (w.reg == kSwitchReference) gs::detail::UseReferenceRasteriser(g_reference_run || w.value != 0);
     else if (w.reg == kGifTransfer)
       gs::GifTransfer(3, g_gif_transfers[w.value].data(), u32(g_gif_transfers[w.value].size()));
     else gs::WriteRegister(w.reg, w.value);
@@ -222,8 +229,10 @@ u32 FirstDifference(const std::vector<Write>& batch, u8* expected, u64* drawn, u
   auto state = g;
   std::memcpy(before.data(), gs::LocalMemory(), gs::kLocalMemorySize);
   gs::detail::UseReferenceRasteriser(true);
+  g_reference_run = true;
   u64 start = gs::detail::g_pixels_written;
   Apply(batch);
+  g_reference_run = false;
   *drawn += gs::detail::g_pixels_written - start;
   std::memcpy(reference.data(), gs::LocalMemory(), gs::kLocalMemorySize);
   g = state;
@@ -2328,6 +2337,77 @@ TEST_P(GsPipelineDiff, ResetBetweenPrimitivesReachesTheNext) {
                                           << ", reference " << u32(expected);
     EXPECT_EQ(drawn, 40u * 40u + 1u);  // the first sprite whole, one pixel of the second
     EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 0, 1, 0, 0), 0x80102031u);
+  }
+}
+
+// Triangles of one run whose drawing choices (FST, TME, whether Q is read, whether Z is
+// written) change between them: by PRIM alone (no other register written, the decoded state's
+// serial kept), under PRMODECONT 1 and 0, by PRMODE, ZBUF, TEST or TEX1, or where nothing but
+// the pipeline copy, the AVX2 copy's lanes or the reference rasteriser is switched between two
+// triangles of one decoded state; each draws under the present choices, through register writes
+// and the GIF alike.
+TEST_P(GsPipelineDiff, TrianglesAfterSwitchesBetweenThemDrawAsReference) {
+  enum Event { kNone, kPrim, kPrmodecont, kPrmode, kZbuf, kTest, kTex1, kCopy, kLanes, kReference, kEvents };
+  const bool two = gs::detail::Avx2PipelineChosen();
+  Rng r{0xa54ff53a510e527full};
+  FillRandom(r);
+  for (u32 batch = 0; batch < 24; ++batch) {
+    const bool z24 = r.Chance(50);
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, 60) | Bits(24, 4, z24)},
+        {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)},
+        {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 6) |
+                         Bits(34, 1, r.Below(2)) | Bits(35, 2, r.Below(4))},
+        {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+        {gs::CLAMP_1, 0},
+        {gs::ALPHA_1, r.Chance(50) ? Bits(2, 2, 1) | Bits(6, 2, 1) : Bits(2, 2, 2) | Bits(6, 2, 2)},
+        {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+        {gs::PRMODE, 0},
+        {gs::PRIM, gs::kTriangle | (1 << 3) | (1 << 4) | (1 << 8)},
+    };
+    // Attributes IIP, TME, FGE, ABE and FST: textured UV mostly, STQ or untextured now and then.
+    const auto attributes = [&] {
+      return Bits(3, 1, r.Chance(70)) | Bits(4, 1, r.Chance(80)) | Bits(5, 1, r.Chance(20)) | Bits(6, 1, r.Chance(50)) |
+             Bits(8, 1, r.Chance(70));
+    };
+    for (u32 i = 0; i < 150; ++i) {
+      switch (Event(r.Below(kEvents))) {
+        case kNone: break;
+        case kPrim: w.push_back({gs::PRIM, gs::kTriangle | attributes()}); break;
+        case kPrmodecont: w.push_back({gs::PRMODECONT, r.Below(2)}); break;
+        case kPrmode: w.push_back({gs::PRMODE, attributes()}); break;
+        case kZbuf: w.push_back({gs::ZBUF_1, Bits(0, 9, 60) | Bits(24, 4, z24) | Bits(32, 1, r.Chance(40))}); break;
+        case kTest:
+          w.push_back({gs::TEST_1, Bits(16, 1, r.Chance(80)) | Bits(17, 2, r.Pick({gs::kZAlways, gs::kZGequal, gs::kZGreater}))});
+          break;
+        case kTex1:  // bilinear, nearest, or each pixel's filter by its level of detail (Q read)
+          w.push_back({gs::TEX1_1, r.Pick({0x60u, 0u, 0x20u, 0x40u})});
+          break;
+        case kCopy: if (two) w.push_back({kSwitchCopy, r.Below(2)}); break;
+        case kLanes: w.push_back({kSwitchLanes, r.Below(2)}); break;
+        case kReference: w.push_back({kSwitchReference, r.Chance(30)}); break;
+        default: break;
+      }
+      // A small triangle mostly (packed and coloured sixteen pixels at a time), now and then
+      // a larger one.
+      const u32 size = r.Chance(80) ? 4 + r.Below(6) : 8 + r.Below(40);
+      const u32 cx = 8 + r.Below(200), cy = 8 + r.Below(200);
+      for (u32 v = 0; v < 3; ++v) {
+        w.push_back({gs::RGBAQ, r.Next() | (u64{0x3f000000u + r.Below(1u << 24)} << 32)});
+        w.push_back({gs::ST, RandomSt(r)});
+        w.push_back({gs::UV, Bits(0, 14, r.Below(64 * 16)) | Bits(16, 14, r.Below(64 * 16))});
+        const u32 x = (cx + r.Below(size)) * 16 + r.Below(16), y = (cy + r.Below(size)) * 16 + r.Below(16);
+        w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z24 ? r.Next() >> 8 : r.Next())});
+      }
+    }
+    w.push_back({kSwitchCopy, GetParam() == Copy::kSse});
+    w.push_back({kSwitchReference, 0});
+    w.push_back({kSwitchLanes, 0});
+    SCOPED_TRACE(batch);
+    ExpectDrawnAsReferenceEitherLanes(w, 400u);
   }
 }
 
