@@ -50,6 +50,23 @@ constexpr u32 kZPages[] = {120, 180, 180, 60};
 constexpr u32 kTexPages[] = {240, 280, 320, 360, 400, 440, 0, 60};
 
 u64 Bits(u32 lo, u32 n, u64 v) { return (v & ((u64{1} << n) - 1)) << lo; }
+// The bits of an f32, as ST and RGBAQ's Q hold them.
+u64 F32Bits(f32 v) {
+  u32 b;
+  std::memcpy(&b, &v, 4);
+  return u64{b};
+}
+// A textured vertex of colour `rgba`: by STQ (Q 1, S and T given) when `st`, else by UV.
+void PushTexturedVertex(std::vector<Write>& w, bool st, u32 rgba, f32 s, f32 t, u32 u, u32 v, u32 x, u32 y, u32 z) {
+  if (st) {
+    w.push_back({gs::RGBAQ, rgba | (F32Bits(1.0f) << 32)});
+    w.push_back({gs::ST, F32Bits(s) | (F32Bits(t) << 32)});
+  } else {
+    w.push_back({gs::RGBAQ, rgba});
+    w.push_back({gs::UV, Bits(0, 14, u) | Bits(16, 14, v)});
+  }
+  w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z)});
+}
 
 // A drawing state for context `k`: every register the pixel pipeline reads.
 void RandomState(Rng& r, u32 k, std::vector<Write>* out) {
@@ -742,11 +759,6 @@ TEST_P(GsPipelineDiff, PackedTrianglesOfConstantAlphaDrawAsReference) {
 // chosen per pixel (Q 0 taking MMAG), fogged or not; tested depth first, tested a group at a
 // time, or without a depth buffer under the blend.
 TEST_P(GsPipelineDiff, PackedTrianglesWithQOfZeroDrawAsReference) {
-  const auto f32_bits = [](f32 v) {
-    u32 b;
-    std::memcpy(&b, &v, 4);
-    return u64{b};
-  };
   struct Case {
     f32 q[3];  // at (x - 4, y), (x + 4, y), (x - 4, y + 8) pixels
   };
@@ -793,8 +805,8 @@ TEST_P(GsPipelineDiff, PackedTrianglesWithQOfZeroDrawAsReference) {
           const u32 xs[3] = {x - 4, x + 4, x - 4}, ys[3] = {y, y, y + 8};
           for (u32 v = 0; v < 3; ++v) {
             const f32 s = f32(r.Below(64)) / 16.0f - 2.0f, t = f32(r.Below(64)) / 16.0f - 2.0f;
-            w.push_back({gs::RGBAQ, r.Next() | (f32_bits(k.q[v]) << 32)});
-            w.push_back({gs::ST, f32_bits(s) | (f32_bits(t) << 32)});
+            w.push_back({gs::RGBAQ, r.Next() | (F32Bits(k.q[v]) << 32)});
+            w.push_back({gs::ST, F32Bits(s) | (F32Bits(t) << 32)});
             w.push_back({gs::XYZF2, Bits(0, 16, xs[v] * 16) | Bits(16, 16, ys[v] * 16) | Bits(32, 24, 0xffff00) |
                                         Bits(56, 8, r.Next())});
           }
@@ -1071,11 +1083,6 @@ TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
 // triangle at one coordinate or the coordinates running across such an end, by UV or by STQ
 // (there also a hair below the first centre, and below 0).
 TEST_P(GsPipelineDiff, BilinearCoordinatesAtTheEndsOfTheUnwrappedTexelsDrawAsReference) {
-  auto f32_bits = [](f32 v) {
-    u32 b;
-    std::memcpy(&b, &v, 4);
-    return u64{b};
-  };
   Rng r{0x5851f42d4c957f2dull};
   FillRandom(r);
   std::vector<Write> w = BilinearBatchStart();
@@ -1120,18 +1127,12 @@ TEST_P(GsPipelineDiff, BilinearCoordinatesAtTheEndsOfTheUnwrappedTexelsDrawAsRef
             if (!one_coordinate && vtx) cu = near_end(u), cv = near_end(v);
             const u32 x = (cx + (vtx == 1 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
             const u32 y = (cy + (vtx == 2 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
-            if (st) {
-              // S and T for Q 1, some a hair below the first texel centre or below 0.
-              const f32 below[] = {0.0f, -0.001f, -0.6f, -3.0f};
-              const f32 su = r.Chance(20) ? 0.5f + below[r.Below(4)] : f32(cu) / 16;
-              const f32 sv = r.Chance(20) ? 0.5f + below[r.Below(4)] : f32(cv) / 16;
-              w.push_back({gs::RGBAQ, r.Next() | (f32_bits(1.0f) << 32)});
-              w.push_back({gs::ST, f32_bits(su / f32(1u << tw)) | (f32_bits(sv / f32(1u << th)) << 32)});
-            } else {
-              w.push_back({gs::RGBAQ, r.Next()});
-              w.push_back({gs::UV, Bits(0, 14, cu) | Bits(16, 14, cv)});
-            }
-            w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+            // S and T for Q 1, some a hair below the first texel centre or below 0.
+            const f32 below[] = {0.0f, -0.001f, -0.6f, -3.0f};
+            const f32 su = st && r.Chance(20) ? 0.5f + below[r.Below(4)] : f32(cu) / 16;
+            const f32 sv = st && r.Chance(20) ? 0.5f + below[r.Below(4)] : f32(cv) / 16;
+            const u32 rgba = r.Next(), z = r.Next();
+            PushTexturedVertex(w, st, rgba, su / f32(1u << tw), sv / f32(1u << th), cu, cv, x, y, z);
           }
         }
       }
@@ -1146,11 +1147,6 @@ TEST_P(GsPipelineDiff, BilinearCoordinatesAtTheEndsOfTheUnwrappedTexelsDrawAsRef
 // the last texel, REGION_REPEAT keeping the upper half or the whole texture; every pixel of a
 // triangle at one coordinate, by UV or by STQ.
 TEST_P(GsPipelineDiff, BilinearPairsAtTheEndsOfWideTexturesDrawAsReference) {
-  auto f32_bits = [](f32 v) {
-    u32 b;
-    std::memcpy(&b, &v, 4);
-    return u64{b};
-  };
   Rng r{0x3c6ef372fe94f82bull};
   FillRandom(r);
   std::vector<Write> w = BilinearBatchStart();
@@ -1194,14 +1190,8 @@ TEST_P(GsPipelineDiff, BilinearPairsAtTheEndsOfWideTexturesDrawAsReference) {
           for (u32 vtx = 0; vtx < 3; ++vtx) {
             const u32 x = (cx + (vtx == 1 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
             const u32 y = (cy + (vtx == 2 ? size : 0) - r.Below(4)) * 16 + r.Below(16);
-            if (st) {
-              w.push_back({gs::RGBAQ, r.Next() | (f32_bits(1.0f) << 32)});
-              w.push_back({gs::ST, f32_bits(f32(cu) / 16 / f32(width)) | (f32_bits(f32(cv) / 16 / f32(height)) << 32)});
-            } else {
-              w.push_back({gs::RGBAQ, r.Next()});
-              w.push_back({gs::UV, Bits(0, 14, cu) | Bits(16, 14, cv)});
-            }
-            w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+            const u32 rgba = r.Next(), z = r.Next();
+            PushTexturedVertex(w, st, rgba, f32(cu) / 16 / f32(width), f32(cv) / 16 / f32(height), cu, cv, x, y, z);
           }
         }
       }
@@ -2415,11 +2405,6 @@ TEST_P(GsPipelineDiff, TrianglesAfterSwitchesBetweenThemDrawAsReference) {
 // infinity), far beyond the texture and on texel edges, sampled nearest and bilinear, clamped
 // and repeated, on triangles and sprites.
 TEST_P(GsPipelineDiff, TextureCoordinatesOutOfRangeDrawAsReference) {
-  auto f32_bits = [](f32 v) {
-    u32 b;
-    std::memcpy(&b, &v, 4);
-    return u64{b};
-  };
   const f32 kDenormal = 1e-42f, kHuge = 3e38f;
   struct Corner {
     f32 s, t, q;
@@ -2450,8 +2435,8 @@ TEST_P(GsPipelineDiff, TextureCoordinatesOutOfRangeDrawAsReference) {
           w.push_back({gs::PRIM, type | (1 << 3) | (1 << 4)});  // Gouraud, textured, STQ
           for (u32 v = 0; v < (type == gs::kSprite ? 2u : 3u); ++v) {
             const Corner& k = tri[type == gs::kSprite ? v + 1 : v];
-            w.push_back({gs::RGBAQ, r.Next() | (f32_bits(k.q) << 32)});
-            w.push_back({gs::ST, f32_bits(k.s) | (f32_bits(k.t) << 32)});
+            w.push_back({gs::RGBAQ, r.Next() | (F32Bits(k.q) << 32)});
+            w.push_back({gs::ST, F32Bits(k.s) | (F32Bits(k.t) << 32)});
             const u32 x = (8 + (v == 1 ? 60 : 0)) * 16 + r.Below(16), y = (8 + (v == 2 ? 60 : 0)) * 16 + r.Below(16);
             w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, type == gs::kSprite && v == 1 ? 60 * 16 : y)});
           }
