@@ -2316,17 +2316,6 @@ inline bool FlatColours(const Pipe& p, const TriSetup& t, __m128i* flat01, __m12
 }
 
 #ifdef GS_FAST_AVX2
-// Whether a packed triangle may be listed and tested depth first in one pass (DepthFirstRows16,
-// on AVX-512): written under the common states (PassedPixelsLinearUv16), depth-tested first as
-// DepthFirst allows but for its count of pixels, which that pass counts, and its box at most
-// 16 columns wide with its edge values in 32-bit lanes.
-inline bool DepthFirstRows16Fit(const Pipe& p, const TriSetup& t) {
-  return p.group_kind != kGroupOther && p.ztst != kZAlways && t.py1 - t.py0 < 32 && t.px1 - t.px0 < 16 &&
-         TriangleFitsLanes(t);
-}
-#endif
-
-#ifdef GS_FAST_AVX2
 GS_AVX512_BEGIN
 // Sixteen pixels that passed a depth-first test coloured and written at once where the
 // processor has AVX-512 (g_avx512): each step of ColourLanes8 and WriteGroupPairZ on 512-bit
@@ -2600,137 +2589,6 @@ template <u32 kTfx>
     default: return PassedPixels16<kTfx, false, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
   }
 }
-
-// A packed triangle tested depth first (DepthFirst) in one pass over its drawn rows, where its
-// box is at most 16 columns wide and its edge values fit 32-bit lanes (TriangleFitsLanes): its
-// rows' coverage first (sixteen columns at once, stepped as PackedTriangle's rows step it),
-// then, where at least kDepthFirstMin pixels are covered, each row's frame and Z bytes
-// (ColumnBytes), Z (LaneOffsets::Attr's (at0 + gy oy) + gx ox, the row's part and each
-// column's product taken once, then FragZ4's clamp and truncation), the Z words of its columns
-// and their depth test; the pixels that pass are appended, in order, to the lists
-// PassedPixelsLinearUv16 reads, kept sixteen entries at a time in registers and stored as
-// whole aligned 64-byte chunks. Those are the pixels, in the order, that the listing and
-// PassDepthFirst give. Where fewer are covered nothing is written and false returned: the
-// triangle is then listed and drawn a group at a time, as DepthFirst has it.
-template <u32 kTfx>
-[[gnu::noinline]] bool DepthFirstRows16(Pipe& p, const TriSetup& t) {
-  alignas(64) static PackedPixels pk;
-  alignas(64) static PassedZ passed;
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const auto splat = [&](u32 v) { return _mm512_set1_epi32(s32(v)); };
-  // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
-  const u32 ystep = 1 + p.scan_skip;
-  const s32 py0 = t.py0 + s32((u32(t.py0) ^ p.scan_parity) & p.scan_skip);
-  const u32 rows = py0 <= t.py1 ? u32(t.py1 - py0) / ystep + 1 : 0;
-  const PackedColumns& columns = Columns();
-  const u32* const fcol = columns.frame.at + t.px0;
-  const u32 pmask = p.pk_mask, zmove = p.pk_zmove;
-  // A row's Z words of eight columns from a multiple of 8 lie in one 64-byte line (PackedPixels):
-  // the box's columns lie in lines a, b and c, from b on those from column 8 - (px0 & 7) and
-  // 16 - (px0 & 7).
-  const u32 skew = u32(t.px0) & 7, w = u32(t.px1 - t.px0) + 1;
-  const auto z_line = [&](u32 col, u32 row) {
-    return g_mem + ((((((col + row) & pmask) ^ kZBlockFlip) + zmove) & pmask) & ~63u);
-  };
-  // Each drawn row's covered columns, from EdgesAt's values k0 + dx y - dy x (12.4 units) of
-  // its sixteen columns, and its frame line part (ColumnBytes); the frame and Z words of its
-  // first and last covered column are fetched meanwhile.
-  u16 covers[32];
-  u32 row_bytes[32];
-  u32 covered = 0;
-  {
-    const __m512i sx = _mm512_add_epi32(_mm512_slli_epi32(lane, 4), splat(u32(t.px0 * 16)));
-    __m512i edge[3], down[3];
-    for (u32 i = 0; i < 3; ++i) {
-      const u32 dx = u32(t.e[i].dx), dy = u32(t.e[i].dy);
-      edge[i] = _mm512_sub_epi32(splat(u32(t.e[i].k0) + dx * u32(py0 * 16)), _mm512_mullo_epi32(splat(dy), sx));
-      down[i] = splat(dx * 16 * ystep);
-    }
-    const u32 box = (1u << w) - 1;
-    s32 py = py0;
-    for (u32 r = 0; r < rows; ++r, py += s32(ystep)) {
-      const u32 in = ~u32(_mm512_movepi32_mask(_mm512_ternarylogic_epi32(edge[0], edge[1], edge[2], 0xfe))) & box;
-      for (u32 i = 0; i < 3; ++i) edge[i] = _mm512_add_epi32(edge[i], down[i]);
-      covers[r] = u16(in);
-      covered += u32(__builtin_popcount(in));
-      const u32 row = p.pk_fbase + (u32(py) >> 5) * p.pk_fpages + columns.frame.line[py];
-      row_bytes[r] = row;
-      const u32 first = fcol[__builtin_ctz(in | 0x8000u)] + row, last = fcol[31 - __builtin_clz(in | 1u)] + row;
-      _mm_prefetch(reinterpret_cast<const char*>(g_mem + (first & pmask)), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(g_mem + (last & pmask)), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(g_mem + ((((first & pmask) ^ kZBlockFlip) + zmove) & pmask)), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(g_mem + ((((last & pmask) ^ kZBlockFlip) + zmove) & pmask)), _MM_HINT_T0);
-    }
-  }
-  if (covered < kDepthFirstMin) return false;
-  // The columns' offsets from the first vertex, and gx ox of Z in f64 (columns 0 to 7, 8 to 15).
-  const __m512i ox = _mm512_add_epi32(_mm512_slli_epi32(lane, 4), splat(u32(t.px0 * 16 - t.vx0)));
-  const __m512d gx = _mm512_set1_pd(t.gx[0]);
-  const __m512d gxox0 = _mm512_mul_pd(gx, _mm512_cvtepi32_pd(_mm512_castsi512_si256(ox)));
-  const __m512d gxox1 = _mm512_mul_pd(gx, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(ox, 1)));
-  // FragZ4: 0 for NaN (maxpd's second operand), then the truncation, unsigned (Z32's values
-  // reach 2^32 - 1).
-  const __m512d zero = _mm512_setzero_pd(), zmax = _mm512_set1_pd(p.zmax);
-  const auto frag_z = [&](__m512d z) { return _mm512_cvttpd_epu32(_mm512_min_pd(_mm512_max_pd(z, zero), zmax)); };
-  const __m512i cols = _mm512_loadu_si512(fcol);
-  const __m512i mask = splat(pmask), zflips = splat(kZBlockFlip), zmoves = splat(zmove), zbits = splat(p.zbits);
-  const bool greater = p.ztst == kZGreater;
-  const __mmask16 in_b = __mmask16(0xff00u >> skew), in_c = __mmask16(0xffff0000u >> skew);
-  const __m512i from_b = _mm512_maskz_mov_epi32(in_b, splat(16));
-  // The lists' current sixteen entries, `have` of them filled, to be stored at entry `at`.
-  __m512i l_ox = _mm512_setzero_si512(), l_oy = l_ox, l_fb = l_ox, l_zb = l_ox, l_z = l_ox, l_zold = l_ox;
-  u32 at = 0, have = 0;
-  s32 oy = py0 * 16 - t.vy0;
-  for (u32 r = 0; r < rows; ++r, oy += s32(16 * ystep)) {
-    const __mmask16 in = covers[r];
-    const u32 row = row_bytes[r];
-    // Lines a, b and c from covered columns where they hold any (so that no line is read that
-    // the row does not touch): the columns of the covered run nearest each line's first.
-    const s32 first = __builtin_ctz(u32(in) | 0x8000u), last = 31 - __builtin_clz(u32(in) | 1u);
-    const auto nearest = [&](s32 c) { return fcol[std::min(std::max(c, first), last)]; };
-    const __m512i fb = _mm512_and_si512(_mm512_add_epi32(cols, splat(row)), mask);
-    const __m512i zb = _mm512_and_si512(_mm512_add_epi32(_mm512_xor_si512(fb, zflips), zmoves), mask);
-    const __m512d zrow = _mm512_set1_pd(t.at0[0] + t.gy[0] * f64(oy));
-    const __m512i z = _mm512_inserti64x4(_mm512_castsi256_si512(frag_z(_mm512_add_pd(zrow, gxox0))),
-                                         frag_z(_mm512_add_pd(zrow, gxox1)), 1);
-    // Each column's word of its line.
-    const __m512i word = _mm512_and_si512(_mm512_srli_epi32(zb, 2), splat(15));
-    const auto line = [&](u32 col) { return _mm512_load_si512(z_line(col, row)); };
-    __m512i zold = _mm512_permutex2var_epi32(line(fcol[first]), _mm512_or_si512(word, from_b), line(nearest(s32(8 - skew))));
-    zold = _mm512_mask_permutexvar_epi32(zold, in_c, word, line(nearest(s32(16 - skew))));
-    const __m512i zd = _mm512_and_si512(zold, zbits);
-    const __mmask16 pass =
-        greater ? _mm512_mask_cmpgt_epu32_mask(in, z, zd) : _mm512_mask_cmpge_epu32_mask(in, z, zd);
-    // The passing columns moved up to follow the `have` entries: `up` takes lane j from column
-    // source[(j - have) mod 16], so that lanes have .. 15 complete the chunk and, where it
-    // fills, lanes 0 .. have - 1 start the next.
-    const u32 m = u32(__builtin_popcount(pass));
-    const __m512i source = _mm512_maskz_compress_epi32(pass, lane);
-    const __m512i up = _mm512_permutexvar_epi32(_mm512_sub_epi32(lane, splat(have)), source);
-    const __mmask16 fill = __mmask16(0xffffu << have), next = have + m >= 16 ? 0xffff : 0;
-    const auto append = [&](__m512i& chunk, __m512i v, void* list) {
-      const __m512i filled = _mm512_mask_permutexvar_epi32(chunk, fill, up, v);
-      _mm512_store_si512(static_cast<u32*>(list) + at, filled);
-      chunk = _mm512_mask_permutexvar_epi32(filled, next, up, v);
-    };
-    append(l_ox, ox, pk.ox), append(l_fb, fb, pk.fbyte), append(l_zb, zb, pk.zbyte);
-    append(l_z, z, passed.z), append(l_zold, zold, passed.zold);
-    const __m512i oys = splat(u32(oy)), oy_filled = _mm512_mask_mov_epi32(l_oy, fill, oys);
-    _mm512_store_si512(pk.oy + at, oy_filled);
-    l_oy = _mm512_mask_mov_epi32(oy_filled, next, oys);
-    at += next & 16;
-    have = (have + m) & 15;
-  }
-  _mm512_store_si512(pk.ox + at, l_ox), _mm512_store_si512(pk.oy + at, l_oy);
-  _mm512_store_si512(pk.fbyte + at, l_fb), _mm512_store_si512(pk.zbyte + at, l_zb);
-  _mm512_store_si512(passed.z + at, l_z), _mm512_store_si512(passed.zold + at, l_zold);
-  __m128i flat01, flat23;
-  const bool flat = FlatColours(p, t, &flat01, &flat23);
-  const bool alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
-  PassedPixelsLinearUv16<kTfx>(p, t, pk, passed, at + have, flat, _mm256_set_m128i(flat23, flat01), alpha_const,
-                               f32(t.at0[4] + 1.0 / 4096));
-  return true;
-}
 GS_AVX512_END
 #endif
 
@@ -2740,11 +2598,6 @@ GS_AVX512_END
 // Where DepthFirst allows, all are depth-tested first and only those that pass are grouped.
 template <int kTex, u32 kTfx>
 [[gnu::noinline]] void PackedTriangle(Pipe& p, const TriSetup& t) {
-#ifdef GS_FAST_AVX2
-  if constexpr (kTex == kLinearUv) {  // boxes at most 16 columns wide tested depth first in one pass
-    if (g_avx512 && DepthFirstRows16Fit(p, t) && DepthFirstRows16<kTfx>(p, t)) return;
-  }
-#endif
   __m128i flat01, flat23;
   const bool flat = FlatColours(p, t, &flat01, &flat23);
   static PackedPixels pk;
