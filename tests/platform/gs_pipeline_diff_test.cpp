@@ -2695,6 +2695,65 @@ TEST_P(GsPipelineDiff, PackedTrianglesColouredSixteenPixelsAtOnceDrawAsReference
   }
 }
 
+// PackedBuffersBatchStart, then a 64 by 64 texture at page 240 sampled bilinear, repeated.
+std::vector<Write> PackedBilinearBatchStart(u32 fbp, u32 fbw, s32 origin, u32 scanmsk) {
+  std::vector<Write> w = PackedBuffersBatchStart(fbp, fbw, u32(origin), scanmsk);
+  w.insert(w.end(), {
+      {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
+                       Bits(30, 4, 6) | Bits(34, 1, 1)},
+      {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+      {gs::CLAMP_1, 0},
+  });
+  return w;
+}
+// A triangle's vertices, x and y of each in 12.4.
+struct BoxTriangle {
+  s32 v[6];
+};
+// The PRIM of a bilinear UV triangle (Gouraud, fogged and blended at random) on the box of w by
+// h pixels from window pixel (x0, y0) (the window at `origin`, 12.4), and its vertices: half the
+// box's pixels or the other half, corner to corner through pixel centres either way, or edges
+// between centres; or `over` per cent of the time a triangle far over the box, which a scissor
+// on the box cuts (else the scissor is the whole window).
+BoxTriangle PackedTriangleOnBox(Rng& r, s32 origin, s32 x0, s32 y0, s32 w, s32 h, u32 over, std::vector<Write>* out) {
+  out->push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, 1) |
+                                Bits(5, 1, r.Chance(20)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, 1)});
+  const s32 a = origin + x0 * 16, c = origin + y0 * 16, e = a + (w - 1) * 16, d = c + (h - 1) * 16;
+  const BoxTriangle shapes[] = {
+      {{a - 8, c - 8, e + 8, c - 8, a - 8, d + 8}},
+      {{e + 8, c - 8, e + 8, d + 8, a - 8, d + 8}},
+      {{a, c, e, d, a, d}},
+      {{e, c, a, d, e, d}},
+      {{a + 3, c - 5, e + 5, (c + d) / 2, (a + e) / 2 - 7, d + 6}},
+  };
+  const BoxTriangle shape = shapes[r.Below(std::size(shapes))];
+  const bool cut = r.Chance(over);
+  out->push_back({gs::SCISSOR_1, cut ? Bits(0, 11, u32(x0)) | Bits(16, 11, u32(x0 + w - 1)) | Bits(32, 11, u32(y0)) |
+                                           Bits(48, 11, u32(y0 + h - 1))
+                                     : Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+  return cut ? BoxTriangle{{a - 40 * 16, c - 8 * 16, e + 50 * 16, c - 16, a - 24, d + 40 * 16}} : shape;
+}
+
+// A triangle of 12.4 vertices s[0..5] with bilinear UV drawn twice: first at Z z0 (its third
+// vertex now and then 2^20 above) over the Z below it, mostly passing, then over its own Z, at
+// it (ties) or 2^12 above or below; Z shifted right by `zshift` for the buffer's format, and
+// sent with a fog value by XYZF2 where `xyzf` (Z then within 24 bits), else by XYZ2.
+void DrawTwiceOverOwnZ(Rng& r, const s32* s, u32 zshift, bool xyzf, std::vector<Write>* out) {
+  std::vector<Write>& w = *out;
+  const u32 z0 = r.Pick({0x80000000u, 0xc0000000u, 0xffff0000u, r.Next()});
+  for (u32 pass = 0; pass < 2; ++pass) {
+    const u32 dz = pass == 0 ? 0 : r.Pick({0u, 0x1000u, 0u - 0x1000u});
+    for (u32 v = 0; v < 3; ++v) {
+      const u32 z = (z0 + dz + (v == 2 ? r.Pick({0u, 0x100000u}) : 0)) >> zshift;
+      w.push_back({gs::RGBAQ, r.Next() | u64{0x3f800000u} << 32});
+      w.push_back({gs::UV, Bits(0, 14, r.Below(64 * 16)) | Bits(16, 14, r.Below(64 * 16))});
+      const u64 xy = Bits(0, 16, u32(s[2 * v])) | Bits(16, 16, u32(s[2 * v + 1]));
+      if (xyzf) w.push_back({gs::XYZF2, xy | Bits(32, 24, z) | Bits(56, 8, r.Next())});
+      else w.push_back({gs::XYZ2, xy | Bits(32, 32, z)});
+    }
+  }
+}
+
 // Packed bilinear UV triangles tested depth first, against the columns of the 32-bit layouts
 // (eight pixels of two rows, one 64-byte line in frame and Z): boxes starting at every column
 // modulo 8 and on either row parity, 1 to 32 columns wide and 1 to 33 rows tall (31 and 32, the
@@ -2728,13 +2787,7 @@ TEST_P(GsPipelineDiff, PackedTrianglesAtEveryColumnOfABlockDrawAsReference) {
   for (const Buffers& b : kBuffers) {
     for (const u32 zpsm : {0u, 1u}) {  // Z32, Z24
       for (const u32 scanmsk : {0u, 2u, 3u}) {
-        std::vector<Write> w = PackedBuffersBatchStart(b.fbp, b.fbw, kOrigin, scanmsk);
-        w.insert(w.end(), {
-            {gs::TEX0_1, Bits(0, 14, 240 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
-                             Bits(30, 4, 6) | Bits(34, 1, 1)},
-            {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
-            {gs::CLAMP_1, 0},
-        });
+        std::vector<Write> w = PackedBilinearBatchStart(b.fbp, b.fbw, kOrigin, scanmsk);
         for (const Box& box : kBoxes) {
           for (s32 column = 0; column < 8; ++column) {
             // Window coordinates of the box's top-left pixel: starting at `column` modulo 8 and
@@ -2744,41 +2797,60 @@ TEST_P(GsPipelineDiff, PackedTrianglesAtEveryColumnOfABlockDrawAsReference) {
             w.push_back({gs::ZBUF_1, Bits(0, 9, b.zbp) | Bits(24, 4, zpsm) | Bits(32, 1, r.Chance(10))});
             w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(10)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
                                          Bits(16, 1, 1) | Bits(17, 2, greater ? gs::kZGreater : gs::kZGequal)});
-            w.push_back({gs::PRIM, Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(75)) | Bits(4, 1, 1) |
-                                       Bits(5, 1, r.Chance(20)) | Bits(6, 1, r.Chance(60)) | Bits(8, 1, 1)});
-            // 12.4 positions of the box's first and last pixel centres.
-            const s32 a = kOrigin + x0 * 16, c = kOrigin + y0 * 16, e = a + (box.w - 1) * 16, d = c + (box.h - 1) * 16;
-            const s32 shapes[][6] = {
-                {a - 8, c - 8, e + 8, c - 8, a - 8, d + 8},  // half the box's pixels
-                {e + 8, c - 8, e + 8, d + 8, a - 8, d + 8},  // the other half
-                {a, c, e, d, a, d},                          // corner to corner, through pixel centres
-                {e, c, a, d, e, d},
-                {a + 3, c - 5, e + 5, (c + d) / 2, (a + e) / 2 - 7, d + 6},  // edges between centres
-            };
-            const s32* s = shapes[r.Below(std::size(shapes))];
-            // Or now and then a triangle far over the box, cut to it by the scissor.
-            const bool cut = r.Chance(30);
-            const s32 over[6] = {a - 40 * 16, c - 8 * 16, e + 50 * 16, c - 16, a - 24, d + 40 * 16};
-            if (cut) s = over;
-            w.push_back({gs::SCISSOR_1, cut ? Bits(0, 11, u32(x0)) | Bits(16, 11, u32(x0 + box.w - 1)) | Bits(32, 11, u32(y0)) |
-                                                  Bits(48, 11, u32(y0 + box.h - 1))
-                                            : Bits(16, 11, 2047) | Bits(48, 11, 2047)});
-            // Drawn twice: first over the random Z, mostly passing, then over the first's Z (ties),
-            // above or below it.
-            const u32 z0 = r.Pick({0x80000000u, 0xc0000000u, 0xffff0000u, r.Next()});
-            for (u32 pass = 0; pass < 2; ++pass) {
-              const u32 dz = pass == 0 ? 0 : r.Pick({0u, 0x1000u, 0u - 0x1000u});
-              for (u32 v = 0; v < 3; ++v) {
-                const u32 z = (z0 + dz + (v == 2 ? r.Pick({0u, 0x100000u}) : 0)) >> (zpsm ? 8 : 0);
-                w.push_back({gs::RGBAQ, r.Next() | u64{0x3f800000u} << 32});
-                w.push_back({gs::UV, Bits(0, 14, r.Below(64 * 16)) | Bits(16, 14, r.Below(64 * 16))});
-                w.push_back({gs::XYZ2, Bits(0, 16, u32(s[2 * v])) | Bits(16, 16, u32(s[2 * v + 1])) | Bits(32, 32, z)});
-              }
-            }
+            const BoxTriangle s = PackedTriangleOnBox(r, kOrigin, x0, y0, box.w, box.h, 30, &w);
+            DrawTwiceOverOwnZ(r, s.v, zpsm ? 8 : 0, false, &w);
           }
         }
         ExpectDrawnAsReferenceEitherLanes(w, 200u);
       }
+    }
+  }
+}
+
+// Packed bilinear UV triangles whose box is up to 16 columns wide, which the AVX-512 lanes list
+// and depth-test in one pass, around the edges of that pass: boxes 16 and 17 columns wide, one
+// column wide (rows of one pixel), 31 to 33 rows tall, and boxes filled whole by a triangle cut
+// to them by the scissor whose drawn pixels number 11, 12 or 13 (the fewest tested depth first
+// is 12), every row or (under SCANMSK) every other; triangles with edges through pixel centres
+// or between them; at every column of a line of a block (the Z words of a row lie in up to three
+// lines); Z32, Z24 and Z16 under GEQUAL, GREATER and ALWAYS, Z written or masked; frames apart
+// from Z, on Z's pages 0 wide (rows 32 apart sharing their words) or past the end of local
+// memory; each triangle drawn twice over Z that lets part of it pass (ties included), blended
+// or not, fogged or not; each batch with the AVX-512 lanes and without.
+TEST_P(GsPipelineDiff, PackedTrianglesListedAndTestedInOnePassDrawAsReference) {
+  struct Buffers {
+    u32 fbp, zbp, fbw;
+  };
+  static constexpr Buffers kBuffers[] = {{0, 60, 10}, {5, 5, 0}, {511, 508, 2}, {508, 511, 2}};
+  struct Box {
+    s32 w, h;
+  };
+  static constexpr Box kBoxes[] = {{16, 1}, {17, 1}, {16, 5},  {17, 3},  {16, 31}, {16, 32}, {16, 33}, {1, 31},
+                                   {11, 1}, {12, 1}, {13, 1},  {1, 11},  {1, 12},  {1, 13},  {4, 3},   {6, 2},
+                                   {11, 2}, {12, 2}, {13, 2},  {6, 4},   {4, 6},   {1, 24},  {1, 26},  {9, 7},
+                                   {15, 9}, {3, 4},  {14, 14}, {8, 16}};
+  constexpr s32 kOrigin = 1024 * 16;
+  Rng r{0x71374491b5c0fbcfull};
+  FillRandom(r);
+  for (const Buffers& b : kBuffers) {
+    for (const u32 scanmsk : {0u, 2u, 3u}) {
+      std::vector<Write> w = PackedBilinearBatchStart(b.fbp, b.fbw, kOrigin, scanmsk);
+      w.push_back({gs::FOGCOL, r.Next() & 0xffffff});
+      for (const Box& box : kBoxes) {
+        for (u32 k = 0; k < 8; ++k) {
+          // The box's top-left pixel at column k of a line of a block (or past it), inside a
+          // page or over its last columns and rows.
+          const s32 x0 = (r.Chance(50) ? 8 : 48) + s32(k) + s32(r.Below(2)) * 8, y0 = 2 + s32(r.Below(24));
+          const u32 zpsm = r.Pick({0u, 0u, 1u, 1u, 2u});  // Z32, Z24, Z16
+          const u32 ztst = r.Chance(10) ? gs::kZAlways : r.Chance(40) ? gs::kZGreater : gs::kZGequal;
+          w.push_back({gs::ZBUF_1, Bits(0, 9, b.zbp) | Bits(24, 4, zpsm) | Bits(32, 1, r.Chance(10))});
+          w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, ztst)});
+          // The whole box half the time (its pixels 11, 12 or 13 where it has that many).
+          const BoxTriangle s = PackedTriangleOnBox(r, kOrigin, x0, y0, box.w, box.h, 50, &w);
+          DrawTwiceOverOwnZ(r, s.v, zpsm == 0 ? 0 : zpsm == 1 ? 8 : 16, zpsm != 0, &w);
+        }
+      }
+      ExpectDrawnAsReferenceEitherLanes(w, 200u);
     }
   }
 }
