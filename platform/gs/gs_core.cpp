@@ -621,8 +621,6 @@ u32 PackedRun(GifPath& p, const u128* qw, u32 n) {
       vertex &= IsVertexDescriptor(desc[r]);
     }
     if (vertex) {
-      // Vertex registers alone: the drawing state stays, so triangles may be written late.
-      const DeferredDrawing deferred;
       i = VertexLoops(groups, desc, nreg, qw, n, &loops);
     } else if (!ad) {
       do {

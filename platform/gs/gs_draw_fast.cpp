@@ -49,11 +49,9 @@ namespace gs::detail {
 #ifdef GS_FAST_AVX2
 extern bool g_reference_only;
 extern bool g_avx512;
-extern bool g_deferring;
 #else
 u64 g_pixels_written = 0;
 bool g_reference_only = false;
-bool g_deferring = false;  // within a DeferredDrawing scope
 #endif
 
 namespace GS_FAST_ISA {
@@ -2594,99 +2592,15 @@ template <u32 kTfx>
 GS_AVX512_END
 #endif
 
-// Within a vertex run of the GIF (g_deferring, see DeferredDrawing) a packed triangle of fewer
-// than kDepthFirstMin listed pixels, tested and coloured a group at a time (a chain of work
-// each step of which waits on the one before), is tested and written only once the next packed
-// triangle is listed: that listing, and the fetches of its frame and Z lines it starts, then
-// overlap the pending triangle's tests and writes. Listing reads no local memory and writes
-// only its own slot's set-up and pixel list, and a vertex run keeps the drawing state, so
-// local memory still sees the primitives one after the other. Every other path writes the
-// pending triangle first (FlushDeferred), and the run's end does; outside a run nothing is
-// pending. The flat colours are kept with it: its vertices may be latched over meanwhile.
-template <int kTex, u32 kTfx>
-void FinishPackedTriangle(Pipe& p, const TriSetup& t, PackedPixels& pk, u32 n, bool flat, __m128i flat01,
-                          __m128i flat23);
-using FinishFn = void (*)(Pipe&, const TriSetup&, PackedPixels&, u32, bool, __m128i, __m128i);
-struct Deferred {
-  // The slot of the next triangle: DrawTriangleOf sets it up in setups[slot] and PackedTriangle
-  // lists it into pixels[slot]; the pending one holds the other slot.
-  u32 slot = 0;
-  FinishFn finish = nullptr;  // the pending triangle's writer, null when none is pending
-  Pipe* p = nullptr;          // and the rest of its arguments
-  u32 n = 0;
-  bool flat = false;
-  __m128i flat01, flat23;
-  alignas(64) TriSetup setups[2];
-  alignas(64) PackedPixels pixels[2];  // each list on whole lines (PackedPixels::kRoom words a multiple of 16)
-};
-static_assert(PackedPixels::kRoom % 16 == 0);
-Deferred g_deferred;
-
-// FinishPackedTriangle as a function of its own, the pending triangle's writer.
-template <int kTex, u32 kTfx>
-[[gnu::noinline]] void WritePackedTriangle(Pipe& p, const TriSetup& t, PackedPixels& pk, u32 n, bool flat,
-                                           __m128i flat01, __m128i flat23) {
-  FinishPackedTriangle<kTex, kTfx>(p, t, pk, n, flat, flat01, flat23);
-}
-// Writes the pending triangle, counting its pixels; its pipeline's p.written is left as it was.
-[[gnu::noinline]] void FinishDeferred() {
-  Deferred& d = g_deferred;
-  const FinishFn finish = d.finish;
-  d.finish = nullptr;
-  Pipe& p = *d.p;
-  const u64 written = p.written;
-  p.written = 0;
-  const u32 at = d.slot ^ 1;
-  finish(p, d.setups[at], d.pixels[at], d.n, d.flat, d.flat01, d.flat23);
-  g_pixels_written += p.written;
-  p.written = written;
-}
-[[gnu::always_inline]] inline void FlushDeferred() {
-  if (g_deferred.finish) [[unlikely]]
-    FinishDeferred();
-}
-// FlushDeferred before a packed triangle of pipeline p: the pending one of a vertex run is of
-// the same pipeline, whose writer is then called directly, its pixels counted with the new one's.
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void WritePending(Pipe& p) {
-  Deferred& d = g_deferred;
-  if (d.finish == &WritePackedTriangle<kTex, kTfx> && d.p == &p) [[likely]] {
-    d.finish = nullptr;
-    const u32 at = d.slot ^ 1;
-    WritePackedTriangle<kTex, kTfx>(p, d.setups[at], d.pixels[at], d.n, d.flat, d.flat01, d.flat23);
-  } else if (d.finish) {
-    FinishDeferred();
-  }
-}
-// The n pixels PackedTriangle listed in the next slot within a vertex run: the pending
-// triangle written, then these left pending where below kDepthFirstMin, else written. A
-// function of its own entered by a jump, so that PackedTriangle calls none.
-template <int kTex, u32 kTfx>
-[[gnu::noinline]] void DeferPackedTriangle(Pipe& p, const TriSetup& t, PackedPixels& pk, u32 n, bool flat,
-                                           __m128i flat01, __m128i flat23) {
-  if (n == 0) return;  // writes nothing
-  WritePending<kTex, kTfx>(p);
-  if (n >= kDepthFirstMin) return WritePackedTriangle<kTex, kTfx>(p, t, pk, n, flat, flat01, flat23);
-  Deferred& d = g_deferred;
-  d.finish = &WritePackedTriangle<kTex, kTfx>;
-  d.p = &p;
-  d.n = n;
-  d.flat = flat;
-  d.flat01 = flat01;
-  d.flat23 = flat23;
-  d.slot ^= 1;
-}
-
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
-// written a group at a time (FinishPackedTriangle); a group whose pixels all fail the depth
-// test is not coloured. Where DepthFirst allows, all are depth-tested first and only those that
-// pass are grouped.
+// written a group at a time; a group whose pixels all fail the depth test is not coloured.
+// Where DepthFirst allows, all are depth-tested first and only those that pass are grouped.
 template <int kTex, u32 kTfx>
 [[gnu::noinline]] void PackedTriangle(Pipe& p, const TriSetup& t) {
   __m128i flat01, flat23;
   const bool flat = FlatColours(p, t, &flat01, &flat23);
-  PackedPixels& pk = g_deferred.pixels[g_deferred.slot];
+  static PackedPixels pk;
   const bool has_z = p.zkind != kNoZ;
   u32 n = 0;
   const PackedColumns& columns = Columns();
@@ -2823,15 +2737,6 @@ template <int kTex, u32 kTfx>
   Store8(reinterpret_cast<u32*>(pk.oy) + n, U32x8{});
   Store8(pk.fbyte + n, U32x8{});
   Store8(pk.zbyte + n, U32x8{});
-  if (g_deferring) return DeferPackedTriangle<kTex, kTfx>(p, t, pk, n, flat, flat01, flat23);  // see Deferred
-  FinishPackedTriangle<kTex, kTfx>(p, t, pk, n, flat, flat01, flat23);
-}
-// The tests, colouring and writes of the n pixels PackedTriangle listed into pk, flat shaded
-// in flat01, flat23 where `flat` (FlatColours).
-template <int kTex, u32 kTfx>
-[[gnu::always_inline]] inline void FinishPackedTriangle(Pipe& p, const TriSetup& t, PackedPixels& pk, u32 n, bool flat,
-                                                        __m128i flat01, __m128i flat23) {
-  const bool has_z = p.zkind != kNoZ;
   // Where sound, only the pixels that pass the depth test are coloured, four at a time.
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
@@ -3034,7 +2939,6 @@ void Triangle(Pipe& p, const TriSetup& t) {
     if (t.px1 - t.px0 < kPackWidth && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= s32(PackedPixels::kMax))
       return PackedTriangle<kTex, kTfx>(p, t);
   }
-  FlushDeferred();
   return SpanTriangle<kTex, kTfx, kGroups>(p, t);
 }
 
@@ -3875,12 +3779,6 @@ bool Overlaps(const CachedTexture& t, const BoxPages& pages, const s32 box[4]) {
 // Whether the pipeline tests depth with a test that can reject (GEQUAL or GREATER).
 inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst == kZGequal || p.ztst == kZGreater); }
 
-// The reference rasteriser's drawing of a primitive, after the pending triangle's writes.
-inline void DrawReference(u32 type, const Vertex* v) {
-  FlushDeferred();
-  ReferenceDrawPrimitive(type, v);
-}
-
 // The last drawing state decoded, reused by the next primitives while the registers it was
 // decoded from hold the same words: a run of primitives under one state decodes it once.
 // While no register but the vertex ones has been written since (the state serial is the
@@ -3937,7 +3835,6 @@ void OrRotatedPages(const u64* pages, u32 r, u64* out) {
   }
 }
 [[gnu::noinline]] void FindTexture(DecodedState& d) {
-  FlushDeferred();  // the texture may be decoded again from local memory
   d.p.tex = &CachedLevel0(d.c);
   d.tex_serial = g_write_serial;
   if (!d.fast) return;
@@ -3974,7 +3871,6 @@ DrawTriangleFn DrawTriangleFor(bool fst, bool q_read, bool tme, bool z_written);
 // CurrentState's work after register writes, kept out of line: a run of primitives under one
 // state takes the test above alone.
 [[gnu::noinline]] DecodedState& DecodeState() {
-  FlushDeferred();  // the pending triangle's pipeline may be decoded afresh
   const PrimReg attr = DrawAttributes();
   DecodedState& d = g_state;
   d.prim = g.regs[PRIM];
@@ -4331,7 +4227,7 @@ template <class Setup>
   if (tme) {
     LookUpTexture(state);
     for (u32 i = 0; i < n; ++i)
-      if ((state.tex_at[at[i] >> 6] >> (at[i] & 63)) & 1) return DrawReference(type, v);
+      if ((state.tex_at[at[i] >> 6] >> (at[i] & 63)) & 1) return ReferenceDrawPrimitive(type, v);
   }
   // Early depth testing needs the Z pages distinct from one another and from the frame pages.
   bool early_z = n == 1 ? state.early_z_one : state.early_z_listed;
@@ -4378,7 +4274,7 @@ template <class Setup>
   PrimPages pages;
   ListPages(*p.fl, p.fbp, p.fbw, box, &pages.frame);
   if (p.zkind != kNoZ) ListPages(*p.zl, p.zbp, p.fbw, box, &pages.z);
-  if (!BindTexture(state, box, pages)) return DrawReference(type, v);
+  if (!BindTexture(state, box, pages)) return ReferenceDrawPrimitive(type, v);
   // Primitives written four pixels at a time test depth as they write.
   p.early_z = !p.groups && SetUpEarlyZ(p, box, pages);
   if constexpr (std::is_same_v<Setup, TriSetup>) state.triangle(p, su);
@@ -4407,8 +4303,7 @@ void DrawTriangleOf(DecodedState& state, u32 type, const Vertex* v) {
   static_assert(offsetof(TriSetup, px1) == offsetof(TriSetup, px0) + 4 &&
                 offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
                 offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
-  // Set up in g_deferred's next slot, where PackedTriangle may leave it pending.
-  TriSetup& t = g_deferred.setups[g_deferred.slot];
+  TriSetup t;
   if (!SetUpTriangleFast(state.c, kFst, kQRead, v, &t)) return;
   DrawFast(state, type, v, t, &t.px0, kTme, kZWritten);
 }
@@ -4424,7 +4319,6 @@ DrawTriangleFn DrawTriangleFor(bool fst, bool q_read, bool tme, bool z_written) 
 
 // A sprite of a fast pipeline.
 void DrawSpriteFast(DecodedState& state, u32 type, const Vertex* v) {
-  FlushDeferred();
   SpriteSetup s;
   SetUpSprite(state.c, v[0], v[1], &s);
   if (s.px0 > s.px1 || s.py0 > s.py1) return;
@@ -4435,7 +4329,7 @@ void DrawSpriteFast(DecodedState& state, u32 type, const Vertex* v) {
 // A triangle or sprite under a state the fast pipeline does not draw, or whose depth test
 // never passes (then no pixel writes anything).
 [[gnu::noinline]] void DrawNotFast(const DecodedState& state, u32 type, const Vertex* v) {
-  if (!state.never) DrawReference(type, v);
+  if (!state.never) ReferenceDrawPrimitive(type, v);
 }
 
 // DrawPrimitive past its common case: a sprite, a state to decode, or one the fast pipeline
@@ -4449,14 +4343,12 @@ void DrawSpriteFast(DecodedState& state, u32 type, const Vertex* v) {
 
 }  // namespace
 
-void FlushDeferredTriangle() { FlushDeferred(); }
-
 // A triangle under the state decoded last goes straight to the state's draw_triangle, from a
 // function that keeps no frame.
 void DrawPrimitive(u32 type, const Vertex* v) {
   static_assert(kTriStrip == kTriangle + 1 && kTriFan == kTriangle + 2);
   const bool tri = type - kTriangle <= kTriFan - kTriangle;
-  if (g_reference_only || !(tri || type == kSprite)) [[unlikely]] return DrawReference(type, v);
+  if (g_reference_only || !(tri || type == kSprite)) [[unlikely]] return ReferenceDrawPrimitive(type, v);
   if (tri && StateCurrent() && g_state.draw_fast) [[likely]]
     return g_state.draw_triangle(g_state, type, v);
   DrawOther(type, v);
@@ -4467,7 +4359,6 @@ void DrawPrimitive(u32 type, const Vertex* v) {
 #ifndef GS_FAST_AVX2
 namespace avx2 {
 void DrawPrimitive(u32 type, const Vertex* v);
-void FlushDeferredTriangle();
 }  // namespace avx2
 
 namespace {
@@ -4516,13 +4407,6 @@ bool Avx2PipelineChosen() { return g_avx2_chosen; }
 void DrawPrimitive(u32 type, const Vertex* v) {
   if (g_avx2) avx2::DrawPrimitive(type, v);
   else sse::DrawPrimitive(type, v);
-}
-
-void BeginDeferredDrawing() { g_deferring = true; }
-void EndDeferredDrawing() {
-  g_deferring = false;
-  sse::FlushDeferredTriangle();
-  if (g_avx2_chosen) avx2::FlushDeferredTriangle();
 }
 #endif
 

@@ -126,19 +126,6 @@ void DrawPrimitive(u32 prim_type, const Vertex* v);
 // loops without DrawPrimitive's test of the copy at every primitive.
 using DrawPrimitiveFn = void (*)(u32 prim_type, const Vertex* v);
 extern DrawPrimitiveFn g_draw_primitive;
-// Within a DeferredDrawing scope DrawPrimitive may leave the writes of a small triangle pending
-// until the next primitive, whose memory lines are then fetched while they run; local memory
-// still sees the primitives' effects in order. Only a run of vertex register writes may lie
-// within one (no other register write, transfer, switch of the pipeline or access to local
-// memory): its end writes what is pending, so nothing is pending outside.
-void BeginDeferredDrawing();
-void EndDeferredDrawing();
-struct DeferredDrawing {
-  DeferredDrawing() { BeginDeferredDrawing(); }
-  ~DeferredDrawing() { EndDeferredDrawing(); }
-  DeferredDrawing(const DeferredDrawing&) = delete;
-  DeferredDrawing& operator=(const DeferredDrawing&) = delete;
-};
 // Draws everything through the reference rasteriser (the tests and the benchmark compare).
 void UseReferenceRasteriser(bool on);
 // The specialised pipeline has a baseline SSE copy and an AVX2 one, chosen at start-up: AVX2
