@@ -204,6 +204,11 @@ bool g_reference_run = false;
 // Not a register: the transfer of GIF packets g_gif_transfers[value] on path 3.
 constexpr u32 kGifTransfer = 0x1003;
 std::vector<std::vector<u128>> g_gif_transfers;
+// A quadword of A+D data writing v to register reg, and a GIF tag, for those packets.
+u128 AdQuadword(u32 reg, u64 v) { return u128{v, reg}; }
+u128 PacketTag(u32 nloop, u32 flg, u32 nreg, u64 regs, bool pre = false, u64 prim = 0) {
+  return gs::MakeGifTag(nloop, false, pre, prim, flg, nreg, regs);
+}
 
 void Apply(const std::vector<Write>& batch) {
   for (const Write& w : batch) {
@@ -2867,10 +2872,6 @@ TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 20);
   Rng r{0x5be0cd19137e2179ull};
   FillRandom(r);
-  const auto ad = [](u32 reg, u64 v) { return u128{v, reg}; };
-  const auto tag = [](u32 nloop, u32 flg, u32 nreg, u64 regs, bool pre = false, u64 prim = 0) {
-    return gs::MakeGifTag(nloop, false, pre, prim, flg, nreg, regs);
-  };
   u64 drawn = 0;
   for (u32 b = 0; b < batches; ++b) {
     g_gif_transfers.clear();
@@ -2882,8 +2883,8 @@ TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
       state.push_back({gs::XYOFFSET_1, 0});
       state.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
       std::vector<u128> t;
-      t.push_back(tag(u32(state.size()), gs::kPacked, 1, gs::kDescAD));
-      for (const Write& s : state) t.push_back(ad(s.reg, s.value));
+      t.push_back(PacketTag(u32(state.size()), gs::kPacked, 1, gs::kDescAD));
+      for (const Write& s : state) t.push_back(AdQuadword(s.reg, s.value));
       // The loop: a group of RGBAQ, UV or ST, XYZ2 or XYZF2 per vertex.
       const bool uv = r.Chance(50), fog = r.Chance(30);
       const u32 type = r.Chance(70) ? gs::kTriangle : r.Chance(50) ? gs::kTriStrip : gs::kTriFan;
@@ -2891,7 +2892,7 @@ TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
                        Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv);
       const u32 vertices = 3 * (2 + r.Below(30));
       const u32 xyz = fog ? gs::XYZF2 : gs::XYZ2;
-      t.push_back(tag(vertices, gs::kPacked, 3, gs::RGBAQ | u64{uv ? gs::UV : gs::ST} << 4 | u64{xyz} << 8, true, prim));
+      t.push_back(PacketTag(vertices, gs::kPacked, 3, gs::RGBAQ | u64{uv ? gs::UV : gs::ST} << 4 | u64{xyz} << 8, true, prim));
       const u32 cx = 40 + r.Below(200), cy = 40 + r.Below(200);
       const u32 zs[] = {0x1000, 0x800000, 0x800001, r.Next(), 0xffffffffu};
       for (u32 v = 0; v < vertices; ++v) {
@@ -2908,30 +2909,30 @@ TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
       }
       switch (r.Below(5)) {
         case 0:  // the depth test or the frame changed
-          t.push_back(tag(1, gs::kPacked, 1, gs::kDescAD));
-          if (r.Chance(50)) t.push_back(ad(gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Below(4))));
-          else t.push_back(ad(gs::FRAME_1, Bits(0, 9, r.Pick(kFramePages)) | Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)));
+          t.push_back(PacketTag(1, gs::kPacked, 1, gs::kDescAD));
+          if (r.Chance(50)) t.push_back(AdQuadword(gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Below(4))));
+          else t.push_back(AdQuadword(gs::FRAME_1, Bits(0, 9, r.Pick(kFramePages)) | Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32)));
           break;
         case 1: {  // 8 x 4 pixels of IMAGE data over the triangles' place in the frame
           u64 fbp = 0;  // the last FRAME_1 written
           for (const Write& s : state)
             if (s.reg == gs::FRAME_1) fbp = s.value & 511;
-          t.push_back(tag(4, gs::kPacked, 1, gs::kDescAD));
-          t.push_back(ad(gs::BITBLTBUF, Bits(32, 14, fbp * 32) | Bits(48, 6, 4) | Bits(56, 6, gs::PSMCT32)));
-          t.push_back(ad(gs::TRXPOS, Bits(32, 11, cx - 4) | Bits(48, 11, cy - 2)));
-          t.push_back(ad(gs::TRXREG, Bits(0, 12, 8) | Bits(32, 12, 4)));
-          t.push_back(ad(gs::TRXDIR, 0));
-          t.push_back(tag(8, gs::kImage, 0, 0));
+          t.push_back(PacketTag(4, gs::kPacked, 1, gs::kDescAD));
+          t.push_back(AdQuadword(gs::BITBLTBUF, Bits(32, 14, fbp * 32) | Bits(48, 6, 4) | Bits(56, 6, gs::PSMCT32)));
+          t.push_back(AdQuadword(gs::TRXPOS, Bits(32, 11, cx - 4) | Bits(48, 11, cy - 2)));
+          t.push_back(AdQuadword(gs::TRXREG, Bits(0, 12, 8) | Bits(32, 12, 4)));
+          t.push_back(AdQuadword(gs::TRXDIR, 0));
+          t.push_back(PacketTag(8, gs::kImage, 0, 0));
           for (u32 q = 0; q < 8; ++q) t.push_back(u128{(u64{r.Next()} << 32) | r.Next(), (u64{r.Next()} << 32) | r.Next()});
           break;
         }
         case 2:    // a sprite or a line over them
         case 3: {
-          t.push_back(tag(4, gs::kPacked, 1, gs::kDescAD));
-          t.push_back(ad(gs::PRIM, r.Chance(50) ? gs::kSprite : gs::kLine));
-          t.push_back(ad(gs::RGBAQ, r.Next() | u64{0x3f800000u} << 32));
-          t.push_back(ad(gs::XYZ2, Bits(0, 16, (cx - 5) * 16) | Bits(16, 16, (cy - 3) * 16) | Bits(32, 32, r.Pick(zs))));
-          t.push_back(ad(gs::XYZ2, Bits(0, 16, (cx + 5) * 16) | Bits(16, 16, (cy + 4) * 16) | Bits(32, 32, r.Pick(zs))));
+          t.push_back(PacketTag(4, gs::kPacked, 1, gs::kDescAD));
+          t.push_back(AdQuadword(gs::PRIM, r.Chance(50) ? gs::kSprite : gs::kLine));
+          t.push_back(AdQuadword(gs::RGBAQ, r.Next() | u64{0x3f800000u} << 32));
+          t.push_back(AdQuadword(gs::XYZ2, Bits(0, 16, (cx - 5) * 16) | Bits(16, 16, (cy - 3) * 16) | Bits(32, 32, r.Pick(zs))));
+          t.push_back(AdQuadword(gs::XYZ2, Bits(0, 16, (cx + 5) * 16) | Bits(16, 16, (cy + 4) * 16) | Bits(32, 32, r.Pick(zs))));
           break;
         }
         default: break;
@@ -2945,6 +2946,85 @@ TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
                                           << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
   }
   EXPECT_GT(drawn, 20000u);  // the loops really draw
+}
+
+// Vertex loops of small overlapping triangles whose last ones may still wait to be written when
+// their transfer returns, each transfer compared with the reference on its own as soon as it
+// returns: loops one after the other in a transfer under PRIM attributes their tags switch
+// (textured or not, UV or STQ, blended, fogged: the state decoded again between loops, no A+D
+// between them); small triangles drawn into the page of a texture the next loops may read (their
+// frame on either texture's page); and after the transfer a FINISH, SIGNAL (acknowledged) or LABEL
+// write, a switch of the copy, of the AVX2 copy's lanes or to the reference rasteriser, or a reset.
+TEST_P(GsPipelineDiff, GifVertexLoopsWrittenBeforeWhatFollowsAsReference) {
+  u32 batches = 120;
+  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
+  const bool two = gs::detail::Avx2PipelineChosen();
+  Rng r{0x1f83d9abfb41bd6bull};
+  FillRandom(r);
+  constexpr u32 kTexPages[] = {200, 201};  // two 64 x 32 textures, a page each
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    g_gif_transfers.clear();
+    std::vector<u128> t;
+    const u32 fbp = r.Chance(60) ? 0 : r.Pick(kTexPages), tbp = r.Pick(kTexPages);
+    const std::vector<Write> state = {
+        {gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, 100) | Bits(24, 4, r.Below(2)) | Bits(32, 1, r.Chance(20))},
+        {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Pick({gs::kZAlways, gs::kZGequal, gs::kZGequal, gs::kZGreater}))},
+        {gs::TEX0_1, Bits(0, 14, tbp * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 5) |
+                         Bits(34, 1, 1) | Bits(35, 2, r.Below(4))},
+        {gs::TEX1_1, r.Pick({0x60u, 0u})},
+        {gs::CLAMP_1, 0},
+        {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},
+        {gs::FOGCOL, r.Next() & 0xffffff},
+        {gs::SCISSOR_1, Bits(16, 11, 63) | Bits(48, 11, 31)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+    };
+    t.push_back(PacketTag(u32(state.size()), gs::kPacked, 1, gs::kDescAD));
+    for (const Write& s : state) t.push_back(AdQuadword(s.reg, s.value));
+    const u32 cx = 4 + r.Below(56), cy = 4 + r.Below(24);
+    for (u32 loop = 1 + r.Below(3); loop-- > 0;) {
+      const bool uv = r.Chance(60), fog = r.Chance(25);
+      const u64 prim = gs::kTriangle | Bits(3, 1, r.Chance(80)) | Bits(4, 1, r.Chance(70)) | Bits(5, 1, fog) |
+                       Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv);
+      const u32 vertices = 3 * (1 + r.Below(12));
+      t.push_back(PacketTag(vertices, gs::kPacked, 3,
+                      gs::RGBAQ | u64{uv ? gs::UV : gs::ST} << 4 | u64{fog ? gs::XYZF2 : gs::XYZ2} << 8, true, prim));
+      for (u32 v = 0; v < vertices; ++v) {
+        // Triangles of a few pixels, over one another around one place.
+        const u32 x = (cx - 3) * 16 + r.Below(6 * 16), y = (cy - 3) * 16 + r.Below(6 * 16);
+        const u32 z = r.Pick({0x1000u, 0x800000u, 0x800001u, r.Next()});
+        t.push_back(u128{r.Below(256) | u64{r.Below(256)} << 32, r.Below(256) | u64{r.Below(256)} << 32});
+        if (uv) t.push_back(u128{r.Below(64 * 16) | u64{r.Below(32 * 16)} << 32, 0});
+        else t.push_back(u128{RandomSt(r), 0x3f800000u + r.Below(1u << 23)});
+        if (fog) t.push_back(u128{x | u64{y} << 32, u64{z & 0xffffff} << 4 | u64{r.Below(256)} << 36});
+        else t.push_back(u128{x | u64{y} << 32, z});
+      }
+    }
+    enum After { kNothing, kFinish, kSignal, kLabel, kCopy, kLanes, kReference, kReset, kAfters };
+    const After after = After(r.Below(kAfters));
+    if (after == kFinish || after == kSignal || after == kLabel) {
+      t.push_back(PacketTag(1, gs::kPacked, 1, gs::kDescAD));
+      t.push_back(AdQuadword(after == kFinish ? gs::FINISH : after == kSignal ? gs::SIGNAL : gs::LABEL, r.Next()));
+    }
+    std::vector<Write> w = {{kGifTransfer, 0}};
+    g_gif_transfers.push_back(std::move(t));
+    if (after == kSignal) w.push_back({kCsrWrite, gs::CSR_SIGNAL});
+    if (after == kCopy && two) w.push_back({kSwitchCopy, GetParam() != Copy::kSse});
+    if (after == kLanes) w.push_back({kSwitchLanes, 1});
+    if (after == kReference) w.push_back({kSwitchReference, 1});
+    if (after == kReset) w.push_back({kGsReset, 0});
+    u8 expected = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    if (after == kReset) FillRandom(r);
+    gs::detail::ForceSsePipeline(GetParam() == Copy::kSse);
+    gs::detail::ForceAvx2Lanes(false);
+    gs::detail::UseReferenceRasteriser(false);
+  }
+  EXPECT_GT(drawn, 1500u);  // the loops really draw
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
