@@ -2231,6 +2231,15 @@ inline bool TriangleFitsLanes(const TriSetup& t) {
   return sum_abs(&TriSetup::Edge::dx) * sum_abs(&TriSetup::Edge::dy) < s64{1} << 32;
 #endif
 }
+#ifdef GS_FAST_AVX2
+// A word in every lane, broadcast (from memory where it is read from there) and hidden from
+// the optimiser, which would otherwise work on it in a general register and broadcast the result.
+[[gnu::always_inline]] inline U32x8 Spread8(u32 w) {
+  U32x8 v = U32x8{} + w;
+  asm("" : "+x"(v));
+  return v;
+}
+#endif
 // The lanes whose edge values (three ORed together) are negative, as bits 0 to 7.
 [[gnu::always_inline]] inline u32 NegativeLanes(const U32x8& v) {
 #ifdef GS_FAST_AVX2
@@ -2683,8 +2692,8 @@ template <int kTex, u32 kTfx>
     for (u32 i = 0; i < 3; ++i) {
 #ifdef GS_FAST_AVX2
       // On lanes of dx, dy and k0, each broadcast from memory: fewer moves than scalar products.
-      const U32x8 dx = U32x8{} + u32(t.e[i].dx), dy = U32x8{} + u32(t.e[i].dy);
-      row[i] = (U32x8{} + u32(t.e[i].k0)) + dx * sy - dy * sx;
+      const U32x8 dx = Spread8(u32(t.e[i].dx)), dy = Spread8(u32(t.e[i].dy));
+      row[i] = Spread8(u32(t.e[i].k0)) + dx * sy - dy * sx;
       down[i] = dx * oy_step;
       right[i] = dy * u32(-128);
 #else  // products of 32-bit lanes take several instructions without SSE4.1
