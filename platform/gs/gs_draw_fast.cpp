@@ -120,10 +120,12 @@ struct Pipe {
   bool early_z;        // the depth test may run before colouring (see SetUpEarlyZ)
   u8 group_kind;       // GroupKind: the common states WriteGroup32 writes in one straight run
   // PackedTriangle's addressing, in bytes: the frame's start, a row of its pages, the mask to
-  // local memory, and Z's start less the frame's; under SCANMSK (scan_skip 1) every other row
-  // is drawn, those whose parity differs from scan_parity's bit 0.
-  u32 pk_fbase, pk_fpages, pk_mask, pk_zmove;
-  u32 scan_skip, scan_parity;
+  // local memory, and Z's start less the frame's and the flip of its blocks (both 0 without Z:
+  // the Z bytes, never read, are then the frame's); under SCANMSK (scan_skip 1) every other row
+  // is drawn, those whose parity differs from scan_parity's bit 0, and pk_oy_step is 16 times
+  // the rows' step.
+  u32 pk_fbase, pk_fpages, pk_mask, pk_zmove, pk_zflip;
+  u32 scan_skip, scan_parity, pk_oy_step;
   u64 written;
 };
 // Plain states written in groups with Z32 or Z24 written, no FBA, and either no blend or the
@@ -2229,6 +2231,15 @@ inline bool TriangleFitsLanes(const TriSetup& t) {
   return sum_abs(&TriSetup::Edge::dx) * sum_abs(&TriSetup::Edge::dy) < s64{1} << 32;
 #endif
 }
+#ifdef GS_FAST_AVX2
+// A word in every lane, broadcast (from memory where it is read from there) and hidden from
+// the optimiser, which would otherwise work on it in a general register and broadcast the result.
+[[gnu::always_inline]] inline U32x8 Spread8(u32 w) {
+  U32x8 v = U32x8{} + w;
+  asm("" : "+x"(v));
+  return v;
+}
+#endif
 // The lanes whose edge values (three ORed together) are negative, as bits 0 to 7.
 [[gnu::always_inline]] inline u32 NegativeLanes(const U32x8& v) {
 #ifdef GS_FAST_AVX2
@@ -2607,13 +2618,12 @@ template <int kTex, u32 kTfx>
   const u32 *const fcol = columns.frame.at + t.px0, *const flines = columns.frame.line;
   const u32 fbase = p.pk_fbase, fpages = p.pk_fpages;
   const U32x8 step = U32x8{0, 16, 32, 48, 64, 80, 96, 112}, mask8 = U32x8{} + p.pk_mask;
-  // Without Z the Z bytes, never read, are the frame's (their prefetch a repeat of the frame's).
-  const U32x8 zflip = U32x8{} + (has_z ? kZBlockFlip : 0u), zmove = U32x8{} + (has_z ? p.pk_zmove : 0u);
+  const U32x8 zflip = U32x8{} + p.pk_zflip, zmove = U32x8{} + p.pk_zmove;
   // The rows drawn: all, or under SCANMSK every other one from the first of the drawn parity.
   const s32 ystep = s32(1 + p.scan_skip);
   s32 py = t.py0 + s32((u32(t.py0) ^ p.scan_parity) & p.scan_skip);
   // Offsets from the first vertex of the box's first 24 columns and of row py.
-  const U32x8 ox0 = step + u32(t.px0 * 16 - t.vx0), oy_step = U32x8{} + u32(ystep * 16);
+  const U32x8 ox0 = step + u32(t.px0 * 16 - t.vx0), oy_step = U32x8{} + p.pk_oy_step;
   alignas(32) u32 ox24[24];
   Store8(ox24, ox0);
   Store8(ox24 + 8, ox0 + 128);
@@ -2682,8 +2692,8 @@ template <int kTex, u32 kTfx>
     for (u32 i = 0; i < 3; ++i) {
 #ifdef GS_FAST_AVX2
       // On lanes of dx, dy and k0, each broadcast from memory: fewer moves than scalar products.
-      const U32x8 dx = U32x8{} + u32(t.e[i].dx), dy = U32x8{} + u32(t.e[i].dy);
-      row[i] = (U32x8{} + u32(t.e[i].k0)) + dx * sy - dy * sx;
+      const U32x8 dx = Spread8(u32(t.e[i].dx)), dy = Spread8(u32(t.e[i].dy));
+      row[i] = Spread8(u32(t.e[i].k0)) + dx * sy - dy * sx;
       down[i] = dx * oy_step;
       right[i] = dy * u32(-128);
 #else  // products of 32-bit lanes take several instructions without SSE4.1
@@ -3617,9 +3627,9 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
   p->pk_fbase = p->fbp * c.fl->block_units * 4;
   p->pk_fpages = p->fbw * c.fl->page_units * 4;
   p->pk_mask = c.fl->unit_mask << 2;
-  p->pk_zmove = p->zbp * c.zl->block_units * 4 - p->pk_fbase;
   p->scan_skip = c.scanmsk >= 2 ? 1 : 0;
   p->scan_parity = c.scanmsk ^ 1;
+  p->pk_oy_step = 16u << p->scan_skip;
   p->zkind = kNoZ;
   p->ztst = c.test.ZTST();
   p->zmax = f64(c.zmax);
@@ -3632,6 +3642,10 @@ bool SetUpPipe(const Ctx& c, Pipe* p, int* tex_mode) {
     p->zbits = p->ztst == kZAlways ? 0u : p->zkind == kZ24 ? 0xffffffu : ~0u;
     p->zgreater = p->ztst == kZGreater ? -1 : 0;
   }
+  // Without Z the Z bytes, never read, are the frame's (their prefetch a repeat of the frame's).
+  const bool has_z = p->zkind != kNoZ;
+  p->pk_zflip = has_z ? kZBlockFlip : 0u;
+  p->pk_zmove = has_z ? p->zbp * c.zl->block_units * 4 - p->pk_fbase : 0u;
   *tex_mode = kNoTex;
   p->tex = nullptr;
   if (c.attr.TME()) {

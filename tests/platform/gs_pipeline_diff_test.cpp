@@ -2406,6 +2406,59 @@ TEST_P(GsPipelineDiff, TrianglesAfterSwitchesBetweenThemDrawAsReference) {
   }
 }
 
+// Packed triangles of one run on either side of register writes that change what the pipeline
+// decodes once for them: the frame's and the Z buffer's bases, the frame's width, whether Z is
+// read and written (tested, not tested, or passed and masked) and the rows SCANMSK draws. Those
+// after the writes draw under the new state, with the AVX-512 lanes and without.
+TEST_P(GsPipelineDiff, PackedTrianglesAcrossStateWritesDrawAsReference) {
+  const auto frame = [](u32 fbp, u32 fbw) { return Write{gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, fbw) | Bits(24, 6, gs::PSMCT32)}; };
+  const auto zbuf = [](u32 zbp, bool masked) { return Write{gs::ZBUF_1, Bits(0, 9, zbp) | Bits(24, 4, gs::PSMZ24 & 15) | Bits(32, 1, masked)}; };
+  const auto test = [](bool zte, u32 ztst) { return Write{gs::TEST_1, Bits(16, 1, zte) | Bits(17, 2, ztst)}; };
+  struct Case {
+    const char* what;
+    std::vector<Write> before, after;
+  };
+  const Case cases[] = {
+      {"odd rows", {{gs::SCANMSK, 0}}, {{gs::SCANMSK, 3}}},
+      {"even rows", {{gs::SCANMSK, 3}}, {{gs::SCANMSK, 2}}},
+      {"every row", {{gs::SCANMSK, 2}}, {{gs::SCANMSK, 0}}},
+      {"Z no longer tested", {test(true, gs::kZGequal)}, {test(false, gs::kZGequal)}},
+      {"Z tested", {test(false, gs::kZGequal)}, {test(true, gs::kZGequal)}},
+      {"Z passed and masked", {test(true, gs::kZGequal)}, {test(true, gs::kZAlways), zbuf(60, true)}},
+      {"Z base", {zbuf(60, false)}, {zbuf(150, false)}},
+      {"frame base", {frame(4, 4)}, {frame(100, 4)}},
+      {"frame width", {frame(4, 4)}, {frame(4, 8)}},
+  };
+  Rng r{0x3c6ef372fe94f82bull};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillRandom(r);
+    std::vector<Write> w = {
+        frame(4, 4),
+        zbuf(60, false),
+        test(true, gs::kZGequal),
+        {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},  // (Cs - Cd) As + Cd: written in groups
+        {gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)},
+        {gs::XYOFFSET_1, 0},
+        {gs::SCANMSK, 0},
+        {gs::PRMODECONT, 1},
+        {gs::PRIM, gs::kTriangle | (1 << 3) | (1 << 6)},
+    };
+    w.insert(w.end(), c.before.begin(), c.before.end());
+    for (u32 i = 0; i < 120; ++i) {
+      if (i == 60) w.insert(w.end(), c.after.begin(), c.after.end());
+      // Boxes of up to 12 by 12 pixels; Z mostly in the top quarter of its range, passing.
+      const u32 size = 4 + r.Below(9), cx = 8 + r.Below(230), cy = 8 + r.Below(230);
+      for (u32 v = 0; v < 3; ++v) {
+        w.push_back({gs::RGBAQ, r.Next()});
+        const u32 x = (cx + r.Below(size)) * 16 + r.Below(16), y = (cy + r.Below(size)) * 16 + r.Below(16);
+        w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, 0xc00000u | r.Below(1u << 22))});
+      }
+    }
+    ExpectDrawnAsReferenceEitherLanes(w, 250u);
+  }
+}
+
 // Texture coordinates the sampler must saturate: S/Q and T/Q infinite, not a number (0 times
 // infinity), far beyond the texture and on texel edges, sampled nearest and bilinear, clamped
 // and repeated, on triangles and sprites.
@@ -2696,7 +2749,7 @@ TEST_P(GsPipelineDiff, PackedTrianglesColouredSixteenPixelsAtOnceDrawAsReference
         }
       }
     }
-    ExpectDrawnAsReferenceEitherLanes(w, 1000u);
+    ExpectDrawnAsReferenceEitherLanes(w, 250u);
   }
 }
 
