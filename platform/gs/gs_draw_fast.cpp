@@ -1953,13 +1953,15 @@ inline void NextRow(RowAddress& row, const Layout& l, u32 bp, u32 bw, s32 y) {
 // under SCANMSK), so at least 15 pixels lie between those two, which are never in one group.
 // Pixels of a box at most 32 columns wide can thus be grouped across rows freely, whatever
 // the buffers.
+// The lists start on a cache line: sixteen-lane loads of them at multiples of sixteen then never
+// straddle two lines (at 32 bytes past a line every one of them does, ~12 % of a small scene).
 struct PackedPixels {
   static constexpr u32 kMax = 1024;        // pixels of a packed triangle's box, at most
   static constexpr u32 kRoom = kMax + 16;  // room for a row's last sixteen lanes and a group's padding
-  alignas(32) s32 ox[kRoom];               // offsets from the first vertex, 12.4 units
-  alignas(32) s32 oy[kRoom];
-  alignas(32) u32 fbyte[kRoom];            // bytes of the frame and Z words
-  alignas(32) u32 zbyte[kRoom];
+  alignas(64) s32 ox[kRoom];               // offsets from the first vertex, 12.4 units
+  alignas(64) s32 oy[kRoom];
+  alignas(64) u32 fbyte[kRoom];            // bytes of the frame and Z words
+  alignas(64) u32 zbyte[kRoom];
 };
 // Boxes packed: at most this many columns wide (32 at most, see above) and of at most
 // PackedPixels::kMax pixels.
@@ -2106,8 +2108,8 @@ struct LaneOffsets {
 
 // The Z of listed pixels that passed their depth test and their Z words, by PassDepthFirst.
 struct PassedZ {
-  alignas(32) u32 z[PackedPixels::kRoom];
-  alignas(32) u32 zold[PackedPixels::kRoom];
+  alignas(64) u32 z[PackedPixels::kRoom];
+  alignas(64) u32 zold[PackedPixels::kRoom];
 };
 
 // Triangles of fewer listed pixels are tested and coloured a group at a time, which lets the
