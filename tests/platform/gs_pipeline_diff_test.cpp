@@ -2749,7 +2749,7 @@ TEST_P(GsPipelineDiff, PackedTrianglesColouredSixteenPixelsAtOnceDrawAsReference
         }
       }
     }
-    ExpectDrawnAsReferenceEitherLanes(w, 250u);
+    ExpectDrawnAsReferenceEitherLanes(w, 1000u);
   }
 }
 
@@ -2865,17 +2865,16 @@ TEST_P(GsPipelineDiff, PackedTrianglesAtEveryColumnOfABlockDrawAsReference) {
   }
 }
 
-// Packed bilinear UV triangles whose box is up to 16 columns wide, which the AVX-512 lanes list
-// and depth-test in one pass, around the edges of that pass: boxes 16 and 17 columns wide, one
-// column wide (rows of one pixel), 31 to 33 rows tall, and boxes filled whole by a triangle cut
-// to them by the scissor whose drawn pixels number 11, 12 or 13 (the fewest tested depth first
-// is 12), every row or (under SCANMSK) every other; triangles with edges through pixel centres
-// or between them; at every column of a line of a block (the Z words of a row lie in up to three
-// lines); Z32, Z24 and Z16 under GEQUAL, GREATER and ALWAYS, Z written or masked; frames apart
-// from Z, on Z's pages 0 wide (rows 32 apart sharing their words) or past the end of local
-// memory; each triangle drawn twice over Z that lets part of it pass (ties included), blended
-// or not, fogged or not; each batch with the AVX-512 lanes and without.
-TEST_P(GsPipelineDiff, PackedTrianglesListedAndTestedInOnePassDrawAsReference) {
+// Packed bilinear UV triangles around the bounds of the depth-first pass and of a sixteen-lane row:
+// boxes 16 and 17 columns wide, one column wide (rows of one pixel), 31 to 33 rows tall, and boxes
+// filled whole by a triangle cut to them by the scissor whose drawn pixels number 11, 12 or 13 (the
+// fewest tested depth first is 12), every row or (under SCANMSK) every other; triangles with edges
+// through pixel centres or between them; at every column of a line of a block (the Z words of a row
+// lie in up to three lines); Z32, Z24 and Z16 under GEQUAL, GREATER and ALWAYS, Z written or
+// masked; frames apart from Z, on Z's pages 0 wide (rows 32 apart sharing their words) or past the
+// end of local memory; each triangle drawn twice over Z that lets part of it pass (ties included),
+// blended or not, fogged or not; each batch with the AVX-512 lanes and without.
+TEST_P(GsPipelineDiff, PackedTrianglesAroundTheDepthFirstBoundsDrawAsReference) {
   struct Buffers {
     u32 fbp, zbp, fbw;
   };
@@ -2913,13 +2912,12 @@ TEST_P(GsPipelineDiff, PackedTrianglesListedAndTestedInOnePassDrawAsReference) {
   }
 }
 
-// Triangle lists, strips and fans sent through the GIF as PACKED vertex loops, where a small
-// triangle's writes may wait while the next one is listed: overlapping triangles (later ones
-// depth-tested against the Z of earlier ones, ties included), some large or drawing into their
-// own texture's pages (drawn by other paths in the same loop), some kicks with ADC; each loop
-// followed in the same transfer by an A+D write of the depth test or the frame, an upload of
-// IMAGE data over the triangles, a sprite or a line, or nothing; local memory is compared as
-// soon as the last transfer returns.
+// Triangle lists, strips and fans sent through the GIF as PACKED vertex loops: overlapping
+// triangles (later ones depth-tested against the Z of earlier ones, ties included), some large or
+// drawing into their own texture's pages (drawn by other paths in the same loop), some kicks with
+// ADC; each loop followed in the same transfer by an A+D write of the depth test or the frame, an
+// upload of IMAGE data over the triangles, a sprite or a line, or nothing; local memory is compared
+// as soon as the last transfer returns.
 TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
   u32 batches = 40;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 20);
@@ -3001,13 +2999,13 @@ TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
   EXPECT_GT(drawn, 20000u);  // the loops really draw
 }
 
-// Vertex loops of small overlapping triangles whose last ones may still wait to be written when
-// their transfer returns, each transfer compared with the reference on its own as soon as it
-// returns: loops one after the other in a transfer under PRIM attributes their tags switch
-// (textured or not, UV or STQ, blended, fogged: the state decoded again between loops, no A+D
-// between them); small triangles drawn into the page of a texture the next loops may read (their
-// frame on either texture's page); and after the transfer a FINISH, SIGNAL (acknowledged) or LABEL
-// write, a switch of the copy, of the AVX2 copy's lanes or to the reference rasteriser, or a reset.
+// Vertex loops of small overlapping triangles, each transfer compared with the reference on its own
+// as soon as it returns (every triangle of it written by then): loops one after the other in a
+// transfer under PRIM attributes their tags switch (textured or not, UV or STQ, blended, fogged:
+// the state decoded again between loops, no A+D between them); small triangles drawn into the page
+// of a texture the next loops may read (their frame on either texture's page); and after the
+// transfer a FINISH, SIGNAL (acknowledged) or LABEL write, a switch of the copy, of the AVX2 copy's
+// lanes or to the reference rasteriser, or a reset.
 TEST_P(GsPipelineDiff, GifVertexLoopsWrittenBeforeWhatFollowsAsReference) {
   u32 batches = 120;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
