@@ -2301,6 +2301,49 @@ TEST_P(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
   }
 }
 
+// A texture drawn by a sprite, then by a second sprite of the same state after a CLUT load
+// through the other context's TEX0 or TEX2 changed the entries its texels look up: the second
+// reads the new entries, as the reference's. Every format whose texels go through the CLUT (8-
+// and 4-bit indices, their high-bit forms, and the reserved modes, whose whole words index
+// it), CLUTs of 32 and 16 bits, stored as 16 x 16 or as a row at TEXCLUT's place.
+TEST_P(GsPipelineDiff, ClutLoadsBetweenPrimitivesOfOneStateReachTheNext) {
+  constexpr u32 kPsms[] = {gs::PSMT8, gs::PSMT4, gs::PSMT8H, gs::PSMT4HL, gs::PSMT4HH, 0x03, 0x0b, 0x3f};
+  constexpr u32 kCbp[] = {20 * 32, 21 * 32};
+  Rng r{0x3c6ef372fe94f82bull};
+  for (const u32 psm : kPsms)
+    for (const u32 cpsm : {gs::PSMCT32, gs::PSMCT16})
+      for (const u32 csm : {0u, 1u})
+        for (const u32 loader : {gs::TEX0_2, gs::TEX2_2}) {
+          SCOPED_TRACE(testing::Message() << "psm " << psm << " cpsm " << cpsm << " csm " << csm << " loader " << loader);
+          FillRandom(r);
+          const u32 csa = r.Below(32);
+          const u64 clut = Bits(51, 4, cpsm) | Bits(55, 1, csm) | Bits(56, 5, csa) | Bits(61, 3, 1);
+          std::vector<Write> w = {
+              {gs::FRAME_1, Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)},
+              {gs::SCISSOR_1, Bits(16, 11, 63) | Bits(48, 11, 31)},
+              {gs::XYOFFSET_1, 0},
+              {gs::TEXCLUT, Bits(0, 6, 2) | Bits(6, 6, r.Below(4)) | Bits(12, 10, r.Below(64))},
+              {gs::TEXA, Bits(0, 8, r.Next()) | Bits(32, 8, r.Next())},
+              // The texture, 8 x 8 texels stored as they are (DECAL), with its CLUT loaded.
+              {gs::TEX0_1, Bits(0, 14, 10 * 32) | Bits(14, 6, 1) | Bits(20, 6, psm) | Bits(26, 4, 3) | Bits(30, 4, 3) |
+                               Bits(34, 1, 1) | Bits(35, 2, 1) | Bits(37, 14, kCbp[0]) | clut},
+              {gs::TEX0_2, Bits(20, 6, gs::PSMT8) | Bits(37, 14, kCbp[0]) | clut},
+              {gs::PRIM, gs::kSprite | Bits(4, 1, 1) | Bits(8, 1, 1)},
+          };
+          for (u32 sprite = 0; sprite < 2; ++sprite) {
+            if (sprite == 1) {  // the other CLUT, loaded by context 2's register
+              const u64 tex0 = Bits(20, 6, gs::PSMT8) | Bits(37, 14, kCbp[1]) | clut;
+              w.push_back({loader, tex0});
+            }
+            for (u32 v = 0; v < 2; ++v) {
+              w.push_back({gs::UV, Bits(0, 14, v * 128) | Bits(16, 14, v * 128)});
+              w.push_back({gs::XYZ2, Bits(0, 16, (sprite * 16 + v * 8) * 16) | Bits(16, 16, v * 8 * 16)});
+            }
+          }
+          ExpectDrawnAsReference(w, 127);
+        }
+}
+
 // A GS reset, through CSR or whole, between two primitives returns every register to
 // power-on: the second primitive, written with nothing but PRIM and its vertices, draws under
 // the reset state (a 32-bit frame at page 0 and a one-pixel scissor), not under the first one's.
