@@ -146,6 +146,16 @@ inline Rgba ClutLookup(const Ctx& c, u32 index) {
   return Expand16(g.clut[(c.tex0.CSA() * 16 + index) & 511], c.texa);
 }
 
+// Texture formats whose texels are colours; the others' texels index the CLUT (the reserved
+// modes' whole words among them).
+inline bool IsDirectTexture(u32 psm) {
+  switch (psm) {
+    case PSMCT32: case PSMZ32: case PSMCT24: case PSMZ24: case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S:
+      return true;
+    default: return false;
+  }
+}
+
 // A texel's stored value as RGBA: TEXA for 24- and 16-bit texels, the CLUT for indices.
 inline Rgba DecodeTexel(const Ctx& c, u32 raw) {
   switch (c.tex0.PSM()) {

@@ -35,10 +35,11 @@ struct ClutRuns {
 ClutRuns ClutRunsOf(const Ctx& c) {
   ClutRuns r;
   const u32 psm = c.tex0.PSM(), cpsm = c.tex0.CPSM();
-  if (!IsIndexed(psm)) return r;
-  const u32 indices = IsIndexed8(psm) ? 256 : 16;
+  if (IsDirectTexture(psm)) return r;
+  // A reserved mode's texel is a whole word: any entry.
+  const u32 indices = IsIndexed8(psm) ? 256 : IsIndexed(psm) ? 16 : 512;
   if ((cpsm == PSMCT32 || cpsm == PSMCT24) && c.tex0.CSM() == 0) {  // ((CSA & 15) * 16 + index) & 255, and + 256
-    if (indices == 256) {
+    if (indices >= 256) {
       r.Add(0, 512);
     } else {
       r.Add((c.tex0.CSA() & 15) * 16, 16);

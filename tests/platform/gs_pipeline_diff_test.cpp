@@ -299,6 +299,12 @@ void FillRandom(Rng& r) {
   }
 }
 
+// Batches of a seeded case: `least`, or a longer run's GS_DIFF_BATCHES over `divisor`.
+u32 Batches(u32 least, u32 divisor) {
+  const char* env = std::getenv("GS_DIFF_BATCHES");
+  return env ? std::max(least, u32(std::strtoul(env, nullptr, 10)) / divisor) : least;
+}
+
 // Runs seeded batches through both pipelines and reports the first byte that differs.
 // The GIF's vertex loops draw through the copy ForceSsePipeline picks, so that the cases below
 // run each copy behind the GIF too.
@@ -328,14 +334,70 @@ TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
   EXPECT_GT(drawn, 100000u);  // the batches really draw
 }
 
+// Seeded batches whose register writes fall between the kicks of a primitive's vertices, not
+// only between primitives: a few fields of either context's state, PRMODE and PRMODECONT (the
+// drawing context and attributes switched inside a strip or fan), TEX2 with its CLUT load, a
+// word written again after another (the state back to words decoded before), and uploads;
+// every primitive type, strips and fans of up to ten kicks.
+TEST_P(GsPipelineDiff, RegisterWritesBetweenKicksDrawAsReference) {
+  const u32 batches = Batches(60, 10);
+  Rng r{0x510e527fade682d1ull};
+  FillRandom(r);
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    std::vector<Write> w;
+    RandomState(r, 0, &w);
+    RandomState(r, 1, &w);
+    for (u32 i = 0; i < 40; ++i) {
+      constexpr u32 kTypes[] = {gs::kPoint, gs::kLine, gs::kLineStrip, gs::kTriangle, gs::kTriStrip, gs::kTriFan,
+                                gs::kTriStrip, gs::kTriFan, gs::kSprite, gs::kSprite};
+      w.push_back({gs::PRIM, Bits(0, 3, r.Pick(kTypes)) | Bits(3, 8, r.Next())});
+      const u32 radius = r.Chance(80) ? 1 + r.Below(12) : 1 + r.Below(100);
+      const u32 cx = 2048 + 16 + r.Below(300), cy = 2048 + 16 + r.Below(300);
+      for (u32 k = 1 + r.Below(10); k-- > 0;) {
+        RandomVertex(r, cx, cy, radius, &w);
+        if (!r.Chance(35)) continue;
+        switch (r.Below(6)) {
+          case 0: case 1: {  // a few fields of one context's state
+            std::vector<Write> state;
+            RandomState(r, r.Below(2), &state);
+            for (u32 n = 1 + r.Below(3); n-- > 0;) w.push_back(state[r.Below(u32(state.size()))]);
+            break;
+          }
+          case 2:
+            w.push_back({gs::PRMODE, Bits(3, 8, r.Next())});
+            if (r.Chance(30)) w.push_back({gs::PRMODECONT, r.Below(2)});
+            break;
+          case 3: {  // a word written before, again
+            const Write& again = w[r.Below(u32(w.size()))];
+            if (again.reg != gs::PRIM && again.reg != gs::TRXDIR && again.reg != gs::HWREG) w.push_back(again);
+            break;
+          }
+          case 4:
+            w.push_back({r.Chance(50) ? gs::TEX2_1 : gs::TEX2_2,
+                         Bits(20, 6, r.Pick(kTexPsms)) | Bits(37, 14, r.Pick(kTexPages) * 32 + r.Below(32)) |
+                             Bits(51, 4, r.Pick(kClutPsms)) | Bits(55, 1, r.Chance(15)) | Bits(56, 5, r.Below(32)) |
+                             Bits(61, 3, r.Below(6))});
+            break;
+          default: RandomUpload(r, &w); break;
+        }
+      }
+    }
+    u8 expected = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+  }
+  EXPECT_GT(drawn, 400000u);  // the batches really draw
+}
+
 // Batches of textured and untextured primitives of the specialised pipeline whose frame, Z
 // buffer, textures and CLUT lie in a few pages, so that primitives draw into the textures
 // others read again soon after, now and then with an upload between; the two copies of the
 // pipeline draw in turn, switching anywhere between register writes, each keeping its own
 // decoded state and texture across the other's draws.
 TEST_P(GsPipelineDiff, TexturesDrawnIntoByEitherCopyDrawAsReference) {
-  u32 batches = 300;
-  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
+  const u32 batches = Batches(300, 10);
   Rng r{0x3c6ef372fe94f82bull};
   FillRandom(r);
   const bool two = gs::detail::Avx2PipelineChosen();
@@ -440,8 +502,7 @@ TEST_P(GsPipelineDiff, TexturesWrittenUnderAnotherTextureDrawAsReference) {
 // `min_drawn` pixels.
 template <class Fn>
 void RunNarrowedBatches(u64 seed, Fn primitive, u64 min_drawn = 100000) {
-  u32 batches = 60;
-  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
+  const u32 batches = Batches(60, 10);
   Rng r{seed};
   FillRandom(r);
   u64 drawn = 0;
@@ -2301,6 +2362,49 @@ TEST_P(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
   }
 }
 
+// A texture drawn by a sprite, then by a second sprite of the same state after a CLUT load
+// through the other context's TEX0 or TEX2 changed the entries its texels look up: the second
+// reads the new entries, as the reference's. Every format whose texels go through the CLUT (8-
+// and 4-bit indices, their high-bit forms, and the reserved modes, whose whole words index
+// it), CLUTs of 32 and 16 bits, stored as 16 x 16 or as a row at TEXCLUT's place.
+TEST_P(GsPipelineDiff, ClutLoadsBetweenPrimitivesOfOneStateReachTheNext) {
+  constexpr u32 kPsms[] = {gs::PSMT8, gs::PSMT4, gs::PSMT8H, gs::PSMT4HL, gs::PSMT4HH, 0x03, 0x0b, 0x3f};
+  constexpr u32 kCbp[] = {20 * 32, 21 * 32};
+  Rng r{0x3c6ef372fe94f82bull};
+  for (const u32 psm : kPsms)
+    for (const u32 cpsm : {gs::PSMCT32, gs::PSMCT16})
+      for (const u32 csm : {0u, 1u})
+        for (const u32 loader : {gs::TEX0_2, gs::TEX2_2}) {
+          SCOPED_TRACE(testing::Message() << "psm " << psm << " cpsm " << cpsm << " csm " << csm << " loader " << loader);
+          FillRandom(r);
+          const u32 csa = r.Below(32);
+          const u64 clut = Bits(51, 4, cpsm) | Bits(55, 1, csm) | Bits(56, 5, csa) | Bits(61, 3, 1);
+          std::vector<Write> w = {
+              {gs::FRAME_1, Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)},
+              {gs::SCISSOR_1, Bits(16, 11, 63) | Bits(48, 11, 31)},
+              {gs::XYOFFSET_1, 0},
+              {gs::TEXCLUT, Bits(0, 6, 2) | Bits(6, 6, r.Below(4)) | Bits(12, 10, r.Below(64))},
+              {gs::TEXA, Bits(0, 8, r.Next()) | Bits(32, 8, r.Next())},
+              // The texture, 8 x 8 texels stored as they are (DECAL), with its CLUT loaded.
+              {gs::TEX0_1, Bits(0, 14, 10 * 32) | Bits(14, 6, 1) | Bits(20, 6, psm) | Bits(26, 4, 3) | Bits(30, 4, 3) |
+                               Bits(34, 1, 1) | Bits(35, 2, 1) | Bits(37, 14, kCbp[0]) | clut},
+              {gs::TEX0_2, Bits(20, 6, gs::PSMT8) | Bits(37, 14, kCbp[0]) | clut},
+              {gs::PRIM, gs::kSprite | Bits(4, 1, 1) | Bits(8, 1, 1)},
+          };
+          for (u32 sprite = 0; sprite < 2; ++sprite) {
+            if (sprite == 1) {  // the other CLUT, loaded by context 2's register
+              const u64 tex0 = Bits(20, 6, gs::PSMT8) | Bits(37, 14, kCbp[1]) | clut;
+              w.push_back({loader, tex0});
+            }
+            for (u32 v = 0; v < 2; ++v) {
+              w.push_back({gs::UV, Bits(0, 14, v * 128) | Bits(16, 14, v * 128)});
+              w.push_back({gs::XYZ2, Bits(0, 16, (sprite * 16 + v * 8) * 16) | Bits(16, 16, v * 8 * 16)});
+            }
+          }
+          ExpectDrawnAsReference(w, 127);
+        }
+}
+
 // A GS reset, through CSR or whole, between two primitives returns every register to
 // power-on: the second primitive, written with nothing but PRIM and its vertices, draws under
 // the reset state (a 32-bit frame at page 0 and a one-pixel scissor), not under the first one's.
@@ -2919,8 +3023,7 @@ TEST_P(GsPipelineDiff, PackedTrianglesAroundTheDepthFirstBoundsDrawAsReference) 
 // upload of IMAGE data over the triangles, a sprite or a line, or nothing; local memory is compared
 // as soon as the last transfer returns.
 TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
-  u32 batches = 40;
-  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 20);
+  const u32 batches = Batches(40, 20);
   Rng r{0x5be0cd19137e2179ull};
   FillRandom(r);
   u64 drawn = 0;
@@ -3007,8 +3110,7 @@ TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
 // transfer a FINISH, SIGNAL (acknowledged) or LABEL write, a switch of the copy, of the AVX2 copy's
 // lanes or to the reference rasteriser, or a reset.
 TEST_P(GsPipelineDiff, GifVertexLoopsWrittenBeforeWhatFollowsAsReference) {
-  u32 batches = 120;
-  if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = std::max(batches, u32(std::strtoul(env, nullptr, 10)) / 10);
+  const u32 batches = Batches(120, 10);
   const bool two = gs::detail::Avx2PipelineChosen();
   Rng r{0x1f83d9abfb41bd6bull};
   FillRandom(r);
