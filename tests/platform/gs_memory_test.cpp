@@ -247,6 +247,37 @@ TEST(GsMemory, FourBitHostTransferAndLocalCopy) {
   for (u32 x = 1; x < 8; ++x) EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 100, 1, x, 0), x + 9) << x;
 }
 
+// A transfer goes on with the rectangle, position and buffer TRXDIR started it with: BITBLTBUF,
+// TRXPOS and TRXREG written while it runs (setting up the next one) move none of its pixels,
+// and it still ends after its own RRW x RRH pixels, host-to-local and local-to-host.
+TEST(GsMemory, TransfersKeepTheRegistersTheyStartedWith) {
+  gs::Reset();
+  gs::WriteRegister(gs::BITBLTBUF, (u64{64} << 32) | (u64{1} << 48) | (u64{gs::PSMCT32} << 56));
+  gs::WriteRegister(gs::TRXPOS, (u64{8} << 32) | (u64{4} << 48));
+  gs::WriteRegister(gs::TRXREG, 4 | (u64{2} << 32));
+  gs::WriteRegister(gs::TRXDIR, 0);
+  gs::WriteRegister(gs::HWREG, 0x0000000200000001ull);
+  gs::WriteRegister(gs::BITBLTBUF, (u64{96} << 32) | (u64{2} << 48) | (u64{gs::PSMCT16} << 56));
+  gs::WriteRegister(gs::TRXPOS, (u64{30} << 32) | (u64{20} << 48));
+  gs::WriteRegister(gs::TRXREG, 1 | (u64{1} << 32));
+  for (u64 i = 3; i < 11; i += 2) gs::WriteRegister(gs::HWREG, i | ((i + 1) << 32));
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 64, 1, 8 + i % 4, 4 + i / 4), i + 1) << i;
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 64, 1, 12, 4), 0u);  // the ninth and tenth words were dropped
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 64, 1, 8, 6), 0u);
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT16, 96, 2, 30, 20), 0u);
+  // Reading the same eight pixels back, with the registers rewritten after the first word.
+  gs::WriteRegister(gs::BITBLTBUF, 64 | (u64{1} << 16) | (u64{gs::PSMCT32} << 24));
+  gs::WriteRegister(gs::TRXPOS, 8 | (u64{4} << 16));
+  gs::WriteRegister(gs::TRXREG, 4 | (u64{2} << 32));
+  gs::WriteRegister(gs::TRXDIR, 1);
+  u64 words[8] = {};
+  EXPECT_EQ(gs::ReadTransfer(words, 1), 1u);
+  gs::WriteRegister(gs::BITBLTBUF, 96 | (u64{2} << 16) | (u64{gs::PSMCT16} << 24));
+  gs::WriteRegister(gs::TRXREG, 1 | (u64{1} << 32));
+  EXPECT_EQ(gs::ReadTransfer(words + 1, 7), 3u);
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(words[i], (u64{2 * i + 2} << 32) | (2 * i + 1)) << i;
+}
+
 // The n-bit field at bit `at` of a little-endian byte stream.
 u32 StreamBits(const std::vector<u8>& s, u32 at, u32 n) {
   u64 v = 0;
