@@ -3011,6 +3011,39 @@ TEST_P(GsPipelineDiff, TexturesRewrittenByTransfersDrawAsReference) {
   EXPECT_GT(drawn, 50000u);
 }
 
+// 16-bit frames under the states Plain16BitFramesDrawAsReference leaves out, on EdgeBuffers:
+// the destination alpha test on the frame's alpha bit, frame masks (on the bits a 16-bit pixel
+// keeps or not), every alpha test and failure mode, every blend with PABE, FBA, dithering
+// through any DIMX matrix, the colour clamped or wrapped; untextured and textured sprites and
+// triangles, flat and Gouraud, with no depth buffer or a Z32, Z24 or Z16 one.
+TEST_P(GsPipelineDiff, SixteenBitFramesUnderEveryWriterStateDrawAsReference) {
+  RunNarrowedBatches(0x510e527fade682d1ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    u32 fbp, fbw, zbp;
+    EdgeBuffers(r, &fbp, &fbw, &zbp);
+    const u32 fbmsk = r.Pick({0u, 0u, 0x80000000u, 0x7fffffffu, 0x00f8f8f8u, 0x07070707u, r.Next()});
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, fbw) | Bits(24, 6, r.Pick({gs::PSMCT16, gs::PSMCT16S})) |
+                                  Bits(32, 32, fbmsk)});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, zbp) | Bits(24, 4, r.Pick({0u, 1u, 2u, 10u})) | Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(40)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                 Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(50)) | Bits(15, 1, r.Below(2)) |
+                                 Bits(16, 1, r.Chance(60)) | Bits(17, 2, 1 + r.Below(3))});
+    w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+    w.push_back({gs::XYOFFSET_1, 0});
+    w.push_back({gs::FBA_1, r.Chance(30)});
+    w.push_back({gs::PABE, r.Chance(40)});
+    w.push_back({gs::DTHE, r.Chance(70)});
+    w.push_back({gs::PRMODECONT, 1});
+    const bool sprite = r.Chance(40);
+    w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(60)) |
+                               Bits(4, 1, r.Chance(30)) | Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(70)) |
+                               Bits(8, 1, r.Chance(50))});
+    const u32 radius = r.Chance(80) ? 1 + r.Below(16) : 1 + r.Below(100);
+    const u32 cx = 160 + r.Below(1700), cy = 160 + r.Below(1700);
+    for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) RandomVertex(r, cx, cy, radius, &w);
+  });
+}
+
 // Triangle lists, strips and fans sent through the GIF as PACKED vertex loops: overlapping
 // triangles (later ones depth-tested against the Z of earlier ones, ties included), some large or
 // drawing into their own texture's pages (drawn by other paths in the same loop), some kicks with
