@@ -17,9 +17,9 @@ void Advance(u32 rrw, u32 rrh) {
 
 // Local-to-local copy, in the pixel order TRXPOS.DIR gives (it matters when the areas overlap).
 void CopyLocal() {
-  BitbltbufReg b{g.regs[BITBLTBUF]};
-  TrxposReg p{g.regs[TRXPOS]};
-  TrxregReg r{g.regs[TRXREG]};
+  BitbltbufReg b{g.xfer.bitbltbuf};
+  TrxposReg p{g.xfer.trxpos};
+  TrxregReg r{g.xfer.trxreg};
   u32 w = r.RRW(), h = r.RRH();
   bool right_to_left = p.DIR() & 2, bottom_to_top = p.DIR() & 1;
   for (u32 j = 0; j < h; ++j) {
@@ -35,7 +35,10 @@ void CopyLocal() {
 
 void StartTransfer(u32 xdir) {
   g.xfer = Transfer{};
-  TrxregReg r{g.regs[TRXREG]};
+  g.xfer.bitbltbuf = g.regs[BITBLTBUF];
+  g.xfer.trxpos = g.regs[TRXPOS];
+  g.xfer.trxreg = g.regs[TRXREG];
+  TrxregReg r{g.xfer.trxreg};
   bool empty = r.RRW() == 0 || r.RRH() == 0;
   switch (xdir) {
     case 0: case 1:
@@ -51,9 +54,9 @@ void StartTransfer(u32 xdir) {
 
 void TransferWrite(const u8* bytes, u32 n) {
   if (!g.xfer.active || g.xfer.dir != 0) return;  // data without a host-to-local transfer is dropped
-  BitbltbufReg b{g.regs[BITBLTBUF]};
-  TrxposReg p{g.regs[TRXPOS]};
-  TrxregReg r{g.regs[TRXREG]};
+  BitbltbufReg b{g.xfer.bitbltbuf};
+  TrxposReg p{g.xfer.trxpos};
+  TrxregReg r{g.xfer.trxreg};
   u32 psm = b.DPSM(), bp = b.DBP(), bw = b.DBW(), bits = TransferBits(psm);
   auto put = [&](u32 v) {
     WritePixel(psm, bp, bw, (p.DSAX() + g.xfer.x) & kCoordMask, (p.DSAY() + g.xfer.y) & kCoordMask, v);
@@ -85,9 +88,9 @@ using namespace detail;
 
 u32 ReadTransfer(u64* dst, u32 count) {
   if (!g.xfer.active || g.xfer.dir != 1) return 0;
-  BitbltbufReg b{g.regs[BITBLTBUF]};
-  TrxposReg p{g.regs[TRXPOS]};
-  TrxregReg r{g.regs[TRXREG]};
+  BitbltbufReg b{g.xfer.bitbltbuf};
+  TrxposReg p{g.xfer.trxpos};
+  TrxregReg r{g.xfer.trxreg};
   u32 psm = b.SPSM(), bits = TransferBits(psm);
   u64 pixel_mask = bits == 32 ? 0xffffffffu : (u64{1} << bits) - 1;
   u32 produced = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gs/gif.h"
@@ -245,5 +246,117 @@ TEST(GsMemory, FourBitHostTransferAndLocalCopy) {
   EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 100, 1, 0, 0), 10u);
   for (u32 x = 1; x < 8; ++x) EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 100, 1, x, 0), x + 9) << x;
 }
+
+// A transfer goes on with the rectangle, position and buffer TRXDIR started it with: BITBLTBUF,
+// TRXPOS and TRXREG written while it runs (setting up the next one) move none of its pixels,
+// and it still ends after its own RRW x RRH pixels, host-to-local and local-to-host.
+TEST(GsMemory, TransfersKeepTheRegistersTheyStartedWith) {
+  gs::Reset();
+  gs::WriteRegister(gs::BITBLTBUF, (u64{64} << 32) | (u64{1} << 48) | (u64{gs::PSMCT32} << 56));
+  gs::WriteRegister(gs::TRXPOS, (u64{8} << 32) | (u64{4} << 48));
+  gs::WriteRegister(gs::TRXREG, 4 | (u64{2} << 32));
+  gs::WriteRegister(gs::TRXDIR, 0);
+  gs::WriteRegister(gs::HWREG, 0x0000000200000001ull);
+  gs::WriteRegister(gs::BITBLTBUF, (u64{96} << 32) | (u64{2} << 48) | (u64{gs::PSMCT16} << 56));
+  gs::WriteRegister(gs::TRXPOS, (u64{30} << 32) | (u64{20} << 48));
+  gs::WriteRegister(gs::TRXREG, 1 | (u64{1} << 32));
+  for (u64 i = 3; i < 11; i += 2) gs::WriteRegister(gs::HWREG, i | ((i + 1) << 32));
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 64, 1, 8 + i % 4, 4 + i / 4), i + 1) << i;
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 64, 1, 12, 4), 0u);  // the ninth and tenth words were dropped
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 64, 1, 8, 6), 0u);
+  EXPECT_EQ(gs::ReadPixel(gs::PSMCT16, 96, 2, 30, 20), 0u);
+  // Reading the same eight pixels back, with the registers rewritten after the first word.
+  gs::WriteRegister(gs::BITBLTBUF, 64 | (u64{1} << 16) | (u64{gs::PSMCT32} << 24));
+  gs::WriteRegister(gs::TRXPOS, 8 | (u64{4} << 16));
+  gs::WriteRegister(gs::TRXREG, 4 | (u64{2} << 32));
+  gs::WriteRegister(gs::TRXDIR, 1);
+  u64 words[8] = {};
+  EXPECT_EQ(gs::ReadTransfer(words, 1), 1u);
+  gs::WriteRegister(gs::BITBLTBUF, 96 | (u64{2} << 16) | (u64{gs::PSMCT16} << 24));
+  gs::WriteRegister(gs::TRXREG, 1 | (u64{1} << 32));
+  EXPECT_EQ(gs::ReadTransfer(words + 1, 7), 3u);
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(words[i], (u64{2 * i + 2} << 32) | (2 * i + 1)) << i;
+}
+
+// The n-bit field at bit `at` of a little-endian byte stream.
+u32 StreamBits(const std::vector<u8>& s, u32 at, u32 n) {
+  u64 v = 0;
+  for (u32 i = 0; i < 8 && at / 8 + i < s.size(); ++i) v |= u64{s[at / 8 + i]} << (8 * i);
+  return u32((v >> (at % 8)) & ((u64{1} << n) - 1));
+}
+
+// Host-to-local transfers in every storage mode, of a rectangle wrapping at coordinate 2048 in
+// both directions over a buffer whose pages wrap past the end of local memory, the data sent
+// as two IMAGE packets in separate GIF transfers with an A+D write between them (split inside a
+// 24-bit pixel where there is one): pixel i of the rectangle (row by row) is the i-th field of
+// the stream. Read back to the host, the rectangle gives the stream again. Then a local copy
+// of the rectangle onto itself shifted one pixel right and one down, in the direction that
+// reads each source pixel before it is overwritten (DIR 3), equals the copy of a snapshot.
+struct TransferCase {
+  const char* name;
+  u32 psm, bits;
+};
+class GsTransfer : public testing::TestWithParam<TransferCase> {};
+
+TEST_P(GsTransfer, WrappingRectanglesLandAndReadBackAsTheStream) {
+  const TransferCase& c = GetParam();
+  gs::Reset();
+  constexpr u32 kW = 7, kH = 5, kX = 2045, kY = 2046, kBw = 2;
+  const u32 dbp = 16384 - 32;  // the buffer's second page is page 0
+  std::vector<u8> stream((kW * kH * c.bits + 127) / 128 * 16);
+  for (size_t i = 0; i < stream.size(); ++i) stream[i] = u8(i * 37 + 11);
+  const u32 qwc = u32(stream.size() / 16);
+  std::vector<u128> first = {gs::MakeGifTag(4, false, false, 0, gs::kPacked, 1, gs::kDescAD),
+                             {(u64{dbp} << 32) | (u64{kBw} << 48) | (u64{c.psm} << 56), gs::BITBLTBUF},
+                             {(u64{kX} << 32) | (u64{kY} << 48), gs::TRXPOS},
+                             {kW | (u64{kH} << 32), gs::TRXREG},
+                             {0, gs::TRXDIR},
+                             gs::MakeGifTag(1, false, false, 0, gs::kImage, 0, 0),
+                             {},
+                             gs::MakeGifTag(1, false, false, 0, gs::kPacked, 1, gs::kDescAD),
+                             {0x123456, gs::FOGCOL},
+                             gs::MakeGifTag(qwc - 1, true, false, 0, gs::kImage, 0, 0)};
+  std::memcpy(&first[6], stream.data(), 16);
+  std::vector<u128> rest(qwc - 1);
+  std::memcpy(rest.data(), stream.data() + 16, stream.size() - 16);
+  gs::GifTransfer(3, first.data(), u32(first.size()));
+  gs::GifTransfer(3, rest.data(), u32(rest.size()));
+  for (u32 i = 0; i < kW * kH; ++i)
+    EXPECT_EQ(gs::ReadPixel(c.psm, dbp, kBw, (kX + i % kW) & 2047, (kY + i / kW) & 2047),
+              StreamBits(stream, i * c.bits, c.bits))
+        << "pixel " << i;
+  gs::WriteRegister(gs::BITBLTBUF, dbp | (u64{kBw} << 16) | (u64{c.psm} << 24));
+  gs::WriteRegister(gs::TRXPOS, kX | (u64{kY} << 16));
+  gs::WriteRegister(gs::TRXDIR, 1);
+  std::vector<u64> words(stream.size() / 8 + 1);
+  const u32 produced = gs::ReadTransfer(words.data(), u32(words.size()));
+  EXPECT_EQ(produced, (kW * kH * c.bits + 63) / 64);
+  for (u32 i = 0; i < kW * kH; ++i)
+    EXPECT_EQ(StreamBits({reinterpret_cast<const u8*>(words.data()), reinterpret_cast<const u8*>(words.data() + produced)},
+                         i * c.bits, c.bits),
+              StreamBits(stream, i * c.bits, c.bits))
+        << "read back pixel " << i;
+  u32 before[kH][kW];
+  for (u32 y = 0; y < kH; ++y)
+    for (u32 x = 0; x < kW; ++x) before[y][x] = gs::ReadPixel(c.psm, dbp, kBw, (kX + x) & 2047, (kY + y) & 2047);
+  gs::WriteRegister(gs::BITBLTBUF, dbp | (u64{kBw} << 16) | (u64{c.psm} << 24) | (u64{dbp} << 32) |
+                                       (u64{kBw} << 48) | (u64{c.psm} << 56));
+  gs::WriteRegister(gs::TRXPOS, kX | (u64{kY} << 16) | (u64{(kX + 1) & 2047} << 32) | (u64{(kY + 1) & 2047} << 48) |
+                                    (u64{3} << 59));
+  gs::WriteRegister(gs::TRXREG, kW | (u64{kH} << 32));
+  gs::WriteRegister(gs::TRXDIR, 2);
+  for (u32 y = 0; y < kH; ++y)
+    for (u32 x = 0; x < kW; ++x)
+      EXPECT_EQ(gs::ReadPixel(c.psm, dbp, kBw, (kX + 1 + x) & 2047, (kY + 1 + y) & 2047), before[y][x])
+          << "copied pixel " << x << "," << y;
+}
+
+const TransferCase kTransferCases[] = {
+    {"Ct32", gs::PSMCT32, 32}, {"Ct24", gs::PSMCT24, 24}, {"Ct16", gs::PSMCT16, 16}, {"Ct16S", gs::PSMCT16S, 16},
+    {"T8", gs::PSMT8, 8},       {"T4", gs::PSMT4, 4},      {"T8H", gs::PSMT8H, 8},    {"T4HL", gs::PSMT4HL, 4},
+    {"T4HH", gs::PSMT4HH, 4},  {"Z32", gs::PSMZ32, 32},   {"Z24", gs::PSMZ24, 24},   {"Z16", gs::PSMZ16, 16},
+    {"Z16S", gs::PSMZ16S, 16}};
+INSTANTIATE_TEST_SUITE_P(Modes, GsTransfer, testing::ValuesIn(kTransferCases),
+                         [](const testing::TestParamInfo<TransferCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -3016,6 +3016,138 @@ TEST_P(GsPipelineDiff, PackedTrianglesAroundTheDepthFirstBoundsDrawAsReference) 
   }
 }
 
+// Textures read by the specialised pipeline (and decoded for it), then rewritten by transfers,
+// then drawn again: host-to-local data from HWREG writes or from IMAGE packets split over
+// several GIF transfers with an A+D register write between them, and local-to-local copies in
+// each TRXPOS direction over overlapping areas, in every storage mode (the texture's own or
+// another sharing its words), rectangles wrapping at coordinate 2048, crossing the buffer width
+// and the end of local memory, where the textures also lie. The second drawing must show the
+// new texels, as the reference's does.
+TEST_P(GsPipelineDiff, TexturesRewrittenByTransfersDrawAsReference) {
+  Rng r{0x1b873593cc9e2d51ull};
+  FillRandom(r);
+  u64 drawn = 0;
+  for (u32 b = 0; b < 30; ++b) {
+    g_gif_transfers.clear();
+    std::vector<Write> w;
+    auto put = [&](u32 reg, u64 v) { w.push_back({reg, v}); };
+    const u32 psm = r.Pick(kTexPsms), tbw = 1 + r.Below(4), tw = 3 + r.Below(4), th = 3 + r.Below(4);
+    // The texture's base: its last pages past the end of local memory at times.
+    const u32 tbp = r.Chance(50) ? (16384 - 32 * (1 + r.Below(4)) + r.Below(4) * 4) & 16383 : r.Pick(kTexPages) * 32;
+    const bool no_z = r.Chance(70);
+    put(gs::FRAME_1, Bits(16, 6, 4) | Bits(24, 6, gs::PSMCT32));
+    put(gs::ZBUF_1, Bits(0, 9, 180) | Bits(24, 4, 0) | Bits(32, 1, no_z));
+    put(gs::TEST_1, Bits(16, 1, !no_z) | Bits(17, 2, gs::kZAlways));
+    put(gs::ALPHA_1, 0);
+    put(gs::TEX1_1, 1);  // level 0, nearest
+    put(gs::CLAMP_1, 0);
+    put(gs::TEXA, Bits(0, 8, 0x40) | Bits(32, 8, 0xc0));
+    put(gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255));
+    put(gs::XYOFFSET_1, 0);
+    put(gs::PRMODECONT, 1);
+    put(gs::TEX0_1, Bits(0, 14, tbp) | Bits(14, 6, tbw) | Bits(20, 6, psm) | Bits(26, 4, tw) | Bits(30, 4, th) |
+                        Bits(34, 1, 1) | Bits(35, 2, r.Chance(70) ? gs::kDecal : gs::kModulate) |
+                        Bits(37, 14, 440 * 32) | Bits(51, 4, gs::PSMCT32) | Bits(61, 3, 1));
+    for (u32 round = 0; round < 8; ++round) {
+      // The texture drawn whole by a sprite (several rows or one) or by two triangles.
+      const u32 x = r.Below(150), y = r.Below(150), tu = 1u << tw, tv = 1u << th;
+      const u32 rgba = 0x80808080u;
+      if (r.Chance(60)) {
+        put(gs::PRIM, Bits(0, 3, gs::kSprite) | Bits(4, 1, 1) | Bits(8, 1, 1));
+        PushTexturedVertex(w, false, rgba, 0, 0, 0, 0, x * 16, y * 16, 0);
+        PushTexturedVertex(w, false, rgba, 0, 0, tu * 16, r.Chance(10) ? 16 : tv * 16, (x + tu) * 16,
+                           (y + (r.Chance(10) ? 1 : tv)) * 16, 0);
+      } else {
+        put(gs::PRIM, Bits(0, 3, gs::kTriStrip) | Bits(4, 1, 1) | Bits(8, 1, 1));
+        for (u32 v = 0; v < 4; ++v)
+          PushTexturedVertex(w, false, rgba, 0, 0, (v & 1) * tu * 16, (v >> 1) * tv * 16, (x + (v & 1) * tu) * 16,
+                             (y + (v >> 1) * tv) * 16, 0);
+      }
+      // A transfer over the texture's texels, in its storage mode or another one on its pages.
+      const u32 dpsm = r.Chance(50) ? psm : r.Pick(kTexPsms);
+      const u32 dbw = r.Chance(70) ? tbw : r.Below(5);
+      const u32 rw = 1 + r.Below(r.Chance(80) ? 24 : 90), rh = 1 + r.Below(24);
+      const auto at = [&](u32 extent) { return r.Chance(15) ? 2048 - 1 - r.Below(16) : r.Below(extent); };
+      const u32 dx = at(1u << tw), dy = at(1u << th);
+      const u32 kind = r.Below(3);
+      if (kind == 2) {  // local to local, the source overlapping the destination or elsewhere
+        const bool overlap = r.Chance(70);
+        const u32 spsm = r.Chance(80) ? dpsm : r.Pick(kTexPsms);
+        const u32 sbp = overlap ? tbp : r.Pick(kTexPages) * 32;
+        const u32 sx = overlap ? (dx + r.Below(9) - 4) & 2047 : r.Below(64);
+        const u32 sy = overlap ? (dy + r.Below(9) - 4) & 2047 : r.Below(64);
+        put(gs::BITBLTBUF, Bits(0, 14, sbp) | Bits(16, 6, dbw) | Bits(24, 6, spsm) | Bits(32, 14, tbp) |
+                               Bits(48, 6, dbw) | Bits(56, 6, dpsm));
+        put(gs::TRXPOS, Bits(0, 11, sx) | Bits(16, 11, sy) | Bits(32, 11, dx) | Bits(48, 11, dy) | Bits(59, 2, r.Below(4)));
+        put(gs::TRXREG, Bits(0, 12, rw) | Bits(32, 12, rh));
+        put(gs::TRXDIR, 2);
+        continue;
+      }
+      put(gs::BITBLTBUF, Bits(32, 14, tbp) | Bits(48, 6, dbw) | Bits(56, 6, dpsm));
+      put(gs::TRXPOS, Bits(32, 11, dx) | Bits(48, 11, dy));
+      put(gs::TRXREG, Bits(0, 12, rw) | Bits(32, 12, rh));
+      put(gs::TRXDIR, 0);
+      const u32 words = (rw * rh * gs::detail::TransferBits(dpsm) + 63) / 64;
+      if (kind == 0) {
+        for (u32 i = 0; i < words; ++i) put(gs::HWREG, (u64{r.Next()} << 32) | r.Next());
+        continue;
+      }
+      // IMAGE packets: the data split at a random quadword, the two parts in separate GIF
+      // transfers, a PACKED A+D write of a register the transfer does not read between them.
+      const u32 qwords = (words + 1) / 2, first = r.Below(qwords + 1);
+      std::vector<u128> t1, t2;
+      t1.push_back(PacketTag(first, gs::kImage, 0, 0));
+      for (u32 i = 0; i < first; ++i) t1.push_back(u128{(u64{r.Next()} << 32) | r.Next(), (u64{r.Next()} << 32) | r.Next()});
+      t1.push_back(PacketTag(1, gs::kPacked, 1, gs::kDescAD));
+      t1.push_back(AdQuadword(r.Chance(50) ? gs::TEXFLUSH : gs::FOGCOL, r.Next()));
+      t2.push_back(PacketTag(qwords - first, gs::kImage, 0, 0));
+      for (u32 i = first; i < qwords; ++i) t2.push_back(u128{(u64{r.Next()} << 32) | r.Next(), (u64{r.Next()} << 32) | r.Next()});
+      w.push_back({kGifTransfer, g_gif_transfers.size()});
+      g_gif_transfers.push_back(std::move(t1));
+      w.push_back({kGifTransfer, g_gif_transfers.size()});
+      g_gif_transfers.push_back(std::move(t2));
+    }
+    u8 expected = 0;
+    const u32 diff = FirstDifference(w, &expected, &drawn);
+    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
+                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+  }
+  EXPECT_GT(drawn, 50000u);
+}
+
+// 16-bit frames under the states Plain16BitFramesDrawAsReference leaves out, on EdgeBuffers:
+// the destination alpha test on the frame's alpha bit, frame masks (on the bits a 16-bit pixel
+// keeps or not), every alpha test and failure mode, every blend with PABE, FBA, dithering
+// through any DIMX matrix, the colour clamped or wrapped; untextured and textured sprites and
+// triangles, flat and Gouraud, with no depth buffer or a Z32, Z24 or Z16 one.
+TEST_P(GsPipelineDiff, SixteenBitFramesUnderEveryWriterStateDrawAsReference) {
+  RunNarrowedBatches(0x510e527fade682d1ull, [](Rng& r, std::vector<Write>* out) {
+    std::vector<Write>& w = *out;
+    u32 fbp, fbw, zbp;
+    EdgeBuffers(r, &fbp, &fbw, &zbp);
+    const u32 fbmsk = r.Pick({0u, 0u, 0x80000000u, 0x7fffffffu, 0x00f8f8f8u, 0x07070707u, r.Next()});
+    w.push_back({gs::FRAME_1, Bits(0, 9, fbp) | Bits(16, 6, fbw) | Bits(24, 6, r.Pick({gs::PSMCT16, gs::PSMCT16S})) |
+                                  Bits(32, 32, fbmsk)});
+    w.push_back({gs::ZBUF_1, Bits(0, 9, zbp) | Bits(24, 4, r.Pick({0u, 1u, 2u, 10u})) | Bits(32, 1, r.Chance(20))});
+    w.push_back({gs::TEST_1, Bits(0, 1, r.Chance(40)) | Bits(1, 3, r.Below(8)) | Bits(4, 8, r.Next()) |
+                                 Bits(12, 2, r.Below(4)) | Bits(14, 1, r.Chance(50)) | Bits(15, 1, r.Below(2)) |
+                                 Bits(16, 1, r.Chance(60)) | Bits(17, 2, 1 + r.Below(3))});
+    w.push_back({gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)});
+    w.push_back({gs::XYOFFSET_1, 0});
+    w.push_back({gs::FBA_1, r.Chance(30)});
+    w.push_back({gs::PABE, r.Chance(40)});
+    w.push_back({gs::DTHE, r.Chance(70)});
+    w.push_back({gs::PRMODECONT, 1});
+    const bool sprite = r.Chance(40);
+    w.push_back({gs::PRIM, Bits(0, 3, sprite ? gs::kSprite : gs::kTriangle) | Bits(3, 1, r.Chance(60)) |
+                               Bits(4, 1, r.Chance(30)) | Bits(5, 1, r.Chance(15)) | Bits(6, 1, r.Chance(70)) |
+                               Bits(8, 1, r.Chance(50))});
+    const u32 radius = r.Chance(80) ? 1 + r.Below(16) : 1 + r.Below(100);
+    const u32 cx = 160 + r.Below(1700), cy = 160 + r.Below(1700);
+    for (u32 v = 0; v < (sprite ? 2u : 3u); ++v) RandomVertex(r, cx, cy, radius, &w);
+  });
+}
+
 // Triangle lists, strips and fans sent through the GIF as PACKED vertex loops: overlapping
 // triangles (later ones depth-tested against the Z of earlier ones, ties included), some large or
 // drawing into their own texture's pages (drawn by other paths in the same loop), some kicks with

@@ -70,6 +70,17 @@ const CacheCase kCases[] = {
        std::memcpy(mem + gs::PixelAddress(gs::PSMCT32, kTex, 1, 5, 6), &v, 4);
      },
      5, 6, 0x55667788u},
+    // Local memory cleared: the same registers written again show texels of 0 over a frame of 0.
+    {"Reset", gs::PSMCT32,
+     [] {
+       gs::Reset();
+       WriteRegister(gs::FRAME_1, u64{1} << 16);
+       WriteRegister(gs::SCISSOR_1, (u64{63} << 16) | (u64{63} << 48));
+       WriteRegister(gs::TEX1_1, 1);
+       WriteRegister(gs::TEXA, 0x40 | (u64{0xc0} << 32));
+       WriteRegister(gs::TEX0_1, Tex0(kTex, gs::PSMCT32, 1));
+     },
+     2, 3, 0},
     {"HostTransfer", gs::PSMCT32,
      [] {
        WriteRegister(gs::BITBLTBUF, (u64{kTex} << 32) | (u64{1} << 48));  // PSMCT32, width 64
@@ -258,9 +269,10 @@ void TexturedQuad(u32 x0, u32 y0) {  // the 8x8 texture over pixels [x0, x0 + 8)
   vertex(0, 0, x0, y0), vertex(8, 0, x0 + 8, y0), vertex(0, 8, x0, y0 + 8);
   vertex(8, 0, x0 + 8, y0), vertex(0, 8, x0, y0 + 8), vertex(8, 8, x0 + 8, y0 + 8);
 }
-// An untextured triangle over part of pixels [x0, x0 + 8) x [y0, y0 + 8) of the buffers FRAME_1
-// `frame` and, when `zbuf` is not 0, ZBUF_1 `zbuf`, its depth always written.
-void TriangleInto(u64 frame, u64 zbuf, u32 x0, u32 y0) {
+// An untextured triangle over part of pixels [x0, x0 + 8) x [y0, y0 + 8) (a sprite over all of
+// them when `sprite`) of the buffers FRAME_1 `frame` and, when `zbuf` is not 0, ZBUF_1 `zbuf`,
+// its depth always written.
+void TriangleInto(u64 frame, u64 zbuf, u32 x0, u32 y0, bool sprite = false) {
   WriteRegister(gs::SCISSOR_1, (u64{2047} << 16) | (u64{2047} << 48));
   WriteRegister(gs::FRAME_1, frame);
   if (zbuf) {
@@ -268,11 +280,17 @@ void TriangleInto(u64 frame, u64 zbuf, u32 x0, u32 y0) {
     WriteRegister(gs::TEST_1, (1 << 16) | (1 << 17));  // depth test always
   }
   const u64 z = u64{0x12345678u} << 32;
-  WriteRegister(gs::PRIM, gs::kTriangle);
   WriteRegister(gs::RGBAQ, 0x80405060u);
-  WriteRegister(gs::XYZ2, Xy(x0 + 1, y0) | z);
-  WriteRegister(gs::XYZ2, Xy(x0 + 8, y0 + 2) | z);
-  WriteRegister(gs::XYZ2, Xy(x0 + 3, y0 + 8) | z);
+  if (sprite) {
+    WriteRegister(gs::PRIM, gs::kSprite);
+    WriteRegister(gs::XYZ2, Xy(x0, y0) | z);
+    WriteRegister(gs::XYZ2, Xy(x0 + 8, y0 + 8) | z);
+  } else {
+    WriteRegister(gs::PRIM, gs::kTriangle);
+    WriteRegister(gs::XYZ2, Xy(x0 + 1, y0) | z);
+    WriteRegister(gs::XYZ2, Xy(x0 + 8, y0 + 2) | z);
+    WriteRegister(gs::XYZ2, Xy(x0 + 3, y0 + 8) | z);
+  }
   WriteRegister(gs::TEST_1, 0);
   WriteRegister(gs::FRAME_1, kFramePage | (u64{1} << 16));
   WriteRegister(gs::SCISSOR_1, (u64{63} << 16) | (u64{63} << 48));
@@ -346,6 +364,15 @@ const WatchCase kWatchCases[] = {
        // Z block 0 of the page, the texture's, holds pixels (32, 16) to (39, 23).
        TriangleInto(FrameWord(4, 1, gs::PSMCT32), ZbufWord(kTex / 32, gs::PSMZ32), 32, 16);
      }},
+    // Sprite fills: Z alone (every frame bit masked) into the texture's page through the Z
+    // buffer, and green alone (the other bits masked) into the texture's texels.
+    {"DepthOnlySpriteIntoTheTexture", gs::PSMCT32,
+     [] {
+       TriangleInto(FrameWord(4, 1, gs::PSMCT32) | (u64{0xffffffffu} << 32), ZbufWord(kTex / 32, gs::PSMZ32), 32, 16,
+                    true);
+     }},
+    {"GreenOnlySpriteIntoTheTexture", gs::PSMCT32,
+     [] { TriangleInto(FrameWord(kTex / 32, 1, gs::PSMCT32) | (u64{0xffff00ffu} << 32), 0, 0, 0, true); }},
     {"OtherTextureDrawnIntoTheTexture", gs::PSMCT32,
      [] {
        WriteRegister(gs::TEX0_1, Tex0(kTexB, gs::PSMCT32, 0));

@@ -17,10 +17,12 @@ struct Vertex {
   u32 u, v;  // 10.4 texel coordinates
 };
 
-// The host/local transfer in progress.
+// The host/local transfer in progress, with the BITBLTBUF, TRXPOS and TRXREG words that TRXDIR
+// started it with: writes of those registers while it runs set up the next transfer.
 struct Transfer {
   bool active = false;
   u32 dir = 0;  // 0 host->local, 1 local->host
+  u64 bitbltbuf = 0, trxpos = 0, trxreg = 0;
   u32 x = 0, y = 0;
   u32 pending = 0;     // bits waiting for a whole pixel (24-bit host data)
   u32 pending_bits = 0;
