@@ -2513,7 +2513,8 @@ TEST_P(GsPipelineDiff, TextureCoordinatesOutOfRangeDrawAsReference) {
 // kept; GEQUAL and GREATER (ties included), Z written or masked, blended or not, with no alpha
 // test, one that fails every pixel under each failure mode (groups whose words all go back as
 // they were) or one that fails some; small triangles packed across rows (tested a group at a
-// time or depth first), and wide ones written by spans from every pixel of a group.
+// time or depth first), and wide ones written by spans from every pixel of a group. Each case
+// drawn with the AVX-512 lanes and again without.
 TEST_P(GsPipelineDiff, GroupDepthAtTheEndsOfTheZRangeDrawsAsReference) {
   struct Case {
     u32 zpsm, z;
@@ -2570,12 +2571,18 @@ TEST_P(GsPipelineDiff, GroupDepthAtTheEndsOfTheZRangeDrawsAsReference) {
         }
       }
     }
-    u8 expected = 0;
-    u64 drawn = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    EXPECT_EQ(diff, gs::kLocalMemorySize) << "Z " << k.z << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
-    EXPECT_GT(drawn, 10000u) << "Z " << k.z;
+    // With the AVX-512 lanes (their Z converted as unsigned) and without.
+    for (const bool avx2_lanes : {false, true}) {
+      gs::detail::ForceAvx2Lanes(avx2_lanes);
+      u8 expected = 0;
+      u64 drawn = 0;
+      const u32 diff = FirstDifference(w, &expected, &drawn);
+      EXPECT_EQ(diff, gs::kLocalMemorySize) << "Z " << k.z << (avx2_lanes ? " (without the AVX-512 lanes)" : "")
+                                            << ": byte " << diff << " is " << u32(gs::LocalMemory()[diff])
+                                            << ", reference " << u32(expected);
+      EXPECT_GT(drawn, 10000u) << "Z " << k.z;
+    }
+    gs::detail::ForceAvx2Lanes(false);
   }
 }
 
