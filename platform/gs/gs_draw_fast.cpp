@@ -1987,12 +1987,6 @@ static_assert(kPackWidth <= 32);
   _mm_prefetch(reinterpret_cast<const char*>(g_mem + bytes[i + n - 1]), _MM_HINT_T0);
 }
 
-// Prefetch of a row's pixels whose first and last bytes are given.
-[[gnu::always_inline]] inline void Prefetch2(u32 first, u32 last) {
-  _mm_prefetch(reinterpret_cast<const char*>(g_mem + first), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(g_mem + last), _MM_HINT_T0);
-}
-
 // The words at bytes b[0..3] of local memory, and the first n (1..4) of `v` stored back there.
 [[gnu::always_inline]] inline __m128i Gather32(const u32* b) {
   return _mm_setr_epi32(s32(Load32(b[0])), s32(Load32(b[1])), s32(Load32(b[2])), s32(Load32(b[3])));
@@ -2760,19 +2754,17 @@ template <int kTex, u32 kTfx>
   // from the optimiser in the AVX2 copy, so that a row's line part is broadcast from memory and
   // added to it, not added as a scalar and then broadcast).
   const auto page_row = [&](s32 py, U32x8* pages) {
-    const u32 row = fbase + (u32(py) >> 5) * fpages;
-    *pages = U32x8{} + row;
+    *pages = U32x8{} + (fbase + (u32(py) >> 5) * fpages);
 #ifdef GS_FAST_AVX2
     asm("" : "+x"(*pages));
 #endif
-    return row;
   };
   // Lists the `len` pixels of row py, on the row of pages whose page_row is `pages`, from box
   // column `first` on, eight at a time: in kSteps steps (1 or 2) where the box is at most
   // 8 kSteps columns wide, else as many as `len` needs. A pixel's byte is its line's part plus
   // its column's (ColumnBytes).
-  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, const U32x8& pages, u32 page, s32 py,
-                                    u32 first, u32 len) {
+  const auto list = [&]<u32 kSteps>(std::integral_constant<u32, kSteps>, const U32x8& pages, s32 py, u32 first,
+                                    u32 len) {
     const U32x8 frow = (U32x8{} + flines[py]) + pages;
     // Lists eight pixels from the k-th on, their frame bytes also left in `fbyte`; put_z lists
     // their Z bytes.
@@ -2794,18 +2786,11 @@ template <int kTex, u32 kTfx>
       Load8(ox24 + first, &ox);
       put(0, ox, &f0);
       if (kSteps == 2) put(8, ox + 128, &f8);
+      Prefetch(f0[0], pk.fbyte, n, len);
       U32x8 z0, z8;
       put_z(0, f0, &z0);
       if (kSteps == 2) put_z(8, f8, &z8);
-      if constexpr (kSteps == 1) {
-        // The last pixel's bytes worked out again from the tables, not read back from the lists.
-        const u32 last = (fcol[first + len - 1] + flines[py] + page) & p.pk_mask;
-        Prefetch2(f0[0], last);
-        Prefetch2(z0[0], ((last ^ p.pk_zflip) + p.pk_zmove) & p.pk_mask);
-      } else {
-        Prefetch(f0[0], pk.fbyte, n, len);
-        Prefetch(z0[0], pk.zbyte, n, len);
-      }
+      Prefetch(z0[0], pk.zbyte, n, len);
     } else {
       U32x8 ox = ox0 + first * 16;
       for (u32 k = 0; k < len; k += 8, ox += 128) {
@@ -2845,7 +2830,7 @@ template <int kTex, u32 kTfx>
       // A row of pages at a time (rows 32 n to 32 n + 31).
       for (s32 end; py <= t.py1;) {
         U32x8 pages;
-        const u32 page = page_row(py, &pages);
+        page_row(py, &pages);
         for (end = std::min(t.py1, py | 31); py <= end; py += ystep, oy += oy_step) {
           u32 out = NegativeLanes(row[0] | row[1] | row[2]);
           if constexpr (kSteps == 2) {
@@ -2860,7 +2845,7 @@ template <int kTex, u32 kTfx>
           for (u32 i = 0; i < 3; ++i) row[i] += down[i];
           const u32 in = ~out & box;
           if (in) {
-            list(steps, pages, page, py, u32(__builtin_ctz(in)), RunLength(in));
+            list(steps, pages, py, u32(__builtin_ctz(in)), RunLength(in));
           }
         }
       }
@@ -2874,7 +2859,8 @@ template <int kTex, u32 kTfx>
       t.RowSpan(py, &x0, &x1);
       if (x0 > x1) continue;
       U32x8 pages;
-      list(std::integral_constant<u32, 0>{}, pages, page_row(py, &pages), py, u32(x0 - t.px0), u32(x1 - x0 + 1));
+      page_row(py, &pages);
+      list(std::integral_constant<u32, 0>{}, pages, py, u32(x0 - t.px0), u32(x1 - x0 + 1));
     }
   }
   // The lanes past the last pixel are read (word 0) and coloured, then dropped.
