@@ -741,14 +741,13 @@ inline void Interleave8(__m256 r, __m256 g, __m256 b, __m256 a, __m256i* c0, __m
   *c1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(pixels, 1));
 }
 // Texture function and fog of eight pixels, pixels 0 to 3 in *c0 and 4 to 7 in *c1 (as
-// Colour4's), with `fog` their fog coefficients as f32; their texture samples by
-// sample(s, t, q, &t0, &t1), Sample8's.
-template <int kTex, u32 kTfx, class F, class S>
+// Colour4's), with `fog` their fog coefficients as f32.
+template <int kTex, u32 kTfx, class F>
 [[gnu::always_inline]] inline void Colour8(const Pipe& p, __m256 s, __m256 t, __m256 q, F fog, __m256i* c0,
-                                           __m256i* c1, S sample) {
+                                           __m256i* c1) {
   if constexpr (kTex != kNoTex) {
     __m256i t0, t1;
-    sample(s, t, q, &t0, &t1);
+    Sample8<kTex>(p, s, t, q, &t0, &t1);
     *c0 = TextureFunction2<kTfx>(p.tcc, *c0, t0);
     *c1 = TextureFunction2<kTfx>(p.tcc, *c1, t1);
   }
@@ -1752,11 +1751,9 @@ template <int kTex, u32 kTfx, class Attr, class C>
 }
 #ifdef GS_FAST_AVX2
 // ColourLanes of eight pixels whose attribute i as f32 is attr(i, bias) or attr(i) on eight
-// lanes; pixels 0 to 3 in *c0, 4 to 7 in *c1; their texture samples by `sample` (Sample8's
-// where not given).
-template <int kTex, u32 kTfx, class Attr, class S>
-[[gnu::always_inline]] inline void ColourLanes8(const Pipe& p, Attr attr, bool flat, __m256i* c0, __m256i* c1,
-                                                S sample) {
+// lanes; pixels 0 to 3 in *c0, 4 to 7 in *c1.
+template <int kTex, u32 kTfx, class Attr>
+[[gnu::always_inline]] inline void ColourLanes8(const Pipe& p, Attr attr, bool flat, __m256i* c0, __m256i* c1) {
   const __m128d e = _mm_set1_pd(1.0 / 4096);
   if (!flat) Interleave8(attr(1, e), attr(2, e), attr(3, e), attr(4, e), c0, c1);
   __m256 s = _mm256_setzero_ps(), tt = s, q = s;
@@ -1765,13 +1762,7 @@ template <int kTex, u32 kTfx, class Attr, class S>
     tt = attr(7);
     q = attr(8);
   }
-  Colour8<kTex, kTfx>(p, s, tt, q, [&] { return attr(5, e); }, c0, c1, sample);
-}
-template <int kTex, u32 kTfx, class Attr>
-[[gnu::always_inline]] inline void ColourLanes8(const Pipe& p, Attr attr, bool flat, __m256i* c0, __m256i* c1) {
-  ColourLanes8<kTex, kTfx>(p, attr, flat, c0, c1,
-                           [&](__m256 s, __m256 t, __m256 q, __m256i* t0, __m256i* t1)
-                               __attribute__((always_inline)) { Sample8<kTex>(p, s, t, q, t0, t1); });
+  Colour8<kTex, kTfx>(p, s, tt, q, [&] { return attr(5, e); }, c0, c1);
 }
 #endif
 
@@ -2496,33 +2487,6 @@ template <u32 kHalves>
   if constexpr (kHalves == 2) *t1 = BilinearPairs16(top1, bot1, PerChannel16(wpair, true), PerChannel16(fy, true));
 }
 
-// SampleLinear8 with U and V of the eight pixels side by side in one register (U in lanes 0
-// to 7): each coordinate step once for both, and one gather of eight texel pairs per row;
-// SampleLinear8 itself where some pixel's pairs do not lie where the wrap leaves them.
-[[gnu::always_inline]] inline void SampleLinear8Wide(const Pipe& p, __m256 u, __m256 v, __m256i* t0, __m256i* t1) {
-  const __m512 uv = _mm512_insertf32x8(_mm512_castps256_ps512(u), v, 1);
-  const __m512i k = _mm512_cvttps_epi32(_mm512_roundscale_ps(
-      _mm512_mul_ps(_mm512_sub_ps(uv, _mm512_set1_ps(0.5f)), _mm512_set1_ps(16.0f)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-  // WrapKept of U's lanes and of V's.
-  const auto both = [&](u32 i) {
-    const auto axis = [&](u32 a) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.wrap_kept[a][i])); };
-    return _mm512_inserti64x4(_mm512_castsi256_si512(axis(0)), axis(1), 1);
-  };
-  if (_mm512_cmpgt_epu32_mask(_mm512_sub_epi32(k, both(0)), both(1))) [[unlikely]]
-    return SampleLinear8(p, u, v, t0, t1);
-  const __m128i shift = _mm_cvtsi32_si128(s32(p.tex_wshift));
-  const auto* texels = reinterpret_cast<const long long*>(p.tex->texels);
-  const __m512i xy = _mm512_srai_epi32(k, 4), f = _mm512_and_si512(k, _mm512_set1_epi32(15));
-  const __m256i ia = _mm256_add_epi32(_mm256_sll_epi32(_mm512_extracti64x4_epi64(xy, 1), shift), _mm512_castsi512_si256(xy));
-  const __m256i ib = _mm256_add_epi32(ia, _mm256_sll_epi32(_mm256_set1_epi32(1), shift));  // rows y0 + 1
-  const __m512i top = _mm512_i32gather_epi64(ia, texels, 4), bot = _mm512_i32gather_epi64(ib, texels, 4);
-  // Each fx as 16 + 255 fx (lanes 0 to 7), and each fy (lanes 8 to 15), over their pixels' lanes.
-  const __m512i wpair = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(f, 8), f), _mm512_set1_epi32(16));
-  const __m512i t = BilinearPairs16(top, bot, PerChannel16(wpair, false), PerChannel16(f, true));
-  *t0 = _mm512_castsi512_si256(t);
-  *t1 = _mm512_extracti64x4_epi64(t, 1);
-}
-
 // TextureFunction2 of eight pixels.
 template <u32 kTfx>
 [[gnu::always_inline]] inline __m512i TextureFunction16(bool tcc, __m512i f, __m512i t) {
@@ -2707,17 +2671,13 @@ template <int kTex, u32 kTfx>
     const u32 bits = u32(_mm256_movemask_ps(_mm256_castsi256_ps(live)));
     if (!bits) continue;
     __m256i c0 = flat0123, c1 = c0;
-    const auto attr = [&](u32 a, auto... bias) {
-      if (sizeof...(bias) && a == 4 && alpha_const) return alpha8;
-      return _mm512_castps512_ps256(o.Attr<1>(t, a, bias...));
-    };
-    if constexpr (kTex == kLinearUv) {
-      ColourLanes8<kTex, kTfx>(p, attr, flat, &c0, &c1, [&](__m256 u, __m256 v, __m256, __m256i* t0, __m256i* t1) {
-        SampleLinear8Wide(p, u, v, t0, t1);
-      });
-    } else {
-      ColourLanes8<kTex, kTfx>(p, attr, flat, &c0, &c1);
-    }
+    ColourLanes8<kTex, kTfx>(
+        p,
+        [&](u32 a, auto... bias) {
+          if (sizeof...(bias) && a == 4 && alpha_const) return alpha8;
+          return _mm512_castps512_ps256(o.Attr<1>(t, a, bias...));
+        },
+        flat, &c0, &c1);
     WriteGroupPair(p, pk, i, n, z, zold, live, c0, c1, bits & 15, bits > 15);
   }
 }
