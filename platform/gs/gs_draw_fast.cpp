@@ -2376,6 +2376,11 @@ struct LaneOffsets16 {
   LaneOffsets16(const PackedPixels& pk, u32 i)
       : oy0(Offsets(pk.oy + i)), ox0(Offsets(pk.ox + i)), oy1(Offsets(pk.oy + i + 8)), ox1(Offsets(pk.ox + i + 8)) {}
   static __m512d Offsets(const s32* o) { return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o))); }
+  // Attribute a of pixels 0 to 7 as f64, (at0 + gy oy) + gx ox.
+  [[gnu::always_inline]] __m512d Attr64(const TriSetup& t, u32 a) const {
+    const __m512d a0 = _mm512_set1_pd(t.at0[a]), gy = _mm512_set1_pd(t.gy[a]), gx = _mm512_set1_pd(t.gx[a]);
+    return _mm512_add_pd(_mm512_add_pd(a0, _mm512_mul_pd(gy, oy0)), _mm512_mul_pd(gx, ox0));
+  }
   template <u32 kHalves, class... Bias>
   [[gnu::always_inline]] __m512 Attr(const TriSetup& t, u32 a, Bias... bias) const {
     const __m512d a0 = _mm512_set1_pd(t.at0[a]), gy = _mm512_set1_pd(t.gy[a]), gx = _mm512_set1_pd(t.gx[a]);
@@ -2605,6 +2610,80 @@ template <u32 kTfx>
 GS_AVX512_END
 #endif
 
+#ifdef GS_FAST_AVX2
+// Writes listed pixels i .. i + 7 (n listed in all) as two groups, pixels i to i + 3 (group 0)
+// and i + 4 to i + 7 (group 1), coloured c0 and c1, with their Z `z`, Z words `zold` and the
+// lanes written `live`: under the common states by WriteGroupPairZ, else each group with a
+// lane written (any0, any1) by WriteGroup32.
+[[gnu::always_inline]] inline void WriteGroupPair(Pipe& p, const PackedPixels& pk, u32 i, u32 n, __m256i z,
+                                                  __m256i zold, __m256i live, __m256i c0, __m256i c1, bool any0,
+                                                  bool any1) {
+  const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i, left = n - i;
+  const u8 kind = p.group_kind;
+  if (kind == kGroupZ24Mix) return WriteGroupPairZ<true, true>(p, fb, zb, left, z, zold, live, c0, c1);
+  if (kind == kGroupZ24) return WriteGroupPairZ<false, true>(p, fb, zb, left, z, zold, live, c0, c1);
+  if (kind == kGroupZ32Mix) return WriteGroupPairZ<true, false>(p, fb, zb, left, z, zold, live, c0, c1);
+  if (kind == kGroupZ32) return WriteGroupPairZ<false, false>(p, fb, zb, left, z, zold, live, c0, c1);
+  const auto write = [&](u32 at, u32 count, __m128i z, __m128i zold, __m128i live, __m256i c)
+                         __attribute__((always_inline)) {
+    const u32 *fb = pk.fbyte + at, *zb = pk.zbyte + at;
+    WriteGroup32(
+        p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
+        [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);
+  };
+  if (any0)
+    write(i, std::min(4u, left), _mm256_castsi256_si128(z), _mm256_castsi256_si128(zold),
+          _mm256_castsi256_si128(live), c0);
+  if (any1)
+    write(i + 4, std::min(4u, left - 4), _mm256_extracti128_si256(z, 1), _mm256_extracti128_si256(zold, 1),
+          _mm256_extracti128_si256(live, 1), c1);
+}
+
+GS_AVX512_BEGIN
+// FragZ4 of eight pixels from their Z as f64: clamped as FragZ4 clamps (a NaN to 0), then
+// truncated by the unsigned conversion, exact for every clamped value below 2^32.
+[[gnu::always_inline]] inline __m256i FragZ8(const Pipe& p, __m512d z) {
+  z = _mm512_min_pd(_mm512_max_pd(z, _mm512_setzero_pd()), _mm512_set1_pd(p.zmax));
+  return p.zkind != kZ32 ? _mm512_cvttpd_epi32(z) : _mm512_cvttpd_epu32(z);
+}
+// PackedTriangle's eight-lane loop where the processor has AVX-512 (g_avx512): each attribute
+// of a pair of groups in one register of f64 (LaneOffsets16's, the same operations in the same
+// order as LaneOffsets's), both groups coloured together whichever has pixels left.
+template <int kTex, u32 kTfx>
+[[gnu::noinline]] void PackedGroups512(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& passed,
+                                       u32 n, bool depth_first, bool flat, __m256i flat0123, bool alpha_const,
+                                       f32 alpha) {
+  const bool has_z = p.zkind != kNoZ;
+  const __m256 alpha8 = _mm256_set1_ps(alpha);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (u32 i = 0; i < n; i += 8) {
+    const LaneOffsets16 o(pk, i);
+    __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(s32(n - i)), lane), z = _mm256_setzero_si256(), zold = z;
+    if (depth_first) {
+      z = _mm256_load_si256(reinterpret_cast<const __m256i*>(passed.z + i));
+      zold = _mm256_load_si256(reinterpret_cast<const __m256i*>(passed.zold + i));
+    } else if (has_z) {
+      // The lanes past the last pixel read word 0.
+      zold = Gather32x8(pk.zbyte + i);
+      z = FragZ8(p, o.Attr64(t, 0));
+      live = _mm256_and_si256(live, DecodedDepthPass8(p, z, zold));
+    }
+    const u32 bits = u32(_mm256_movemask_ps(_mm256_castsi256_ps(live)));
+    if (!bits) continue;
+    __m256i c0 = flat0123, c1 = c0;
+    ColourLanes8<kTex, kTfx>(
+        p,
+        [&](u32 a, auto... bias) {
+          if (sizeof...(bias) && a == 4 && alpha_const) return alpha8;
+          return _mm512_castps512_ps256(o.Attr<1>(t, a, bias...));
+        },
+        flat, &c0, &c1);
+    WriteGroupPair(p, pk, i, n, z, zold, live, c0, c1, bits & 15, bits > 15);
+  }
+}
+GS_AVX512_END
+#endif
+
 // A triangle whose box is small, written four pixels at a time packed across rows: its
 // covered pixels listed first, with their frame and Z addressing, then tested, coloured and
 // written a group at a time; a group whose pixels all fail the depth test is not coloured.
@@ -2771,7 +2850,7 @@ template <int kTex, u32 kTfx>
   // group is written.
   const __m256 alpha8 = _mm256_set1_ps(alpha);
   const __m256i flat0123 = _mm256_set_m128i(flat23, flat01);
-  const u8 kind = p.group_kind;
+  if (g_avx512) return PackedGroups512<kTex, kTfx>(p, t, pk, passed, n, depth_first, flat, flat0123, alpha_const, alpha);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (u32 i = 0; i < n; i += 8) {
     const LaneOffsets o0(pk, i), o1(pk, i + 4);
@@ -2817,26 +2896,7 @@ template <int kTex, u32 kTfx>
     } else {
       ColourLanes<kTex, kTfx>(p, attr4(o1), flat, &c1);
     }
-    const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
-    if (kind == kGroupZ24Mix) WriteGroupPairZ<true, true>(p, fb, zb, u32(left), z, zold, live, c0, c1);
-    else if (kind == kGroupZ24) WriteGroupPairZ<false, true>(p, fb, zb, u32(left), z, zold, live, c0, c1);
-    else if (kind == kGroupZ32Mix) WriteGroupPairZ<true, false>(p, fb, zb, u32(left), z, zold, live, c0, c1);
-    else if (kind == kGroupZ32) WriteGroupPairZ<false, false>(p, fb, zb, u32(left), z, zold, live, c0, c1);
-    else {
-      const auto write = [&](u32 at, u32 count, __m128i z, __m128i zold, __m128i live, __m256i c)
-                             __attribute__((always_inline)) {
-        const u32 *fb = pk.fbyte + at, *zb = pk.zbyte + at;
-        WriteGroup32(
-            p, [&] { return Gather32(fb); }, [&](__m128i v) { Scatter32(zb, v, count); },
-            [&](__m128i v) { Scatter32(fb, v, count); }, z, zold, live, c);
-      };
-      if (any0)
-        write(i, std::min(4u, n - i), _mm256_castsi256_si128(z), _mm256_castsi256_si128(zold),
-              _mm256_castsi256_si128(live), c0);
-      if (any1)
-        write(i + 4, std::min(4u, n - i - 4), _mm256_extracti128_si256(z, 1), _mm256_extracti128_si256(zold, 1),
-              _mm256_extracti128_si256(live, 1), c1);
-    }
+    WriteGroupPair(p, pk, i, n, z, zold, live, c0, c1, any0, any1);
   }
 #else
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);

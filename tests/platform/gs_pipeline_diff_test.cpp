@@ -282,9 +282,18 @@ void ExpectDrawnAsReference(const std::vector<Write>& batch, u64 min_drawn) {
 }
 
 // ExpectDrawnAsReference twice: the AVX2 copy with its AVX-512 forms (where the processor has
-// them), then without; left with them.
-void ExpectDrawnAsReferenceEitherLanes(const std::vector<Write>& batch, u64 min_drawn) {
+// them), then without; left with them. The second run draws over the first's memory, or with
+// `from_one_start` from the same GS state and memory as the first (for batches whose depth
+// tests would fail over their own writes).
+void ExpectDrawnAsReferenceEitherLanes(const std::vector<Write>& batch, u64 min_drawn, bool from_one_start = false) {
+  static std::vector<u8> start(gs::kLocalMemorySize);
+  const auto state = g;
+  std::memcpy(start.data(), gs::LocalMemory(), gs::kLocalMemorySize);
   for (const bool avx2_lanes : {false, true}) {
+    if (avx2_lanes && from_one_start) {
+      g = state;
+      std::memcpy(gs::LocalMemory(), start.data(), gs::kLocalMemorySize);
+    }
     gs::detail::ForceAvx2Lanes(avx2_lanes);
     ExpectDrawnAsReference(batch, min_drawn);
   }
@@ -1103,7 +1112,7 @@ std::vector<Write> BilinearBatchStart() {
 // the texture's edges: every pair of U and V wrap modes (repeat, clamp, region clamp, region
 // repeat; U and V often in different ones), textures 1 to 64 texels wide and tall, texture
 // coordinates from below the first texel centre to past the last, MODULATE and DECAL, over a
-// Z32 or Z24 buffer tested GEQUAL or GREATER, blended and not.
+// Z32 or Z24 buffer tested GEQUAL or GREATER, blended and not; with the AVX-512 lanes and without.
 TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
   Rng r{0x1f83d9abfb41bd6bull};
   FillRandom(r);
@@ -1138,7 +1147,7 @@ TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
       }
     }
   }
-  ExpectDrawnAsReference(w, 2000u);
+  ExpectDrawnAsReferenceEitherLanes(w, 2000u, true);
 }
 
 // Packed bilinear triangles whose texel pairs lie at the ends of the columns and rows their
@@ -1147,7 +1156,7 @@ TEST_P(GsPipelineDiff, BilinearTexelPairsAtTextureEdgesDrawAsReference) {
 // AND value of a power of two less one and an OR value beside it or over it; coordinates at
 // the first or last texel centre of that range, 1/16 texel either side, every pixel of a
 // triangle at one coordinate or the coordinates running across such an end, by UV or by STQ
-// (there also a hair below the first centre, and below 0).
+// (there also a hair below the first centre, and below 0); with the AVX-512 lanes and without.
 TEST_P(GsPipelineDiff, BilinearCoordinatesAtTheEndsOfTheUnwrappedTexelsDrawAsReference) {
   Rng r{0x5851f42d4c957f2dull};
   FillRandom(r);
@@ -1204,14 +1213,14 @@ TEST_P(GsPipelineDiff, BilinearCoordinatesAtTheEndsOfTheUnwrappedTexelsDrawAsRef
       }
     }
   }
-  ExpectDrawnAsReference(w, 5000u);
+  ExpectDrawnAsReferenceEitherLanes(w, 5000u);
 }
 
 // Packed bilinear triangles on textures 1024 texels wide or tall (TW or TH 10, or above 10,
 // which sample as 1024) and one or two the other way, their texel pairs at the last columns or
 // rows the wrap mode leaves as they are, or just past them: repeat, clamp, REGION_CLAMP up to
 // the last texel, REGION_REPEAT keeping the upper half or the whole texture; every pixel of a
-// triangle at one coordinate, by UV or by STQ.
+// triangle at one coordinate, by UV or by STQ; with the AVX-512 lanes and without.
 TEST_P(GsPipelineDiff, BilinearPairsAtTheEndsOfWideTexturesDrawAsReference) {
   Rng r{0x3c6ef372fe94f82bull};
   FillRandom(r);
@@ -1263,7 +1272,7 @@ TEST_P(GsPipelineDiff, BilinearPairsAtTheEndsOfWideTexturesDrawAsReference) {
       }
     }
   }
-  ExpectDrawnAsReference(w, 5000u);
+  ExpectDrawnAsReferenceEitherLanes(w, 5000u);
 }
 
 // Textured triangles written four pixels at a time under the region wrap modes at the ends of
@@ -1271,7 +1280,7 @@ TEST_P(GsPipelineDiff, BilinearPairsAtTheEndsOfWideTexturesDrawAsReference) {
 // (MIN past the texture too), or the whole texture; REGION_REPEAT with its AND and OR values
 // each 0 or the last texel, or any within the texture; the other coordinate in any mode;
 // textures 1, 2 or 1024 texels wide and 1, 8 or 1024 tall; nearest and bilinear, coordinates
-// anywhere in the UV range.
+// anywhere in the UV range; with the AVX-512 lanes and without.
 TEST_P(GsPipelineDiff, RegionWrapBoundsAtTheirEndsDrawAsReference) {
   Rng r{0x9b05688c2b3e6c20ull};
   FillRandom(r);
@@ -1320,7 +1329,7 @@ TEST_P(GsPipelineDiff, RegionWrapBoundsAtTheirEndsDrawAsReference) {
       }
     }
   }
-  ExpectDrawnAsReference(w, 5000u);
+  ExpectDrawnAsReferenceEitherLanes(w, 5000u);
 }
 
 // The (Cs - Cd) As + Cd blend of triangles written four pixels at a time at the ends of its
@@ -2617,7 +2626,8 @@ TEST_P(GsPipelineDiff, TextureCoordinatesOutOfRangeDrawAsReference) {
 // kept; GEQUAL and GREATER (ties included), Z written or masked, blended or not, with no alpha
 // test, one that fails every pixel under each failure mode (groups whose words all go back as
 // they were) or one that fails some; small triangles packed across rows (tested a group at a
-// time or depth first), and wide ones written by spans from every pixel of a group.
+// time or depth first), and wide ones written by spans from every pixel of a group. Each case
+// drawn with the AVX-512 lanes and again without.
 TEST_P(GsPipelineDiff, GroupDepthAtTheEndsOfTheZRangeDrawsAsReference) {
   struct Case {
     u32 zpsm, z;
@@ -2674,12 +2684,18 @@ TEST_P(GsPipelineDiff, GroupDepthAtTheEndsOfTheZRangeDrawsAsReference) {
         }
       }
     }
-    u8 expected = 0;
-    u64 drawn = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    EXPECT_EQ(diff, gs::kLocalMemorySize) << "Z " << k.z << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
-    EXPECT_GT(drawn, 10000u) << "Z " << k.z;
+    // With the AVX-512 lanes (their Z converted as unsigned) and without.
+    for (const bool avx2_lanes : {false, true}) {
+      gs::detail::ForceAvx2Lanes(avx2_lanes);
+      u8 expected = 0;
+      u64 drawn = 0;
+      const u32 diff = FirstDifference(w, &expected, &drawn);
+      EXPECT_EQ(diff, gs::kLocalMemorySize) << "Z " << k.z << (avx2_lanes ? " (without the AVX-512 lanes)" : "")
+                                            << ": byte " << diff << " is " << u32(gs::LocalMemory()[diff])
+                                            << ", reference " << u32(expected);
+      EXPECT_GT(drawn, 10000u) << "Z " << k.z;
+    }
+    gs::detail::ForceAvx2Lanes(false);
   }
 }
 
