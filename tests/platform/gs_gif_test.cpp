@@ -907,10 +907,13 @@ struct RandomGifStream {
     s.push_back(gs::MakeGifTag(nloop, R(2), pre, prim, flg, u32(list.size()) & 15, regs));
     return regs;
   }
+  // PRIM of any type, the lists of separate primitives and strips the most often, textured three
+  // times in four.
   u64 Prim() {
-    static constexpr u32 kTypes[] = {gs::kTriangle, gs::kTriStrip, gs::kTriFan, gs::kSprite, gs::kLine,
-                                     gs::kLineStrip, gs::kPoint,   7,           gs::kTriangle, gs::kTriStrip};
-    return kTypes[R(sizeof kTypes / sizeof kTypes[0])] | (u64{R(256)} << 3);
+    static constexpr u32 kTypes[] = {gs::kTriangle, gs::kTriangle, gs::kTriangle,  gs::kTriStrip, gs::kTriStrip,
+                                     gs::kTriFan,   gs::kSprite,   gs::kSprite,    gs::kLine,     gs::kLine,
+                                     gs::kLineStrip, gs::kPoint,   7};
+    return kTypes[R(sizeof kTypes / sizeof kTypes[0])] | (u64{R(256)} << 3) | (u64{R(4) != 0} << 4);
   }
   // A PACKED packet of `nloop` loops of descriptors `list`, with PRE one time in `pre`.
   void PackedPacket(const std::vector<u32>& list, u32 nloop, u32 pre) {
