@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -212,6 +213,16 @@ void SetUpLatchFrame() {
     for (u32 x = 0; x < 16; ++x) gs::WritePixel(gs::PSMCT32, 16 * 32, 1, x, y, 0x80000000u | ((x * 0x0f0301u) ^ (y << 12)));
 }
 
+// SetUpLatchFrame with context 2 drawing the same frame through its own window offset.
+void SetUpTwoContextFrame() {
+  SetUpLatchFrame();
+  gs::WriteRegister(gs::FRAME_2, u64{1} << 16);
+  gs::WriteRegister(gs::ZBUF_2, 8 | (u64{1} << 32));
+  gs::WriteRegister(gs::SCISSOR_2, (u64{63} << 16) | (u64{63} << 48));
+  gs::WriteRegister(gs::XYOFFSET_2, (u64{90} << 4) | (u64{190} << 36));
+  gs::WriteRegister(gs::TEX0_2, 16 * 32 | (u64{1} << 14) | (u64{4} << 26) | (u64{4} << 30));
+}
+
 // Lists of vertex registers only (RGBAQ, ST, UV, FOG, the four XYZ, 0x0b and NOP), the usual
 // one-group-per-vertex layouts and others, leave the registers and the drawing as the general
 // writes of their quadwords do, one vertex or several per loop (a whole triangle, sprite or
@@ -375,11 +386,13 @@ TEST(GsGif, VertexListsLeaveTheirLastXyzOfEachKind) {
 
 // The general register writes a stream of GIF packets on one path leaves, decoded from the
 // documented layouts: PRE writes PRIM, PACKED quadwords as PackedWrites gives them (Q back to
-// 1.0 at every PACKED tag), REGLIST words one register each with the padding half dropped.
-// `q` is the Q the PACKED quadwords take, shared by the paths.
+// 1.0 at every PACKED tag), REGLIST words one register each (none under 0x0b, A+D and NOP)
+// with the padding half dropped, IMAGE quadwords two HWREG writes each (the same transfer's
+// data). `q` is the Q the PACKED quadwords take, shared by the paths.
 struct GifModel {
   gs::GifTag tag{};
   u32 reg = 0, loops = 0;
+  bool image = false;  // IMAGE data came, as HWREG writes
   void Feed(const u128& w, u64* q) {
     if (loops == 0) {
       tag = gs::GifTag{w.lo, w.hi};
@@ -394,12 +407,18 @@ struct GifModel {
     if (tag.FLG() == gs::kPacked) {
       for (const auto& [r, v] : PackedWrites(tag.REG(reg), w, q)) gs::WriteRegister(r, v);
       Next();
-    } else {  // REGLIST without A+D or NOP descriptors
+    } else if (tag.FLG() == gs::kReglist) {
       for (u64 word : {w.lo, w.hi}) {
         if (loops == 0) break;
-        gs::WriteRegister(tag.REG(reg), word);
+        const u32 desc = tag.REG(reg);
+        if (desc != 0x0b && desc != gs::kDescAD && desc != gs::kDescNop) gs::WriteRegister(desc, word);
         Next();
       }
+    } else {  // IMAGE, and the disabled mode 3 as IMAGE
+      image = true;
+      gs::WriteRegister(gs::HWREG, w.lo);
+      gs::WriteRegister(gs::HWREG, w.hi);
+      --loops;
     }
   }
   void Next() {
@@ -419,41 +438,83 @@ u128 RandomAttribute(u32 desc, const std::function<u32()>& next) {
   return u128{(next() % 256) | (u64{next() % 256} << 32), 0};
 }
 
-// Feeds path 3 stream `s` to GifModel after `setup`, runs `after`, and again through the GIF after
-// `setup` in transfers of `part` quadwords for each of `parts` (then `after`); expects the
-// registers after every transfer to be the model's after the same quadword, and local memory at
-// the end to be the model's. Returns how many pixels of the 64x64 frame the model drew.
-u32 ExpectStreamAsGeneralWrites(const std::function<void()>& setup, const std::vector<u128>& s,
-                                std::initializer_list<u32> parts, const std::function<void()>& after) {
+// One transfer of `count` quadwords of path `path`'s stream, from where its last one ended.
+struct GifTransferPart {
+  int path;
+  u32 count;
+};
+
+// Feeds the streams of paths 2 and 3 to a GifModel per path after `setup`, in the order the
+// transfers of orders[0] take their quadwords, and runs `after`; then, for each of `orders`
+// (which all take the quadwords in that order), sends their transfers through the GIF after
+// `setup`, and runs `after`. Expects the registers after every transfer to be the models' after
+// the same quadword (but HWREG once IMAGE data came, which does not pass through it), and local
+// memory at the end to be the models'. Returns how many pixels of the 64x64 frame the models drew.
+u32 ExpectTransfersAsGeneralWrites(const std::function<void()>& setup, const std::vector<u128>& s2,
+                                   const std::vector<u128>& s3,
+                                   const std::vector<std::vector<GifTransferPart>>& orders,
+                                   const std::function<void()>& after) {
+  const auto paths_of = [](const std::vector<GifTransferPart>& order) {
+    std::vector<int> paths;
+    for (const GifTransferPart& t : order) paths.insert(paths.end(), t.count, t.path);
+    return paths;
+  };
+  const std::vector<int> paths = paths_of(orders[0]);
   setup();
-  GifModel m;
+  GifModel m[4];
   u64 q = Bits(1.0f);
+  u32 at[4] = {};
   std::vector<std::vector<u64>> expected;  // the registers after each quadword's writes
-  for (const u128& w : s) {
-    m.Feed(w, &q);
+  std::vector<bool> image;                 // whether IMAGE data came by then
+  for (const int path : paths) {
+    m[path].Feed((path == 2 ? s2 : s3)[at[path]++], &q);
     std::vector<u64> r(gs::kRegCount);
     for (u32 a = 0; a < gs::kRegCount; ++a) r[a] = gs::ReadRegister(a);
     expected.push_back(r);
+    image.push_back(m[2].image || m[3].image);
   }
+  EXPECT_EQ(at[2], s2.size());
+  EXPECT_EQ(at[3], s3.size());
   after();
   const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
   u32 drawn = 0;
   for (u32 y = 0; y < 64; ++y)
     for (u32 x = 0; x < 64; ++x) drawn += Px(x, y) != 0;
-  for (const u32 part : parts) {
-    SCOPED_TRACE(testing::Message() << "transfers of " << part << " quadwords");
+  for (size_t o = 0; o < orders.size(); ++o) {
+    SCOPED_TRACE(testing::Message() << "order " << o << " of " << orders[o].size() << " transfers");
+    EXPECT_EQ(paths_of(orders[o]), paths);
     setup();
-    for (u32 at = 0; at < s.size();) {
-      const u32 n = std::min<u32>(part, u32(s.size()) - at);
-      gs::GifTransfer(3, s.data() + at, n);
-      at += n;
-      for (u32 a = 0; a < gs::kRegCount; ++a)
-        EXPECT_EQ(gs::ReadRegister(a), expected[at - 1][a]) << "quadword " << at - 1 << ", register " << a;
+    std::fill(std::begin(at), std::end(at), 0);
+    u32 done = 0;
+    bool same = true;
+    for (const GifTransferPart& t : orders[o]) {
+      gs::GifTransfer(t.path, (t.path == 2 ? s2 : s3).data() + at[t.path], t.count);
+      at[t.path] += t.count;
+      done += t.count;
+      for (u32 a = 0; a < gs::kRegCount && done != 0 && same; ++a) {
+        if (a == gs::HWREG && image[done - 1]) continue;
+        same = gs::ReadRegister(a) == expected[done - 1][a];
+        EXPECT_TRUE(same) << "register " << a << " after quadword " << done - 1 << " (path " << t.path << ", "
+                          << at[t.path] << " of its stream): " << std::hex << gs::ReadRegister(a) << " instead of "
+                          << expected[done - 1][a];
+      }
     }
     after();
     EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
   }
   return drawn;
+}
+
+// ExpectTransfersAsGeneralWrites of path 3 stream `s` in transfers of `part` quadwords for each
+// of `parts`.
+u32 ExpectStreamAsGeneralWrites(const std::function<void()>& setup, const std::vector<u128>& s,
+                                std::initializer_list<u32> parts, const std::function<void()>& after) {
+  std::vector<std::vector<GifTransferPart>> orders;
+  for (const u32 part : parts) {
+    orders.emplace_back();
+    for (u32 at = 0; at < s.size(); at += part) orders.back().push_back({3, std::min<u32>(part, u32(s.size()) - at)});
+  }
+  return ExpectTransfersAsGeneralWrites(setup, {}, s, orders, after);
 }
 
 // Vertex lists between writes of the registers they latch from or kick with (A+D and REGLIST
@@ -462,14 +523,6 @@ u32 ExpectStreamAsGeneralWrites(const std::function<void()>& setup, const std::v
 // queue without drawing: each list latches the registers as they are when it runs, as the
 // general writes of the same quadwords in the same order do.
 TEST(GsGif, VertexListsLatchRegistersWrittenBetweenThem) {
-  auto setup = [] {
-    SetUpLatchFrame();
-    gs::WriteRegister(gs::FRAME_2, u64{1} << 16);
-    gs::WriteRegister(gs::ZBUF_2, 8 | (u64{1} << 32));
-    gs::WriteRegister(gs::SCISSOR_2, (u64{63} << 16) | (u64{63} << 48));
-    gs::WriteRegister(gs::XYOFFSET_2, (u64{90} << 4) | (u64{190} << 36));
-    gs::WriteRegister(gs::TEX0_2, 16 * 32 | (u64{1} << 14) | (u64{4} << 26) | (u64{4} << 30));
-  };
   u32 seed = 777;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   auto xyz = [&](bool adc) {
@@ -518,7 +571,7 @@ TEST(GsGif, VertexListsLatchRegistersWrittenBetweenThem) {
   // Transfers in turn, (path, quadwords): whole streams, a quadword at a time, and parts
   // ending inside loops with the other path's in between.
   const u32 n3 = u32(s3.size()), n2 = u32(s2.size());
-  const std::vector<std::vector<std::pair<int, u32>>> orders = {
+  const std::vector<std::vector<GifTransferPart>> orders = {
       {{3, n3}, {2, n2}},
       {{2, n2}, {3, n3}},
       {{3, 4}, {2, 3}, {3, 11}, {2, 2}, {3, 6}, {2, n2 - 5}, {3, n3 - 21}},
@@ -526,35 +579,7 @@ TEST(GsGif, VertexListsLatchRegistersWrittenBetweenThem) {
   };
   for (const auto& order : orders) {
     SCOPED_TRACE(testing::Message() << order.size() << " transfers");
-    // The general writes in the same order.
-    setup();
-    GifModel m3, m2;
-    u64 q = Bits(1.0f);
-    u32 at3 = 0, at2 = 0;
-    for (const auto& [path, n] : order) {
-      for (u32 i = 0; i < n; ++i) {
-        if (path == 3) m3.Feed(s3[at3++], &q);
-        else m2.Feed(s2[at2++], &q);
-      }
-    }
-    ASSERT_EQ(at3, n3);
-    ASSERT_EQ(at2, n2);
-    std::vector<u64> regs(gs::kRegCount);
-    for (u32 a = 0; a < gs::kRegCount; ++a) regs[a] = gs::ReadRegister(a);
-    const std::vector<u8> memory(gs::LocalMemory(), gs::LocalMemory() + gs::kLocalMemorySize);
-    u32 drawn = 0;
-    for (u32 y = 0; y < 64; ++y)
-      for (u32 x = 0; x < 64; ++x) drawn += Px(x, y) != 0;
-    EXPECT_GT(drawn, 500u);
-    // Through the GIF.
-    setup();
-    at3 = at2 = 0;
-    for (const auto& [path, n] : order) {
-      if (path == 3) gs::GifTransfer(3, s3.data() + at3, n), at3 += n;
-      else gs::GifTransfer(2, s2.data() + at2, n), at2 += n;
-    }
-    for (u32 a = 0; a < gs::kRegCount; ++a) EXPECT_EQ(gs::ReadRegister(a), regs[a]) << "register " << a;
-    EXPECT_EQ(std::memcmp(gs::LocalMemory(), memory.data(), gs::kLocalMemorySize), 0);
+    EXPECT_GT(ExpectTransfersAsGeneralWrites(SetUpTwoContextFrame, s2, s3, {order}, [] {}), 500u);
   }
 }
 
@@ -814,6 +839,185 @@ TEST(GsGif, StripsAroundEachStartOverOfTheirLatchedVerticesDrawAsGeneralWrites) 
       }
     }
   }
+}
+
+// Random GIF streams for the tests below: packets of every mode and of any list of
+// descriptors, with fields of random bits where any bits do and within the 64x64 window and
+// the 16x16 texture where the drawing needs them.
+struct RandomGifStream {
+  std::mt19937 rng;
+  std::vector<u128> s;
+  explicit RandomGifStream(u32 seed) : rng(seed) {}
+  u32 R(u32 n) { return rng() % n; }
+  u64 W() { return (u64{rng()} << 32) | rng(); }
+  u32 F01() { return Bits(f32(R(64)) / 64); }
+  // X and Y in 12.4 around the window (XYOFFSET 100, 200 or near it) and Z anything.
+  u64 XyzWord() { return ((96 << 4) + R(72 << 4)) | (u64{(196 << 4) + R(72 << 4)} << 16) | (W() & ~u64{0xffffffff}); }
+  u64 StWord() { return F01() | (u64{F01()} << 32); }
+  u64 RgbaqWord() { return (W() & 0xffffffff) | (u64{Bits(0.5f + f32(R(64)) / 64)} << 32); }
+  u64 Tex0() {
+    const u64 tcc_tfx = u64{R(8)} << 34;
+    if (R(2)) return 16 * 32 | (u64{1} << 14) | (u64{4} << 26) | (u64{4} << 30) | tcc_tfx;  // 16x16 PSMCT32
+    // 16x16 PSMT4 whose CLUT (CBP 700, CSA random) loads when CLD says so.
+    return 20 * 32 | (u64{1} << 14) | (u64{gs::PSMT4} << 20) | (u64{4} << 26) | (u64{4} << 30) | tcc_tfx |
+           (u64{700} << 37) | (u64{R(16)} << 56) | (u64{R(6)} << 61);
+  }
+  // A PACKED quadword under descriptor `desc`: bits outside the fields random.
+  u128 Packed(u32 desc) {
+    switch (desc) {
+      case gs::ST: return u128{StWord(), Bits(0.5f + f32(R(64)) / 64) | (W() << 32)};
+      case gs::XYZ2: case gs::XYZF2: case gs::XYZ3: case gs::XYZF3: {
+        const u64 xyz = XyzWord();
+        u128 q{(xyz & 0xffff) | (((xyz >> 16) & 0xffff) << 32) | (W() & 0xffff0000ffff0000ull), W()};
+        q.hi = (q.hi & ~(u64{1} << 47)) | (u64{R(5) == 0} << 47);
+        return q;
+      }
+      case gs::TEX0_1: case gs::TEX0_2: return u128{Tex0(), W()};
+      case gs::kDescAD: return AdPair();
+      default: return u128{W(), W()};
+    }
+  }
+  // An A+D pair: a register a list latches from or kicks with, context and drawing state, a
+  // transfer into the texture, or an address past the registers.
+  u128 AdPair() {
+    static constexpr u32 kAddr[] = {gs::PRIM,       gs::RGBAQ,      gs::ST,         gs::UV,       gs::FOG,
+                                    gs::XYZ2,       gs::XYZF2,      gs::XYZ3,       gs::XYZF3,    gs::XYOFFSET_1,
+                                    gs::XYOFFSET_2, gs::PRMODECONT, gs::PRMODE,     gs::FOGCOL,   gs::TEX0_1,
+                                    gs::TEX0_2,     gs::CLAMP_1,    gs::ALPHA_1,    gs::TEXFLUSH, gs::TRXDIR,
+                                    gs::HWREG,      0x0b,           0x70};
+    const u32 a = kAddr[R(sizeof kAddr / sizeof kAddr[0])];
+    switch (a) {
+      case gs::ST: return AD(a, StWord());
+      case gs::RGBAQ: return AD(a, RgbaqWord());
+      case gs::XYZ2: case gs::XYZF2: case gs::XYZ3: case gs::XYZF3: return AD(a, XyzWord());
+      case gs::XYOFFSET_1: case gs::XYOFFSET_2: {
+        const u32 x = (a == gs::XYOFFSET_1 ? 100 : 90) + R(9) - 4, y = (a == gs::XYOFFSET_1 ? 200 : 190) + R(9) - 4;
+        return AD(a, (u64{x} << 4) | (u64{y} << 36));
+      }
+      case gs::PRMODECONT: return AD(a, R(2));
+      case gs::PRMODE: return AD(a, W() & 0x7f8);
+      case gs::TEX0_1: case gs::TEX0_2: return AD(a, Tex0());
+      case gs::TRXDIR: return AD(a, 0);  // a transfer into the texture, set up at the start
+      default: return AD(a, W());
+    }
+  }
+  u64 Tag(u32 nloop, u32 flg, const std::vector<u32>& list, bool pre, u64 prim) {
+    u64 regs = 0;
+    for (size_t r = 0; r < list.size(); ++r) regs |= u64{list[r]} << (4 * r);
+    s.push_back(gs::MakeGifTag(nloop, R(2), pre, prim, flg, u32(list.size()) & 15, regs));
+    return regs;
+  }
+  // PRIM of any type, the lists of separate primitives and strips the most often, textured three
+  // times in four.
+  u64 Prim() {
+    static constexpr u32 kTypes[] = {gs::kTriangle, gs::kTriangle, gs::kTriangle,  gs::kTriStrip, gs::kTriStrip,
+                                     gs::kTriFan,   gs::kSprite,   gs::kSprite,    gs::kLine,     gs::kLine,
+                                     gs::kLineStrip, gs::kPoint,   7};
+    return kTypes[R(sizeof kTypes / sizeof kTypes[0])] | (u64{R(256)} << 3) | (u64{R(4) != 0} << 4);
+  }
+  // A PACKED packet of `nloop` loops of descriptors `list`, with PRE one time in `pre`.
+  void PackedPacket(const std::vector<u32>& list, u32 nloop, u32 pre) {
+    Tag(nloop, gs::kPacked, list, R(pre) == 0, Prim());
+    for (u32 l = 0; l < nloop; ++l)
+      for (const u32 d : list) s.push_back(Packed(d));
+  }
+  // One packet of a random kind.
+  void AddPacket() {
+    static const std::vector<u32> kGroups[] = {
+        {gs::RGBAQ, gs::UV, gs::XYZ2}, {gs::RGBAQ, gs::UV, gs::XYZF2}, {gs::ST, gs::RGBAQ, gs::XYZ2},
+        {gs::ST, gs::RGBAQ, gs::XYZF2}, {gs::RGBAQ, gs::ST, gs::XYZ2}, {gs::RGBAQ, gs::ST, gs::XYZF2},
+        {gs::RGBAQ, gs::XYZ2},          {gs::RGBAQ, gs::XYZF2}};
+    static constexpr u32 kVertexDescs[] = {gs::RGBAQ, gs::ST,    gs::UV, gs::FOG,       gs::XYZ2,
+                                           gs::XYZF2, gs::XYZ3, gs::XYZF3, 0x0b, gs::kDescNop};
+    const u32 kind = R(20);
+    if (kind < 9) {  // one vertex group repeated over the list, or all but one descriptor of it
+      const std::vector<u32>& group = kGroups[R(8)];
+      const u32 per_loop = 1 + R(u32(16 / group.size()));
+      std::vector<u32> list;
+      for (u32 g = 0; g < per_loop; ++g) list.insert(list.end(), group.begin(), group.end());
+      if (kind >= 6) list[R(u32(list.size()))] = kVertexDescs[R(10)];
+      PackedPacket(list, R(4) ? R(12) : R(80) / per_loop, 3);
+    } else if (kind < 12) {  // any list of descriptors, of the vertex registers or all
+      std::vector<u32> list(1 + R(16));
+      for (u32& d : list) d = kind == 9 ? kVertexDescs[R(10)] : R(16);
+      PackedPacket(list, R(6), 3);
+    } else if (kind < 15) {  // A+D
+      PackedPacket({gs::kDescAD}, R(5), 6);
+    } else if (kind < 18) {  // REGLIST, odd word counts among them
+      std::vector<u32> list(1 + R(16));
+      for (u32& d : list) d = R(16);
+      const u32 nloop = R(5), words = nloop * u32(list.size());
+      Tag(nloop, gs::kReglist, list, R(2), Prim());  // PRE taking no effect
+      for (u32 w = 0; w < words; w += 2) {
+        u64 word[2];
+        for (u32 h = 0; h < 2; ++h) {
+          const u32 d = list[(w + h) % list.size()];
+          word[h] = d == gs::ST ? StWord() : d == gs::RGBAQ ? RgbaqWord() : d == gs::XYZ2 || d == gs::XYZF2 || d == gs::XYZ3 || d == gs::XYZF3 ? XyzWord()
+                  : d == gs::TEX0_1 || d == gs::TEX0_2 ? Tex0() : W();
+        }
+        s.push_back(u128{word[0], word[1]});
+      }
+    } else {  // IMAGE, or the disabled mode
+      const u32 nloop = R(4);
+      Tag(nloop, R(4) ? u32{gs::kImage} : 3u, {}, R(2), Prim());
+      for (u32 l = 0; l < nloop; ++l) s.push_back(u128{W(), W()});
+    }
+  }
+};
+
+// Random streams of GIF packets of every mode: PACKED lists of the vertex groups the GIF
+// decodes in whole loops, one vertex or several a loop, and of lists one descriptor away from
+// them, any list of descriptors (A+D, NOP, 0x0b, PRIM, TEX0, FOG, XYZ3 and XYZF3 among them),
+// with or without PRE and a primitive of any type, NLOOP 0 among them; REGLIST of any list and
+// odd word counts; IMAGE into a transfer that A+D writes start; each a separate stream on
+// path 3, and with a second stream on path 2 whose transfers come between. The registers after
+// each transfer, local memory, and what general writes of two vertices after the stream draw
+// with the queue it leaves, are those the general writes of the same quadwords leave: whether
+// the stream comes whole, a quadword at a time, in random parts, or in two parts split at every
+// quadword.
+TEST(GsGif, RandomStreamsDecodeAsGeneralWrites) {
+  auto setup = [] {
+    SetUpTwoContextFrame();
+    gs::WriteRegister(gs::FOG, u64{0x50} << 56);
+    // TRXDIR writes start a transfer of 8x8 PSMCT32 pixels into the texture.
+    gs::WriteRegister(gs::BITBLTBUF, (u64{16 * 32} << 32) | (u64{1} << 48));
+    gs::WriteRegister(gs::TRXPOS, (u64{4} << 32) | (u64{4} << 48));
+    gs::WriteRegister(gs::TRXREG, 8 | (u64{8} << 32));
+  };
+  const auto after = [] {
+    gs::WriteRegister(gs::RGBAQ, 0x80405060);
+    gs::WriteRegister(gs::XYZ2, 0x12345600000000ull | ((100 + 50) << 4) | (u64{(200 + 10) << 4} << 16));
+    gs::WriteRegister(gs::XYZ2, 0x12345600000000ull | ((100 + 20) << 4) | (u64{(200 + 60) << 4} << 16));
+  };
+  u32 drawn = 0;
+  for (u32 seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    RandomGifStream g3(seed), g2(seed + 100000);
+    const u32 packets = 1 + g3.R(12);
+    for (u32 p = 0; p < packets; ++p) g3.AddPacket();
+    const u32 n = u32(g3.s.size());
+    std::vector<std::vector<GifTransferPart>> orders = {{{3, n}}, std::vector<GifTransferPart>(n, {3, 1})};
+    for (u32 k = 0; k < 3; ++k) {
+      orders.emplace_back();
+      for (u32 at = 0, part; at < n; at += part) orders.back().push_back({3, part = std::min(n - at, 1 + g3.R(12))});
+    }
+    if (seed % 20 == 0)
+      for (u32 k = 1; k < n; ++k) orders.push_back({{3, k}, {3, n - k}});
+    drawn += ExpectTransfersAsGeneralWrites(setup, {}, g3.s, orders, after);
+    // Path 2's packets between path 3's transfers.
+    for (u32 p = 0; p < 3; ++p) g2.AddPacket();
+    const u32 n2 = u32(g2.s.size());
+    std::vector<GifTransferPart> order;
+    for (u32 at3 = 0, at2 = 0; at3 < n || at2 < n2;) {
+      const bool two = at2 < n2 && (at3 == n || g2.R(3) == 0);
+      const u32 part = std::min(two ? n2 - at2 : n - at3, 1 + g2.R(8));
+      order.push_back({two ? 2 : 3, part});
+      (two ? at2 : at3) += part;
+    }
+    drawn += ExpectTransfersAsGeneralWrites(setup, g2.s, g3.s, {order}, after);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(drawn, 100000u);
 }
 
 TEST(GsGif, ReglistPadsOddCountsAndImageFollows) {
