@@ -272,12 +272,19 @@ u32 FirstDifference(const std::vector<Write>& batch, u8* expected, u64* drawn, u
 
 // Runs `batch` as FirstDifference does and expects identical memories, and more than
 // `min_drawn` pixels written.
-void ExpectDrawnAsReference(const std::vector<Write>& batch, u64 min_drawn) {
+// Whether drawing `batch` leaves local memory as the reference rasteriser leaves it (else the
+// first byte that differs); adds the reference's drawn pixels to *drawn.
+testing::AssertionResult SameAsReference(const std::vector<Write>& batch, u64* drawn) {
   u8 expected = 0;
+  const u32 diff = FirstDifference(batch, &expected, drawn);
+  if (diff == gs::kLocalMemorySize) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "byte " << diff << " is " << u32(gs::LocalMemory()[diff]) << ", reference "
+                                     << u32(expected);
+}
+
+void ExpectDrawnAsReference(const std::vector<Write>& batch, u64 min_drawn) {
   u64 drawn = 0;
-  const u32 diff = FirstDifference(batch, &expected, &drawn);
-  EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff]) << ", reference "
-                                        << u32(expected);
+  EXPECT_TRUE(SameAsReference(batch, &drawn));
   EXPECT_GT(drawn, min_drawn);
 }
 
@@ -335,10 +342,7 @@ TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
   FillRandom(r);
   u64 drawn = 0;
   for (u32 b = 0; b < batches; ++b) {
-    u8 expected = 0;
-    u32 diff = FirstDifference(RandomBatch(r, 100), &expected, &drawn);
-    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    ASSERT_TRUE(SameAsReference(RandomBatch(r, 100), &drawn)) << "batch " << b;
   }
   EXPECT_GT(drawn, 100000u);  // the batches really draw
 }
@@ -392,10 +396,7 @@ TEST_P(GsPipelineDiff, RegisterWritesBetweenKicksDrawAsReference) {
         }
       }
     }
-    u8 expected = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
   }
   EXPECT_GT(drawn, 400000u);  // the batches really draw
 }
@@ -448,10 +449,7 @@ TEST_P(GsPipelineDiff, TexturesDrawnIntoByEitherCopyDrawAsReference) {
       }
     }
     w.push_back({kSwitchCopy, GetParam() == Copy::kSse});
-    u8 expected = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
   }
   EXPECT_GT(drawn, 100000u);
 }
@@ -521,12 +519,8 @@ void RunNarrowedBatches(u64 seed, Fn primitive, u64 min_drawn = 100000) {
       if (i % 8 == 0) RandomState(r, 0, &w);
       primitive(r, &w);
     }
-    u8 expected = 0;
     gs::detail::ForceAvx2Lanes(b % 2 != 0);
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected)
-                                          << (b % 2 != 0 ? " (without the AVX-512 lanes)" : "");
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b << (b % 2 != 0 ? " (without the AVX-512 lanes)" : "");
   }
   gs::detail::ForceAvx2Lanes(false);
   EXPECT_GT(drawn, min_drawn);  // the batches really draw
@@ -2027,11 +2021,8 @@ TEST_P(GsPipelineDiff, DepthBufferSharingPagesDrawsAsReference) {
         w.push_back({gs::XYZ2, Bits(0, 16, x * 16 + r.Below(16)) | Bits(16, 16, y * 16 + r.Below(16)) | Bits(32, 32, z)});
       }
     }
-    u8 expected = 0;
     u64 drawn = 0;
-    u32 diff = FirstDifference(w, &expected, &drawn);
-    EXPECT_EQ(diff, gs::kLocalMemorySize) << k.name << ": byte " << diff << " is " << u32(gs::LocalMemory()[diff])
-                                          << ", reference " << u32(expected);
+    EXPECT_TRUE(SameAsReference(w, &drawn)) << k.name;
     EXPECT_GT(drawn, 1000u) << k.name;
   }
 }
@@ -2132,11 +2123,8 @@ TEST_P(GsPipelineDiff, PrimitivesOnPageEdgesDrawAsReference) {
         w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)});
       }
     }
-    u8 expected = 0;
     u64 drawn = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff])
-                                          << ", reference " << u32(expected);
+    EXPECT_TRUE(SameAsReference(w, &drawn));
     EXPECT_GT(drawn, 100u);  // a Z buffer on the frame's pages fails most depth tests
    }
   }
@@ -2257,11 +2245,8 @@ TEST_P(GsPipelineDiff, PrimitivesInOnePageOfASharedDepthBufferDrawAsReference) {
         w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, z + v * r.Below(4096))});
       }
     }
-    u8 expected = 0;
     u64 drawn = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff]) << ", reference "
-                                          << u32(expected);
+    EXPECT_TRUE(SameAsReference(w, &drawn));
     EXPECT_GT(drawn, 1000u);
   }
 }
@@ -2362,11 +2347,8 @@ TEST_P(GsPipelineDiff, RegisterWrittenBetweenPrimitivesReachesTheNext) {
                                     Bits(56, 8, 0x60 + v)});
       }
     }
-    u8 expected = 0;
     u64 drawn = 0;
-    u32 diff = FirstDifference(w, &expected, &drawn);
-    EXPECT_EQ(diff, gs::kLocalMemorySize) << "register " << change.reg << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    EXPECT_TRUE(SameAsReference(w, &drawn)) << "register " << change.reg;
     EXPECT_GT(drawn, 500u) << "register " << change.reg;
   }
 }
@@ -2438,11 +2420,8 @@ TEST_P(GsPipelineDiff, ResetBetweenPrimitivesReachesTheNext) {
       w.push_back({gs::XYZ2, 0});
       w.push_back({gs::XYZ2, Bits(0, 16, 40 * 16) | Bits(16, 16, 40 * 16)});
     }
-    u8 expected = 0;
     u64 drawn = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    EXPECT_EQ(diff, gs::kLocalMemorySize) << "byte " << diff << " is " << u32(gs::LocalMemory()[diff])
-                                          << ", reference " << u32(expected);
+    EXPECT_TRUE(SameAsReference(w, &drawn));
     EXPECT_EQ(drawn, 40u * 40u + 1u);  // the first sprite whole, one pixel of the second
     EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 0, 1, 0, 0), 0x80102031u);
   }
@@ -2687,12 +2666,8 @@ TEST_P(GsPipelineDiff, GroupDepthAtTheEndsOfTheZRangeDrawsAsReference) {
     // With the AVX-512 lanes (their Z converted as unsigned) and without.
     for (const bool avx2_lanes : {false, true}) {
       gs::detail::ForceAvx2Lanes(avx2_lanes);
-      u8 expected = 0;
       u64 drawn = 0;
-      const u32 diff = FirstDifference(w, &expected, &drawn);
-      EXPECT_EQ(diff, gs::kLocalMemorySize) << "Z " << k.z << (avx2_lanes ? " (without the AVX-512 lanes)" : "")
-                                            << ": byte " << diff << " is " << u32(gs::LocalMemory()[diff])
-                                            << ", reference " << u32(expected);
+      EXPECT_TRUE(SameAsReference(w, &drawn)) << "Z " << k.z << (avx2_lanes ? " (without the AVX-512 lanes)" : "");
       EXPECT_GT(drawn, 10000u) << "Z " << k.z;
     }
     gs::detail::ForceAvx2Lanes(false);
@@ -3123,10 +3098,7 @@ TEST_P(GsPipelineDiff, TexturesRewrittenByTransfersDrawAsReference) {
       w.push_back({kGifTransfer, g_gif_transfers.size()});
       g_gif_transfers.push_back(std::move(t2));
     }
-    u8 expected = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
   }
   EXPECT_GT(drawn, 50000u);
 }
@@ -3242,10 +3214,7 @@ TEST_P(GsPipelineDiff, TrianglesOfGifVertexLoopsDrawAsReference) {
       w.push_back({kGifTransfer, g_gif_transfers.size()});
       g_gif_transfers.push_back(std::move(t));
     }
-    u8 expected = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
   }
   EXPECT_GT(drawn, 20000u);  // the loops really draw
 }
@@ -3316,10 +3285,7 @@ TEST_P(GsPipelineDiff, GifVertexLoopsWrittenBeforeWhatFollowsAsReference) {
     if (after == kLanes) w.push_back({kSwitchLanes, 1});
     if (after == kReference) w.push_back({kSwitchReference, 1});
     if (after == kReset) w.push_back({kGsReset, 0});
-    u8 expected = 0;
-    const u32 diff = FirstDifference(w, &expected, &drawn);
-    ASSERT_EQ(diff, gs::kLocalMemorySize) << "batch " << b << ": byte " << diff << " is "
-                                          << u32(gs::LocalMemory()[diff]) << ", reference " << u32(expected);
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
     if (after == kReset) FillRandom(r);
     gs::detail::ForceSsePipeline(GetParam() == Copy::kSse);
     gs::detail::ForceAvx2Lanes(false);
