@@ -2159,7 +2159,11 @@ struct DepthTerms {
 
 // The depth test of listed pixels 0 .. n - 1 (see DepthFirst), eight (four) at a time: the
 // pixels that pass are moved to the front of pk's lists, in order, with their Z and their Z
-// words in `d`; returns how many passed.
+// words in `d`; returns how many passed. kWords (AVX2 copy): only the offsets and frame bytes
+// are moved, and d.z takes the Z words to be written (Z in the bits of zbits, the rest of the
+// old word's), d.zold and the moved pixels' Z bytes left as they were (the sixteen-lane
+// colouring works the Z bytes out from the frame bytes).
+template <bool kWords = false>
 [[gnu::always_inline]] inline u32 PassDepthFirst(const Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d,
                                                  u32 n) {
   // The depth state and the Z attribute's terms in a local: no store to pk's or d's lists can
@@ -2172,7 +2176,7 @@ struct DepthTerms {
   __m256i index = _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s32(n)));
   for (u32 i = 0; i < n; i += 8, index = _mm256_add_epi32(index, _mm256_set1_epi32(8))) {
     const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
-    const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i), zb = load(pk.zbyte + i);
+    const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i);
     const __m128i z0 = FragZ4(zt, LaneOffsets(pk, i).Attr(zt, 0)), z1 = FragZ4(zt, LaneOffsets(pk, i + 4).Attr(zt, 0));
     const __m256i zold = Gather32x8(pk.zbyte + i), z = _mm256_set_m128i(z1, z0);
     const __m256i pass = DecodedDepthPass8(zt, z, zold);
@@ -2181,8 +2185,13 @@ struct DepthTerms {
     const auto put = [&](void* at, __m256i v) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permutevar8x32_epi32(v, to));
     };
-    put(pk.ox + m, ox), put(pk.oy + m, oy), put(pk.fbyte + m, fb), put(pk.zbyte + m, zb);
-    put(d.z + m, z), put(d.zold + m, zold);
+    put(pk.ox + m, ox), put(pk.oy + m, oy), put(pk.fbyte + m, fb);
+    if constexpr (kWords) {
+      put(d.z + m, _mm256_blendv_epi8(zold, z, _mm256_set1_epi32(s32(zt.zbits))));
+    } else {
+      put(pk.zbyte + m, load(pk.zbyte + i));
+      put(d.z + m, z), put(d.zold + m, zold);
+    }
     m += u32(__builtin_popcount(bits));
   }
 #else
@@ -2518,12 +2527,13 @@ inline __m512i BlendMix16(__m512i cs, __m512i cd) {
   return WithAlpha16(_mm512_add_epi16(_mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(cs, cd), 2), weight), cd), cs);
 }
 
-// The n pixels that passed PassDepthFirst (pk's lists and d) coloured, sixteen at a time, and
-// written under the common states (GroupKind kBlend, kZ24), as PackedTriangle's eight-lane
+// The n pixels that passed PassDepthFirst<true> (pk's offsets and frame bytes, and the Z words
+// in d.z) coloured, sixteen at a time, and written under the common states (GroupKind kBlend;
+// Z24's top byte is in d.z's words already), as PackedTriangle's eight-lane
 // loop does it: no two of them share a frame or Z word and none's frame word is another's Z
 // word (DepthFirst), so each sixteen's frame words are read before any is written. Where at
 // most eight are left, those eight alone (kHalves 1).
-template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
+template <u32 kTfx, bool kBlend, u32 kHalves>
 [[gnu::always_inline]] inline void PassedSixteen(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
                                                  u32 i, u32 count, bool flat, __m512i flat16, bool alpha_const,
                                                  __m512 alpha16) {
@@ -2543,7 +2553,7 @@ template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
     c0 = Fog16(p, c0, PerChannel16(f, false));
     if constexpr (kHalves == 2) c1 = Fog16(p, c1, PerChannel16(f, true));
   }
-  const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
+  const u32* fb = pk.fbyte + i;
   if constexpr (kBlend) {
     if constexpr (kHalves == 2) {
       const __m512i old = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, _mm512_loadu_si512(fb), g_mem, 1);
@@ -2556,11 +2566,11 @@ template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
     }
   }
   const __m512i v = _mm512_permutexvar_epi32(Lanes16(k.pixel_order), _mm512_packus_epi16(c0, kHalves == 2 ? c1 : c0));
-  __m512i zw = _mm512_loadu_si512(d.z + i);
-  if constexpr (kZ24) {  // the top byte of each Z word kept
-    const __m512i low = _mm512_set1_epi32(0xffffff);
-    zw = _mm512_ternarylogic_epi32(low, zw, _mm512_loadu_si512(d.zold + i), 0xca);  // low ? z : zold
-  }
+  const __m512i zw = _mm512_loadu_si512(d.z + i), fbytes = _mm512_loadu_si512(fb);
+  // The Z bytes from the frame bytes, as PackedTriangle's listing works them out.
+  const __m512i zbytes = _mm512_and_si512(
+      _mm512_add_epi32(_mm512_xor_si512(fbytes, _mm512_set1_epi32(s32(p.pk_zflip))), _mm512_set1_epi32(s32(p.pk_zmove))),
+      _mm512_set1_epi32(s32(p.pk_mask)));
   // Every lane of the kHalves eights stored, those past the last pixel as a repeat of its
   // words and values (the same bytes stored to the same place again), without a branch per pixel.
   const __m512i last = _mm512_min_epu32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
@@ -2568,15 +2578,15 @@ template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
   alignas(64) u32 zs[16], fs[16], za[16], fa[16];
   _mm512_store_si512(zs, _mm512_permutexvar_epi32(last, zw));
   _mm512_store_si512(fs, _mm512_permutexvar_epi32(last, v));
-  _mm512_store_si512(za, _mm512_permutexvar_epi32(last, _mm512_loadu_si512(zb)));
-  _mm512_store_si512(fa, _mm512_permutexvar_epi32(last, _mm512_loadu_si512(fb)));
+  _mm512_store_si512(za, _mm512_permutexvar_epi32(last, zbytes));
+  _mm512_store_si512(fa, _mm512_permutexvar_epi32(last, fbytes));
   for (u32 j = 0; j < 8 * kHalves; ++j) {
     Store32(za[j], zs[j]);
     Store32(fa[j], fs[j]);
   }
   p.written += count;
 }
-template <u32 kTfx, bool kBlend, bool kZ24>
+template <u32 kTfx, bool kBlend>
 [[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
                                                   u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
   __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
@@ -2592,20 +2602,17 @@ template <u32 kTfx, bool kBlend, bool kZ24>
   }
   for (u32 i = 0; i < n; i += 16) {
     const u32 count = std::min(n - i, 16u);
-    if (count > 8) PassedSixteen<kTfx, kBlend, kZ24, 2>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
-    else PassedSixteen<kTfx, kBlend, kZ24, 1>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
+    if (count > 8) PassedSixteen<kTfx, kBlend, 2>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
+    else PassedSixteen<kTfx, kBlend, 1>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
   }
 }
 // PassedPixels16 of the pipeline's GroupKind (not kGroupOther).
 template <u32 kTfx>
 [[gnu::noinline]] void PassedPixelsLinearUv16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
                                               u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
-  switch (p.group_kind) {
-    case kGroupZ24Mix: return PassedPixels16<kTfx, true, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
-    case kGroupZ24: return PassedPixels16<kTfx, false, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
-    case kGroupZ32Mix: return PassedPixels16<kTfx, true, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
-    default: return PassedPixels16<kTfx, false, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
-  }
+  if (p.group_kind == kGroupZ24Mix || p.group_kind == kGroupZ32Mix)
+    return PassedPixels16<kTfx, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
+  return PassedPixels16<kTfx, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
 }
 GS_AVX512_END
 #endif
@@ -2831,15 +2838,22 @@ template <int kTex, u32 kTfx>
   // Where sound, only the pixels that pass the depth test are coloured, four at a time.
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
+#ifdef GS_FAST_AVX2
+  // Sixteen passing pixels at a time on AVX-512, their Z words made up by the depth pass.
+  const bool sixteen = kTex == kLinearUv && depth_first && g_avx512 && p.group_kind != kGroupOther;
+  if (sixteen) n = PassDepthFirst<true>(p, t, pk, passed, n);
+  else if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
+#else
   if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
+#endif
   // Alpha constant over the triangle (both its gradients 0, as under a constant vertex alpha):
   // every lane's ((at0 + 0 oy) + 0 ox) + 1/4096 is at0 + 1/4096, taken once (a zero product
   // added to a nonzero at0 leaves it, and for an at0 of either zero the bias's sum is the same).
   const bool alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
   const f32 alpha = f32(t.at0[4] + 1.0 / 4096);
 #ifdef GS_FAST_AVX2
-  if constexpr (kTex == kLinearUv) {  // sixteen passing pixels at a time on AVX-512
-    if (depth_first && g_avx512 && p.group_kind != kGroupOther)
+  if constexpr (kTex == kLinearUv) {
+    if (sixteen)
       return PassedPixelsLinearUv16<kTfx>(p, t, pk, passed, n, flat, _mm256_set_m128i(flat23, flat01), alpha_const, alpha);
   }
   // Two groups at a time: where both have pixels left after their depth tests, they are
