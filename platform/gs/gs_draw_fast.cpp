@@ -2159,11 +2159,7 @@ struct DepthTerms {
 
 // The depth test of listed pixels 0 .. n - 1 (see DepthFirst), eight (four) at a time: the
 // pixels that pass are moved to the front of pk's lists, in order, with their Z and their Z
-// words in `d`; returns how many passed. kWords (AVX2 copy): only the offsets and frame bytes
-// are moved, and d.z takes the Z words to be written (Z in the bits of zbits, the rest of the
-// old word's), d.zold and the moved pixels' Z bytes left as they were (the sixteen-lane
-// colouring works the Z bytes out from the frame bytes).
-template <bool kWords = false>
+// words in `d`; returns how many passed.
 [[gnu::always_inline]] inline u32 PassDepthFirst(const Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d,
                                                  u32 n) {
   // The depth state and the Z attribute's terms in a local: no store to pk's or d's lists can
@@ -2176,7 +2172,7 @@ template <bool kWords = false>
   __m256i index = _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s32(n)));
   for (u32 i = 0; i < n; i += 8, index = _mm256_add_epi32(index, _mm256_set1_epi32(8))) {
     const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
-    const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i);
+    const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i), zb = load(pk.zbyte + i);
     const __m128i z0 = FragZ4(zt, LaneOffsets(pk, i).Attr(zt, 0)), z1 = FragZ4(zt, LaneOffsets(pk, i + 4).Attr(zt, 0));
     const __m256i zold = Gather32x8(pk.zbyte + i), z = _mm256_set_m128i(z1, z0);
     const __m256i pass = DecodedDepthPass8(zt, z, zold);
@@ -2185,13 +2181,8 @@ template <bool kWords = false>
     const auto put = [&](void* at, __m256i v) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permutevar8x32_epi32(v, to));
     };
-    put(pk.ox + m, ox), put(pk.oy + m, oy), put(pk.fbyte + m, fb);
-    if constexpr (kWords) {
-      put(d.z + m, _mm256_blendv_epi8(zold, z, _mm256_set1_epi32(s32(zt.zbits))));
-    } else {
-      put(pk.zbyte + m, load(pk.zbyte + i));
-      put(d.z + m, z), put(d.zold + m, zold);
-    }
+    put(pk.ox + m, ox), put(pk.oy + m, oy), put(pk.fbyte + m, fb), put(pk.zbyte + m, zb);
+    put(d.z + m, z), put(d.zold + m, zold);
     m += u32(__builtin_popcount(bits));
   }
 #else
@@ -2527,7 +2518,41 @@ inline __m512i BlendMix16(__m512i cs, __m512i cd) {
   return WithAlpha16(_mm512_add_epi16(_mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(cs, cd), 2), weight), cd), cs);
 }
 
-// The n pixels that passed PassDepthFirst<true> (pk's offsets and frame bytes, and the Z words
+// PassDepthFirst of listed pixels 0 .. n - 1 where the processor has AVX-512, for
+// PassedPixels16: eight pixels a step, their Z as f64 in one register (LaneOffsets16's Attr64
+// and FragZ8, the operations of LaneOffsets's Attr and FragZ4), the test's lanes in a mask
+// register, the passing lanes compressed in registers. Only the offsets and frame bytes of
+// the pixels that pass are moved, and d.z takes the Z words they write (their Z in the bits
+// of zbits, the rest of the old word's); d.zold and pk's Z bytes are left as they were.
+template <bool kGreater>
+[[gnu::always_inline]] inline u32 PassDepthFirst16(const DepthTerms& zt, PackedPixels& pk, PassedZ& d, u32 n) {
+  const __m512d a0 = _mm512_set1_pd(zt.at0[0]), gy = _mm512_set1_pd(zt.gy[0]), gx = _mm512_set1_pd(zt.gx[0]);
+  const __m512d zmax = _mm512_set1_pd(zt.zmax);
+  const __m256i zbits = _mm256_set1_epi32(s32(zt.zbits));
+  const bool z32 = zt.zkind == kZ32;
+  u32 m = 0;
+  for (u32 i = 0; i < n; i += 8) {
+    const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
+    const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i);
+    __m512d zf = _mm512_add_pd(_mm512_add_pd(a0, _mm512_mul_pd(gy, _mm512_cvtepi32_pd(oy))),
+                               _mm512_mul_pd(gx, _mm512_cvtepi32_pd(ox)));
+    zf = _mm512_min_pd(_mm512_max_pd(zf, _mm512_setzero_pd()), zmax);
+    const __m256i z = z32 ? _mm512_cvttpd_epu32(zf) : _mm512_cvttpd_epi32(zf);
+    const __m256i zold = Gather32x8(pk.zbyte + i), zd = _mm256_and_si256(zold, zbits);
+    const __mmask8 listed = __mmask8(n - i >= 8 ? 0xffu : (1u << (n - i)) - 1);
+    const __mmask8 pass =
+        kGreater ? _mm256_mask_cmpgt_epu32_mask(listed, z, zd) : _mm256_mask_cmpge_epu32_mask(listed, z, zd);
+    const auto put = [&](void* at, __m256i v) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_maskz_compress_epi32(pass, v));
+    };
+    put(pk.ox + m, ox), put(pk.oy + m, oy), put(pk.fbyte + m, fb);
+    put(d.z + m, _mm256_ternarylogic_epi32(zbits, z, zold, 0xca));  // zbits ? z : zold
+    m += u32(__builtin_popcount(u32(pass)));
+  }
+  return m;
+}
+
+// The n pixels that passed PassDepthFirst16 (pk's offsets and frame bytes, and the Z words
 // in d.z) coloured, sixteen at a time, and written under the common states (GroupKind kBlend;
 // Z24's top byte is in d.z's words already), as PackedTriangle's eight-lane
 // loop does it: no two of them share a frame or Z word and none's frame word is another's Z
@@ -2587,8 +2612,11 @@ template <u32 kTfx, bool kBlend, u32 kHalves>
   p.written += count;
 }
 template <u32 kTfx, bool kBlend>
-[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
-                                                  u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d, u32 n,
+                                                  bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+  // The depth state and the Z attribute's terms in a local, kept in registers through the pass.
+  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}, p.zbits, p.zgreater};
+  n = zt.zgreater ? PassDepthFirst16<true>(zt, pk, d, n) : PassDepthFirst16<false>(zt, pk, d, n);
   __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
   const __m512 alpha16 = _mm512_set1_ps(alpha);
   // Colours constant over the triangle (the gradients of r, g and b 0 too, as under equal
@@ -2606,10 +2634,11 @@ template <u32 kTfx, bool kBlend>
     else PassedSixteen<kTfx, kBlend, 1>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
   }
 }
-// PassedPixels16 of the pipeline's GroupKind (not kGroupOther).
+// PassedPixels16 of the n listed pixels (DepthFirst) under the pipeline's GroupKind (not
+// kGroupOther).
 template <u32 kTfx>
-[[gnu::noinline]] void PassedPixelsLinearUv16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
-                                              u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+[[gnu::noinline]] void PassedPixelsLinearUv16(Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d, u32 n,
+                                              bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
   if (p.group_kind == kGroupZ24Mix || p.group_kind == kGroupZ32Mix)
     return PassedPixels16<kTfx, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
   return PassedPixels16<kTfx, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
@@ -2839,10 +2868,9 @@ template <int kTex, u32 kTfx>
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
 #ifdef GS_FAST_AVX2
-  // Sixteen passing pixels at a time on AVX-512, their Z words made up by the depth pass.
+  // Depth-tested and coloured sixteen passing pixels at a time on AVX-512 (PassedPixels16).
   const bool sixteen = kTex == kLinearUv && depth_first && g_avx512 && p.group_kind != kGroupOther;
-  if (sixteen) n = PassDepthFirst<true>(p, t, pk, passed, n);
-  else if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
+  if (depth_first && !sixteen) n = PassDepthFirst(p, t, pk, passed, n);
 #else
   if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
 #endif
