@@ -2518,12 +2518,47 @@ inline __m512i BlendMix16(__m512i cs, __m512i cd) {
   return WithAlpha16(_mm512_add_epi16(_mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(cs, cd), 2), weight), cd), cs);
 }
 
-// The n pixels that passed PassDepthFirst (pk's lists and d) coloured, sixteen at a time, and
-// written under the common states (GroupKind kBlend, kZ24), as PackedTriangle's eight-lane
+// PassDepthFirst of listed pixels 0 .. n - 1 where the processor has AVX-512, for
+// PassedPixels16: eight pixels a step, their Z as f64 in one register (LaneOffsets16's Attr64
+// and FragZ8, the operations of LaneOffsets's Attr and FragZ4), the test's lanes in a mask
+// register, the passing lanes compressed in registers. Only the offsets and frame bytes of
+// the pixels that pass are moved, and d.z takes the Z words they write (their Z in the bits
+// of zbits, the rest of the old word's); d.zold and pk's Z bytes are left as they were.
+template <bool kGreater>
+[[gnu::always_inline]] inline u32 PassDepthFirst16(const DepthTerms& zt, PackedPixels& pk, PassedZ& d, u32 n) {
+  const __m512d a0 = _mm512_set1_pd(zt.at0[0]), gy = _mm512_set1_pd(zt.gy[0]), gx = _mm512_set1_pd(zt.gx[0]);
+  const __m512d zmax = _mm512_set1_pd(zt.zmax);
+  const __m256i zbits = _mm256_set1_epi32(s32(zt.zbits));
+  const bool z32 = zt.zkind == kZ32;
+  u32 m = 0;
+  for (u32 i = 0; i < n; i += 8) {
+    const auto load = [&](const void* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); };
+    const __m256i ox = load(pk.ox + i), oy = load(pk.oy + i), fb = load(pk.fbyte + i);
+    __m512d zf = _mm512_add_pd(_mm512_add_pd(a0, _mm512_mul_pd(gy, _mm512_cvtepi32_pd(oy))),
+                               _mm512_mul_pd(gx, _mm512_cvtepi32_pd(ox)));
+    zf = _mm512_min_pd(_mm512_max_pd(zf, _mm512_setzero_pd()), zmax);
+    const __m256i z = z32 ? _mm512_cvttpd_epu32(zf) : _mm512_cvttpd_epi32(zf);
+    const __m256i zold = Gather32x8(pk.zbyte + i), zd = _mm256_and_si256(zold, zbits);
+    const __mmask8 listed = __mmask8(n - i >= 8 ? 0xffu : (1u << (n - i)) - 1);
+    const __mmask8 pass =
+        kGreater ? _mm256_mask_cmpgt_epu32_mask(listed, z, zd) : _mm256_mask_cmpge_epu32_mask(listed, z, zd);
+    const auto put = [&](void* at, __m256i v) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_maskz_compress_epi32(pass, v));
+    };
+    put(pk.ox + m, ox), put(pk.oy + m, oy), put(pk.fbyte + m, fb);
+    put(d.z + m, _mm256_ternarylogic_epi32(zbits, z, zold, 0xca));  // zbits ? z : zold
+    m += u32(__builtin_popcount(u32(pass)));
+  }
+  return m;
+}
+
+// The n pixels that passed PassDepthFirst16 (pk's offsets and frame bytes, and the Z words
+// in d.z) coloured, sixteen at a time, and written under the common states (GroupKind kBlend;
+// Z24's top byte is in d.z's words already), as PackedTriangle's eight-lane
 // loop does it: no two of them share a frame or Z word and none's frame word is another's Z
 // word (DepthFirst), so each sixteen's frame words are read before any is written. Where at
 // most eight are left, those eight alone (kHalves 1).
-template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
+template <u32 kTfx, bool kBlend, u32 kHalves>
 [[gnu::always_inline]] inline void PassedSixteen(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
                                                  u32 i, u32 count, bool flat, __m512i flat16, bool alpha_const,
                                                  __m512 alpha16) {
@@ -2543,7 +2578,7 @@ template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
     c0 = Fog16(p, c0, PerChannel16(f, false));
     if constexpr (kHalves == 2) c1 = Fog16(p, c1, PerChannel16(f, true));
   }
-  const u32 *fb = pk.fbyte + i, *zb = pk.zbyte + i;
+  const u32* fb = pk.fbyte + i;
   if constexpr (kBlend) {
     if constexpr (kHalves == 2) {
       const __m512i old = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, _mm512_loadu_si512(fb), g_mem, 1);
@@ -2556,11 +2591,11 @@ template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
     }
   }
   const __m512i v = _mm512_permutexvar_epi32(Lanes16(k.pixel_order), _mm512_packus_epi16(c0, kHalves == 2 ? c1 : c0));
-  __m512i zw = _mm512_loadu_si512(d.z + i);
-  if constexpr (kZ24) {  // the top byte of each Z word kept
-    const __m512i low = _mm512_set1_epi32(0xffffff);
-    zw = _mm512_ternarylogic_epi32(low, zw, _mm512_loadu_si512(d.zold + i), 0xca);  // low ? z : zold
-  }
+  const __m512i zw = _mm512_loadu_si512(d.z + i), fbytes = _mm512_loadu_si512(fb);
+  // The Z bytes from the frame bytes, as PackedTriangle's listing works them out.
+  const __m512i zbytes = _mm512_and_si512(
+      _mm512_add_epi32(_mm512_xor_si512(fbytes, _mm512_set1_epi32(s32(p.pk_zflip))), _mm512_set1_epi32(s32(p.pk_zmove))),
+      _mm512_set1_epi32(s32(p.pk_mask)));
   // Every lane of the kHalves eights stored, those past the last pixel as a repeat of its
   // words and values (the same bytes stored to the same place again), without a branch per pixel.
   const __m512i last = _mm512_min_epu32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
@@ -2568,17 +2603,20 @@ template <u32 kTfx, bool kBlend, bool kZ24, u32 kHalves>
   alignas(64) u32 zs[16], fs[16], za[16], fa[16];
   _mm512_store_si512(zs, _mm512_permutexvar_epi32(last, zw));
   _mm512_store_si512(fs, _mm512_permutexvar_epi32(last, v));
-  _mm512_store_si512(za, _mm512_permutexvar_epi32(last, _mm512_loadu_si512(zb)));
-  _mm512_store_si512(fa, _mm512_permutexvar_epi32(last, _mm512_loadu_si512(fb)));
+  _mm512_store_si512(za, _mm512_permutexvar_epi32(last, zbytes));
+  _mm512_store_si512(fa, _mm512_permutexvar_epi32(last, fbytes));
   for (u32 j = 0; j < 8 * kHalves; ++j) {
     Store32(za[j], zs[j]);
     Store32(fa[j], fs[j]);
   }
   p.written += count;
 }
-template <u32 kTfx, bool kBlend, bool kZ24>
-[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
-                                                  u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+template <u32 kTfx, bool kBlend>
+[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d, u32 n,
+                                                  bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+  // The depth state and the Z attribute's terms in a local, kept in registers through the pass.
+  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}, p.zbits, p.zgreater};
+  n = zt.zgreater ? PassDepthFirst16<true>(zt, pk, d, n) : PassDepthFirst16<false>(zt, pk, d, n);
   __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
   const __m512 alpha16 = _mm512_set1_ps(alpha);
   // Colours constant over the triangle (the gradients of r, g and b 0 too, as under equal
@@ -2592,20 +2630,18 @@ template <u32 kTfx, bool kBlend, bool kZ24>
   }
   for (u32 i = 0; i < n; i += 16) {
     const u32 count = std::min(n - i, 16u);
-    if (count > 8) PassedSixteen<kTfx, kBlend, kZ24, 2>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
-    else PassedSixteen<kTfx, kBlend, kZ24, 1>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
+    if (count > 8) PassedSixteen<kTfx, kBlend, 2>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
+    else PassedSixteen<kTfx, kBlend, 1>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
   }
 }
-// PassedPixels16 of the pipeline's GroupKind (not kGroupOther).
+// PassedPixels16 of the n listed pixels (DepthFirst) under the pipeline's GroupKind (not
+// kGroupOther).
 template <u32 kTfx>
-[[gnu::noinline]] void PassedPixelsLinearUv16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
-                                              u32 n, bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
-  switch (p.group_kind) {
-    case kGroupZ24Mix: return PassedPixels16<kTfx, true, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
-    case kGroupZ24: return PassedPixels16<kTfx, false, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
-    case kGroupZ32Mix: return PassedPixels16<kTfx, true, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
-    default: return PassedPixels16<kTfx, false, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
-  }
+[[gnu::noinline]] void PassedPixelsLinearUv16(Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d, u32 n,
+                                              bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+  if (p.group_kind == kGroupZ24Mix || p.group_kind == kGroupZ32Mix)
+    return PassedPixels16<kTfx, true>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
+  return PassedPixels16<kTfx, false>(p, t, pk, d, n, flat, flat0123, alpha_const, alpha);
 }
 GS_AVX512_END
 #endif
@@ -2831,15 +2867,21 @@ template <int kTex, u32 kTfx>
   // Where sound, only the pixels that pass the depth test are coloured, four at a time.
   static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
+#ifdef GS_FAST_AVX2
+  // Depth-tested and coloured sixteen passing pixels at a time on AVX-512 (PassedPixels16).
+  const bool sixteen = kTex == kLinearUv && depth_first && g_avx512 && p.group_kind != kGroupOther;
+  if (depth_first && !sixteen) n = PassDepthFirst(p, t, pk, passed, n);
+#else
   if (depth_first) n = PassDepthFirst(p, t, pk, passed, n);
+#endif
   // Alpha constant over the triangle (both its gradients 0, as under a constant vertex alpha):
   // every lane's ((at0 + 0 oy) + 0 ox) + 1/4096 is at0 + 1/4096, taken once (a zero product
   // added to a nonzero at0 leaves it, and for an at0 of either zero the bias's sum is the same).
   const bool alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
   const f32 alpha = f32(t.at0[4] + 1.0 / 4096);
 #ifdef GS_FAST_AVX2
-  if constexpr (kTex == kLinearUv) {  // sixteen passing pixels at a time on AVX-512
-    if (depth_first && g_avx512 && p.group_kind != kGroupOther)
+  if constexpr (kTex == kLinearUv) {
+    if (sixteen)
       return PassedPixelsLinearUv16<kTfx>(p, t, pk, passed, n, flat, _mm256_set_m128i(flat23, flat01), alpha_const, alpha);
   }
   // Two groups at a time: where both have pixels left after their depth tests, they are

@@ -3007,6 +3007,55 @@ TEST_P(GsPipelineDiff, PackedTrianglesAroundTheDepthFirstBoundsDrawAsReference) 
   }
 }
 
+// Packed bilinear UV triangles tested depth first at the ends of the Z range: each drawn over Z
+// it writes itself under ALWAYS, then again at other vertex Z. Z24 with vertex Z above 2^24 - 1
+// (clamped to it: ties under GEQUAL, passing under GREATER only over lower words), whose words
+// keep their top bytes; Z32 across 2^31 (an unsigned test and conversion) and up to 2^32 - 1.
+// Boxes of 12 to about 190 listed pixels, lists ending at every place within a step of eight;
+// each batch with the AVX-512 lanes and without.
+TEST_P(GsPipelineDiff, PackedTrianglesTestedDepthFirstAtTheEndsOfZDrawAsReference) {
+  struct Case {
+    u32 zpsm, ztst;
+    u32 under[3], over[3];  // vertex Z of the first drawing (ALWAYS) and of the second
+  };
+  static constexpr Case kCases[] = {
+      {1, gs::kZGequal, {0xffffff, 0xffffff, 0xffffff}, {0x1000000, 0xffffffff, 0x2000000}},
+      {1, gs::kZGreater, {0xfffff0, 0xffffff, 0xfffff8}, {0x1000000, 0xffffffff, 0x2000000}},
+      {1, gs::kZGreater, {0xffffff, 0xffffff, 0xffffff}, {0x1000000, 0xffffff, 0xfffffe}},
+      {0, gs::kZGequal, {0x80000000u, 0x80000000u, 0x80000000u}, {0x7fff0000u, 0x80010000u, 0x7fffffffu}},
+      {0, gs::kZGreater, {0x7fffffffu, 0x80000000u, 0x7fffffffu}, {0x80000000u, 0x7ffffff0u, 0x80000010u}},
+      {0, gs::kZGreater, {0xfffffffeu, 0xfffffffeu, 0xffffff00u}, {0xffffffffu, 0xffffffffu, 0xfffffff0u}},
+      {0, gs::kZGequal, {0, 0x100, 0}, {0xffffffffu, 0xffffffffu, 0xffffffffu}},
+  };
+  struct Box {
+    s32 w, h;
+  };
+  static constexpr Box kBoxes[] = {{4, 6}, {5, 5}, {6, 5}, {7, 4}, {5, 8}, {9, 7}, {12, 12}, {16, 8}, {13, 15}, {14, 14}};
+  constexpr s32 kOrigin = 1024 * 16;
+  Rng r{0x923f82a4ab1c5ed5ull};
+  FillRandom(r);
+  for (const Case& c : kCases) {
+    std::vector<Write> w = PackedBilinearBatchStart(0, 10, kOrigin, 0);
+    for (const Box& box : kBoxes) {
+      for (u32 k = 0; k < 3; ++k) {
+        const s32 x0 = 8 + s32(r.Below(40)), y0 = 2 + s32(r.Below(40));
+        const BoxTriangle s = PackedTriangleOnBox(r, kOrigin, x0, y0, box.w, box.h, 0, &w);
+        for (const bool second : {false, true}) {
+          w.push_back({gs::ZBUF_1, Bits(0, 9, 60) | Bits(24, 4, c.zpsm)});
+          w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, second ? c.ztst : gs::kZAlways)});
+          for (u32 v = 0; v < 3; ++v) {
+            w.push_back({gs::RGBAQ, r.Next() | u64{0x3f800000u} << 32});
+            w.push_back({gs::UV, Bits(0, 14, r.Below(64 * 16)) | Bits(16, 14, r.Below(64 * 16))});
+            w.push_back({gs::XYZ2, Bits(0, 16, u32(s.v[2 * v])) | Bits(16, 16, u32(s.v[2 * v + 1])) |
+                                       Bits(32, 32, second ? c.over[v] : c.under[v])});
+          }
+        }
+      }
+    }
+    ExpectDrawnAsReferenceEitherLanes(w, 200u);
+  }
+}
+
 // Textures read by the specialised pipeline (and decoded for it), then rewritten by transfers,
 // then drawn again: host-to-local data from HWREG writes or from IMAGE packets split over
 // several GIF transfers with an A+D register write between them, and local-to-local copies in
