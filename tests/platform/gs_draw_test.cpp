@@ -325,6 +325,32 @@ void ClutLoadsAgainstCbp0AndCbp1() {
   bind_and_draw(kClut + 4, 4, 7);  // CBP0 the same: blues kept
 }
 
+// XYZ3 queues a vertex without drawing: the fan's and the strip's next XYZ2 draws with it.
+// Flat triangles take their last vertex's colour. Fan around (16, 16): (24, 16), (24, 24) and
+// (16, 24) by XYZ2 draw two triangles; (8, 24) by XYZ3 draws none; (8, 16) by XYZ2 draws the
+// one of the centre, (8, 24) and (8, 16). Strip (40, 16), (40, 24), (48, 16) draws one; (48,
+// 24) by XYZ3 none; (56, 16) by XYZ2 the one of (48, 16), (48, 24) and (56, 16).
+void KicksWithoutDrawing() {
+  Base();
+  const auto vertex = [](u32 red, s32 x, s32 y, u32 reg) {
+    WriteRegister(gs::RGBAQ, Rgba(red, 0, 0, 0x80));
+    WriteRegister(reg, Xy(x, y));
+  };
+  Prim(gs::kTriFan, 0);
+  vertex(0x10, 16, 16, gs::XYZ2);
+  vertex(0x11, 24, 16, gs::XYZ2);
+  vertex(0x12, 24, 24, gs::XYZ2);
+  vertex(0x13, 16, 24, gs::XYZ2);
+  vertex(0x14, 8, 24, gs::XYZ3);
+  vertex(0x15, 8, 16, gs::XYZ2);
+  Prim(gs::kTriStrip, 0);
+  vertex(0x20, 40, 16, gs::XYZ2);
+  vertex(0x21, 40, 24, gs::XYZ2);
+  vertex(0x22, 48, 16, gs::XYZ2);
+  vertex(0x23, 48, 24, gs::XYZ3);
+  vertex(0x24, 56, 16, gs::XYZ2);
+}
+
 void TexaExpansion() {
   Base();
   WriteRegister(gs::TEXA, 0x30 | (1 << 15) | (u64{0x70} << 32));  // TA0 0x30, AEM, TA1 0x70
@@ -404,6 +430,9 @@ TEST(GsDraw, PixelsOfEachDrawingCase) {
       {"CLD 0, 2, 3, 4 and 5 against CBP0 and CBP1", ClutLoadsAgainstCbp0AndCbp1,
        {{3, 0, 0x80000003}, {3, 1, 0x80000003}, {2, 2, 0x80000002}, {3, 3, 0x80030000}, {2, 4, 0x80000200},
         {3, 5, 0x80000300}, {3, 6, 0x80030000}, {1, 7, 0x80010000}}},
+      {"fan and strip kicks by XYZ3", KicksWithoutDrawing,
+       {{20, 18, 0x80000012}, {18, 20, 0x80000013}, {14, 22, 0}, {9, 22, 0x80000015}, {42, 18, 0x80000022},
+        {46, 22, 0}, {49, 22, 0x80000024}}},
       {"TEXA expansion of 24 and 16-bit texels", TexaExpansion,
        {{0, 0, 0x00000000}, {1, 0, 0x30102030}, {0, 1, 0x00000000}, {1, 1, 0x30000008}, {2, 1, 0x70000008}}},
       {"HIGHLIGHT and HIGHLIGHT2", Highlights, {{0, 0, 0x5010ff50}, {0, 1, 0x4010ff50}}},
