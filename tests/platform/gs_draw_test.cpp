@@ -297,6 +297,60 @@ void ClutCsm2AndReloadRules() {
   TexSprite(0, 2, 4, 1, 8, 8);
 }
 
+// CLD against both CBP registers: 3 loads and records CBP1, 5 loads only when CBP differs from
+// CBP1 (then records it), 4 the same against CBP0 (0 after a reset), 2 loads and records CBP0,
+// 0 never loads. A 4-texel row of indices 0..3 is drawn after each write, and CLUT images of
+// red, green and blue ramps are rewritten in memory where a load must not see them.
+void ClutLoadsAgainstCbp0AndCbp1() {
+  Base();
+  for (u32 x = 0; x < 4; ++x) gs::WritePixel(gs::PSMT4, kTex, 2, x, 0, x);
+  const auto clut = [](u32 cbp, u32 shift) {
+    for (u32 i = 0; i < 16; ++i) gs::WritePixel(gs::PSMCT32, cbp, 1, i & 7, i >> 3, 0x80000000u | (i << shift));
+  };
+  const auto bind_and_draw = [](u32 cbp, u32 cld, s32 row) {
+    WriteRegister(gs::TEX0_1, Tex0(kTex, 2, gs::PSMT4, 2, 0, true, gs::kDecal, cbp, gs::PSMCT32, 0, 0, cld));
+    TexSprite(0, row, 4, 1, 8, 8);
+  };
+  clut(kClut, 0);
+  clut(kClut + 4, 16);
+  bind_and_draw(kClut, 3, 0);      // loads the reds; CBP1 = kClut
+  clut(kClut, 8);                  // greens there now
+  bind_and_draw(kClut, 5, 1);      // CBP1 the same: reds kept
+  bind_and_draw(kClut + 4, 0, 2);  // no load: reds kept
+  bind_and_draw(kClut + 4, 5, 3);  // CBP1 differs: blues; CBP1 = kClut + 4
+  bind_and_draw(kClut, 4, 4);      // CBP0 (0) differs: greens; CBP0 = kClut
+  bind_and_draw(kClut + 4, 5, 5);  // CBP1 the same: greens kept
+  bind_and_draw(kClut + 4, 2, 6);  // loads the blues; CBP0 = kClut + 4
+  clut(kClut + 4, 0);              // reds there now
+  bind_and_draw(kClut + 4, 4, 7);  // CBP0 the same: blues kept
+}
+
+// XYZ3 queues a vertex without drawing: the fan's and the strip's next XYZ2 draws with it.
+// Flat triangles take their last vertex's colour. Fan around (16, 16): (24, 16), (24, 24) and
+// (16, 24) by XYZ2 draw two triangles; (8, 24) by XYZ3 draws none; (8, 16) by XYZ2 draws the
+// one of the centre, (8, 24) and (8, 16). Strip (40, 16), (40, 24), (48, 16) draws one; (48,
+// 24) by XYZ3 none; (56, 16) by XYZ2 the one of (48, 16), (48, 24) and (56, 16).
+void KicksWithoutDrawing() {
+  Base();
+  const auto vertex = [](u32 red, s32 x, s32 y, u32 reg) {
+    WriteRegister(gs::RGBAQ, Rgba(red, 0, 0, 0x80));
+    WriteRegister(reg, Xy(x, y));
+  };
+  Prim(gs::kTriFan, 0);
+  vertex(0x10, 16, 16, gs::XYZ2);
+  vertex(0x11, 24, 16, gs::XYZ2);
+  vertex(0x12, 24, 24, gs::XYZ2);
+  vertex(0x13, 16, 24, gs::XYZ2);
+  vertex(0x14, 8, 24, gs::XYZ3);
+  vertex(0x15, 8, 16, gs::XYZ2);
+  Prim(gs::kTriStrip, 0);
+  vertex(0x20, 40, 16, gs::XYZ2);
+  vertex(0x21, 40, 24, gs::XYZ2);
+  vertex(0x22, 48, 16, gs::XYZ2);
+  vertex(0x23, 48, 24, gs::XYZ3);
+  vertex(0x24, 56, 16, gs::XYZ2);
+}
+
 void TexaExpansion() {
   Base();
   WriteRegister(gs::TEXA, 0x30 | (1 << 15) | (u64{0x70} << 32));  // TA0 0x30, AEM, TA1 0x70
@@ -373,6 +427,12 @@ TEST(GsDraw, PixelsOfEachDrawingCase) {
       {"destination alpha test", DestinationAlpha, {{0, 0, 0x09090909}, {1, 0, 0x80000000}}},
       {"CSM2 CLUT, CLD 4 and TEX2", ClutCsm2AndReloadRules,
        {{0, 0, 0x80000008}, {3, 0, 0x80000020}, {2, 1, 0x80020000}, {3, 2, 0x80000300}}},
+      {"CLD 0, 2, 3, 4 and 5 against CBP0 and CBP1", ClutLoadsAgainstCbp0AndCbp1,
+       {{3, 0, 0x80000003}, {3, 1, 0x80000003}, {2, 2, 0x80000002}, {3, 3, 0x80030000}, {2, 4, 0x80000200},
+        {3, 5, 0x80000300}, {3, 6, 0x80030000}, {1, 7, 0x80010000}}},
+      {"fan and strip kicks by XYZ3", KicksWithoutDrawing,
+       {{20, 18, 0x80000012}, {18, 20, 0x80000013}, {14, 22, 0}, {9, 22, 0x80000015}, {42, 18, 0x80000022},
+        {46, 22, 0}, {49, 22, 0x80000024}}},
       {"TEXA expansion of 24 and 16-bit texels", TexaExpansion,
        {{0, 0, 0x00000000}, {1, 0, 0x30102030}, {0, 1, 0x00000000}, {1, 1, 0x30000008}, {2, 1, 0x70000008}}},
       {"HIGHLIGHT and HIGHLIGHT2", Highlights, {{0, 0, 0x5010ff50}, {0, 1, 0x4010ff50}}},

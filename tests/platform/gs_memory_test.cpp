@@ -247,6 +247,56 @@ TEST(GsMemory, FourBitHostTransferAndLocalCopy) {
   for (u32 x = 1; x < 8; ++x) EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, 100, 1, x, 0), x + 9) << x;
 }
 
+// A local-to-local copy of five pixels 1..5 onto themselves moved one pixel along a row or a
+// column walks the pixels in the order TRXPOS.DIR names: 0 from the upper left to the lower
+// right, 1 from the lower left to the upper right, 2 from the upper right to the lower left, 3
+// from the lower right to the upper left. Moved towards the end it walks from, a copy reads
+// pixels it has already written and repeats the first one; walking from the other end it moves
+// them whole.
+TEST(GsMemory, OverlappingLocalCopiesWalkInTheDirectionDirNames) {
+  struct Case {
+    u32 dir;
+    bool vertical;
+    s32 move;  // +1: right or down, -1: left or up
+    u32 after[5];
+  };
+  const Case cases[] = {
+      {0, false, 1, {1, 1, 1, 1, 1}}, {0, false, -1, {2, 3, 4, 5, 5}}, {0, true, 1, {1, 1, 1, 1, 1}},
+      {0, true, -1, {2, 3, 4, 5, 5}}, {1, false, 1, {1, 1, 1, 1, 1}}, {1, false, -1, {2, 3, 4, 5, 5}},
+      {1, true, 1, {1, 1, 2, 3, 4}},  {1, true, -1, {5, 5, 5, 5, 5}}, {2, false, 1, {1, 1, 2, 3, 4}},
+      {2, false, -1, {5, 5, 5, 5, 5}}, {2, true, 1, {1, 1, 1, 1, 1}}, {2, true, -1, {2, 3, 4, 5, 5}},
+      {3, false, 1, {1, 1, 2, 3, 4}}, {3, false, -1, {5, 5, 5, 5, 5}}, {3, true, 1, {1, 1, 2, 3, 4}},
+      {3, true, -1, {5, 5, 5, 5, 5}},
+  };
+  constexpr u32 kBp = 64, kX = 10, kY = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "DIR " << c.dir << (c.vertical ? " vertical " : " horizontal ") << c.move);
+    gs::Reset();
+    const auto at = [&](u32 i, u32* x, u32* y) {
+      *x = kX + (c.vertical ? 0 : i);
+      *y = kY + (c.vertical ? i : 0);
+    };
+    for (u32 i = 0; i < 5; ++i) {
+      u32 x, y;
+      at(i, &x, &y);
+      gs::WritePixel(gs::PSMCT32, kBp, 1, x, y, i + 1);
+    }
+    // Four pixels from the first (moving forward) or the second (moving back).
+    u32 sx, sy, dx, dy;
+    at(c.move > 0 ? 0 : 1, &sx, &sy);
+    at(c.move > 0 ? 1 : 0, &dx, &dy);
+    gs::WriteRegister(gs::BITBLTBUF, kBp | (u64{1} << 16) | (u64{kBp} << 32) | (u64{1} << 48));
+    gs::WriteRegister(gs::TRXPOS, sx | (u64{sy} << 16) | (u64{dx} << 32) | (u64{dy} << 48) | (u64{c.dir} << 59));
+    gs::WriteRegister(gs::TRXREG, c.vertical ? 1 | (u64{4} << 32) : 4 | (u64{1} << 32));
+    gs::WriteRegister(gs::TRXDIR, 2);
+    for (u32 i = 0; i < 5; ++i) {
+      u32 x, y;
+      at(i, &x, &y);
+      EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, kBp, 1, x, y), c.after[i]) << "pixel " << i;
+    }
+  }
+}
+
 // A transfer goes on with the rectangle, position and buffer TRXDIR started it with: BITBLTBUF,
 // TRXPOS and TRXREG written while it runs (setting up the next one) move none of its pixels,
 // and it still ends after its own RRW x RRH pixels, host-to-local and local-to-host.

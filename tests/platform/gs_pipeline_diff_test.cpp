@@ -2,7 +2,8 @@
 // register writes (drawing states over every field, every primitive type, vertices inside and
 // across the scissor at 12.4 positions, degenerate and huge triangles, texture uploads, CLUT
 // loads and drawing into texture pages) run through both from the same GS state, and local
-// memory must come out byte for byte the same. GS_DIFF_BATCHES sets a longer run.
+// memory must come out byte for byte the same. GS_DIFF_BATCHES sets a longer run, and
+// GS_DIFF_SEED another seed for the random batches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,11 +339,79 @@ TEST(GsPipelineCopies, GifLoopsDrawThroughTheForcedCopy) {
 TEST_P(GsPipelineDiff, RandomBatchesLeaveIdenticalLocalMemory) {
   u32 batches = 100;
   if (const char* env = std::getenv("GS_DIFF_BATCHES")) batches = u32(std::strtoul(env, nullptr, 10));
-  Rng r{0x9e3779b97f4a7c15ull};
+  // GS_DIFF_SEED runs other batches than the fixed seed's (any nonzero number).
+  u64 seed = 0x9e3779b97f4a7c15ull;
+  if (const char* env = std::getenv("GS_DIFF_SEED")) seed = std::max<u64>(1, std::strtoull(env, nullptr, 0));
+  Rng r{seed};
   FillRandom(r);
   u64 drawn = 0;
   for (u32 b = 0; b < batches; ++b) {
     ASSERT_TRUE(SameAsReference(RandomBatch(r, 100), &drawn)) << "batch " << b;
+  }
+  EXPECT_GT(drawn, 100000u);  // the batches really draw
+}
+
+// RandomBatch's writes carried to values its states leave out: textures of every storage mode
+// (Z24 and Z16S, the reserved modes) up to 1024 texels across and 0 to 3 wide in memory, their
+// region bounds within the texture; frames 0 pages wide; Z16S buffers; FOG written between
+// vertices; TEXCLUT anywhere before the CLUT loads; the mipmap bases of levels 4 to 6.
+void WidenBatch(Rng& r, std::vector<Write>* batch) {
+  constexpr u32 kPsms[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMZ32, gs::PSMZ24, gs::PSMZ16,
+                           gs::PSMZ16S, gs::PSMT8,   gs::PSMT4,   gs::PSMT8H,  gs::PSMT4HL, gs::PSMT4HH, 0x03, 0x3f};
+  std::vector<Write> out;
+  out.reserve(batch->size() * 5 / 4);
+  u32 width[2] = {4, 4}, height[2] = {4, 4};  // each context's texture as last written
+  for (Write w : *batch) {
+    const u32 k = w.reg & 1;
+    switch (w.reg) {
+      case gs::TEX0_1: case gs::TEX0_2: {
+        gs::Tex0Reg t{w.value};
+        u32 tw = t.TW(), th = t.TH();
+        if (r.Chance(10)) tw = 8 + r.Below(3);
+        if (r.Chance(10)) th = 8 + r.Below(3);
+        w.value = (w.value & ~(Bits(14, 6, 63) | Bits(20, 6, 63) | Bits(26, 8, 255))) |
+                  Bits(14, 6, r.Chance(30) ? r.Below(4) : t.TBW()) | Bits(20, 6, r.Chance(40) ? r.Pick(kPsms) : t.PSM()) |
+                  Bits(26, 4, tw) | Bits(30, 4, th);
+        width[k] = 1u << std::min(tw, 10u);
+        height[k] = 1u << std::min(th, 10u);
+        if (r.Chance(30)) out.push_back({gs::TEXCLUT, Bits(0, 6, r.Below(64)) | Bits(6, 6, r.Below(64)) |
+                                                          Bits(12, 10, r.Below(1024))});
+        break;
+      }
+      case gs::CLAMP_1: case gs::CLAMP_2:
+        if (r.Chance(50))
+          w.value = (w.value & 15) | Bits(4, 10, r.Below(width[k])) | Bits(14, 10, r.Below(width[k])) |
+                    Bits(24, 10, r.Below(height[k])) | Bits(34, 10, r.Below(height[k]));
+        break;
+      case gs::FRAME_1: case gs::FRAME_2:
+        if (r.Chance(10)) w.value &= ~Bits(16, 6, 63);
+        break;
+      case gs::ZBUF_1: case gs::ZBUF_2:
+        if (r.Chance(15)) w.value = (w.value & ~Bits(24, 4, 15)) | Bits(24, 4, gs::PSMZ16S & 15);
+        break;
+      case gs::MIPTBP1_1: case gs::MIPTBP1_2:
+        out.push_back({w.reg + 2, (u64{r.Next()} << 32) | r.Next()});
+        break;
+      case gs::RGBAQ:
+        if (r.Chance(20)) out.push_back({gs::FOG, Bits(56, 8, r.Next())});
+        break;
+      default: break;
+    }
+    out.push_back(w);
+  }
+  *batch = std::move(out);
+}
+
+// RandomBatchesLeaveIdenticalLocalMemory's batches widened by WidenBatch.
+TEST_P(GsPipelineDiff, RandomBatchesOverWiderRangesLeaveIdenticalLocalMemory) {
+  const u32 batches = Batches(80, 2);
+  Rng r{0x2545f4914f6cdd1dull};
+  FillRandom(r);
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    std::vector<Write> w = RandomBatch(r, 100);
+    WidenBatch(r, &w);
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
   }
   EXPECT_GT(drawn, 100000u);  // the batches really draw
 }
@@ -3341,6 +3410,216 @@ TEST_P(GsPipelineDiff, GifVertexLoopsWrittenBeforeWhatFollowsAsReference) {
     gs::detail::UseReferenceRasteriser(false);
   }
   EXPECT_GT(drawn, 1500u);  // the loops really draw
+}
+
+// Textures of every storage mode, drawn by the specialised pipeline from their decoded images
+// and by the reference texel by texel: the 32-, 24- and 16-bit colour and Z modes (Z24 and
+// Z16S among them) under TEXA with AEM on and off, and the indexed modes through CLUTs of 32,
+// 16 and 16S bits loaded as 16 x 16 (8 x 2) images or as a row at TEXCLUT's place anywhere in
+// a buffer up to 63 wide; texture widths of 0 (every row of pages on the first), 1, 2 and 3
+// (half a row of pages for the 8- and 4-bit modes); textures and CLUTs on blocks inside a
+// page and on the last blocks of local memory, their pages wrapping to its start; nearest and
+// bilinear, UV and STQ, every wrap mode, every texture function; sprites and triangles into a
+// 32-bit frame stored directly, blended over a Z24 buffer, or into a 16-bit frame.
+TEST_P(GsPipelineDiff, TexturesOfEveryStorageModeDrawAsReference) {
+  constexpr u32 kPsms[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMZ32, gs::PSMZ24, gs::PSMZ16,
+                           gs::PSMZ16S, gs::PSMT8,   gs::PSMT4,   gs::PSMT8H,  gs::PSMT4HL, gs::PSMT4HH};
+  constexpr u32 kCpsms[] = {gs::PSMCT32, gs::PSMCT16, gs::PSMCT16S};
+  struct Place {
+    u32 tbp, tbw, cbp;  // texture base and width, CLUT base
+  };
+  constexpr Place kPlaces[] = {
+      {240 * 32, 1, 300 * 32},          // pages apart from the frame's and Z's
+      {240 * 32 + 5, 0, 300 * 32 + 7},  // width 0, blocks inside a page
+      {16383, 3, 16383},                // the last block: the pages wrap to the start
+      {16384 - 64, 2, 16384 - 1},       // the last two pages
+  };
+  constexpr u32 kFramePage = 100, kZPage = 170, kCell = 32;
+  Rng r{0xd1b54a32d192ed03ull};
+  for (const u32 psm : kPsms) {
+    SCOPED_TRACE(testing::Message() << "psm " << psm);
+    FillRandom(r);
+    std::vector<Write> w = {
+        {gs::XYOFFSET_1, 0},  {gs::PRMODECONT, 1}, {gs::SCISSOR_1, Bits(16, 11, 511) | Bits(48, 11, 255)},
+        {gs::COLCLAMP, 1},    {gs::DTHE, 0},       {gs::FOGCOL, r.Next()},
+        {gs::ALPHA_1, Bits(0, 2, 0) | Bits(2, 2, 1) | Bits(4, 2, 0) | Bits(6, 2, 1)},
+    };
+    u32 cell = 0;
+    for (const Place& place : kPlaces)
+      for (const u32 cpsm : kCpsms)
+        for (u32 csm = 0; csm < 2; ++csm) {
+          // The writer: 0 a 32-bit frame stored directly, 1 blended over Z24 tested GEQUAL, 2 a
+          // 16-bit frame.
+          const u32 writer = r.Below(3);
+          w.push_back({gs::FRAME_1, Bits(0, 9, kFramePage) | Bits(16, 6, 8) |
+                                        Bits(24, 6, writer == 2 ? gs::PSMCT16 : gs::PSMCT32)});
+          w.push_back({gs::ZBUF_1, Bits(0, 9, kZPage) | Bits(24, 4, gs::PSMZ24 & 15)});
+          w.push_back({gs::TEST_1, writer == 1 ? Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal) : 0});
+          w.push_back({gs::TEXCLUT, Bits(0, 6, r.Below(64)) | Bits(6, 6, r.Below(64)) | Bits(12, 10, r.Below(1024))});
+          w.push_back({gs::TEXA, Bits(0, 8, r.Next()) | Bits(15, 1, r.Below(2)) | Bits(32, 8, r.Next())});
+          const u32 tw = r.Chance(10) ? 10 : 3 + r.Below(4), th = 3 + r.Below(4);
+          const u32 width = 1u << tw, height = 1u << th;
+          w.push_back({gs::TEX0_1, Bits(0, 14, place.tbp) | Bits(14, 6, place.tbw) | Bits(20, 6, psm) |
+                                       Bits(26, 4, tw) | Bits(30, 4, th) | Bits(34, 1, r.Below(2)) |
+                                       Bits(35, 2, r.Below(4)) | Bits(37, 14, place.cbp) | Bits(51, 4, cpsm) |
+                                       Bits(55, 1, csm) | Bits(56, 5, r.Below(32)) | Bits(61, 3, 1)});
+          const u32 filter = r.Below(2);
+          w.push_back({gs::TEX1_1, Bits(5, 1, filter) | Bits(6, 3, filter)});
+          // Region bounds inside the texture, as the region modes are drawn by the pipeline.
+          w.push_back({gs::CLAMP_1, Bits(0, 2, r.Below(4)) | Bits(2, 2, r.Below(4)) | Bits(4, 10, r.Below(width)) |
+                                        Bits(14, 10, r.Below(width)) | Bits(24, 10, r.Below(height)) |
+                                        Bits(34, 10, r.Below(height))});
+          const u64 abe = writer == 1 ? 1 << 6 : 0;
+          for (const u32 kind : {0u, 1u, 2u}) {  // a UV sprite, a UV triangle, an STQ triangle
+            const u32 x0 = (cell % 16) * kCell, y0 = (cell / 16) * kCell;
+            ++cell;
+            const bool st = kind == 2;
+            w.push_back({gs::PRIM, (kind == 0 ? gs::kSprite : gs::kTriangle) | (1 << 3) | (1 << 4) |
+                                       Bits(5, 1, r.Below(2)) | abe | (st ? 0 : 1 << 8)});
+            const u32 corners[3][2] = {{0, 0}, {kCell, kind == 0 ? kCell : 4}, {4, kCell}};
+            for (u32 v = 0; v < (kind == 0 ? 2u : 3u); ++v) {
+              w.push_back({gs::FOG, Bits(56, 8, r.Next())});
+              PushTexturedVertex(w, st, r.Next(), f32(r.Below(384)) / 128.0f - 1.0f,
+                                 f32(r.Below(384)) / 128.0f - 1.0f, r.Below(width * 32), r.Below(height * 32),
+                                 (x0 + corners[v][0]) * 16 + r.Below(16), (y0 + corners[v][1]) * 16 + r.Below(16),
+                                 r.Next());
+            }
+          }
+        }
+    const u64 decoded = gs::detail::g_textures_decoded;
+    ExpectDrawnAsReference(w, 10000u);
+    EXPECT_GE(gs::detail::g_textures_decoded - decoded, 12u);  // the specialised pipeline drew from its images
+  }
+}
+
+// Drawing at the edges of what the registers can name, where nothing may read or write outside
+// local memory or the CLUT buffer: mipmapped textures of 1024 x 1024 texels on the last block
+// with every level's base on the last blocks too, widths 0 and 63, sampled by STQ of Q 0, -0,
+// negative, denormal, huge, infinite and not a number, trilinear and nearest between levels;
+// CLUTs loaded from the last block, as 16 x 16 images or as a row at the far end of a buffer 63
+// wide; frames and Z buffers on the last page, 0 and 63 pages wide, under full-width sprites
+// over the last rows of the window; and points, lines, strips, fans and sprites whose window
+// coordinates run from -65535 to 65535. Each case is a batch of its own.
+TEST_P(GsPipelineDiff, PrimitivesAtTheEdgesOfTheRegistersDrawAsReference) {
+  const u32 kQs[] = {0x00000000u, 0x80000000u, 0xbf800000u, 0x00000001u, 0x7f7fffffu, 0x7f800000u, 0xff800000u,
+                     0x7fc00000u, 0x3f800000u, 0x3e000000u};
+  // The first writes of every case: a plain 32-bit frame at page 100 over the whole window.
+  const auto start = [](std::vector<Write>& w) {
+    w = {{gs::FRAME_1, Bits(0, 9, 100) | Bits(16, 6, 8)},
+         {gs::ZBUF_1, Bits(0, 9, 300) | Bits(24, 4, 1)},
+         {gs::TEST_1, 0},
+         {gs::SCISSOR_1, Bits(16, 11, 2047) | Bits(48, 11, 2047)},
+         {gs::XYOFFSET_1, 0},
+         {gs::PRMODECONT, 1}};
+  };
+  struct Case {
+    const char* name;
+    void (*write)(Rng& r, const u32* qs, std::vector<Write>& w);
+    u64 min_drawn;
+  };
+  const Case cases[] = {
+      {"mipmap levels on the last blocks",
+       [](Rng& r, const u32* qs, std::vector<Write>& w) {
+         w.push_back({gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)});
+         for (u32 k = 0; k < 24; ++k) {
+           const u32 psm = k % 3 == 0 ? gs::PSMCT32 : k % 3 == 1 ? gs::PSMT8 : gs::PSMT4HH;
+           w.push_back({gs::TEX0_1, Bits(0, 14, 16383 - r.Below(2)) | Bits(14, 6, r.Chance(50) ? 0 : 63) |
+                                        Bits(20, 6, psm) | Bits(26, 4, 10 + r.Below(6)) | Bits(30, 4, 10 + r.Below(6)) |
+                                        Bits(34, 1, 1) | Bits(35, 2, r.Below(4)) | Bits(37, 14, 16383) |
+                                        Bits(56, 5, r.Below(32)) | Bits(61, 3, 1)});
+           // LCM 0 or 1, MXL 6 or 7, MMIN of every mipmap kind, L 0 to 3, K anywhere.
+           w.push_back({gs::TEX1_1, Bits(0, 1, r.Below(2)) | Bits(2, 3, 6 + r.Below(2)) | Bits(5, 1, r.Below(2)) |
+                                        Bits(6, 3, 2 + r.Below(4)) | Bits(19, 2, r.Below(4)) | Bits(32, 12, r.Next())});
+           for (const u32 reg : {gs::MIPTBP1_1, gs::MIPTBP2_1}) {
+             u64 v = 0;
+             for (u32 i = 0; i < 3; ++i)
+               v |= Bits(20 * i, 14, 16384 - 1 - r.Below(4)) | Bits(20 * i + 14, 6, r.Chance(50) ? 0 : 63);
+             w.push_back({reg, v});
+           }
+           w.push_back({gs::CLAMP_1, Bits(0, 2, r.Below(4)) | Bits(2, 2, r.Below(4)) | Bits(4, 40, u64{r.Next()} << 8 | r.Next())});
+           w.push_back({gs::PRIM, (k % 4 == 3 ? gs::kSprite : gs::kTriangle) | (1 << 3) | (1 << 4)});
+           const u32 x0 = (k % 6) * 40, y0 = (k / 6) * 40;
+           const u32 corners[3][2] = {{0, 0}, {40, k % 4 == 3 ? 40 : 8}, {8, 40}};
+           for (u32 v = 0; v < 3; ++v) {
+             const f32 st = f32(r.Below(4096)) / 256.0f - 8.0f;
+             w.push_back({gs::RGBAQ, r.Next() | (u64{qs[r.Below(10)]} << 32)});
+             w.push_back({gs::ST, F32Bits(st) | (F32Bits(r.Chance(10) ? -st * 1e30f : st) << 32)});
+             w.push_back({gs::XYZ2, Bits(0, 16, (x0 + corners[v][0]) * 16) | Bits(16, 16, (y0 + corners[v][1]) * 16)});
+           }
+         }
+       },
+       20000},
+      {"CLUTs loaded from the end of local memory",
+       [](Rng& r, const u32*, std::vector<Write>& w) {
+         w.push_back({gs::SCISSOR_1, Bits(16, 11, 255) | Bits(48, 11, 255)});
+         w.push_back({gs::TEXCLUT, Bits(0, 6, 63) | Bits(6, 6, 63) | Bits(12, 10, 1023)});
+         for (u32 k = 0; k < 32; ++k) {
+           const u32 psm = k % 2 ? gs::PSMT8 : gs::PSMT4;
+           const u32 cpsm = k % 4 < 2 ? gs::PSMCT32 : gs::PSMCT16S;
+           w.push_back({gs::TEX0_1, Bits(0, 14, 200 * 32) | Bits(14, 6, 2) | Bits(20, 6, psm) | Bits(26, 4, 5) |
+                                        Bits(30, 4, 5) | Bits(34, 1, 1) | Bits(35, 2, 1) |
+                                        Bits(37, 14, 16384 - 1 - r.Below(3)) | Bits(51, 4, cpsm) |
+                                        Bits(55, 1, k / 16) | Bits(56, 5, 31 - r.Below(2)) | Bits(61, 3, 1)});
+           w.push_back({gs::TEX1_1, Bits(5, 1, k / 8 % 2) | Bits(6, 3, k / 8 % 2)});
+           w.push_back({gs::PRIM, gs::kSprite | (1 << 4) | (1 << 8)});
+           const u32 x0 = (k % 8) * 32, y0 = (k / 8) * 32;
+           PushTexturedVertex(w, false, 0x80808080u, 0, 0, 0, 0, x0 * 16, y0 * 16, 0);
+           PushTexturedVertex(w, false, 0x80808080u, 0, 0, 32 * 16, 32 * 16, (x0 + 32) * 16, (y0 + 32) * 16, 0);
+         }
+       },
+       32 * 32 * 32 - 1},
+      {"frames and Z buffers on the last page, 0 and 63 pages wide",
+       [](Rng& r, const u32*, std::vector<Write>& w) {
+         for (u32 k = 0; k < 8; ++k) {
+           const u32 fbw = k % 2 ? 63 : 0;
+           const u32 fpsm = k % 4 < 2 ? gs::PSMCT32 : gs::PSMCT16;
+           w.push_back({gs::FRAME_1, Bits(0, 9, 511) | Bits(16, 6, fbw) | Bits(24, 6, fpsm)});
+           w.push_back({gs::ZBUF_1, Bits(0, 9, 511 - r.Below(2)) | Bits(24, 4, k < 4 ? 0 : 2)});
+           w.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, 1 + r.Below(3))});
+           w.push_back({gs::PRIM, (k % 3 == 0 ? gs::kTriangle : gs::kSprite) | (1 << 3) | Bits(6, 1, k % 2)});
+           const u32 y = 2047 - 8 * k;
+           const u32 corners[3][2] = {{0, y - 8}, {2048, y + 1}, {0, y + 1}};
+           for (const auto& at : corners) {
+             w.push_back({gs::RGBAQ, r.Next()});
+             w.push_back({gs::XYZ2, Bits(0, 16, at[0] * 16) | Bits(16, 16, at[1] * 16) | Bits(32, 32, r.Next())});
+           }
+         }
+       },
+       50000},
+      {"window coordinates from -65535 to 65535",
+       [](Rng& r, const u32*, std::vector<Write>& w) {
+         constexpr u32 kEnds[] = {0, 1, 0x7fff, 0x8000, 0xfffe, 0xffff};
+         for (u32 k = 0; k < 48; ++k) {
+           const u32 off = k % 3 == 0 ? 0 : k % 3 == 1 ? 0x8000 : 0xffff;
+           w.push_back({gs::XYOFFSET_1, Bits(0, 16, off) | Bits(32, 16, off)});
+           // A scissor window of a few rows or columns somewhere, or the whole one.
+           const u32 sx = r.Below(2048), sy = r.Below(2048);
+           w.push_back({gs::SCISSOR_1, r.Chance(20) ? Bits(16, 11, 2047) | Bits(48, 11, 2047)
+                                                    : Bits(0, 11, sx) | Bits(16, 11, std::min(2047u, sx + 40)) |
+                                                          Bits(32, 11, sy) | Bits(48, 11, std::min(2047u, sy + 3))});
+           w.push_back({gs::PRIM, Bits(0, 3, k % 7) | Bits(3, 1, r.Below(2)) | Bits(4, 1, r.Below(2)) |
+                                      Bits(8, 1, r.Below(2))});
+           w.push_back({gs::TEX0_1, Bits(0, 14, 16383) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 10) | Bits(30, 4, 10)});
+           for (u32 v = 0; v < 4; ++v) {
+             w.push_back({gs::RGBAQ, r.Next() | (F32Bits(1.0f) << 32)});
+             w.push_back({gs::UV, Bits(0, 14, r.Next()) | Bits(16, 14, r.Next())});
+             w.push_back({gs::ST, RandomSt(r)});
+             const u32 x = r.Chance(50) ? r.Pick(kEnds) : r.Below(65536), y = r.Chance(50) ? r.Pick(kEnds) : r.Below(65536);
+             w.push_back({gs::XYZ2, Bits(0, 16, x) | Bits(16, 16, y) | Bits(32, 32, r.Next())});
+           }
+         }
+       },
+       1000},
+  };
+  Rng r{0xa0761d6478bd642full};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FillRandom(r);
+    std::vector<Write> w;
+    start(w);
+    k.write(r, kQs, w);
+    ExpectDrawnAsReference(w, k.min_drawn);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
