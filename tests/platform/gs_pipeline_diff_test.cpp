@@ -3293,6 +3293,85 @@ TEST_P(GsPipelineDiff, GifVertexLoopsWrittenBeforeWhatFollowsAsReference) {
   }
   EXPECT_GT(drawn, 1500u);  // the loops really draw
 }
+// Triangles whose vertex attributes sit at the ends of their ranges, set up with the AVX-512
+// lanes and without: Z words on either side of 2^31 and at 2^32 - 1 (Z32, always passing and
+// written, so that Z's gradients reach memory), colour and alpha bytes 0 and 255, fog 0 and 255,
+// U and V at 0 and 0x3fff, S, T and Q negative, tiny, huge and of either sign; UV and STQ
+// texturing, fogged or not, Gouraud or flat; each triangle of three of the vertices drawn in
+// both windings, small (a few pixels) and larger (spans).
+TEST_P(GsPipelineDiff, TrianglesOfExtremeVertexAttributesDrawAsReference) {
+  struct Attrs {
+    u32 z, rgba, fog, u, v;
+    f32 s, t, q;
+  };
+  static constexpr Attrs kVertices[] = {
+      {0, 0x00000000, 0, 0, 0, 0.0f, 0.0f, 1.0f},
+      {0x7fffffff, 0xffffffff, 255, 0x3fff, 0x3fff, -1.5f, 2.25f, 0.5f},
+      {0x80000000, 0x80ff00ff, 128, 0x2000, 1, 1e-30f, -1e-30f, -2.0f},
+      {0xffffffff, 0xff00ff00, 255, 1, 0x3fff, 1e30f, -1e30f, 1e-20f},
+      {0x80000001, 0x7f7f7f7f, 1, 0x1fff, 0x2000, -0.0f, 65536.0f, 3.0e5f},
+      {0xfffffffe, 0x01020304, 254, 0x3ffe, 0, 0.75f, -0.125f, -1e-3f},
+  };
+  // Corner offsets in 12.4 units of a small and a larger triangle; corners 1 and 2 exchanged
+  // for the other winding.
+  static constexpr s32 kShapes[][6] = {{0, 0, 40, 8, 10, 44}, {0, 0, 300, 40, 60, 330}};
+  constexpr u32 kCount = std::size(kVertices);
+  Rng r{0x510e527fade682d1ull};
+  FillRandom(r);
+  for (const u32 attributes : {(1u << 3) | (1u << 4) | (1u << 8), (1u << 3) | (1u << 4), (1u << 4) | (1u << 5) | (1u << 8),
+                               (1u << 3) | (1u << 4) | (1u << 5), (1u << 3) | (1u << 5)}) {
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(16, 6, 10) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, 200) | Bits(24, 4, gs::PSMZ32 & 15)},
+        {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZAlways)},
+        {gs::TEX0_1, Bits(0, 14, 400 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 6) |
+                         Bits(34, 1, 1)},
+        {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+        {gs::CLAMP_1, 0},
+        {gs::FOGCOL, 0x205080},
+        {gs::SCISSOR_1, Bits(16, 11, 639) | Bits(48, 11, 447)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+        {gs::PRIM, gs::kTriangle | attributes},
+    };
+    const bool st = !(attributes & (1u << 8));
+    u32 place = 0;
+    for (u32 i = 0; i < kCount; ++i) {
+      for (u32 j = 0; j < kCount; ++j) {
+        for (u32 k = 0; k < kCount; ++k) {
+          if (i == j || j == k || i == k) continue;
+          const auto& shape = kShapes[place % 2];
+          const bool mirrored = place / 2 % 2;
+          const u32 x0 = 4 + place % 16 * 38, y0 = 4 + place / 16 % 20 * 21;
+          ++place;
+          const u32 corners[3] = {i, j, k};
+          for (u32 c = 0; c < 3; ++c) {
+            const Attrs& a = kVertices[corners[c]];
+            const u32 at = mirrored && c != 0 ? 3 - c : c;
+            if (st) {
+              w.push_back({gs::ST, F32Bits(a.s) | (F32Bits(a.t) << 32)});
+              w.push_back({gs::RGBAQ, a.rgba | (F32Bits(a.q) << 32)});
+            } else {
+              w.push_back({gs::RGBAQ, a.rgba});
+              w.push_back({gs::UV, Bits(0, 14, a.u) | Bits(16, 14, a.v)});
+            }
+            w.push_back({gs::FOG, Bits(56, 8, a.fog)});
+            w.push_back({gs::XYZ2, Bits(0, 16, x0 * 16 + u32(shape[2 * at])) | Bits(16, 16, y0 * 16 + u32(shape[2 * at + 1])) |
+                                       Bits(32, 32, a.z)});
+          }
+        }
+      }
+    }
+    for (const bool avx2_lanes : {false, true}) {
+      gs::detail::ForceAvx2Lanes(avx2_lanes);
+      u64 drawn = 0;
+      EXPECT_TRUE(SameAsReference(w, &drawn)) << "attributes " << attributes << (avx2_lanes ? " without the AVX-512 lanes" : "");
+      EXPECT_GT(drawn, 5000u) << "attributes " << attributes;
+    }
+    gs::detail::ForceAvx2Lanes(false);
+  }
+}
+
 
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
                          [](const testing::TestParamInfo<Copy>& info) {
