@@ -366,15 +366,23 @@ template <u32 kNeed, u32... kDesc>
       (LatchGroupQuadword<kDesc, kSt>(to[m], from[j++], pq, last_q, adc_bits), ...);
     }
   };
+  // Whether the loop at `from` draws its primitive: its last XYZ without ADC.
+  const auto draws = [](const u128* from) { return !((from[kNeed * kGroup - 1].hi >> 47) & 1); };
   // Draws the primitive latched at `at` from the loop at `from` unless its last XYZ carries
-  // ADC; the ADC of its other vertices, which kick without drawing, changes nothing.
-  const auto draw = [&k, &adc](const Vertex* at, const u128* from) {
+  // ADC; the ADC of its other vertices, which kick without drawing, changes nothing. A
+  // triangle's drawing is told the next loop's vertices, latched at `next` (null at the last
+  // loop), when that loop draws (DrawTriangleAhead).
+  const auto draw = [&k, &adc, &draws](const Vertex* at, const u128* from, const Vertex* next) {
+    const auto primitive = [&] {
+      if constexpr (kNeed == 3) g_draw_triangle_ahead(at, next && draws(from + kNeed * kGroup) ? next : nullptr);
+      else g_draw_primitive(k.type, at);
+    };
     u32 bits = 0;  // the top bytes of the XYZ quadwords' ADC halves, ADC their bit 7
     for (u32 m = 0; m < kNeed; ++m) bits |= u8(from[m * kGroup + kGroup - 1].hi >> 40);
     if (!(bits & 0x80)) [[likely]]
-      return g_draw_primitive(k.type, at);
+      return primitive();
     adc |= u64{1} << 47;
-    if (!((from[kNeed * kGroup - 1].hi >> 47) & 1)) g_draw_primitive(k.type, at);
+    if (draws(from)) primitive();
   };
   // The loops latched into g_ahead[0] and g_ahead[1] in turn, each drawn once the next one is
   // latched; the queue takes the last.
@@ -383,18 +391,18 @@ template <u32 kNeed, u32... kDesc>
   latch(g_ahead[0], q);
   for (;; q += nreg) {
     if (q == last) {
-      draw(at = g_ahead[0], q);
+      draw(at = g_ahead[0], q, nullptr);
       break;
     }
     latch(g_ahead[1], q + nreg);
-    draw(g_ahead[0], q);
+    draw(g_ahead[0], q, g_ahead[1]);
     q += nreg;
     if (q == last) {
-      draw(at = g_ahead[1], q);
+      draw(at = g_ahead[1], q, nullptr);
       break;
     }
     latch(g_ahead[0], q + nreg);
-    draw(g_ahead[1], q);
+    draw(g_ahead[1], q, g_ahead[0]);
   }
   for (u32 m = 0; m < 3; ++m) g.queue[m] = m < kNeed ? at[m] : g_latch;
   if constexpr (kRgbaq) rgbaq_q = at[kNeed - 1].q;

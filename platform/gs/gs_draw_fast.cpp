@@ -3862,6 +3862,7 @@ inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst 
 // compared, so a state written again with the same words is not decoded again.
 struct DecodedState;
 using DrawTriangleFn = void (*)(DecodedState&, u32 type, const Vertex* v);
+using DrawAheadFn = void (*)(DecodedState&, const Vertex* v, const Vertex* next);
 struct DecodedState {
   bool valid = false;
   u64 serial = ~u64{0};  // never issued before the first decoding
@@ -3878,6 +3879,7 @@ struct DecodedState {
   // A triangle's set-up and drawing, when fast: [1] where the processor has AVX-512 and the
   // AVX2 copy draws (g_avx512; the same as [0] elsewhere), see Drawing.
   DrawTriangleFn draw_triangle[2] = {};
+  DrawAheadFn draw_ahead[2] = {};  // the same for DrawTriangleAhead
   // The page grid of the frame, shared by the Z buffer when one_grid (see OnePage): page
   // (px, py) of the buffer at page fpage0 is fpage0 + py * page_row + px, wrapped.
   bool one_grid = false;
@@ -3946,7 +3948,7 @@ DecodedState& DecodeState();
   return DecodeState();
 }
 void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_written);
-// Index 1 of the state's draw_triangle where the lanes in use are AVX-512's:
+// Index 1 of the state's draw_triangle and draw_ahead where the lanes in use are AVX-512's:
 // ForceAvx2Lanes may switch them between two primitives of one state.
 [[gnu::always_inline]] inline u32 Lanes() {
 #ifdef GS_FAST_AVX2
@@ -4410,6 +4412,43 @@ void DrawTriangleOf(DecodedState& state, u32 type, const Vertex* v) {
   TriSetup t;
   if (SetUpTriangleOf<kFst, kQRead>(state.c, v, &t)) DrawFast(state, type, v, t, &t.px0, kTme, kZWritten);
 }
+
+// DrawTriangleAhead's set-ups: the one of the triangle at `ahead` (set up by the call before,
+// and whether it draws anything) in t[slot], the one drawn now in the other.
+struct AheadSetUps {
+  TriSetup t[2];
+  const Vertex* ahead = nullptr;
+  u32 slot = 0;
+  bool draws = false;
+};
+alignas(64) AheadSetUps g_set_ups;
+// The set-up of the triangle at v, drawn now: the one made ahead when it is v's (*draws
+// telling whether it draws), else a slot for it to be set up into (*ready false).
+[[gnu::always_inline]] inline TriSetup* AheadTake(const Vertex* v, bool* ready, bool* draws) {
+  AheadSetUps& a = g_set_ups;
+  *ready = a.ahead == v;
+  *draws = a.draws;
+  return &a.t[a.slot];
+}
+// The slot the set-up of the list's next triangle goes into.
+[[gnu::always_inline]] inline TriSetup* AheadNext() { return &g_set_ups.t[g_set_ups.slot ^ 1]; }
+// Records that slot's set-up as that of the triangle at `next` (null: none made).
+[[gnu::always_inline]] inline void AheadPut(const Vertex* next, bool draws) {
+  AheadSetUps& a = g_set_ups;
+  a.ahead = next;
+  a.draws = draws;
+  a.slot ^= next != nullptr;
+}
+// DrawTriangleOf for DrawTriangleAhead: the set-up of the next triangle (`next`, when not
+// null) made before this one draws, so that its work overlaps this one's drawing.
+template <bool kFst, bool kQRead, bool kTme, bool kZWritten>
+void DrawTriangleAheadOf(DecodedState& state, const Vertex* v, const Vertex* next) {
+  bool ready, draws;
+  TriSetup* const t = AheadTake(v, &ready, &draws);
+  if (!ready) draws = SetUpTriangleOf<kFst, kQRead>(state.c, v, t);
+  AheadPut(next, next && SetUpTriangleOf<kFst, kQRead>(state.c, next, AheadNext()));
+  if (draws) DrawFast(state, kTriangle, v, *t, &t->px0, kTme, kZWritten);
+}
 #ifdef GS_FAST_AVX2
 GS_AVX512_BEGIN
 // SetUpAttrsFast where the processor has AVX-512 (g_avx512): a vertex's eight attributes Z, R,
@@ -4449,11 +4488,19 @@ template <bool kFst, bool kQRead>
   SetUpAttrs512<kFst>(ordered, kQRead, sp, t);
   return true;
 }
-// DrawTriangleOf with SetUpAttrs512.
+// DrawTriangleOf and DrawTriangleAheadOf with SetUpAttrs512.
 template <bool kFst, bool kQRead, bool kTme, bool kZWritten>
 void DrawTriangleOf512(DecodedState& state, u32 type, const Vertex* v) {
   TriSetup t;
   if (SetUpTriangle512Of<kFst, kQRead>(state.c, v, &t)) DrawFast(state, type, v, t, &t.px0, kTme, kZWritten);
+}
+template <bool kFst, bool kQRead, bool kTme, bool kZWritten>
+void DrawTriangleAheadOf512(DecodedState& state, const Vertex* v, const Vertex* next) {
+  bool ready, draws;
+  TriSetup* const t = AheadTake(v, &ready, &draws);
+  if (!ready) draws = SetUpTriangle512Of<kFst, kQRead>(state.c, v, t);
+  AheadPut(next, next && SetUpTriangle512Of<kFst, kQRead>(state.c, next, AheadNext()));
+  if (draws) DrawFast(state, kTriangle, v, *t, &t->px0, kTme, kZWritten);
 }
 GS_AVX512_END
 #endif
@@ -4463,19 +4510,31 @@ constexpr std::array<DrawTriangleFn, sizeof...(kI)> MakeDrawTriangles(std::index
   return {&DrawTriangleOf<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
 }
 constexpr std::array<DrawTriangleFn, 16> kDrawTriangles = MakeDrawTriangles(std::make_index_sequence<16>{});
+template <size_t... kI>
+constexpr std::array<DrawAheadFn, sizeof...(kI)> MakeDrawAheads(std::index_sequence<kI...>) {
+  return {&DrawTriangleAheadOf<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
+}
+constexpr std::array<DrawAheadFn, 16> kDrawAheads = MakeDrawAheads(std::make_index_sequence<16>{});
 #ifdef GS_FAST_AVX2
 template <size_t... kI>
 constexpr std::array<DrawTriangleFn, sizeof...(kI)> MakeDrawTriangles512(std::index_sequence<kI...>) {
   return {&DrawTriangleOf512<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
 }
 constexpr std::array<DrawTriangleFn, 16> kDrawTriangles512 = MakeDrawTriangles512(std::make_index_sequence<16>{});
+template <size_t... kI>
+constexpr std::array<DrawAheadFn, sizeof...(kI)> MakeDrawAheads512(std::index_sequence<kI...>) {
+  return {&DrawTriangleAheadOf512<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
+}
+constexpr std::array<DrawAheadFn, 16> kDrawAheads512 = MakeDrawAheads512(std::make_index_sequence<16>{});
 #endif
-// The state's draw_triangle, by the state's choices (see DrawTriangleOf).
+// The state's draw_triangle and draw_ahead, by the state's choices (see DrawTriangleOf).
 void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_written) {
   const u32 i = u32(fst) * 8 + u32(q_read) * 4 + u32(tme) * 2 + u32(z_written);
   d.draw_triangle[0] = d.draw_triangle[1] = kDrawTriangles[i];
+  d.draw_ahead[0] = d.draw_ahead[1] = kDrawAheads[i];
 #ifdef GS_FAST_AVX2
   d.draw_triangle[1] = kDrawTriangles512[i];
+  d.draw_ahead[1] = kDrawAheads512[i];
 #endif
 }
 
@@ -4516,11 +4575,19 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   DrawOther(type, v);
 }
 
+void DrawTriangleAhead(const Vertex* v, const Vertex* next) {
+  if (!g_reference_only && StateCurrent() && g_state.draw_fast) [[likely]]
+    return g_state.draw_ahead[Lanes()](g_state, v, next);
+  g_set_ups.ahead = nullptr;
+  GS_FAST_ISA::DrawPrimitive(kTriangle, v);
+}
+
 }  // namespace GS_FAST_ISA
 
 #ifndef GS_FAST_AVX2
 namespace avx2 {
 void DrawPrimitive(u32 type, const Vertex* v);
+void DrawTriangleAhead(const Vertex* v, const Vertex* next);
 }  // namespace avx2
 
 namespace {
@@ -4552,16 +4619,20 @@ bool g_avx512 = g_avx512_found;
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
-// DrawPrimitive until start-up has chosen the copy.
+// DrawPrimitive and DrawTriangleAhead until start-up has chosen the copy.
 DrawPrimitiveFn g_draw_primitive = &DrawPrimitive;
+DrawTriangleAheadFn g_draw_triangle_ahead = &DrawTriangleAhead;
 namespace {
-DrawPrimitiveFn CopyOf(bool use_avx2) { return use_avx2 ? &avx2::DrawPrimitive : &sse::DrawPrimitive; }
-[[maybe_unused]] const bool g_copy_set = (g_draw_primitive = CopyOf(g_avx2_chosen), true);
+void UseCopy(bool use_avx2) {
+  g_draw_primitive = use_avx2 ? &avx2::DrawPrimitive : &sse::DrawPrimitive;
+  g_draw_triangle_ahead = use_avx2 ? &avx2::DrawTriangleAhead : &sse::DrawTriangleAhead;
+}
+[[maybe_unused]] const bool g_copy_set = (UseCopy(g_avx2_chosen), true);
 }  // namespace
 
 void ForceSsePipeline(bool on) {
   g_avx2 = g_avx2_chosen && !on;
-  g_draw_primitive = CopyOf(g_avx2);
+  UseCopy(g_avx2);
 }
 void ForceAvx2Lanes(bool on) { g_avx512 = g_avx512_found && !on; }
 bool Avx2PipelineChosen() { return g_avx2_chosen; }
@@ -4569,6 +4640,10 @@ bool Avx2PipelineChosen() { return g_avx2_chosen; }
 void DrawPrimitive(u32 type, const Vertex* v) {
   if (g_avx2) avx2::DrawPrimitive(type, v);
   else sse::DrawPrimitive(type, v);
+}
+void DrawTriangleAhead(const Vertex* v, const Vertex* next) {
+  if (g_avx2) avx2::DrawTriangleAhead(v, next);
+  else sse::DrawTriangleAhead(v, next);
 }
 #endif
 
