@@ -3293,6 +3293,110 @@ TEST_P(GsPipelineDiff, GifVertexLoopsWrittenBeforeWhatFollowsAsReference) {
   }
   EXPECT_GT(drawn, 1500u);  // the loops really draw
 }
+
+// GIF lists of separate small triangles, a triangle to a loop, where the drawing of each triangle
+// sets up the next one of its list: runs of triangles whose last vertex carries ADC (not drawn, one to four in a row,
+// at a list's start or end), triangles of no area (three points on a line, two points the same)
+// and triangles outside the scissor among drawn ones; lists one after another in a transfer
+// under PRIM attributes their tags switch, strips and fans between them; and between transfers
+// an upload over the texture they read, a write of the scissor or the depth test, or nothing.
+TEST_P(GsPipelineDiff, SeparateTrianglesOfGifListsDrawAsReference) {
+  const u32 batches = Batches(60, 20);
+  Rng r{0x6a09e667f3bcc908ull};
+  FillRandom(r);
+  constexpr u32 kTbp = 200;  // a 64 x 32 texture, one page
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    g_gif_transfers.clear();
+    std::vector<Write> w;
+    for (u32 transfer = 1 + r.Below(4); transfer-- > 0;) {
+      std::vector<Write> state;
+      if (w.empty()) {
+        state = {{gs::FRAME_1, Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)},
+                 {gs::ZBUF_1, Bits(0, 9, 100) | Bits(24, 4, r.Below(2))},
+                 {gs::TEX0_1, Bits(0, 14, kTbp * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
+                                  Bits(30, 4, 5) | Bits(34, 1, 1)},
+                 {gs::TEX1_1, r.Pick({0x60u, 0u})},
+                 {gs::CLAMP_1, 0},
+                 {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},
+                 {gs::XYOFFSET_1, 0},
+                 {gs::PRMODECONT, 1},
+                 {gs::SCISSOR_1, Bits(16, 11, 63) | Bits(48, 11, 31)},
+                 {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)}};
+      }
+      switch (r.Below(4)) {
+        case 0:  // the scissor: all of the 64 x 32 frame, or part of it
+          state.push_back({gs::SCISSOR_1, r.Chance(50) ? Bits(16, 11, 63) | Bits(48, 11, 31)
+                                                       : Bits(0, 11, 8) | Bits(16, 11, 40) | Bits(32, 11, 4) |
+                                                             Bits(48, 11, 24)});
+          break;
+        case 1:
+          state.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Pick({gs::kZAlways, gs::kZGequal, gs::kZGreater}))});
+          break;
+        case 2: {  // 16 x 8 texels uploaded over the texture
+          state.push_back({gs::BITBLTBUF, Bits(32, 14, kTbp * 32) | Bits(48, 6, 1) | Bits(56, 6, gs::PSMCT32)});
+          state.push_back({gs::TRXPOS, Bits(32, 11, r.Below(48)) | Bits(48, 11, r.Below(24))});
+          state.push_back({gs::TRXREG, Bits(0, 12, 16) | Bits(32, 12, 8)});
+          state.push_back({gs::TRXDIR, 0});
+          break;
+        }
+        default: break;
+      }
+      std::vector<u128> t;
+      if (!state.empty()) t.push_back(PacketTag(u32(state.size()), gs::kPacked, 1, gs::kDescAD));
+      for (const Write& s : state) t.push_back(AdQuadword(s.reg, s.value));
+      if (!state.empty() && state.back().reg == gs::TRXDIR) {
+        t.push_back(PacketTag(32, gs::kImage, 0, 0));
+        for (u32 q = 0; q < 32; ++q) t.push_back(u128{(u64{r.Next()} << 32) | r.Next(), (u64{r.Next()} << 32) | r.Next()});
+      }
+      for (u32 list = 1 + r.Below(3); list-- > 0;) {
+        const bool uv = r.Chance(60), fog = r.Chance(25);
+        const u32 type = r.Chance(80) ? gs::kTriangle : r.Chance(50) ? gs::kTriStrip : gs::kTriFan;
+        const u64 prim = Bits(0, 3, type) | Bits(3, 1, r.Chance(80)) | Bits(4, 1, r.Chance(70)) | Bits(5, 1, fog) |
+                         Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv);
+        const u32 triangles = 1 + r.Below(12);
+        // A loop per triangle: the vertex group of RGBAQ, UV or ST, XYZ2 or XYZF2 three times.
+        const u64 group = gs::RGBAQ | u64{uv ? gs::UV : gs::ST} << 4 | u64{fog ? gs::XYZF2 : gs::XYZ2} << 8;
+        t.push_back(PacketTag(triangles, gs::kPacked, 9, group | group << 12 | group << 24, true, prim));
+        const u32 cx = 6 + r.Below(52), cy = 6 + r.Below(20);
+        u32 adc_run = 0;  // triangles still to end with ADC
+        for (u32 k = 0; k < triangles; ++k) {
+          enum Kind { kDrawn, kNoArea, kSamePoints, kOutside };
+          const Kind kind = Kind(r.Chance(70) ? 0u : 1 + r.Below(3));
+          if (adc_run == 0 && r.Chance(15)) adc_run = 1 + r.Below(4);
+          u32 xs[3], ys[3];
+          for (u32 v = 0; v < 3; ++v) {  // a few pixels around one place, overlapping the others
+            xs[v] = (cx - 4) * 16 + r.Below(8 * 16);
+            ys[v] = (cy - 4) * 16 + r.Below(8 * 16);
+          }
+          if (kind == kNoArea) {  // the third point on the line of the first two
+            xs[2] = 2 * xs[1] - xs[0];
+            ys[2] = 2 * ys[1] - ys[0];
+          } else if (kind == kSamePoints) {
+            xs[2] = xs[0], ys[2] = ys[0];
+          } else if (kind == kOutside) {  // right of and below the frame's scissor
+            for (u32 v = 0; v < 3; ++v) xs[v] += 80 * 16, ys[v] += 40 * 16;
+          }
+          for (u32 v = 0; v < 3; ++v) {
+            const u32 z = r.Pick({0x1000u, 0x800000u, 0x800001u, r.Next()});
+            const u64 adc = v == 2 && adc_run != 0 ? u64{1} << 47 : 0;
+            t.push_back(u128{r.Below(256) | u64{r.Below(256)} << 32, r.Below(256) | u64{r.Below(256)} << 32});
+            if (uv) t.push_back(u128{r.Below(64 * 16) | u64{r.Below(32 * 16)} << 32, 0});
+            else t.push_back(u128{RandomSt(r), 0x3f800000u + r.Below(1u << 23)});
+            if (fog) t.push_back(u128{xs[v] | u64{ys[v]} << 32, u64{z & 0xffffff} << 4 | u64{r.Below(256)} << 36 | adc});
+            else t.push_back(u128{xs[v] | u64{ys[v]} << 32, z | adc});
+          }
+          adc_run -= adc_run != 0;
+        }
+      }
+      w.push_back({kGifTransfer, g_gif_transfers.size()});
+      g_gif_transfers.push_back(std::move(t));
+    }
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
+  }
+  EXPECT_GT(drawn, 2000u);  // the lists really draw
+}
+
 // Triangles whose vertex attributes sit at the ends of their ranges, set up with the AVX-512
 // lanes and without: Z words on either side of 2^31 and at 2^32 - 1 (Z32, always passing and
 // written, so that Z's gradients reach memory), colour and alpha bytes 0 and 255, fog 0 and 255,
