@@ -325,10 +325,10 @@ template <u32 kDesc>
   }
 }
 
-// Two primitives' vertices for PrimitiveLoops, which latches each loop into one while it
-// draws the loop before from the other: the set-up of a primitive reads its vertices long
-// after they were stored, not while the stores wait to be written (its loads of fields
-// from several stores cannot take their data from them). Each list of three vertices starts 24
+// Three primitives' vertices for PrimitiveLoops, which latches each loop into one while it
+// draws the loop two before from another and sets up the one between (DrawTriangleAhead): the
+// set-up of a primitive reads its vertices long after they were stored, not while the stores
+// wait to be written (its loads of fields from several stores cannot take their data from them). Each list of three vertices starts 24
 // bytes into a 64-byte line, where none of LatchGroupQuadword's stores into it crosses a line
 // (a store across two lines is slow to write).
 static_assert(sizeof(Vertex) == 52 && offsetof(Vertex, r) == 16 && offsetof(Vertex, s) == 32 &&
@@ -337,8 +337,8 @@ struct alignas(64) AheadPrimitive {
   u8 pad[24];
   Vertex v[3];
 };
-AheadPrimitive g_ahead_at[2];
-Vertex* const g_ahead[2] = {g_ahead_at[0].v, g_ahead_at[1].v};
+AheadPrimitive g_ahead_at[3];
+Vertex* const g_ahead[3] = {g_ahead_at[0].v, g_ahead_at[1].v, g_ahead_at[2].v};
 
 // VertexGroups's loops when each loop is one primitive of kNeed vertices (a list of triangles,
 // lines or sprites starting on an empty queue): the groups latch the kNeed vertices of a
@@ -366,35 +366,42 @@ template <u32 kNeed, u32... kDesc>
       (LatchGroupQuadword<kDesc, kSt>(to[m], from[j++], pq, last_q, adc_bits), ...);
     }
   };
+  // Whether the loop at `from` draws its primitive: its last XYZ without ADC.
+  const auto draws = [](const u128* from) { return !((from[kNeed * kGroup - 1].hi >> 47) & 1); };
   // Draws the primitive latched at `at` from the loop at `from` unless its last XYZ carries
-  // ADC; the ADC of its other vertices, which kick without drawing, changes nothing.
-  const auto draw = [&k, &adc](const Vertex* at, const u128* from) {
+  // ADC; the ADC of its other vertices, which kick without drawing, changes nothing. A
+  // triangle's drawing is told the next loop's vertices, latched at `next` (null at the last
+  // loop), when that loop draws (DrawTriangleAhead).
+  const auto draw = [&k, &adc, &draws](const Vertex* at, const u128* from, const Vertex* next) {
+    const auto primitive = [&] {
+      if constexpr (kNeed == 3) g_draw_triangle_ahead(at, next && draws(from + kNeed * kGroup) ? next : nullptr);
+      else g_draw_primitive(k.type, at);
+    };
     u32 bits = 0;  // the top bytes of the XYZ quadwords' ADC halves, ADC their bit 7
     for (u32 m = 0; m < kNeed; ++m) bits |= u8(from[m * kGroup + kGroup - 1].hi >> 40);
     if (!(bits & 0x80)) [[likely]]
-      return g_draw_primitive(k.type, at);
+      return primitive();
     adc |= u64{1} << 47;
-    if (!((from[kNeed * kGroup - 1].hi >> 47) & 1)) g_draw_primitive(k.type, at);
+    if (draws(from)) primitive();
   };
-  // The loops latched into g_ahead[0] and g_ahead[1] in turn, each drawn once the next one is
-  // latched; the queue takes the last.
+  // The loops latched into g_ahead[0], [1] and [2] in turn, each drawn once the two after it
+  // are latched (the drawing sets up the next one, latched a loop before); the queue takes the
+  // last.
   const u128* const last = q + (count - 1) * nreg;
-  const Vertex* at;
-  latch(g_ahead[0], q);
+  Vertex* at = g_ahead[0];
+  Vertex* next = g_ahead[1];
+  Vertex* third = g_ahead[2];
+  latch(at, q);
+  if (q != last) latch(next, q + nreg);
   for (;; q += nreg) {
     if (q == last) {
-      draw(at = g_ahead[0], q);
+      draw(at, q, nullptr);
       break;
     }
-    latch(g_ahead[1], q + nreg);
-    draw(g_ahead[0], q);
-    q += nreg;
-    if (q == last) {
-      draw(at = g_ahead[1], q);
-      break;
-    }
-    latch(g_ahead[0], q + nreg);
-    draw(g_ahead[1], q);
+    if (q + nreg != last) latch(third, q + 2 * nreg);
+    draw(at, q, next);
+    Vertex* const drawn = at;
+    at = next, next = third, third = drawn;
   }
   for (u32 m = 0; m < 3; ++m) g.queue[m] = m < kNeed ? at[m] : g_latch;
   if constexpr (kRgbaq) rgbaq_q = at[kNeed - 1].q;

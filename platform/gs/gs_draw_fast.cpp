@@ -3904,6 +3904,7 @@ inline bool DepthTestRejects(const Pipe& p) { return p.zkind != kNoZ && (p.ztst 
 // compared, so a state written again with the same words is not decoded again.
 struct DecodedState;
 using DrawTriangleFn = void (*)(DecodedState&, u32 type, const Vertex* v);
+using DrawAheadFn = void (*)(DecodedState&, const Vertex* v, const Vertex* next);
 struct DecodedState {
   bool valid = false;
   u64 serial = ~u64{0};  // never issued before the first decoding
@@ -3917,7 +3918,10 @@ struct DecodedState {
   u64 tex_serial = ~u64{0};  // g_write_serial when p.tex was looked up; p.tex is valid while it holds
   TriangleFn triangle = nullptr;  // the rasterisers of the pipeline, when fast
   SpriteFn sprite = nullptr;
-  DrawTriangleFn draw_triangle = nullptr;  // a triangle's set-up and drawing, when fast
+  // A triangle's set-up and drawing, when fast: [1] where the processor has AVX-512 and the
+  // AVX2 copy draws (g_avx512; the same as [0] elsewhere), see Drawing.
+  DrawTriangleFn draw_triangle[2] = {};
+  DrawAheadFn draw_ahead[2] = {};  // the same for DrawTriangleAhead
   // The page grid of the frame, shared by the Z buffer when one_grid (see OnePage): page
   // (px, py) of the buffer at page fpage0 is fpage0 + py * page_row + px, wrapped.
   bool one_grid = false;
@@ -3985,7 +3989,17 @@ DecodedState& DecodeState();
     return g_state;
   return DecodeState();
 }
-DrawTriangleFn DrawTriangleFor(bool fst, bool q_read, bool tme, bool z_written);
+void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_written);
+// Index 1 of the state's draw_triangle and draw_ahead where the lanes in use are AVX-512's:
+// ForceAvx2Lanes may switch them between two primitives of one state.
+[[gnu::always_inline]] inline u32 Lanes() {
+#ifdef GS_FAST_AVX2
+  return g_avx512;
+#else
+  return 0;
+#endif
+}
+[[gnu::always_inline]] inline DrawTriangleFn Drawing(const DecodedState& d) { return d.draw_triangle[Lanes()]; }
 // CurrentState's work after register writes, kept out of line: a run of primitives under one
 // state takes the test above alone.
 [[gnu::noinline]] DecodedState& DecodeState() {
@@ -4024,7 +4038,7 @@ DrawTriangleFn DrawTriangleFor(bool fst, bool q_read, bool tme, bool z_written);
     d.fpage0 = PageOf(fl, d.p.fbp, d.p.fbw, 0, 0);
     d.zpage0 = PageOf(zl, d.p.zbp, d.p.fbw, 0, 0);
     d.early_z_one = d.early_z_listed && d.zpage0 != d.fpage0;
-    d.draw_triangle = DrawTriangleFor(d.c.attr.FST(), d.q_read, d.c.attr.TME(), d.z_written);
+    SetDrawTriangles(d, d.c.attr.FST(), d.q_read, d.c.attr.TME(), d.z_written);
   }
   return d;
 }
@@ -4230,6 +4244,22 @@ struct Spans {
   F64x4 x10, y10, x20, y20, det;
 };
 
+// Q, attribute 8, and its gradients when the colouring reads them (q_read; 0 in their place
+// otherwise), as SetUpAttrsFast's lanes work out the others.
+[[gnu::always_inline]] inline void SetUpQ(const Vertex* const v[3], bool q_read, const Spans& sp, TriSetup* t) {
+  static_assert(kAttrs == 9);
+  const f64 q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
+  t->at0[8] = q0;
+  if (!q_read) {
+    t->gx[8] = t->gy[8] = 0;
+    return;
+  }
+  const f64 d1 = q1 - q0, d2 = q2 - q0;
+  const F64x2 gq = F64x2{d1 * sp.y20[0] - d2 * sp.y10[0], d2 * sp.x10[0] - d1 * sp.x20[0]} / sp.det[0];  // gx, gy
+  t->gx[8] = gq[0];
+  t->gy[8] = gq[1];
+}
+
 // SetUpTriangleFast's attributes and gradients, kFst being FST.
 template <bool kFst>
 [[gnu::always_inline]] inline void SetUpAttrsFast(const Vertex* const v[3], bool q_read, const Spans& sp, TriSetup* t) {
@@ -4239,10 +4269,7 @@ template <bool kFst>
   AttrLanes<kFst>(v, lo, hi);
   std::memcpy(t->at0, &lo[0], sizeof lo[0]);
   std::memcpy(t->at0 + 4, &hi[0], sizeof hi[0]);
-  const f64 q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
-  t->at0[8] = q0;
   const F64x4 x10 = sp.x10, y10 = sp.y10, x20 = sp.x20, y20 = sp.y20, det = sp.det;
-  static_assert(kAttrs == 9);
   const auto gradients = [&](const F64x4& a0, const F64x4& a1, const F64x4& a2, f64* gx, f64* gy) {
     const F64x4 d1 = a1 - a0, d2 = a2 - a0;
     const F64x4 x = (d1 * y20 - d2 * y10) / det, y = (d2 * x10 - d1 * x20) / det;
@@ -4251,23 +4278,16 @@ template <bool kFst>
   };
   gradients(lo[0], lo[1], lo[2], t->gx, t->gy);
   gradients(hi[0], hi[1], hi[2], t->gx + 4, t->gy + 4);
-  if (!q_read) {  // Q's gradients are not read: 0 in their place
-    t->gx[8] = t->gy[8] = 0;
-    return;
-  }
-  const f64 d1 = q1 - q0, d2 = q2 - q0;
-  const F64x2 gq = F64x2{d1 * y20[0] - d2 * y10[0], d2 * x10[0] - d1 * x20[0]} / det[0];  // Q's gx and gy
-  t->gx[8] = gq[0];
-  t->gy[8] = gq[1];
+  SetUpQ(v, q_read, sp, t);
 }
 
-// SetUpTriangle with the attribute gradients worked out four at a time: each lane does the
-// scalar operations on the same values in the same order (a division of vectors rounds every
-// lane as the scalar division does), so the set-up holds the same bits. The box comes first:
-// a triangle outside the scissor needs no gradients. Q's gradients are worked out only when
-// the colouring reads them (q_read).
-[[gnu::always_inline]] inline bool SetUpTriangleFast(const Ctx& c, bool fst, bool q_read, const Vertex* in,
-                                                     TriSetup* t) {
+// SetUpTriangle's box, edges and ordering: the vertices in their order v[] and the spans the
+// attribute gradients divide by, for SetUpAttrsFast (or SetUpAttrs512), which works them out
+// several at a time: each lane does the scalar operations on the same values in the same
+// order (a division of vectors rounds every lane as the scalar division does), so the set-up
+// holds the same bits. The box comes first: a triangle outside the scissor needs no gradients.
+[[gnu::always_inline]] inline bool SetUpTriangleFast(const Ctx& c, const Vertex* in, TriSetup* t,
+                                                     const Vertex* v[3], Spans* spans) {
   // OrderTriangle without a branch on the winding, which is as often one way as the other.
 #ifdef GS_FAST_AVX2
   // Its area's two products at once: x1 - x0, y1 - y0, x2 - x0, y2 - y0 in lanes, lanes 0 and 2
@@ -4284,14 +4304,15 @@ template <bool kFst>
   // The exchange as a byte offset, sizeof(Vertex) when clockwise: a mask and an add.
   const uintptr_t swap = uintptr_t(area >> 63) & sizeof(Vertex);
   const uintptr_t at = reinterpret_cast<uintptr_t>(in);
-  const Vertex* const v[3] = {&in[0], reinterpret_cast<const Vertex*>(at + sizeof(Vertex) + swap),
-                              reinterpret_cast<const Vertex*>(at + 2 * sizeof(Vertex) - swap)};
+  v[0] = &in[0];
+  v[1] = reinterpret_cast<const Vertex*>(at + sizeof(Vertex) + swap);
+  v[2] = reinterpret_cast<const Vertex*>(at + 2 * sizeof(Vertex) - swap);
   if (!SetUpEdgesFast(c, v, in, t)) return false;
   // SetUpTriangle's differences of the ordered vertices, those of the area's in their order
   // (its second and third vertices exchanged when clockwise), and its determinant: the area
   // itself, made positive by the ordering. Each is exact in f64 (positions within 2^16 in
   // magnitude, products within 2^34), so its own f64 products and difference give the same.
-  Spans sp;
+  Spans& sp = *spans;
 #ifdef GS_FAST_AVX2
   const __m128i clockwise = _mm_set1_epi64x(area >> 63);
   const __m256d d = _mm256_cvtepi32_pd(_mm_blendv_epi8(dxy, _mm_shuffle_epi32(dxy, _MM_SHUFFLE(1, 0, 3, 2)), clockwise));
@@ -4306,8 +4327,6 @@ template <bool kFst>
 #endif
   const f64 det = f64(area < 0 ? -area : area);
   sp.det = F64x4{det, det, det, det};
-  if (fst) SetUpAttrsFast<true>(v, q_read, sp, t);
-  else SetUpAttrsFast<false>(v, q_read, sp, t);
   return true;
 }
 
@@ -4413,6 +4432,17 @@ template <class Setup>
   DrawOverPages(state, type, v, su, box);
 }
 
+// SetUpTriangleFast and SetUpAttrsFast: false when the triangle draws nothing (no area, or
+// its box empty).
+template <bool kFst, bool kQRead>
+[[gnu::always_inline]] inline bool SetUpTriangleOf(const Ctx& c, const Vertex* v, TriSetup* t) {
+  const Vertex* ordered[3];
+  Spans sp;
+  if (!SetUpTriangleFast(c, v, t, ordered, &sp)) return false;
+  SetUpAttrsFast<kFst>(ordered, kQRead, sp, t);
+  return true;
+}
+
 // A triangle of a fast pipeline, from its set-up on, with the state's choices that the
 // set-up and the page checks branch on fixed: FST, whether the colouring reads Q, TME and
 // whether the pipeline writes the Z buffer (DecodedState's draw_triangle).
@@ -4422,17 +4452,132 @@ void DrawTriangleOf(DecodedState& state, u32 type, const Vertex* v) {
                 offsetof(TriSetup, py0) == offsetof(TriSetup, px0) + 8 &&
                 offsetof(TriSetup, py1) == offsetof(TriSetup, px0) + 12);
   TriSetup t;
-  if (!SetUpTriangleFast(state.c, kFst, kQRead, v, &t)) return;
-  DrawFast(state, type, v, t, &t.px0, kTme, kZWritten);
+  if (SetUpTriangleOf<kFst, kQRead>(state.c, v, &t)) DrawFast(state, type, v, t, &t.px0, kTme, kZWritten);
 }
+
+// DrawTriangleAhead's set-ups: the one of the triangle at `ahead` (set up by the call before,
+// and whether it draws anything) in t[slot], the one drawn now in the other.
+struct AheadSetUps {
+  TriSetup t[2];
+  const Vertex* ahead = nullptr;
+  u32 slot = 0;
+  bool draws = false;
+};
+alignas(64) AheadSetUps g_set_ups;
+// The set-up of the triangle at v, drawn now: the one made ahead when it is v's (*draws
+// telling whether it draws), else a slot for it to be set up into (*ready false).
+[[gnu::always_inline]] inline TriSetup* AheadTake(const Vertex* v, bool* ready, bool* draws) {
+  AheadSetUps& a = g_set_ups;
+  *ready = a.ahead == v;
+  *draws = a.draws;
+  return &a.t[a.slot];
+}
+// The slot the set-up of the list's next triangle goes into.
+[[gnu::always_inline]] inline TriSetup* AheadNext() { return &g_set_ups.t[g_set_ups.slot ^ 1]; }
+// Records that slot's set-up as that of the triangle at `next` (null: none made).
+[[gnu::always_inline]] inline void AheadPut(const Vertex* next, bool draws) {
+  AheadSetUps& a = g_set_ups;
+  a.ahead = next;
+  a.draws = draws;
+  a.slot ^= next != nullptr;
+}
+// DrawTriangleOf for DrawTriangleAhead: the set-up of the next triangle (`next`, when not
+// null) made before this one draws, so that its work overlaps this one's drawing.
+template <bool kFst, bool kQRead, bool kTme, bool kZWritten>
+void DrawTriangleAheadOf(DecodedState& state, const Vertex* v, const Vertex* next) {
+  bool ready, draws;
+  TriSetup* const t = AheadTake(v, &ready, &draws);
+  if (!ready) draws = SetUpTriangleOf<kFst, kQRead>(state.c, v, t);
+  AheadPut(next, next && SetUpTriangleOf<kFst, kQRead>(state.c, next, AheadNext()));
+  if (draws) DrawFast(state, kTriangle, v, *t, &t->px0, kTme, kZWritten);
+}
+#ifdef GS_FAST_AVX2
+GS_AVX512_BEGIN
+// SetUpAttrsFast where the processor has AVX-512 (g_avx512): a vertex's eight attributes Z, R,
+// G, B, A, F, S or U, T or V in one 512-bit register, converted together (all eight words are
+// below 2^32, S and T are f32: each conversion exact), and their gradients in one register
+// each: the same operations per lane in the same order, so the same bits.
+template <bool kFst>
+[[gnu::always_inline]] inline void SetUpAttrs512(const Vertex* const v[3], bool q_read, const Spans& sp, TriSetup* t) {
+  static_assert(offsetof(Vertex, z) == 8 && offsetof(Vertex, f) == 12 && offsetof(Vertex, r) == 16 &&
+                offsetof(Vertex, a) == 28 && offsetof(Vertex, s) == 32 && offsetof(Vertex, t) == 36 &&
+                offsetof(Vertex, u) == 44 && offsetof(Vertex, v) == 48 && sizeof(Vertex) == 52);
+  // The words of Z, R, G, B, A, F and S, T or U, V, from the vertex's thirteen words.
+  const __m512i index = kFst ? _mm512_setr_epi32(2, 4, 5, 6, 7, 3, 11, 12, 0, 0, 0, 0, 0, 0, 0, 0)
+                             : _mm512_setr_epi32(2, 4, 5, 6, 7, 3, 8, 9, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m512d a[3];
+  for (u32 i = 0; i < 3; ++i) {
+    const __m256i w = _mm512_castsi512_si256(_mm512_permutexvar_epi32(index, _mm512_maskz_loadu_epi32(0x1fff, v[i])));
+    a[i] = _mm512_cvtepu32_pd(w);
+    if constexpr (kFst) a[i] = _mm512_mask_mul_pd(a[i], 0xc0, a[i], _mm512_set1_pd(1.0 / 16));  // exact
+    else a[i] = _mm512_mask_cvtps_pd(a[i], 0xc0, _mm256_castsi256_ps(w));
+  }
+  _mm512_storeu_pd(t->at0, a[0]);
+  const __m512d x10 = _mm512_broadcast_f64x4(__m256d(sp.x10)), y10 = _mm512_broadcast_f64x4(__m256d(sp.y10));
+  const __m512d x20 = _mm512_broadcast_f64x4(__m256d(sp.x20)), y20 = _mm512_broadcast_f64x4(__m256d(sp.y20));
+  const __m512d det = _mm512_broadcast_f64x4(__m256d(sp.det));
+  const __m512d d1 = _mm512_sub_pd(a[1], a[0]), d2 = _mm512_sub_pd(a[2], a[0]);
+  _mm512_storeu_pd(t->gx, _mm512_div_pd(_mm512_sub_pd(_mm512_mul_pd(d1, y20), _mm512_mul_pd(d2, y10)), det));
+  _mm512_storeu_pd(t->gy, _mm512_div_pd(_mm512_sub_pd(_mm512_mul_pd(d2, x10), _mm512_mul_pd(d1, x20)), det));
+  SetUpQ(v, q_read, sp, t);
+}
+// SetUpTriangleOf with SetUpAttrs512.
+template <bool kFst, bool kQRead>
+[[gnu::always_inline]] inline bool SetUpTriangle512Of(const Ctx& c, const Vertex* v, TriSetup* t) {
+  const Vertex* ordered[3];
+  Spans sp;
+  if (!SetUpTriangleFast(c, v, t, ordered, &sp)) return false;
+  SetUpAttrs512<kFst>(ordered, kQRead, sp, t);
+  return true;
+}
+// DrawTriangleOf and DrawTriangleAheadOf with SetUpAttrs512.
+template <bool kFst, bool kQRead, bool kTme, bool kZWritten>
+void DrawTriangleOf512(DecodedState& state, u32 type, const Vertex* v) {
+  TriSetup t;
+  if (SetUpTriangle512Of<kFst, kQRead>(state.c, v, &t)) DrawFast(state, type, v, t, &t.px0, kTme, kZWritten);
+}
+template <bool kFst, bool kQRead, bool kTme, bool kZWritten>
+void DrawTriangleAheadOf512(DecodedState& state, const Vertex* v, const Vertex* next) {
+  bool ready, draws;
+  TriSetup* const t = AheadTake(v, &ready, &draws);
+  if (!ready) draws = SetUpTriangle512Of<kFst, kQRead>(state.c, v, t);
+  AheadPut(next, next && SetUpTriangle512Of<kFst, kQRead>(state.c, next, AheadNext()));
+  if (draws) DrawFast(state, kTriangle, v, *t, &t->px0, kTme, kZWritten);
+}
+GS_AVX512_END
+#endif
 // DrawTriangleOf at index FST * 8 + Q read * 4 + TME * 2 + Z written.
 template <size_t... kI>
 constexpr std::array<DrawTriangleFn, sizeof...(kI)> MakeDrawTriangles(std::index_sequence<kI...>) {
   return {&DrawTriangleOf<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
 }
 constexpr std::array<DrawTriangleFn, 16> kDrawTriangles = MakeDrawTriangles(std::make_index_sequence<16>{});
-DrawTriangleFn DrawTriangleFor(bool fst, bool q_read, bool tme, bool z_written) {
-  return kDrawTriangles[u32(fst) * 8 + u32(q_read) * 4 + u32(tme) * 2 + u32(z_written)];
+template <size_t... kI>
+constexpr std::array<DrawAheadFn, sizeof...(kI)> MakeDrawAheads(std::index_sequence<kI...>) {
+  return {&DrawTriangleAheadOf<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
+}
+constexpr std::array<DrawAheadFn, 16> kDrawAheads = MakeDrawAheads(std::make_index_sequence<16>{});
+#ifdef GS_FAST_AVX2
+template <size_t... kI>
+constexpr std::array<DrawTriangleFn, sizeof...(kI)> MakeDrawTriangles512(std::index_sequence<kI...>) {
+  return {&DrawTriangleOf512<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
+}
+constexpr std::array<DrawTriangleFn, 16> kDrawTriangles512 = MakeDrawTriangles512(std::make_index_sequence<16>{});
+template <size_t... kI>
+constexpr std::array<DrawAheadFn, sizeof...(kI)> MakeDrawAheads512(std::index_sequence<kI...>) {
+  return {&DrawTriangleAheadOf512<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
+}
+constexpr std::array<DrawAheadFn, 16> kDrawAheads512 = MakeDrawAheads512(std::make_index_sequence<16>{});
+#endif
+// The state's draw_triangle and draw_ahead, by the state's choices (see DrawTriangleOf).
+void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_written) {
+  const u32 i = u32(fst) * 8 + u32(q_read) * 4 + u32(tme) * 2 + u32(z_written);
+  d.draw_triangle[0] = d.draw_triangle[1] = kDrawTriangles[i];
+  d.draw_ahead[0] = d.draw_ahead[1] = kDrawAheads[i];
+#ifdef GS_FAST_AVX2
+  d.draw_triangle[1] = kDrawTriangles512[i];
+  d.draw_ahead[1] = kDrawAheads512[i];
+#endif
 }
 
 // A sprite of a fast pipeline.
@@ -4455,7 +4600,7 @@ void DrawSpriteFast(DecodedState& state, u32 type, const Vertex* v) {
 [[gnu::noinline]] void DrawOther(u32 type, const Vertex* v) {
   DecodedState& state = CurrentState();
   if (!state.draw_fast) return DrawNotFast(state, type, v);
-  if (type != kSprite) return state.draw_triangle(state, type, v);
+  if (type != kSprite) return Drawing(state)(state, type, v);
   DrawSpriteFast(state, type, v);
 }
 
@@ -4468,8 +4613,15 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   const bool tri = type - kTriangle <= kTriFan - kTriangle;
   if (g_reference_only || !(tri || type == kSprite)) [[unlikely]] return ReferenceDrawPrimitive(type, v);
   if (tri && StateCurrent() && g_state.draw_fast) [[likely]]
-    return g_state.draw_triangle(g_state, type, v);
+    return Drawing(g_state)(g_state, type, v);
   DrawOther(type, v);
+}
+
+void DrawTriangleAhead(const Vertex* v, const Vertex* next) {
+  if (!g_reference_only && StateCurrent() && g_state.draw_fast) [[likely]]
+    return g_state.draw_ahead[Lanes()](g_state, v, next);
+  g_set_ups.ahead = nullptr;
+  GS_FAST_ISA::DrawPrimitive(kTriangle, v);
 }
 
 }  // namespace GS_FAST_ISA
@@ -4477,6 +4629,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
 #ifndef GS_FAST_AVX2
 namespace avx2 {
 void DrawPrimitive(u32 type, const Vertex* v);
+void DrawTriangleAhead(const Vertex* v, const Vertex* next);
 }  // namespace avx2
 
 namespace {
@@ -4508,16 +4661,20 @@ bool g_avx512 = g_avx512_found;
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
-// DrawPrimitive until start-up has chosen the copy.
+// DrawPrimitive and DrawTriangleAhead until start-up has chosen the copy.
 DrawPrimitiveFn g_draw_primitive = &DrawPrimitive;
+DrawTriangleAheadFn g_draw_triangle_ahead = &DrawTriangleAhead;
 namespace {
-DrawPrimitiveFn CopyOf(bool use_avx2) { return use_avx2 ? &avx2::DrawPrimitive : &sse::DrawPrimitive; }
-[[maybe_unused]] const bool g_copy_set = (g_draw_primitive = CopyOf(g_avx2_chosen), true);
+void UseCopy(bool use_avx2) {
+  g_draw_primitive = use_avx2 ? &avx2::DrawPrimitive : &sse::DrawPrimitive;
+  g_draw_triangle_ahead = use_avx2 ? &avx2::DrawTriangleAhead : &sse::DrawTriangleAhead;
+}
+[[maybe_unused]] const bool g_copy_set = (UseCopy(g_avx2_chosen), true);
 }  // namespace
 
 void ForceSsePipeline(bool on) {
   g_avx2 = g_avx2_chosen && !on;
-  g_draw_primitive = CopyOf(g_avx2);
+  UseCopy(g_avx2);
 }
 void ForceAvx2Lanes(bool on) { g_avx512 = g_avx512_found && !on; }
 bool Avx2PipelineChosen() { return g_avx2_chosen; }
@@ -4525,6 +4682,10 @@ bool Avx2PipelineChosen() { return g_avx2_chosen; }
 void DrawPrimitive(u32 type, const Vertex* v) {
   if (g_avx2) avx2::DrawPrimitive(type, v);
   else sse::DrawPrimitive(type, v);
+}
+void DrawTriangleAhead(const Vertex* v, const Vertex* next) {
+  if (g_avx2) avx2::DrawTriangleAhead(v, next);
+  else sse::DrawTriangleAhead(v, next);
 }
 #endif
 

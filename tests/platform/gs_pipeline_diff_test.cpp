@@ -3622,6 +3622,189 @@ TEST_P(GsPipelineDiff, PrimitivesAtTheEdgesOfTheRegistersDrawAsReference) {
   }
 }
 
+// GIF lists of separate small triangles, a triangle to a loop, where the drawing of each triangle
+// sets up the next one of its list: runs of triangles whose last vertex carries ADC (not drawn, one to four in a row,
+// at a list's start or end), triangles of no area (three points on a line, two points the same)
+// and triangles outside the scissor among drawn ones; lists one after another in a transfer
+// under PRIM attributes their tags switch, strips and fans between them; and between transfers
+// an upload over the texture they read, a write of the scissor or the depth test, or nothing.
+TEST_P(GsPipelineDiff, SeparateTrianglesOfGifListsDrawAsReference) {
+  const u32 batches = Batches(60, 20);
+  Rng r{0x6a09e667f3bcc908ull};
+  FillRandom(r);
+  constexpr u32 kTbp = 200;  // a 64 x 32 texture, one page
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    g_gif_transfers.clear();
+    std::vector<Write> w;
+    for (u32 transfer = 1 + r.Below(4); transfer-- > 0;) {
+      std::vector<Write> state;
+      if (w.empty()) {
+        state = {{gs::FRAME_1, Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)},
+                 {gs::ZBUF_1, Bits(0, 9, 100) | Bits(24, 4, r.Below(2))},
+                 {gs::TEX0_1, Bits(0, 14, kTbp * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
+                                  Bits(30, 4, 5) | Bits(34, 1, 1)},
+                 {gs::TEX1_1, r.Pick({0x60u, 0u})},
+                 {gs::CLAMP_1, 0},
+                 {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},
+                 {gs::XYOFFSET_1, 0},
+                 {gs::PRMODECONT, 1},
+                 {gs::SCISSOR_1, Bits(16, 11, 63) | Bits(48, 11, 31)},
+                 {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZGequal)}};
+      }
+      switch (r.Below(4)) {
+        case 0:  // the scissor: all of the 64 x 32 frame, or part of it
+          state.push_back({gs::SCISSOR_1, r.Chance(50) ? Bits(16, 11, 63) | Bits(48, 11, 31)
+                                                       : Bits(0, 11, 8) | Bits(16, 11, 40) | Bits(32, 11, 4) |
+                                                             Bits(48, 11, 24)});
+          break;
+        case 1:
+          state.push_back({gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Pick({gs::kZAlways, gs::kZGequal, gs::kZGreater}))});
+          break;
+        case 2: {  // 16 x 8 texels uploaded over the texture
+          state.push_back({gs::BITBLTBUF, Bits(32, 14, kTbp * 32) | Bits(48, 6, 1) | Bits(56, 6, gs::PSMCT32)});
+          state.push_back({gs::TRXPOS, Bits(32, 11, r.Below(48)) | Bits(48, 11, r.Below(24))});
+          state.push_back({gs::TRXREG, Bits(0, 12, 16) | Bits(32, 12, 8)});
+          state.push_back({gs::TRXDIR, 0});
+          break;
+        }
+        default: break;
+      }
+      std::vector<u128> t;
+      if (!state.empty()) t.push_back(PacketTag(u32(state.size()), gs::kPacked, 1, gs::kDescAD));
+      for (const Write& s : state) t.push_back(AdQuadword(s.reg, s.value));
+      if (!state.empty() && state.back().reg == gs::TRXDIR) {
+        t.push_back(PacketTag(32, gs::kImage, 0, 0));
+        for (u32 q = 0; q < 32; ++q) t.push_back(u128{(u64{r.Next()} << 32) | r.Next(), (u64{r.Next()} << 32) | r.Next()});
+      }
+      for (u32 list = 1 + r.Below(3); list-- > 0;) {
+        const bool uv = r.Chance(60), fog = r.Chance(25);
+        const u32 type = r.Chance(80) ? gs::kTriangle : r.Chance(50) ? gs::kTriStrip : gs::kTriFan;
+        const u64 prim = Bits(0, 3, type) | Bits(3, 1, r.Chance(80)) | Bits(4, 1, r.Chance(70)) | Bits(5, 1, fog) |
+                         Bits(6, 1, r.Chance(60)) | Bits(8, 1, uv);
+        const u32 triangles = 1 + r.Below(12);
+        // A loop per triangle: the vertex group of RGBAQ, UV or ST, XYZ2 or XYZF2 three times.
+        const u64 group = gs::RGBAQ | u64{uv ? gs::UV : gs::ST} << 4 | u64{fog ? gs::XYZF2 : gs::XYZ2} << 8;
+        t.push_back(PacketTag(triangles, gs::kPacked, 9, group | group << 12 | group << 24, true, prim));
+        const u32 cx = 6 + r.Below(52), cy = 6 + r.Below(20);
+        u32 adc_run = 0;  // triangles still to end with ADC
+        for (u32 k = 0; k < triangles; ++k) {
+          enum Kind { kDrawn, kNoArea, kSamePoints, kOutside };
+          const Kind kind = Kind(r.Chance(70) ? 0u : 1 + r.Below(3));
+          if (adc_run == 0 && r.Chance(15)) adc_run = 1 + r.Below(4);
+          u32 xs[3], ys[3];
+          for (u32 v = 0; v < 3; ++v) {  // a few pixels around one place, overlapping the others
+            xs[v] = (cx - 4) * 16 + r.Below(8 * 16);
+            ys[v] = (cy - 4) * 16 + r.Below(8 * 16);
+          }
+          if (kind == kNoArea) {  // the third point on the line of the first two
+            xs[2] = 2 * xs[1] - xs[0];
+            ys[2] = 2 * ys[1] - ys[0];
+          } else if (kind == kSamePoints) {
+            xs[2] = xs[0], ys[2] = ys[0];
+          } else if (kind == kOutside) {  // right of and below the frame's scissor
+            for (u32 v = 0; v < 3; ++v) xs[v] += 80 * 16, ys[v] += 40 * 16;
+          }
+          for (u32 v = 0; v < 3; ++v) {
+            const u32 z = r.Pick({0x1000u, 0x800000u, 0x800001u, r.Next()});
+            const u64 adc = v == 2 && adc_run != 0 ? u64{1} << 47 : 0;
+            t.push_back(u128{r.Below(256) | u64{r.Below(256)} << 32, r.Below(256) | u64{r.Below(256)} << 32});
+            if (uv) t.push_back(u128{r.Below(64 * 16) | u64{r.Below(32 * 16)} << 32, 0});
+            else t.push_back(u128{RandomSt(r), 0x3f800000u + r.Below(1u << 23)});
+            if (fog) t.push_back(u128{xs[v] | u64{ys[v]} << 32, u64{z & 0xffffff} << 4 | u64{r.Below(256)} << 36 | adc});
+            else t.push_back(u128{xs[v] | u64{ys[v]} << 32, z | adc});
+          }
+          adc_run -= adc_run != 0;
+        }
+      }
+      w.push_back({kGifTransfer, g_gif_transfers.size()});
+      g_gif_transfers.push_back(std::move(t));
+    }
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
+  }
+  EXPECT_GT(drawn, 2000u);  // the lists really draw
+}
+
+// Triangles whose vertex attributes sit at the ends of their ranges, set up with the AVX-512
+// lanes and without: Z words on either side of 2^31 and at 2^32 - 1 (Z32, always passing and
+// written, so that Z's gradients reach memory), colour and alpha bytes 0 and 255, fog 0 and 255,
+// U and V at 0 and 0x3fff, S, T and Q negative, tiny, huge and of either sign; UV and STQ
+// texturing, fogged or not, Gouraud or flat; each triangle of three of the vertices drawn in
+// both windings, small (a few pixels) and larger (spans).
+TEST_P(GsPipelineDiff, TrianglesOfExtremeVertexAttributesDrawAsReference) {
+  struct Attrs {
+    u32 z, rgba, fog, u, v;
+    f32 s, t, q;
+  };
+  static constexpr Attrs kVertices[] = {
+      {0, 0x00000000, 0, 0, 0, 0.0f, 0.0f, 1.0f},
+      {0x7fffffff, 0xffffffff, 255, 0x3fff, 0x3fff, -1.5f, 2.25f, 0.5f},
+      {0x80000000, 0x80ff00ff, 128, 0x2000, 1, 1e-30f, -1e-30f, -2.0f},
+      {0xffffffff, 0xff00ff00, 255, 1, 0x3fff, 1e30f, -1e30f, 1e-20f},
+      {0x80000001, 0x7f7f7f7f, 1, 0x1fff, 0x2000, -0.0f, 65536.0f, 3.0e5f},
+      {0xfffffffe, 0x01020304, 254, 0x3ffe, 0, 0.75f, -0.125f, -1e-3f},
+  };
+  // Corner offsets in 12.4 units of a small and a larger triangle; corners 1 and 2 exchanged
+  // for the other winding.
+  static constexpr s32 kShapes[][6] = {{0, 0, 40, 8, 10, 44}, {0, 0, 300, 40, 60, 330}};
+  constexpr u32 kCount = std::size(kVertices);
+  Rng r{0x510e527fade682d1ull};
+  FillRandom(r);
+  for (const u32 attributes : {(1u << 3) | (1u << 4) | (1u << 8), (1u << 3) | (1u << 4), (1u << 4) | (1u << 5) | (1u << 8),
+                               (1u << 3) | (1u << 4) | (1u << 5), (1u << 3) | (1u << 5)}) {
+    std::vector<Write> w = {
+        {gs::FRAME_1, Bits(16, 6, 10) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, 200) | Bits(24, 4, gs::PSMZ32 & 15)},
+        {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, gs::kZAlways)},
+        {gs::TEX0_1, Bits(0, 14, 400 * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 6) |
+                         Bits(34, 1, 1)},
+        {gs::TEX1_1, Bits(5, 1, 1) | Bits(6, 3, 1)},  // bilinear
+        {gs::CLAMP_1, 0},
+        {gs::FOGCOL, 0x205080},
+        {gs::SCISSOR_1, Bits(16, 11, 639) | Bits(48, 11, 447)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+        {gs::PRIM, gs::kTriangle | attributes},
+    };
+    const bool st = !(attributes & (1u << 8));
+    u32 place = 0;
+    for (u32 i = 0; i < kCount; ++i) {
+      for (u32 j = 0; j < kCount; ++j) {
+        for (u32 k = 0; k < kCount; ++k) {
+          if (i == j || j == k || i == k) continue;
+          const auto& shape = kShapes[place % 2];
+          const bool mirrored = place / 2 % 2;
+          const u32 x0 = 4 + place % 16 * 38, y0 = 4 + place / 16 % 20 * 21;
+          ++place;
+          const u32 corners[3] = {i, j, k};
+          for (u32 c = 0; c < 3; ++c) {
+            const Attrs& a = kVertices[corners[c]];
+            const u32 at = mirrored && c != 0 ? 3 - c : c;
+            if (st) {
+              w.push_back({gs::ST, F32Bits(a.s) | (F32Bits(a.t) << 32)});
+              w.push_back({gs::RGBAQ, a.rgba | (F32Bits(a.q) << 32)});
+            } else {
+              w.push_back({gs::RGBAQ, a.rgba});
+              w.push_back({gs::UV, Bits(0, 14, a.u) | Bits(16, 14, a.v)});
+            }
+            w.push_back({gs::FOG, Bits(56, 8, a.fog)});
+            w.push_back({gs::XYZ2, Bits(0, 16, x0 * 16 + u32(shape[2 * at])) | Bits(16, 16, y0 * 16 + u32(shape[2 * at + 1])) |
+                                       Bits(32, 32, a.z)});
+          }
+        }
+      }
+    }
+    for (const bool avx2_lanes : {false, true}) {
+      gs::detail::ForceAvx2Lanes(avx2_lanes);
+      u64 drawn = 0;
+      EXPECT_TRUE(SameAsReference(w, &drawn)) << "attributes " << attributes << (avx2_lanes ? " without the AVX-512 lanes" : "");
+      EXPECT_GT(drawn, 5000u) << "attributes " << attributes;
+    }
+    gs::detail::ForceAvx2Lanes(false);
+  }
+}
+
+
 INSTANTIATE_TEST_SUITE_P(Copies, GsPipelineDiff, testing::Values(Copy::kSse, Copy::kAvx2),
                          [](const testing::TestParamInfo<Copy>& info) {
                            return info.param == Copy::kSse ? "Sse" : "Avx2";
