@@ -3725,6 +3725,164 @@ TEST_P(GsPipelineDiff, SeparateTrianglesOfGifListsDrawAsReference) {
   EXPECT_GT(drawn, 2000u);  // the lists really draw
 }
 
+// GIF lists whose loops are whole triangles, the ones whose next triangle is set up while one
+// draws: three vertices of RGBAQ and XYZ2 or XYZF2, with UV or ST before or after RGBAQ, or
+// lists the vertex groups do not take (a loop of four vertices, a NOP or an A+D write in each
+// loop); ADC on any vertex; triangles of a few pixels, some of no area or outside the scissor.
+// The packets are cut into transfers at any quadword, mid-loop too, and between transfers
+// registers change the drawing state (TEST, SCISSOR, XYOFFSET, TEX0, PRIM, an upload into the
+// texture drawn), or the copy, the AVX2 copy's lanes or the reference rasteriser is switched.
+TEST_P(GsPipelineDiff, TriangleLoopsCutAnywhereAmidStateChangesDrawAsReference) {
+  const u32 batches = Batches(80, 20);
+  const bool two = gs::detail::Avx2PipelineChosen();
+  Rng r{0x3c6ef372fe94f82bull};
+  FillRandom(r);
+  constexpr u32 kTbp = 200;  // a 64 x 32 texture, one page
+  const auto tex0 = [&r] {
+    return Bits(0, 14, kTbp * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) | Bits(30, 4, 5) |
+           Bits(34, 1, 1) | Bits(35, 2, r.Below(4));
+  };
+  const auto scissor = [&r] {
+    return r.Chance(60) ? Bits(16, 11, 63) | Bits(48, 11, 31)
+                        : Bits(0, 11, r.Below(16)) | Bits(16, 11, 20 + r.Below(44)) | Bits(32, 11, r.Below(8)) |
+                              Bits(48, 11, 10 + r.Below(22));
+  };
+  const auto test = [&r] {
+    return Bits(16, 1, 1) | Bits(17, 2, r.Pick({gs::kZAlways, gs::kZGequal, gs::kZGequal, gs::kZGreater}));
+  };
+  const auto prim = [&r](u32 type) {
+    return Bits(0, 3, type) | Bits(3, 1, r.Chance(80)) | Bits(4, 1, r.Chance(70)) | Bits(5, 1, r.Chance(25)) |
+           Bits(6, 1, r.Chance(60)) | Bits(8, 1, r.Chance(60));
+  };
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    g_gif_transfers.clear();
+    const std::vector<Write> start = {
+        {gs::FRAME_1, Bits(0, 9, r.Chance(80) ? 0 : kTbp) | Bits(16, 6, 1) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, 100) | Bits(24, 4, r.Below(2)) | Bits(32, 1, r.Chance(15))},
+        {gs::TEST_1, test()},
+        {gs::TEX0_1, tex0()},
+        {gs::TEX1_1, r.Pick({0x60u, 0u})},
+        {gs::CLAMP_1, 0},
+        {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},
+        {gs::FOGCOL, r.Next() & 0xffffff},
+        {gs::SCISSOR_1, scissor()},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+        {gs::PRIM, prim(gs::kTriangle)},
+    };
+    // The packets, one stream: the state, then lists and now and then an A+D packet of state;
+    // `starts` where its loops start.
+    std::vector<u128> s = {PacketTag(u32(start.size()), gs::kPacked, 1, gs::kDescAD)};
+    std::vector<u32> starts;
+    for (const Write& w : start) s.push_back(AdQuadword(w.reg, w.value));
+    const u32 cx = 14 + r.Below(40), cy = 12 + r.Below(12);  // where the triangles overlap
+    for (u32 list = 1 + r.Below(4); list-- > 0;) {
+      if (r.Chance(30)) {
+        s.push_back(PacketTag(1, gs::kPacked, 1, gs::kDescAD));
+        switch (r.Below(4)) {
+          case 0: s.push_back(AdQuadword(gs::TEST_1, test())); break;
+          case 1: s.push_back(AdQuadword(gs::SCISSOR_1, scissor())); break;
+          case 2: s.push_back(AdQuadword(gs::TEX0_1, tex0())); break;
+          default: s.push_back(AdQuadword(gs::PRIM, prim(r.Chance(80) ? gs::kTriangle : gs::kTriStrip))); break;
+        }
+      }
+      enum Layout { kUvOrSt, kStFirst, kNoUv, kFourVertices, kNop, kAd, kLayouts };
+      const Layout layout = Layout(r.Chance(70) ? r.Below(3) : r.Below(kLayouts));
+      const bool st = layout == kStFirst || r.Chance(40), fog = r.Chance(30);
+      const u32 xyz = fog ? gs::XYZF2 : gs::XYZ2, tex = st ? gs::ST : gs::UV;
+      u32 group[3];
+      u32 per = 0;  // descriptors per vertex
+      if (layout == kStFirst) group[per++] = gs::ST;
+      group[per++] = gs::RGBAQ;
+      if (layout != kStFirst && layout != kNoUv) group[per++] = tex;
+      group[per++] = xyz;
+      const u32 vertices = layout == kFourVertices ? 4 : 3;
+      std::vector<u32> desc;
+      for (u32 v = 0; v < vertices; ++v) desc.insert(desc.end(), group, group + per);
+      if (layout == kNop) desc.insert(desc.begin() + r.Below(u32(desc.size()) + 1), gs::kDescNop);
+      if (layout == kAd) desc.push_back(gs::kDescAD);
+      u64 regs = 0;
+      for (u32 d = 0; d < desc.size(); ++d) regs |= u64{desc[d]} << (4 * d);
+      const u32 loops = 1 + r.Below(12);
+      s.push_back(PacketTag(loops, gs::kPacked, u32(desc.size()), regs, r.Chance(85), prim(gs::kTriangle)));
+      for (u32 loop = 0; loop < loops; ++loop) {
+        starts.push_back(u32(s.size()));
+        enum Kind { kDrawn, kNoArea, kOutside };
+        const Kind kind = Kind(r.Chance(75) ? 0u : 1 + r.Below(2));
+        u32 xs[4], ys[4];
+        for (u32 v = 0; v < 4; ++v) {  // 3 to 12 pixels across
+          xs[v] = (cx - 6) * 16 + r.Below(12 * 16);
+          ys[v] = (cy - 6) * 16 + r.Below(12 * 16);
+        }
+        if (kind == kNoArea) {
+          xs[2] = 2 * xs[1] - xs[0];
+          ys[2] = 2 * ys[1] - ys[0];
+        } else if (kind == kOutside) {
+          for (u32 v = 0; v < 4; ++v) xs[v] += 70 * 16;
+        }
+        u32 v = 0;
+        for (const u32 d : desc) {
+          if (d == gs::RGBAQ) s.push_back(u128{r.Below(256) | u64{r.Below(256)} << 32, r.Below(256) | u64{r.Below(256)} << 32});
+          else if (d == gs::UV) s.push_back(u128{r.Below(64 * 16) | u64{r.Below(32 * 16)} << 32, 0});
+          else if (d == gs::ST) s.push_back(u128{RandomSt(r), 0x3f800000u + r.Below(1u << 23)});
+          else if (d == gs::kDescNop) s.push_back(u128{r.Next(), r.Next()});
+          else if (d == gs::kDescAD) s.push_back(AdQuadword(r.Chance(50) ? gs::TEST_1 : gs::XYOFFSET_1,
+                                                            r.Chance(50) ? test() : Bits(0, 16, r.Below(8 * 16))));
+          else {
+            const u32 z = r.Pick({0x1000u, 0x800000u, 0x800001u, r.Next()});
+            const u64 adc = r.Chance(12) ? u64{1} << 47 : 0;
+            const u64 xy = xs[v] | u64{ys[v]} << 32;
+            ++v;
+            if (d == gs::XYZF2) s.push_back(u128{xy, u64{z & 0xffffff} << 4 | u64{r.Below(256)} << 36 | adc});
+            else s.push_back(u128{xy, z | adc});
+          }
+        }
+      }
+    }
+    // The stream in transfers cut at any quadword or where a loop starts; between them, register
+    // writes and switches.
+    starts.push_back(u32(s.size()));
+    std::vector<Write> w;
+    for (u32 at = 0; at < s.size();) {
+      u32 n = std::min(u32(s.size()) - at, 1 + r.Below(r.Chance(50) ? 8 : 60));
+      if (r.Chance(60)) {  // up to a loop's start a few loops on
+        const auto e = std::upper_bound(starts.begin(), starts.end(), at);
+        n = *std::min(e + r.Below(8), starts.end() - 1) - at;
+      }
+      w.push_back({kGifTransfer, g_gif_transfers.size()});
+      g_gif_transfers.emplace_back(s.begin() + at, s.begin() + at + n);
+      at += n;
+      if (at == s.size() || r.Chance(40)) continue;
+      switch (r.Below(9)) {
+        case 0: w.push_back({gs::TEST_1, test()}); break;
+        case 1: w.push_back({gs::SCISSOR_1, scissor()}); break;
+        case 2: w.push_back({gs::XYOFFSET_1, Bits(0, 16, r.Below(8 * 16)) | Bits(32, 16, r.Below(4 * 16))}); break;
+        case 3: w.push_back({gs::TEX0_1, tex0()}); break;
+        case 4: w.push_back({gs::PRIM, prim(r.Chance(80) ? gs::kTriangle : gs::kTriFan)}); break;
+        case 5: {  // 8 x 4 texels uploaded over the texture
+          w.push_back({gs::BITBLTBUF, Bits(32, 14, kTbp * 32) | Bits(48, 6, 1) | Bits(56, 6, gs::PSMCT32)});
+          w.push_back({gs::TRXPOS, Bits(32, 11, r.Below(56)) | Bits(48, 11, r.Below(28))});
+          w.push_back({gs::TRXREG, Bits(0, 12, 8) | Bits(32, 12, 4)});
+          w.push_back({gs::TRXDIR, 0});
+          for (u32 i = 0; i < 16; ++i) w.push_back({gs::HWREG, (u64{r.Next()} << 32) | r.Next()});
+          break;
+        }
+        case 6:
+          if (two) w.push_back({kSwitchCopy, r.Below(2)});
+          break;
+        case 7: w.push_back({kSwitchLanes, r.Below(2)}); break;
+        default: w.push_back({kSwitchReference, r.Chance(30)}); break;
+      }
+    }
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
+    gs::detail::ForceSsePipeline(GetParam() == Copy::kSse);
+    gs::detail::ForceAvx2Lanes(false);
+    gs::detail::UseReferenceRasteriser(false);
+  }
+  EXPECT_GT(drawn, 3000u);  // the lists really draw
+}
+
 // Triangles whose vertex attributes sit at the ends of their ranges, set up with the AVX-512
 // lanes and without: Z words on either side of 2^31 and at 2^32 - 1 (Z32, always passing and
 // written, so that Z's gradients reach memory), colour and alpha bytes 0 and 255, fog 0 and 255,
