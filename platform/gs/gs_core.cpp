@@ -372,7 +372,7 @@ template <u32 kNeed, u32... kDesc>
   // ADC; the ADC of its other vertices, which kick without drawing, changes nothing. A
   // triangle's drawing is told the next loop's vertices, latched at `next` (null at the last
   // loop), when that loop draws (DrawTriangleAhead).
-  const auto draw = [&k, &adc, &draws](const Vertex* at, const u128* from, const Vertex* next) {
+  const auto draw = [&](const Vertex* at, const u128* from, const Vertex* next) {
     const auto primitive = [&] {
       if constexpr (kNeed == 3) g_draw_triangle_ahead(at, next && draws(from + kNeed * kGroup) ? next : nullptr);
       else g_draw_primitive(k.type, at);

@@ -4546,28 +4546,21 @@ void DrawTriangleAheadOf512(DecodedState& state, const Vertex* v, const Vertex* 
 }
 GS_AVX512_END
 #endif
-// DrawTriangleOf at index FST * 8 + Q read * 4 + TME * 2 + Z written.
-template <size_t... kI>
-constexpr std::array<DrawTriangleFn, sizeof...(kI)> MakeDrawTriangles(std::index_sequence<kI...>) {
-  return {&DrawTriangleOf<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
+// The sixteen instances of a triangle drawing function template (`pick` returns the one of its
+// template arguments), at index FST * 8 + Q read * 4 + TME * 2 + Z written.
+template <class Fn, class Pick, size_t... kI>
+constexpr std::array<Fn, sizeof...(kI)> DrawTable(Pick pick, std::index_sequence<kI...>) {
+  return {pick.template operator()<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>()...};
 }
-constexpr std::array<DrawTriangleFn, 16> kDrawTriangles = MakeDrawTriangles(std::make_index_sequence<16>{});
-template <size_t... kI>
-constexpr std::array<DrawAheadFn, sizeof...(kI)> MakeDrawAheads(std::index_sequence<kI...>) {
-  return {&DrawTriangleAheadOf<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
-}
-constexpr std::array<DrawAheadFn, 16> kDrawAheads = MakeDrawAheads(std::make_index_sequence<16>{});
+constexpr auto kDrawTriangles =
+    DrawTable<DrawTriangleFn>([]<bool... kB>() { return &DrawTriangleOf<kB...>; }, std::make_index_sequence<16>{});
+constexpr auto kDrawAheads =
+    DrawTable<DrawAheadFn>([]<bool... kB>() { return &DrawTriangleAheadOf<kB...>; }, std::make_index_sequence<16>{});
 #ifdef GS_FAST_AVX2
-template <size_t... kI>
-constexpr std::array<DrawTriangleFn, sizeof...(kI)> MakeDrawTriangles512(std::index_sequence<kI...>) {
-  return {&DrawTriangleOf512<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
-}
-constexpr std::array<DrawTriangleFn, 16> kDrawTriangles512 = MakeDrawTriangles512(std::make_index_sequence<16>{});
-template <size_t... kI>
-constexpr std::array<DrawAheadFn, sizeof...(kI)> MakeDrawAheads512(std::index_sequence<kI...>) {
-  return {&DrawTriangleAheadOf512<(kI & 8) != 0, (kI & 4) != 0, (kI & 2) != 0, (kI & 1) != 0>...};
-}
-constexpr std::array<DrawAheadFn, 16> kDrawAheads512 = MakeDrawAheads512(std::make_index_sequence<16>{});
+constexpr auto kDrawTriangles512 =
+    DrawTable<DrawTriangleFn>([]<bool... kB>() { return &DrawTriangleOf512<kB...>; }, std::make_index_sequence<16>{});
+constexpr auto kDrawAheads512 = DrawTable<DrawAheadFn>([]<bool... kB>() { return &DrawTriangleAheadOf512<kB...>; },
+                                                       std::make_index_sequence<16>{});
 #endif
 // The state's draw_triangle and draw_ahead, by the state's choices (see DrawTriangleOf).
 void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_written) {
