@@ -2343,7 +2343,6 @@ struct alignas(64) Lanes16Constants {
   u32 pixel_order[16];               // dwords of a pack of pixels 0 to 7 and 8 to 15 back in pixel order
   u32 pick_lo[16], pick_hi[16];      // each of pixels 0 to 7 (8 to 15) twice
   u32 cols_lo[16], cols_hi[16];      // each pixel's xa and xb side by side
-  u32 turns[4][16];                  // lanes 0 to 7 turned by r (lanes 0 to 7) and by r + 4 (8 to 15)
 };
 constexpr Lanes16Constants MakeLanes16Constants() {
   Lanes16Constants k{};
@@ -2353,7 +2352,6 @@ constexpr Lanes16Constants MakeLanes16Constants() {
     k.pixel_order[j] = order[j];
     k.pick_lo[j] = j / 2, k.pick_hi[j] = j / 2 + 8;
     k.cols_lo[j] = j / 2 + (j & 1) * 16, k.cols_hi[j] = j / 2 + 8 + (j & 1) * 16;
-    for (u32 r = 0; r < 4; ++r) k.turns[r][j] = (j % 8 + r + j / 8 * 4) % 8;
   }
   return k;
 }
@@ -2393,20 +2391,6 @@ struct LaneOffsets16 {
     };
     if constexpr (kHalves == 1) return _mm512_zextps256_ps512(half(oy0, ox0));
     return _mm512_insertf32x8(_mm512_castps256_ps512(half(oy0, ox0)), half(oy1, ox1), 1);
-  }
-  // Listed pixels 0 .. 7 of two triangles: a's in lanes 0 to 7, b's in 8 to 15 (PassedPair).
-  LaneOffsets16(const PackedPixels& a, const PackedPixels& b)
-      : oy0(Offsets(a.oy)), ox0(Offsets(a.ox)), oy1(Offsets(b.oy)), ox1(Offsets(b.ox)) {}
-  // Attribute a of those sixteen, each half from its own triangle's terms by Attr's operations.
-  template <class... Bias>
-  [[gnu::always_inline]] __m512 Attr2(const TriSetup& ta, const TriSetup& tb, u32 a, Bias...) const {
-    const auto half = [&](const TriSetup& t, __m512d oy, __m512d ox) {
-      const __m512d a0 = _mm512_set1_pd(t.at0[a]), gy = _mm512_set1_pd(t.gy[a]), gx = _mm512_set1_pd(t.gx[a]);
-      __m512d v = _mm512_add_pd(_mm512_add_pd(a0, _mm512_mul_pd(gy, oy)), _mm512_mul_pd(gx, ox));
-      if constexpr (sizeof...(Bias) != 0) v = _mm512_add_pd(v, _mm512_set1_pd(1.0 / 4096));
-      return _mm512_cvtpd_ps(v);
-    };
-    return _mm512_insertf32x8(_mm512_castps256_ps512(half(ta, oy0, ox0)), half(tb, oy1, ox1), 1);
   }
 };
 
@@ -2452,8 +2436,7 @@ template <u32 kHalves>
   const __m512i none = _mm512_setzero_si512();
   const __mmask8 l0 = __mmask8(live), l1 = __mmask8(live >> 8);
   // One 64-bit element per pixel and row, each pixel's two neighbouring texels of a row.
-  const auto pairs = [&](__m512i ia, __m512i ib, __m512i* top0, __m512i* top1, __m512i* bot0, __m512i* bot1)
-                         __attribute__((always_inline)) {
+  const auto pairs = [&](__m512i ia, __m512i ib, __m512i* top0, __m512i* top1, __m512i* bot0, __m512i* bot1) {
     *top0 = _mm512_mask_i32gather_epi64(none, l0, _mm512_castsi512_si256(ia), texels, 4);
     *bot0 = _mm512_mask_i32gather_epi64(none, l0, _mm512_castsi512_si256(ib), texels, 4);
     if constexpr (kHalves == 2) {
@@ -2628,53 +2611,28 @@ template <u32 kTfx, bool kBlend, u32 kHalves>
   }
   p.written += count;
 }
-// A triangle's colour terms for PassedSixteen: whether its colour is flat, and then its colour
-// in each pixel's lanes (flat16, eight pixels), and whether its alpha is constant, and then that
-// alpha in every lane (alpha16). Colours constant over the triangle (the gradients of r, g and b
-// 0 too, as under equal vertex colours) are taken once, as alpha_const's alpha, and count as flat.
-struct Colouring16 {
-  bool flat, alpha_const;
-  __m512i flat16;
-  __m512 alpha16;
-};
-[[gnu::always_inline]] inline Colouring16 ColouringOf16(const TriSetup& t, bool flat, __m256i flat0123,
-                                                        bool alpha_const, f32 alpha) {
-  Colouring16 c{flat, alpha_const, _mm512_broadcast_i64x4(flat0123), _mm512_set1_ps(alpha)};
+template <u32 kTfx, bool kBlend>
+[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d, u32 n,
+                                                  bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
+  // The depth state and the Z attribute's terms in a local, kept in registers through the pass.
+  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}, p.zbits, p.zgreater};
+  n = zt.zgreater ? PassDepthFirst16<true>(zt, pk, d, n) : PassDepthFirst16<false>(zt, pk, d, n);
+  __m512i flat16 = _mm512_broadcast_i64x4(flat0123);
+  const __m512 alpha16 = _mm512_set1_ps(alpha);
+  // Colours constant over the triangle (the gradients of r, g and b 0 too, as under equal
+  // vertex colours): each lane's colour taken once, as alpha_const's alpha.
   const auto constant = [&](u32 a) { return t.gx[a] == 0.0 && t.gy[a] == 0.0 && std::isfinite(t.at0[a]); };
   if (!flat && alpha_const && constant(1) && constant(2) && constant(3)) {
     const auto colour = [&](u32 a) { return _mm512_set1_ps(f32(t.at0[a] + 1.0 / 4096)); };
     __m512i upper;
-    Interleave16(colour(1), colour(2), colour(3), c.alpha16, &c.flat16, &upper);
-    c.flat = true;
+    Interleave16(colour(1), colour(2), colour(3), alpha16, &flat16, &upper);
+    flat = true;
   }
-  return c;
-}
-// The n pixels that passed PassDepthFirst16 coloured and written, sixteen at a time.
-template <u32 kTfx, bool kBlend>
-[[gnu::always_inline]] inline void ColourPassed16(Pipe& p, const TriSetup& t, const PackedPixels& pk, const PassedZ& d,
-                                                  u32 n, const Colouring16& c) {
   for (u32 i = 0; i < n; i += 16) {
     const u32 count = std::min(n - i, 16u);
-    if (count > 8) PassedSixteen<kTfx, kBlend, 2>(p, t, pk, d, i, count, c.flat, c.flat16, c.alpha_const, c.alpha16);
-    else PassedSixteen<kTfx, kBlend, 1>(p, t, pk, d, i, count, c.flat, c.flat16, c.alpha_const, c.alpha16);
+    if (count > 8) PassedSixteen<kTfx, kBlend, 2>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
+    else PassedSixteen<kTfx, kBlend, 1>(p, t, pk, d, i, count, flat, flat16, alpha_const, alpha16);
   }
-}
-// PassDepthFirst16 of a triangle's n listed pixels (DepthFirst); returns how many passed.
-[[gnu::always_inline]] inline u32 PassDepth16(const Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d, u32 n) {
-  // The depth state and the Z attribute's terms in a local, kept in registers through the pass.
-  const DepthTerms zt{p.zkind, p.ztst, p.zmax, {t.at0[0]}, {t.gy[0]}, {t.gx[0]}, p.zbits, p.zgreater};
-  return zt.zgreater ? PassDepthFirst16<true>(zt, pk, d, n) : PassDepthFirst16<false>(zt, pk, d, n);
-}
-template <u32 kTfx, bool kBlend>
-[[gnu::always_inline]] inline void PassedPixels16(Pipe& p, const TriSetup& t, PackedPixels& pk, PassedZ& d, u32 n,
-                                                  bool flat, __m256i flat0123, bool alpha_const, f32 alpha) {
-  n = PassDepth16(p, t, pk, d, n);
-  ColourPassed16<kTfx, kBlend>(p, t, pk, d, n, ColouringOf16(t, flat, flat0123, alpha_const, alpha));
-}
-// The words of lanes 0 to 7 at a and at b as lanes 0 to 7 and 8 to 15.
-[[gnu::always_inline]] inline __m512i Halves16(const u32* a, const u32* b) {
-  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a))),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), 1);
 }
 // PassedPixels16 of the n listed pixels (DepthFirst) under the pipeline's GroupKind (not
 // kGroupOther).
@@ -2762,10 +2720,17 @@ template <int kTex, u32 kTfx>
 GS_AVX512_END
 #endif
 
-// The covered pixels of a packed triangle's box (Triangle's condition) listed into pk from
-// entry n on, with their frame and Z addressing, row by row, and the eight entries past the
-// last set to 0; returns the entries listed in all (n and the triangle's).
-[[gnu::always_inline]] inline u32 ListPacked(const Pipe& p, const TriSetup& t, PackedPixels& pk, u32 n = 0) {
+// A triangle whose box is small, written four pixels at a time packed across rows: its
+// covered pixels listed first, with their frame and Z addressing, then tested, coloured and
+// written a group at a time; a group whose pixels all fail the depth test is not coloured.
+// Where DepthFirst allows, all are depth-tested first and only those that pass are grouped.
+template <int kTex, u32 kTfx>
+[[gnu::noinline]] void PackedTriangle(Pipe& p, const TriSetup& t) {
+  __m128i flat01, flat23;
+  const bool flat = FlatColours(p, t, &flat01, &flat23);
+  static PackedPixels pk;
+  const bool has_z = p.zkind != kNoZ;
+  u32 n = 0;
   const PackedColumns& columns = Columns();
   const u32 *const fcol = columns.frame.at + t.px0, *const flines = columns.frame.line;
   const u32 fbase = p.pk_fbase, fpages = p.pk_fpages;
@@ -2899,27 +2864,8 @@ GS_AVX512_END
   Store8(reinterpret_cast<u32*>(pk.oy) + n, U32x8{});
   Store8(pk.fbyte + n, U32x8{});
   Store8(pk.zbyte + n, U32x8{});
-  return n;
-}
-
-// The lists of packed triangles: PackedTriangle's, and the second triangle's of a pair
-// (PackedPair).
-PackedPixels g_packed[2];
-PassedZ g_passed[2];
-
-// A triangle whose box is small, written four pixels at a time packed across rows: its
-// covered pixels listed first, with their frame and Z addressing, then tested, coloured and
-// written a group at a time; a group whose pixels all fail the depth test is not coloured.
-// Where DepthFirst allows, all are depth-tested first and only those that pass are grouped.
-template <int kTex, u32 kTfx>
-[[gnu::noinline]] void PackedTriangle(Pipe& p, const TriSetup& t) {
-  __m128i flat01, flat23;
-  const bool flat = FlatColours(p, t, &flat01, &flat23);
-  PackedPixels& pk = g_packed[0];
-  const bool has_z = p.zkind != kNoZ;
-  u32 n = ListPacked(p, t, pk);
   // Where sound, only the pixels that pass the depth test are coloured, four at a time.
-  PassedZ& passed = g_passed[0];
+  static PassedZ passed;
   const bool depth_first = DepthFirst(p, t, n);
 #ifdef GS_FAST_AVX2
   // Depth-tested and coloured sixteen passing pixels at a time on AVX-512 (PassedPixels16).
@@ -3025,164 +2971,6 @@ template <int kTex, u32 kTfx>
   }
 #endif
 }
-
-#ifdef GS_FAST_AVX2
-GS_AVX512_BEGIN
-// The pixels of two packed triangles A and B listed together (PackedPair), A's in entries 0
-// to na - 1 and B's in na to n - 1 (n at most 16), depth-tested, coloured and written in one
-// sixteen-lane pass as PackedGroups512 does a triangle's eight: each lane's Z and attributes
-// from its own triangle's terms, and its colour terms (flat, constant alpha), by the same
-// operations; every listed lane is coloured whether it passes or not, and stored, those that
-// fail with their words as they were (lanes past the last pixel repeat its store). No word of
-// one triangle's pixels is a word of the other's (see PackedPair), so their order does not
-// matter, and within a triangle PackedGroups512's holds.
-template <u32 kTfx, bool kBlend>
-[[gnu::always_inline]] inline void ListedPair(Pipe& p, const TriSetup& ta, const Colouring16& ca, const TriSetup& tb,
-                                              const Colouring16& cb, const PackedPixels& pk, u32 na, u32 n) {
-  const Lanes16Constants& k = *Opaque(&kLanes16Constants);
-  const LaneOffsets16 o(pk, 0);
-  const __mmask16 listed = __mmask16((1u << n) - 1), in_b = __mmask16(listed & ~((1u << na) - 1));
-  const __mmask8 b0 = __mmask8(in_b), b1 = __mmask8(in_b >> 8);
-  // Attribute a of the eight lanes at offsets oy, ox whose lanes `in` are B's: (at0 + gy oy) + gx
-  // ox, each term A's or B's.
-  const auto half = [&](u32 a, __mmask8 in, __m512d oy, __m512d ox) {
-    const auto term = [&](const f64* ta_terms, const f64* tb_terms) {
-      return _mm512_mask_blend_pd(in, _mm512_set1_pd(ta_terms[a]), _mm512_set1_pd(tb_terms[a]));
-    };
-    return _mm512_add_pd(_mm512_add_pd(term(ta.at0, tb.at0), _mm512_mul_pd(term(ta.gy, tb.gy), oy)),
-                         _mm512_mul_pd(term(ta.gx, tb.gx), ox));
-  };
-  const auto attr = [&](u32 a, auto... bias) {
-    const auto f32_of = [&](__m512d v) {
-      if constexpr (sizeof...(bias) != 0) v = _mm512_add_pd(v, _mm512_set1_pd(1.0 / 4096));
-      return _mm512_cvtpd_ps(v);
-    };
-    return _mm512_insertf32x8(_mm512_castps256_ps512(f32_of(half(a, b0, o.oy0, o.ox0))),
-                              f32_of(half(a, b1, o.oy1, o.ox1)), 1);
-  };
-  const __m512i z = _mm512_inserti64x4(_mm512_castsi256_si512(FragZ8(p, half(0, b0, o.oy0, o.ox0))),
-                                       FragZ8(p, half(0, b1, o.oy1, o.ox1)), 1);
-  const __m512i zold = _mm512_inserti64x4(_mm512_castsi256_si512(Gather32x8(pk.zbyte)), Gather32x8(pk.zbyte + 8), 1);
-  const __m512i zbits = _mm512_set1_epi32(s32(p.zbits)), zd = _mm512_and_si512(zold, zbits);
-  const __mmask16 live =
-      p.zgreater ? _mm512_mask_cmpgt_epu32_mask(listed, z, zd) : _mm512_mask_cmpge_epu32_mask(listed, z, zd);
-  __m512i c0 = ca.flat16, c1 = ca.flat16;
-  if (!ca.flat || !cb.flat) {
-    // A constant alpha's lanes hold what Attr's would (see PackedTriangle's alpha_const).
-    const __m512 alpha =
-        ca.alpha_const && cb.alpha_const ? _mm512_mask_blend_ps(in_b, ca.alpha16, cb.alpha16) : attr(4, true);
-    Interleave16(attr(1, true), attr(2, true), attr(3, true), alpha, &c0, &c1);
-  }
-  if (ca.flat || cb.flat) {
-    // The 16-bit lanes of B's pixels, and of the pixels of a flat triangle.
-    const __m512i b_lanes = _mm512_movm_epi32(in_b);
-    const __mmask32 m0 = _mm512_movepi16_mask(PerChannel16(b_lanes, false));
-    const __mmask32 m1 = _mm512_movepi16_mask(PerChannel16(b_lanes, true));
-    const __mmask32 f0 = (ca.flat ? ~m0 : 0) | (cb.flat ? m0 : 0), f1 = (ca.flat ? ~m1 : 0) | (cb.flat ? m1 : 0);
-    c0 = _mm512_mask_blend_epi16(f0, c0, _mm512_mask_blend_epi16(m0, ca.flat16, cb.flat16));
-    c1 = _mm512_mask_blend_epi16(f1, c1, _mm512_mask_blend_epi16(m1, ca.flat16, cb.flat16));
-  }
-  __m512i t0, t1;
-  SampleLinear16<2>(p, attr(6), attr(7), listed, &t0, &t1);
-  c0 = TextureFunction16<kTfx>(p.tcc, c0, t0);
-  c1 = TextureFunction16<kTfx>(p.tcc, c1, t1);
-  if (p.fog) {
-    const __m512i f =
-        _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(attr(5, true)), _mm512_setzero_si512()), _mm512_set1_epi32(255));
-    c0 = Fog16(p, c0, PerChannel16(f, false));
-    c1 = Fog16(p, c1, PerChannel16(f, true));
-  }
-  const __m512i fbytes = _mm512_loadu_si512(pk.fbyte), zbytes = _mm512_loadu_si512(pk.zbyte);
-  const __m512i old = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), listed, fbytes, g_mem, 1);
-  if constexpr (kBlend) {
-    c0 = BlendMix16(c0, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(old)));
-    c1 = BlendMix16(c1, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(old, 1)));
-  }
-  const __m512i v = _mm512_permutexvar_epi32(Lanes16(k.pixel_order), _mm512_packus_epi16(c0, c1));
-  const __m512i fw = _mm512_mask_blend_epi32(live, old, v);
-  const __m512i zw = _mm512_mask_ternarylogic_epi32(zold, live, zbits, z, 0xb8);  // zbits ? z : zold
-  const __m512i last = _mm512_min_epu32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                        _mm512_set1_epi32(s32(n - 1)));
-  alignas(64) u32 zs[16], fs[16], za[16], fa[16];
-  _mm512_store_si512(zs, _mm512_permutexvar_epi32(last, zw));
-  _mm512_store_si512(fs, _mm512_permutexvar_epi32(last, fw));
-  _mm512_store_si512(za, _mm512_permutexvar_epi32(last, zbytes));
-  _mm512_store_si512(fa, _mm512_permutexvar_epi32(last, fbytes));
-  for (u32 j = 0; j < 16; ++j) {
-    Store32(za[j], zs[j]);
-    Store32(fa[j], fs[j]);
-  }
-  p.written += u32(__builtin_popcount(u32(live)));
-}
-// Two consecutive triangles A and B of a GIF list (DrawPair) under a packed, bilinear UV
-// textured state of GroupKind other than kGroupOther whose depth test is GEQUAL or GREATER,
-// each a box at most 32 columns wide and 32 rows tall of at most kPairArea pixels, in one page
-// of each buffer, A's frame page not B's Z page nor B's frame page A's Z page. A is listed, and
-// B after it; where they list at most sixteen pixels together, each at least one, and no frame
-// word of B's pixels is one of A's, no word of one is a word of the other (a Z word's byte
-// follows from its frame word's one to one, and the pages keep each triangle's frame words from
-// the other's Z words): both are drawn in one pass (ListedPair) and it returns true. Else A is
-// drawn as PackedTriangle draws it (the entries past its last, B's, are read and dropped as
-// the padding is) and B is left to its own call (returns false).
-constexpr s32 kPairArea = 512;
-template <u32 kTfx, bool kBlend>
-[[gnu::noinline]] bool PackedPair(Pipe& p, const TriSetup& ta, const TriSetup& tb) {
-  PackedPixels& pk = g_packed[0];
-  const auto colours = [&](const TriSetup& t, bool* flat, __m256i* flat0123, bool* alpha_const, f32* alpha) {
-    __m128i flat01, flat23;
-    *flat = FlatColours(p, t, &flat01, &flat23);
-    *flat0123 = _mm256_set_m128i(flat23, flat01);
-    *alpha_const = t.gx[4] == 0.0 && t.gy[4] == 0.0 && std::isfinite(t.at0[4]);
-    *alpha = f32(t.at0[4] + 1.0 / 4096);
-  };
-  const u32 na = ListPacked(p, ta, pk);
-  if (na - 1 < 15) {
-    const u32 n = ListPacked(p, tb, pk, na);
-    if (n - na - 1 < 16 - na) {
-      // The frame bytes of the listed pixels, the other lanes each a value no byte of local
-      // memory has, against themselves turned by 1 to 8 lanes: every pair of lanes. No two of
-      // one triangle's share a word (DepthFirst), so any pair found is of an A and a B pixel.
-      const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-      const __m512i fb = _mm512_mask_blend_epi32(__mmask16((1u << n) - 1),
-                                                 _mm512_or_si512(iota, _mm512_set1_epi32(s32(0x80000000u))),
-                                                 _mm512_loadu_si512(pk.fbyte));
-      __mmask16 shared = _mm512_cmpeq_epi32_mask(fb, _mm512_alignr_epi32(fb, fb, 1));
-      shared |= _mm512_cmpeq_epi32_mask(fb, _mm512_alignr_epi32(fb, fb, 2));
-      shared |= _mm512_cmpeq_epi32_mask(fb, _mm512_alignr_epi32(fb, fb, 3));
-      shared |= _mm512_cmpeq_epi32_mask(fb, _mm512_alignr_epi32(fb, fb, 4));
-      shared |= _mm512_cmpeq_epi32_mask(fb, _mm512_alignr_epi32(fb, fb, 5));
-      shared |= _mm512_cmpeq_epi32_mask(fb, _mm512_alignr_epi32(fb, fb, 6));
-      shared |= _mm512_cmpeq_epi32_mask(fb, _mm512_alignr_epi32(fb, fb, 7));
-      shared |= _mm512_cmpeq_epi32_mask(fb, _mm512_alignr_epi32(fb, fb, 8));
-      if (!shared) {
-        bool flat, alpha_const;
-        __m256i flat0123;
-        f32 alpha;
-        colours(ta, &flat, &flat0123, &alpha_const, &alpha);
-        const Colouring16 ca = ColouringOf16(ta, flat, flat0123, alpha_const, alpha);
-        colours(tb, &flat, &flat0123, &alpha_const, &alpha);
-        const Colouring16 cb = ColouringOf16(tb, flat, flat0123, alpha_const, alpha);
-        ListedPair<kTfx, kBlend>(p, ta, ca, tb, cb, pk, na, n);
-        return true;
-      }
-    }
-  }
-  // PackedTriangle's drawing of A's listed pixels.
-  bool flat, alpha_const;
-  __m256i flat0123;
-  f32 alpha;
-  colours(ta, &flat, &flat0123, &alpha_const, &alpha);
-  if (DepthFirst(p, ta, na)) PassedPixels16<kTfx, kBlend>(p, ta, pk, g_passed[0], na, flat, flat0123, alpha_const, alpha);
-  else PackedGroups512<kLinearUv, kTfx>(p, ta, pk, g_passed[0], na, false, flat, flat0123, alpha_const, alpha);
-  return false;
-}
-using PairFn = bool (*)(Pipe&, const TriSetup&, const TriSetup&);
-// PackedPair by TFX and blend (GroupKind's mix).
-template <u32 kTfx>
-constexpr PairFn kPairsOf[2] = {&PackedPair<kTfx, false>, &PackedPair<kTfx, true>};
-constexpr const PairFn* kPairs[4] = {kPairsOf<0>, kPairsOf<1>, kPairsOf<2>, kPairsOf<3>};
-GS_AVX512_END
-#endif
 
 // A triangle row by row, a span of each row at a time.
 template <int kTex, u32 kTfx, bool kGroups>
@@ -4134,9 +3922,6 @@ struct DecodedState {
   // AVX2 copy draws (g_avx512; the same as [0] elsewhere), see Drawing.
   DrawTriangleFn draw_triangle[2] = {};
   DrawAheadFn draw_ahead[2] = {};  // the same for DrawTriangleAhead
-#ifdef GS_FAST_AVX2
-  PairFn pair = nullptr;  // PackedPair's instance where the state allows it (see DrawPair), else null
-#endif
   // The page grid of the frame, shared by the Z buffer when one_grid (see OnePage): page
   // (px, py) of the buffer at page fpage0 is fpage0 + py * page_row + px, wrapped.
   bool one_grid = false;
@@ -4232,9 +4017,6 @@ void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_w
   d.c = MakeCtx(attr);
   d.p = Pipe{};
   d.fast = SetUpPipe(d.c, &d.p, &d.tex_mode);
-#ifdef GS_FAST_AVX2
-  d.pair = nullptr;
-#endif
   d.tex_serial = ~u64{0};
   d.never = d.c.z_enabled && d.c.test.ZTST() == kZNever;
   d.draw_fast = d.fast && !d.never;
@@ -4257,13 +4039,6 @@ void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_w
     d.zpage0 = PageOf(zl, d.p.zbp, d.p.fbw, 0, 0);
     d.early_z_one = d.early_z_listed && d.zpage0 != d.fpage0;
     SetDrawTriangles(d, d.c.attr.FST(), d.q_read, d.c.attr.TME(), d.z_written);
-#ifdef GS_FAST_AVX2
-    const u8 kind = d.p.group_kind;
-    d.pair = d.p.groups && kind != kGroupOther && d.tex_mode == kLinearUv &&
-                     (d.p.ztst == kZGequal || d.p.ztst == kZGreater)
-                 ? kPairs[tfx][kind == kGroupZ24Mix || kind == kGroupZ32Mix]
-                 : nullptr;
-#endif
   }
   return d;
 }
@@ -4681,9 +4456,7 @@ void DrawTriangleOf(DecodedState& state, u32 type, const Vertex* v) {
 }
 
 // DrawTriangleAhead's set-ups: the one of the triangle at `ahead` (set up by the call before,
-// and whether it draws anything) in t[slot], the one drawn now in the other. Where the call
-// before drew that triangle too (DrawPair), `draws` is false: its own call, the next, only sets
-// up the one after it.
+// and whether it draws anything) in t[slot], the one drawn now in the other.
 struct AheadSetUps {
   TriSetup t[2];
   const Vertex* ahead = nullptr;
@@ -4763,57 +4536,13 @@ void DrawTriangleOf512(DecodedState& state, u32 type, const Vertex* v) {
   TriSetup t;
   if (SetUpTriangle512Of<kFst, kQRead>(state.c, v, &t)) DrawFast(state, type, v, t, &t.px0, kTme, kZWritten);
 }
-// A triangle A (at v, set-up a) of a GIF list whose next triangle B (set-up b) draws, under a
-// state with a PackedPair: where both boxes are packed ones (Triangle's condition) no taller
-// than 32 rows whose edge values fit the lanes, each in one page of each buffer, A's frame page
-// not B's Z page nor B's frame page A's Z page, and neither's pages the texture's, A is drawn
-// by PackedPair, which may draw B too. DrawListed's work for A is done first, then for B where
-// PackedPair drew it (the drawing reads none of it, and A's marks leave the texture found as
-// it is: else A is drawn alone); B's own call then finds it drawn (AheadSetUps). Elsewhere A is
-// drawn by DrawFast.
-[[gnu::always_inline]] inline void DrawPair(DecodedState& state, const Vertex* v, const TriSetup& a, const TriSetup& b) {
-  Pipe& p = state.p;
-  const auto packs = [](const TriSetup& t) {
-    return t.px1 - t.px0 < kPackWidth && t.py1 - t.py0 < 32 && (t.px1 - t.px0 + 1) * (t.py1 - t.py0 + 1) <= kPairArea &&
-           TriangleFitsLanes(t);
-  };
-  u32 fa, za, pa, fb, zb, pb;
-  if (!packs(a) || !packs(b) || !OnePage(state, &a.px0, &fa, &za, &pa) || !OnePage(state, &b.px0, &fb, &zb, &pb) ||
-      fa == zb || fb == za)
-    return DrawFast(state, kTriangle, v, a, &a.px0, true, true);
-  LookUpTexture(state);
-  const auto tex_page = [&](u32 at) { return (state.tex_at[at >> 6] >> (at & 63)) & 1; };
-  if (tex_page(pa) | tex_page(pb)) return DrawFast(state, kTriangle, v, a, &a.px0, true, true);
-  p.written = 0;
-  p.early_z = state.early_z_one;
-  const CachedTexture& watched = *g_watched_texture;
-  const bool look = p.tex != &watched;
-  ++g_page_version[fa];
-  ++g_page_version[za];
-  if (look && (watched.HasPage(fa) || watched.HasPage(za))) [[unlikely]] {
-    ++g_write_serial;
-    state.triangle(p, a);
-  } else if (state.pair(p, a, b)) {
-    ++g_page_version[fb];
-    ++g_page_version[zb];
-    if (look && (watched.HasPage(fb) || watched.HasPage(zb))) ++g_write_serial;
-    g_set_ups.draws = false;
-  }
-  g_pixels_written += p.written;
-}
 template <bool kFst, bool kQRead, bool kTme, bool kZWritten>
 void DrawTriangleAheadOf512(DecodedState& state, const Vertex* v, const Vertex* next) {
   bool ready, draws;
   TriSetup* const t = AheadTake(v, &ready, &draws);
   if (!ready) draws = SetUpTriangle512Of<kFst, kQRead>(state.c, v, t);
-  TriSetup* const tn = AheadNext();
-  const bool next_draws = next && SetUpTriangle512Of<kFst, kQRead>(state.c, next, tn);
-  AheadPut(next, next_draws);
-  if (!draws) return;
-  if constexpr (kTme && kZWritten) {
-    if (next_draws && state.pair) return DrawPair(state, v, *t, *tn);
-  }
-  DrawFast(state, kTriangle, v, *t, &t->px0, kTme, kZWritten);
+  AheadPut(next, next && SetUpTriangle512Of<kFst, kQRead>(state.c, next, AheadNext()));
+  if (draws) DrawFast(state, kTriangle, v, *t, &t->px0, kTme, kZWritten);
 }
 GS_AVX512_END
 #endif
