@@ -3883,6 +3883,88 @@ TEST_P(GsPipelineDiff, TriangleLoopsCutAnywhereAmidStateChangesDrawAsReference) 
   EXPECT_GT(drawn, 3000u);  // the lists really draw
 }
 
+// GIF lists of tiny triangles packed into a few pixels, so that a triangle and the next one
+// overlap often (the same pixels and words, or the next repeating the last's vertices): bilinear
+// UV textured under each texture function, blended or not, tested GEQUAL or GREATER against Z24
+// or Z32 with Z close enough to the words already there that of a triangle's pixels some pass
+// and some fail, flat or Gouraud, alpha constant or varying, fogged or not; placed on a page
+// edge or corner, with the Z buffer a page row after the frame or right after it, so that a
+// triangle's frame page is often the next one's Z page; with and without the AVX-512 lanes.
+TEST_P(GsPipelineDiff, OverlappingTinyTrianglesOfGifListsDrawAsReference) {
+  const u32 batches = Batches(300, 10);
+  Rng r{0x1f83d9abfb41bd6bull};
+  FillRandom(r);
+  constexpr u32 kTbp = 200;  // a 64 x 32 texture, one page
+  u64 drawn = 0;
+  for (u32 b = 0; b < batches; ++b) {
+    g_gif_transfers.clear();
+    const u32 fbw = 1 + r.Below(2);  // a row of one or two pages, 64 rows tall
+    const bool z24 = r.Chance(50);
+    const std::vector<Write> state = {
+        {gs::FRAME_1, Bits(16, 6, fbw) | Bits(24, 6, gs::PSMCT32)},
+        {gs::ZBUF_1, Bits(0, 9, fbw * r.Pick({1u, 1u, 2u, 3u})) | Bits(24, 4, z24)},
+        {gs::TEST_1, Bits(16, 1, 1) | Bits(17, 2, r.Chance(50) ? gs::kZGequal : gs::kZGreater)},
+        {gs::TEX0_1, Bits(0, 14, kTbp * 32) | Bits(14, 6, 1) | Bits(20, 6, gs::PSMCT32) | Bits(26, 4, 6) |
+                         Bits(30, 4, 5) | Bits(34, 1, r.Chance(80)) | Bits(35, 2, r.Below(4))},
+        {gs::TEX1_1, 0x60},
+        {gs::CLAMP_1, 0},
+        {gs::ALPHA_1, Bits(2, 2, 1) | Bits(6, 2, 1)},
+        {gs::COLCLAMP, r.Chance(85)},
+        {gs::FOGCOL, r.Next() & 0xffffff},
+        {gs::SCISSOR_1, Bits(16, 11, 64 * fbw - 1) | Bits(48, 11, 63)},
+        {gs::XYOFFSET_1, 0},
+        {gs::PRMODECONT, 1},
+    };
+    std::vector<u128> t = {PacketTag(u32(state.size()), gs::kPacked, 1, gs::kDescAD)};
+    for (const Write& s : state) t.push_back(AdQuadword(s.reg, s.value));
+    for (u32 list = 1 + r.Below(3); list-- > 0;) {
+      const bool fog = r.Chance(20), alpha_varies = r.Chance(30);
+      const u64 prim = Bits(0, 3, gs::kTriangle) | Bits(3, 1, r.Chance(60)) | Bits(4, 1, 1) | Bits(5, 1, fog) |
+                       Bits(6, 1, r.Chance(80)) | Bits(8, 1, 1);
+      const u32 loops = 2 + r.Below(40);
+      const u64 group = gs::RGBAQ | u64{gs::UV} << 4 | u64{fog ? gs::XYZF2 : gs::XYZ2} << 8;
+      t.push_back(PacketTag(loops, gs::kPacked, 9, group | group << 12 | group << 24, true, prim));
+      // A page edge or corner (x 64, y 32), or a place within a page.
+      const u32 cx = fbw == 2 && r.Chance(50) ? 61 + r.Below(7) : 7 + r.Below(64 * fbw - 14);
+      const u32 cy = r.Chance(50) ? 29 + r.Below(7) : 7 + r.Below(50);
+      // Or every other triangle where the Z words of the others lie in the frame, with the Z
+      // buffer a page row after it: the Z layout's blocks are the frame's XOR 24, 32 columns and
+      // 16 rows away.
+      const bool aliases = r.Chance(30);
+      const u32 ax = 7 + r.Below(50), ay = 7 + r.Below(18);
+      const u32 alpha = r.Below(256);
+      // Z near the middle of the Z24 or the Z32 range (where about half of the random words lie
+      // below it), or at a range's end.
+      const u32 z0 = r.Pick({0x7ffc00u, 0x7ffffc00u, 0x80000000u, 0x800000u});
+      u32 xs[3], ys[3];
+      for (u32 loop = 0; loop < loops; ++loop) {
+        if (loop == 0 || !r.Chance(20)) {  // else the last triangle's vertices again
+          const u32 spread = r.Pick({6u, 10u, 10u, 13u});  // 3 to 13 pixels across, 8 or so listed
+          const u32 x = !aliases ? cx : loop % 2 ? ax ^ 32 : ax, y = !aliases ? cy : loop % 2 ? (ay ^ 16) + 32 : ay;
+          for (u32 v = 0; v < 3; ++v) {
+            xs[v] = (x - spread / 2) * 16 + r.Below(spread * 16);
+            ys[v] = (y - spread / 2) * 16 + r.Below(spread * 16);
+          }
+        }
+        for (u32 v = 0; v < 3; ++v) {
+          const u32 z = z0 + r.Below(z24 ? 0x800 : 0x8000000) - (z24 ? 0x400 : 0x4000000);
+          t.push_back(u128{r.Below(256) | u64{r.Below(256)} << 32, r.Below(256) | u64{alpha_varies ? r.Below(256) : alpha} << 32});
+          t.push_back(u128{r.Below(64 * 16) | u64{r.Below(32 * 16)} << 32, 0});
+          const u64 xy = xs[v] | u64{ys[v]} << 32;
+          if (fog) t.push_back(u128{xy, u64{z & 0xffffff} << 4 | u64{r.Below(256)} << 36});
+          else t.push_back(u128{xy, z});
+        }
+      }
+    }
+    const std::vector<Write> w = {{kGifTransfer, 0}};
+    g_gif_transfers.push_back(std::move(t));
+    gs::detail::ForceAvx2Lanes(b % 2 != 0);
+    ASSERT_TRUE(SameAsReference(w, &drawn)) << "batch " << b;
+  }
+  gs::detail::ForceAvx2Lanes(false);
+  EXPECT_GT(drawn, 8000u);  // the lists really draw
+}
+
 // Triangles whose vertex attributes sit at the ends of their ranges, set up with the AVX-512
 // lanes and without: Z words on either side of 2^31 and at 2^32 - 1 (Z32, always passing and
 // written, so that Z's gradients reach memory), colour and alpha bytes 0 and 255, fog 0 and 255,
