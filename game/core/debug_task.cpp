@@ -242,9 +242,16 @@ void DebugTaskTervanSystemData::_SecretInput() {
 
 void DebugTaskTervanSystemData::_LevelInput() {
   MoveCursor(&_sub_cursor, kLevels);
-  if (const int d = LeftRight()) {
-    const u8 level = static_cast<u8>(_sub_cursor);
-    SetClearBlock(level, static_cast<u8>(DebugWrapStep(CheckClearBlock(level), kClearBlockMax, d)));
+  const int d = LeftRight();
+  if (!d) return;
+  const u8 level = static_cast<u8>(_sub_cursor);
+  const u8 next = static_cast<u8>(DebugWrapStep(CheckClearBlock(level), kClearBlockMax, d));
+  // SetClearBlock only ever raises the record; a step down (or the wrap from 23 to 0) is written
+  // in place, so that the screen steps both ways as it shows.
+  if (next > CheckClearBlock(level)) {
+    SetClearBlock(level, next);
+  } else if (SystemData* sys = GetPointerToGameSys()) {
+    sys->clear_block[level] = next;
   }
 }
 

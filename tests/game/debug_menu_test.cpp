@@ -265,6 +265,118 @@ TEST_F(DebugMenuTest, TheCharacterRowStepsOnlyBetweenTheFirstTwo) {
   EXPECT_NE(s.find(At(1, 30, " (DEBUG)SPELL   X")), std::string::npos) << s;
 }
 
+TEST_F(DebugMenuTest, LeftAndRightChangeEachTopRowWithinItsRange) {
+  DebugTaskTervanSystemData* d = OpenSystemData();
+  ASSERT_NE(d, nullptr);
+  SetLanguage(5);
+  SetVoice(0);
+  SetGameLevel(3);
+  SetLastBlock(0);
+  ResetSysDatStatus(0xFFFFFFFFu);
+  const u8 hardware = GetHardLanguage();
+  struct Case {
+    int row;
+    u32 key;
+    const char* shown;  // the row after the key
+  };
+  const Case cases[] = {
+      {0, iop::kPadRight, nullptr},  // the console's language: nothing changes
+      {1, iop::kPadRight, "(LANG)TEXT     JAP"},    // 5 wraps up to 0
+      {1, iop::kPadLeft, "(LANG)TEXT     SPA"},
+      {2, iop::kPadLeft, "(LANG)VOICE    SPA"},    // 0 wraps down to 5
+      {3, iop::kPadRight, "LAST GAMELEVEL EASY"},  // 3 wraps up to 0
+      {3, iop::kPadLeft, "LAST GAMELEVEL SUPER"},
+      {5, iop::kPadLeft, "LAST BLOCK     0"},      // left stops at 0
+      {5, iop::kPadRight, "LAST BLOCK     1"},
+  };
+  const char* languages[] = {" JAP", " ENG", " FRN", " ITL", " GER", " SPA"};
+  ASSERT_LT(hardware, 6);
+  const std::string hardware_row = std::string("(LANG)HARDWARE") + languages[hardware];
+  for (const Case& c : cases) {
+    const std::string shown = c.shown ? c.shown : hardware_row;
+    SCOPED_TRACE(shown);
+    while (d->GetCursor() != c.row) Press(iop::kPadDown);
+    Press(c.key);
+    EXPECT_NE(Screen().find(At(1, 4 + c.row, ">" + shown)), std::string::npos);
+  }
+  EXPECT_EQ(GetHardLanguage(), hardware);
+  EXPECT_EQ(GetLanguage(), 5);
+  EXPECT_EQ(GetVoice(), 5);
+  EXPECT_EQ(GetGameLevel(), 3);
+  // Right wraps the last block after 255.
+  SetLastBlock(255);
+  Press(iop::kPadRight);
+  EXPECT_EQ(GetLastBlock(), 0);
+  // Each switch row toggles its bit of the status word and nothing else.
+  const struct {
+    int row;
+    u32 bit;
+  } switches[] = {{6, 0x80000000u}, {7, 0x40000000u}, {8, 0x20000000u}, {9, 0x10000000u}, {10, 0x8000000u},
+                  {11, 0x80000u},   {12, 0x8000u},    {13, 0x4000u},    {14, 0x2000u},    {15, 0x1000u},
+                  {16, 0x400u},     {17, 0x800u},     {18, 0x200u},     {19, 0x100u},     {20, 0x80u},
+                  {25, 0x40u},      {26, 0x10u}};
+  for (const auto& w : switches) {
+    SCOPED_TRACE(w.row);
+    while (d->GetCursor() != w.row) Press(iop::kPadDown);
+    ResetSysDatStatus(0xFFFFFFFFu);
+    const std::string label = kDebugSysRows[w.row].label;
+    EXPECT_NE(Screen().find(At(1, 4 + w.row, ">" + label + " X")), std::string::npos);
+    Press(iop::kPadRight);
+    EXPECT_EQ(CheckSysDatStatus(0xFFFFFFFFu), w.bit);
+    EXPECT_NE(Screen().find(At(1, 4 + w.row, ">" + label + " O")), std::string::npos);
+    Press(iop::kPadLeft);
+    EXPECT_EQ(CheckSysDatStatus(0xFFFFFFFFu), 0u);
+  }
+  // R1 recomputes the unlock bits: the special menu comes back on.
+  Press(iop::kPadR1);
+  EXPECT_NE(CheckSysDatStatus(0x8000u), 0u);
+  // OK on a row without a sub-screen stays at the top list.
+  Press(iop::kPadCircle);
+  EXPECT_EQ(d->GetLevel(), 0);
+}
+
+TEST_F(DebugMenuTest, SecretItemsToggleInColumnsOf25AndLevelsStepTheirClearedBlock) {
+  DebugTaskTervanSystemData* d = OpenSystemData();
+  ASSERT_NE(d, nullptr);
+  Press(iop::kPadUp, 4);
+  ASSERT_EQ(d->GetCursor(), DEBUG_SYS_SECRET_ITEM);
+  Press(iop::kPadCircle);
+  ASSERT_EQ(d->GetLevel(), 1);
+  for (s16 i = 0; i < 128; ++i) ResetSecretItem(i);
+  // Up from item 0 wraps to 127: column 5, row 5 + 2.
+  Press(iop::kPadUp);
+  EXPECT_EQ(d->GetSubCursor(), 127);
+  Press(iop::kPadRight);
+  EXPECT_EQ(CheckSecretItem(127), 1);
+  std::string s = Screen();
+  EXPECT_NE(s.find(At(1, 3, "--- SECRET ITEM ---")), std::string::npos);
+  EXPECT_NE(s.find(At(41, 7, ">127 O")), std::string::npos) << s;
+  EXPECT_NE(s.find(At(1, 5, " 000 X")), std::string::npos);
+  EXPECT_NE(s.find(At(9, 5, " 025 X")), std::string::npos);
+  EXPECT_NE(s.find(At(1, 29, " 024 X")), std::string::npos);
+  Press(iop::kPadLeft);
+  EXPECT_EQ(CheckSecretItem(127), 0);
+  // The level screen: one row down in the top list.
+  Press(iop::kPadCross);
+  Press(iop::kPadDown);
+  Press(iop::kPadCircle);
+  ASSERT_EQ(d->GetCursor(), DEBUG_SYS_LEVEL_CLEAR);
+  for (u8 l = 0; l < 4; ++l) GetPointerToGameSys()->clear_block[l] = 0;
+  Press(iop::kPadDown, 2);
+  Press(iop::kPadLeft);  // HARD: 0 wraps down to 23
+  EXPECT_EQ(CheckClearBlock(2), 23);
+  Press(iop::kPadLeft);
+  EXPECT_EQ(CheckClearBlock(2), 22);
+  Press(iop::kPadRight);
+  s = Screen();
+  EXPECT_NE(s.find(At(1, 3, "--- LEVEL INFO ---")), std::string::npos);
+  EXPECT_NE(s.find(At(1, 5, " EASY   [0]")), std::string::npos) << s;
+  EXPECT_NE(s.find(At(1, 7, ">HARD   [23]")), std::string::npos) << s;
+  EXPECT_NE(s.find(At(1, 8, " SUPER  [0]")), std::string::npos) << s;
+  Press(iop::kPadRight);
+  EXPECT_EQ(CheckClearBlock(2), 0);
+}
+
 TEST_F(DebugMenuTest, EachDebugDisplayRowTogglesItsGameStatusBit) {
   DebugTaskTervan* t = OpenTaskMenu();
   ASSERT_NE(t, nullptr);
