@@ -256,6 +256,7 @@ TEST_F(LogoDispTest, WithoutTheArchiveOrItsLogoPackageTheTaskEndsWithoutLogos) {
        {{"system.bda", ArchiveWithLogo([](bdafix::Archive& a) { a.Stored("logo.tld", LogoPackage()); })}},
        "logos not shown: logo package unreadable.",
        true},
+      {"not an archive", {{"system.bda", ByteVec(4096, 0x5A)}}, "logos not shown: logo package unreadable.", true},
       {"entry 1 past its end",
        {{"system.bda", ArchiveWithLogo([&](bdafix::Archive& a) { a.Packed("logo.cmp", longer, ".tld"); })}},
        "logos not shown: logo package unreadable.",

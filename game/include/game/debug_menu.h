@@ -24,7 +24,7 @@ class DebugMenu : public TlTask {
   int _cursor = 0;
   u32 _sub_active = 0;
   u32 _sub_id = 0;
-  TlTask* _parent;
+  [[maybe_unused]] TlTask* _parent;
 };
 
 // The debug camera's key table: a controller mask for each action.
@@ -95,11 +95,11 @@ class DebugCamera {
   VdCamera* _camera;
   KdPad* _pad;
   KdVector _position{};
-  KdPoint _point{};
+  [[maybe_unused]] KdPoint _point{};
   KdVector _target{};
   KdRotation _rotation{};
   f32 _speed = kDebugCameraMinSpeed;
-  u32 _word = 0;
+  [[maybe_unused]] u32 _word = 0;
   CamCont _keys;
   u8 _disp_mode = DEBUG_CAMERA_SPEED;
 };

@@ -74,7 +74,7 @@ class LogoDisp : public TlTask {
   u32 _phase = 0;
   u32 _phase2 = 0;
   u32 _hold = 0;
-  TlTask* _parent;
+  [[maybe_unused]] TlTask* _parent;
   TitlePlate* _plate = nullptr;
   u32 _plate_id = 0;
   ScreenFade* _fade = nullptr;
