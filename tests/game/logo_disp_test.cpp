@@ -204,7 +204,20 @@ TEST_F(LogoDispTest, TheNoticeHeldWithoutOkFadesOutAfter180Frames) {
   EXPECT_EQ(Alive(id)->GetPhase(), LOGO_PHASE_FADE_OUT);
 }
 
-TEST_F(LogoDispTest, WithTheArchiveHeldASecondPassRequestsNoFileAndDecodesInItsFirstFrame) {
+// Kills the logos in the Main pass in which they queue their decode.
+struct KillWhenDecoding : TlTask {
+  KillWhenDecoding(TlTask* parent, LogoDisp* logos) : TlTask(parent), logos(logos) {}
+  void Main() override {
+    if (!killed && logos->GetMode() == LOGO_MODE_DECODE && !CheckBackGroundDecodeComplete(logos->GetDecodeId())) {
+      logos->Kill();
+      killed = true;
+    }
+  }
+  LogoDisp* logos;
+  bool killed = false;
+};
+
+TEST_F(LogoDispTest, WithTheArchiveHeldLaterPassesRequestNoFileAndDecodeInTheirFirstFrame) {
   Start(Disc({{"system.bda", Archive()}}));
   auto* first = new LogoDisp(run_->root());
   const u32 first_id = first->GetId();
@@ -225,8 +238,23 @@ TEST_F(LogoDispTest, WithTheArchiveHeldASecondPassRequestsNoFileAndDecodesInItsF
   EXPECT_EQ(Alive(id)->GetMode(), LOGO_MODE_DECODE);
   EXPECT_EQ(RemainFileLoadCheck(), 0);
   EXPECT_EQ(GetStationedData(), archive);
-  ASSERT_TRUE(run_->RunUntil([&] { return Alive(id)->GetPlate() != nullptr; }, 300));
-  EXPECT_EQ(Alive(id)->GetLogo(), LOGO_MAKER);
+  // Deleted with its decode queued (killed in the pass that queued it, so deleted before the
+  // decoder's turn in the frame): the decoder finishes into a block of its own, and a third pass
+  // runs as the second would have.
+  Alive(id)->Kill();
+  run_->Frame();
+  auto* queued = new LogoDisp(run_->root());
+  const u32 queued_id = queued->GetId();
+  auto* killer = new KillWhenDecoding(run_->root(), queued);
+  run_->Frame();
+  EXPECT_TRUE(killer->killed);
+  for (int i = 0; i < 20; ++i) run_->Frame();
+  EXPECT_EQ(run_->root()->CheckExist(queued_id, nullptr), nullptr);
+  auto* third = new LogoDisp(run_->root());
+  const u32 third_id = third->GetId();
+  ASSERT_TRUE(run_->RunUntil([&] { return Alive(third_id)->GetPlate() != nullptr; }, 300));
+  EXPECT_EQ(Alive(third_id)->GetLogo(), LOGO_MAKER);
+  EXPECT_NE(Alive(third_id)->GetPackage()->GetTexture(0), nullptr);
 }
 
 // The archive as "system.bda" with its entry 1 given.

@@ -57,6 +57,7 @@ class LogoDisp : public TlTask {
   u32 GetHold() const { return _hold; }
   TitlePlate* GetPlate() const { return _plate; }
   TlMultiModelData* GetPackage() const { return _package; }
+  u32 GetDecodeId() const { return _decode_id; }
 
  private:
   void _DataDecode();
