@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/comp_file.h"
+#include "game/debug_menu.h"
 #include "game/etc_util.h"
 #include "game/frontend/title_plate.h"
 #include "game/game_access.h"
@@ -672,6 +673,7 @@ void StageMain::_NormalPlay() {
       if (_info->CheckStatus(STAGE_INFO_NO_PLAYER)) {
         // The manual camera: the main pad's select toggles free flight of the debug camera.
         if (CheckPadPortMode(kPadMaskSelect, 0, 0)) _manual_camera ^= 1;
+        _ManualCamera();
         break;
       }
       switch (_PlayerActivation(false)) {
@@ -696,6 +698,7 @@ int StageMain::_PlayerActivation(bool enable_pad) {
 void StageMain::_PlayerStandBy() {
   StageCntl* c = GetStageCntl();
   if (_info->CheckStatus(STAGE_INFO_NO_PLAYER)) {
+    if (!_debug_camera) _debug_camera = new DebugCamera(GetStageCntlCamera(), GetMainPad(), nullptr);
     if (c && !(_cursol_id && Search(_cursol_id, nullptr))) {
       _cursol_id = (new StageViewCursol(c, nullptr))->GetId();
     }
@@ -703,6 +706,22 @@ void StageMain::_PlayerStandBy() {
   }
   StageCharaFileLoadRequest();
   _player_task = StageCreateViewPlayer(this, GetPlayerTldName());
+}
+
+void StageMain::_ManualCamera() {
+  if (!_debug_camera) return;
+  auto* cursor = dynamic_cast<StageViewCursol*>(_cursol_id ? Search(_cursol_id, nullptr) : nullptr);
+  if (!_manual_camera && cursor) {
+    KdPoint eye, target;
+    cursor->GetCameraPos(&eye, &target);
+    // The camera looks along the opposite of its angles' unit vector: aim them from the target
+    // back to the eye.
+    KdRotation r{};
+    EtcGetAngXYbyPosToMPos(&r, &target, &eye);
+    _debug_camera->ExternalRotSet(&r);
+    _debug_camera->ExternalPosSet(&eye, &target);
+  }
+  _debug_camera->Exec();
 }
 
 void StageMain::_EnemyStandBy() {

@@ -43,29 +43,35 @@ TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
   seen.clear();
   last_id = 0;
   run.after_frame = [](u32 n) {
-    SeamTask* s = gametest::CurrentScreen();
+    TlTask* s = gametest::CurrentScreen();
     if (!s || s->GetId() == last_id) return;
     last_id = s->GetId();
     const DemoEnd* d = dynamic_cast<const DemoEnd*>(s);
-    seen.push_back({s->GetName(), d ? d->GetForm() : -1, n});
+    seen.push_back({gametest::ScreenName(s), d ? d->GetForm() : -1, n});
   };
   const gametest::BootResult r = run.Run();
   // A screen of N frames made in frame c kills itself in frame c + N - 1; the main task finds it
   // gone in frame c + N and makes the next in frame c + N + 1. The set-up is made in frame 1.
+  // The boot disc holds no "system.bda": the file service takes the logos' request in frame c and
+  // fails it after its open has failed in 30 frames (c + 1 to c + 30); the logos find it ended in
+  // c + 31, print their message and pass modes 150 and 9999, killing themselves in c + 33: 34
+  // frames.
+  constexpr u32 kLogoDispFrames = 34;
   const std::vector<Creation> want = {{"SetUp", -1, 1},
                                       {"DemoEnd", 1, 1 + kSetUpFrames + 1},
                                       {"LogoDisp", -1, 12 + kDemoEndFrames + 1},
                                       {"MainTitle", -1, 23 + kLogoDispFrames + 1},
-                                      {"DemoEnd", 0, 34 + kMainTitleFrames + 1}};
+                                      {"DemoEnd", 0, 24 + kLogoDispFrames + kMainTitleFrames + 1}};
   ASSERT_EQ(seen.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(seen[i].name, want[i].name) << i;
     EXPECT_EQ(seen[i].form, want[i].form) << i;
     EXPECT_EQ(seen[i].frame, want[i].frame) << i;
   }
-  // The end-of-demo screen goes in frame 74, is found gone in 75 (mode 8 next), and mode 8 runs
-  // in frame 76, the last.
-  EXPECT_EQ(r.frames, 76u);
+  // The end-of-demo screen goes in frame 66 + the logos' frames, is found gone in the next frame
+  // (mode 8 next), and mode 8 runs in the one after, the last.
+  EXPECT_EQ(r.frames, 66u + kLogoDispFrames);
+  EXPECT_NE(r.output.find("logos not shown: system.bda unreadable."), std::string::npos) << r.output;
   EXPECT_EQ(r.end_code, 5);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(gameSystem, nullptr);

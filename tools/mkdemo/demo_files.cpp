@@ -1,6 +1,7 @@
-// The demo volume's files: the area, the resident archive "system.bda" (common 2D texture with
-// the stage screens' boards, the HUD texture pack, the SE map), the stage data with the shadow
-// textures, the two sound banks, the player and the empty enemy set of area 1-0.
+// The demo volume's files: the area, the resident archive "system.bda" (the logo package, the
+// common 2D texture with the stage screens' boards, the HUD texture pack, the SE map), the stage
+// data with the shadow textures, the two sound banks, the player and the empty enemy set of area
+// 1-0.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -63,6 +64,67 @@ fixture::ByteVec Common2dPackage() {
   const texfix::PvrFile f = texfix::Native8(kW, kH, {{0x00, 0x00, 0x00, 0x80}, {0xA0, 0xA0, 0xA0, 0x80}}, image);
   fixture::ModelPackage p;
   p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(f)})};
+  return fixture::BuildModelPackage(p);
+}
+
+// A native 8-bit image wider than 127 texels goes to the GS as 32-bit pixels of half its width
+// and height, so its indices are stored in the order that upload puts them into the 8-bit
+// layout: each 16 x 16 block of texels as an 8 x 8 block of words, its rows paired and every
+// other group of four texels swapped.
+std::vector<u8> SwizzleNative8(const std::vector<u8>& raster, u32 width, u32 height) {
+  std::vector<u8> out(raster.size(), 0);
+  for (u32 y = 0; y < height; ++y) {
+    for (u32 x = 0; x < width; ++x) {
+      const u32 block = (y & ~0xFu) * width + (x & ~0xFu) * 2;
+      const u32 swap = (((y + 2) >> 2) & 1) * 4;
+      const u32 row = (((y & ~3u) >> 1) + (y & 1)) & 7;
+      const u32 column = row * width * 2 + ((x + swap) & 7) * 4;
+      const u32 byte = ((y >> 1) & 1) + ((x >> 2) & 2);
+      out[block + column + byte] = raster[y * width + x];
+    }
+  }
+  return out;
+}
+
+// The 256-entry palette of a native 8-bit texture as the GS reads it: within each 32 entries, the
+// second and third groups of eight change places (bits 3 and 4 of the index swapped).
+std::vector<texfix::Rgba> SwizzlePalette8(std::vector<texfix::Rgba> palette) {
+  palette.resize(256, {0x00, 0x00, 0x00, 0x80});
+  std::vector<texfix::Rgba> out(256);
+  for (u32 i = 0; i < 256; ++i) out[i] = palette[(i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1];
+  return out;
+}
+
+// The logo package: texture 0 of 1024 x 512, 8-bit, black but for the four logo rectangles
+// (maker, ADX, studio, notice), each a colour of its own with a light frame and darker diagonal
+// bands.
+fixture::ByteVec LogoPackage() {
+  constexpr u32 kW = 1024, kH = 512, kFrame = 4, kBand = 24;
+  struct Logo {
+    u32 u, v, w, h;
+    u8 fill, band;
+  };
+  const Logo logos[] = {{0, 0, 288, 160, 2, 3}, {320, 0, 480, 368, 4, 5}, {0, 168, 264, 264, 6, 7},
+                        {384, 368, 640, 144, 8, 9}};
+  std::vector<u8> image(kW * kH, 0);
+  for (const Logo& l : logos) {
+    for (u32 y = l.v; y < l.v + l.h; ++y) {
+      for (u32 x = l.u; x < l.u + l.w; ++x) {
+        const u32 lx = x - l.u, ly = y - l.v;
+        const bool frame = lx < kFrame || ly < kFrame || lx + kFrame >= l.w || ly + kFrame >= l.h;
+        image[y * kW + x] = frame ? 1 : ((lx + ly) / kBand) % 2 ? l.band : l.fill;
+      }
+    }
+  }
+  const std::vector<texfix::Rgba> palette = {
+      {0x00, 0x00, 0x00, 0x80}, {0xE0, 0xE0, 0xE0, 0x80},  // background, frames
+      {0x30, 0x60, 0xC0, 0x80}, {0x20, 0x40, 0x90, 0x80},  // maker
+      {0xC0, 0x30, 0x30, 0x80}, {0x90, 0x20, 0x20, 0x80},  // ADX
+      {0x30, 0xA0, 0x50, 0x80}, {0x20, 0x70, 0x38, 0x80},  // studio
+      {0x90, 0x90, 0x90, 0x80}, {0x60, 0x60, 0x60, 0x80},  // notice
+  };
+  fixture::ModelPackage p;
+  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(kW, kH, SwizzlePalette8(palette), SwizzleNative8(image, kW, kH)))})};
   return fixture::BuildModelPackage(p);
 }
 
@@ -153,6 +215,7 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   fixture::StageVolume v;
   v.areas = {DemoArea()};
   v.system.common2d = Common2dPackage();
+  v.system.logo = LogoPackage();
   v.system.hp_info = HudPack();
   v.system.se_map = SeMapFile();
   v.stage_data = StageData();

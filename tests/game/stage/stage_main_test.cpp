@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "game/adx_control.h"
+#include "game/debug_menu.h"
 #include "game/etc_util.h"
 #include "game/frontend/title_plate.h"
 #include "game/game_access.h"
@@ -341,6 +343,28 @@ TEST_F(StageMainTest, WithThePlayerSwitchedOffAViewerCursorRunsUnderTheStageCont
   // No player: the registry's files are not set up.
   EXPECT_EQ(GetStageCharaBase()->GetPerformance(), nullptr);
   EXPECT_EQ(m->GetPlayerTask(), nullptr);
+  // The debug camera looks from the cursor's eye to its target.
+  ASSERT_NE(m->GetDebugCamera(), nullptr);
+  StageViewCursol* cursor = nullptr;
+  for (TlTask* t = c->GetChild(); t; t = t->GetNext())
+    if (auto* v = dynamic_cast<StageViewCursol*>(t)) cursor = v;
+  ASSERT_NE(cursor, nullptr);
+  run_->Frame();
+  KdPoint eye, target;
+  cursor->GetCameraPos(&eye, &target);
+  run_->Frame();
+  const KdVector& at = m->GetDebugCamera()->GetPosition();
+  EXPECT_NEAR(at.x, eye.x, 1e-3f);
+  EXPECT_NEAR(at.y, eye.y, 1e-3f);
+  EXPECT_NEAR(at.z, eye.z, 1e-3f);
+  // Its target lies ten along the line from the eye to the cursor's target.
+  const KdVector& aim = m->GetDebugCamera()->GetTarget();
+  const f32 d = std::sqrt((target.x - eye.x) * (target.x - eye.x) + (target.y - eye.y) * (target.y - eye.y) +
+                          (target.z - eye.z) * (target.z - eye.z));
+  ASSERT_GT(d, 0.0f);
+  EXPECT_NEAR(aim.x, eye.x + 10 * (target.x - eye.x) / d, 1e-2f);
+  EXPECT_NEAR(aim.y, eye.y + 10 * (target.y - eye.y) / d, 1e-2f);
+  EXPECT_NEAR(aim.z, eye.z + 10 * (target.z - eye.z) / d, 1e-2f);
   // Select switches the manual camera to free flight and back.
   EXPECT_EQ(m->IsManualCameraFree(), 0u);
   Press(iop::kPadSelect);

@@ -6,6 +6,7 @@
 #include "cri/volume.h"
 #include "game/game_access.h"
 #include "game/game_main.h"
+#include "game/logo_disp.h"
 #include "game/seam_task.h"
 #include "iop/input_source.h"
 #include "iop/libpad.h"
@@ -88,15 +89,20 @@ BootResult BootRun::Run(std::vector<std::string> args) {
   return r;
 }
 
-SeamTask* CurrentScreen() {
+TlTask* CurrentScreen() {
   TlTaskSystem* ts = GetGameTaskSys();
   if (!ts || !ts->GetRoot()) return nullptr;
   TlTask* main_task = ts->GetRoot()->GetChild();
   if (!main_task) return nullptr;
   // The main task's other children (the vibration control) are not screens.
   for (TlTask* t = main_task->GetChild(); t; t = t->GetNext())
-    if (SeamTask* s = dynamic_cast<SeamTask*>(t)) return s;
+    if (dynamic_cast<SeamTask*>(t) || dynamic_cast<LogoDisp*>(t)) return t;
   return nullptr;
+}
+
+const char* ScreenName(const TlTask* screen) {
+  if (const auto* s = dynamic_cast<const SeamTask*>(screen)) return s->GetName();
+  return dynamic_cast<const LogoDisp*>(screen) ? "LogoDisp" : "";
 }
 
 }  // namespace gametest

@@ -18,6 +18,10 @@ class BoardTask : public TlTask {
 
   u8 GetBrightness() const { return _brightness; }
   f32 GetPulse() const { return _pulse; }
+  const TexBoard& GetBoard() const { return _board; }
+  VdTexture* GetTexture() const { return _texture; }
+  f32 GetZ() const { return _z; }
+  u8 GetSort() const { return _sort; }
 
  protected:
   // The pulse runs a half cosine period of 180 frames and skips the dark trough below 0.25 in

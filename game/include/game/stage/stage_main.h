@@ -9,6 +9,7 @@
 #include "tl/tl_task.h"
 
 class CompFile;
+class DebugCamera;
 class DecideParts;
 class DemoCamera;
 class StageInfo;
@@ -112,6 +113,7 @@ class StageMain : public TlTask {
   s16 GetStageCntlLocal() const { return _cntl_local; }
   u32 IsEventUse() const { return _event; }
   u32 IsManualCameraFree() const { return _manual_camera; }
+  DebugCamera* GetDebugCamera() const { return _debug_camera; }
   const StageFadeCover& GetCover() const { return _cover; }
 
  private:
@@ -138,6 +140,8 @@ class StageMain : public TlTask {
   void _EventPlay();
   void _NormalPlay();
   void _PlayerStandBy();
+  // The debug camera of a stage without a player: fed from the viewer cursor unless it flies free.
+  void _ManualCamera();
   void _EnemyStandBy();
   // 2 without a registry or player, 0 when the player is not alive, else 1 (its pad enabled when
   // asked).
@@ -214,7 +218,7 @@ class StageMain : public TlTask {
   u32 _pause_ok = 0;
   StageFadeCover _cover{};
   DemoCamera* _demo_camera = nullptr;
-  TlTask* _debug_camera = nullptr;
+  DebugCamera* _debug_camera = nullptr;
   u32 _manual_camera = 0;
   u32 _cursol_id = 0;
   u32 _debug_menu_id = 0;
