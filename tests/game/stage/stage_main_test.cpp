@@ -859,14 +859,19 @@ TEST_F(StageMainPlayerTest, APlayerBelowTheDeathHeightTakesAFallEveryFrame) {
   Playing(1, 2);
   CPlayer* player = GetStagePlayer();
   ASSERT_NE(player, nullptr);
-  player->SetLife(100000);
+  const s32 full = player->GetLifeMax();
+  ASSERT_GT(full, 0);
   for (int i = 0; i < 3; ++i) run_->Frame();
-  EXPECT_EQ(player->GetLife(), 100000);  // on the floor, above the height
+  EXPECT_EQ(player->GetLife(), full);  // on the floor, above the height
   player->GetPosition()->Set(kStartX, kDeathHeight - 50.0f, kStartZ, 1.0f);
   run_->Frame();
-  EXPECT_EQ(player->GetLife(), 100000 - 30000);
+  EXPECT_EQ(player->GetLife(), 0);
+  EXPECT_EQ(player->GetDeathCause(), 3);  // a fall
+  // Still below: the fall comes again on the next frame.
+  player->SetLife(full);
+  player->GetPosition()->Set(kStartX, kDeathHeight - 50.0f, kStartZ, 1.0f);
   run_->Frame();
-  EXPECT_EQ(player->GetLife(), 100000 - 60000);
+  EXPECT_EQ(player->GetLife(), 0);
 }
 
 // The debug screen's lines, as the rendering layer's debug print would get them.
