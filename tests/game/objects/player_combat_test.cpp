@@ -11,6 +11,7 @@
 #include "game/objects/player_animation.h"
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_info.h"
+#include "game/objects/target_base.h"
 #include "player_fixture.h"
 
 namespace {
@@ -352,6 +353,128 @@ TEST_F(PlayerCombat, AKillingBlowLeadsToTheDeadFlag) {
   // No enemies: the win action counts as ended, so 60 frames of DEAD after the dying motion.
   EXPECT_GE(frames, 60);
   EXPECT_LT(frames, 120);
+}
+
+// An enemy the player's blows land on; not really dead after a kill.
+class Victim : public CTargetBase {
+ public:
+  Victim(const KdPoint* at, TlMultiModelData* data) : CTargetBase(at, &KD_ZERO_ROTATION, data) { SetGravity(0); }
+  int CheckRealDead() override { return 0; }
+  void SetKind(s32 k) { _ob_characterKind = k; }
+};
+
+TEST_F(PlayerCombat, TheReactionToALandedBlowFollowsTheVictimsAnswer) {
+  struct Case {
+    const char* what;
+    HitState hit;
+    s32 value;
+    u8 attribute;
+    f32 push;
+    int answer;
+    int state;        // after a step; -1 not checked
+    f32 victimVz;
+    int listed;       // kills in the stage's list
+    s32 removeCount;  // the stage's kill window
+    bool killSound;
+  };
+  const Case cases[] = {
+      {"guarded: the rebound", HIT_STATE_FLICK, 1, 1, 0.0f, 0, ANIM_ID_SLASH_FLICK00, 0.0f, 0, 0, false},
+      {"no word from the victim: nothing more", HIT_STATE_DAMAGE, 0, 1, 2.0f, 1, -1, 0.0f, 0, 0, false},
+      {"damaged: pushed along the facing, the window widened", HIT_STATE_DAMAGE, 1, 3, 2.0f, 1, -1, 2.0f, 0, 7, false},
+      {"killed by a light blow: listed, the window reopened", HIT_STATE_KILL, 1, 1, 0.0f, 1, -1, 0.0f, 1, 5, true},
+      {"killed by attribute 3: not listed", HIT_STATE_KILL, 1, 3, 0.0f, 1, -1, 0.0f, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerPackage k = Character();
+    k.performance.Int(108, 5);  // the kill window and what a damaging hit adds to it
+    CPlayer* p = Make(k);
+    p->Main();
+    CStageChara* chara = GetStageCharaBase();
+    chara->AddBeKilledRemoveCount(c.hit == HIT_STATE_DAMAGE && c.value ? 2 - chara->GetBeKilledRemoveCount()
+                                                                       : -chara->GetBeKilledRemoveCount());
+    const KdPoint at{0, 0, 10, 1};
+    auto* v = new Victim(&at, p->GetData());
+    v->SetKind(3);
+    SPowerData power = Blow(10, c.attribute);
+    power.push = c.push;
+    power.damageOffStop = 1;
+    SCollisionData record;
+    record.Init(p, p->GetPosition(), &power);
+    record.Damage(v, c.value, c.hit);
+    _SoundData[164].current = 0;
+    EXPECT_EQ(p->CollisionCallHit(&record), c.answer);
+    EXPECT_EQ(v->GetVelocity()->z, c.victimVz);
+    EXPECT_EQ(chara->GetEnemyKilledCount(), c.listed);
+    EXPECT_EQ(chara->GetBeKilledRemoveCount(), c.removeCount);
+    EXPECT_EQ(_SoundData[164].current != 0, c.killSound);
+    if (c.hit == HIT_STATE_KILL) {
+      EXPECT_EQ(p->GetKilledKind(), 3);
+      EXPECT_EQ(p->GetKillFrames(), 0);
+      if (c.listed) EXPECT_EQ(chara->GetCheckBeKilledStart(), 1);
+    }
+    if (c.state >= 0) {
+      p->Main();
+      EXPECT_EQ(State(p), c.state);
+    }
+    delete v;
+    delete p;
+    chara->SetPlayer(nullptr);
+  }
+}
+
+TEST_F(PlayerCombat, ALightBlowInTheAirLiftsAndASlashHops) {
+  CPlayer* p = Make(Character());
+  p->SetGravity(0);
+  p->GetPosition()->y = 40.0f;  // off the ground
+  p->Main();
+  p->MainOut();
+  ASSERT_EQ(p->CheckLand(), 0);
+  const KdPoint at{0, 40, 10, 1};
+  auto* v = new Victim(&at, p->GetData());
+  SPowerData power = Blow(10, 1);
+  SCollisionData record;
+  record.Init(p, p->GetPosition(), &power);
+  record.Damage(v, 1, HIT_STATE_DAMAGE);
+  p->SetNowJump(1);
+  p->SetJumpDush(1);
+  p->CollisionCallHit(&record);
+  EXPECT_EQ(p->GetVelocity()->y, 0.3f);
+  EXPECT_EQ(p->GetJumpDush(), 0);  // a light blow gives the air dash back
+  p->SetNowSlash(1);
+  p->CollisionCallHit(&record);
+  EXPECT_EQ(p->GetVelocity()->y, 0.5f);  // the record's hop
+}
+
+TEST_F(PlayerCombat, BodyContactsOnWallsAndTheLockedAdjustment) {
+  CPlayer* p = Make(Character());
+  const KdPoint at{0, 0, 10, 1};
+  auto* v = new Victim(&at, p->GetData());
+  struct Case {
+    bool playerOnWall, otherOnWall, locked, slashing;
+    unsigned owner;
+    int hitObject, adjust;
+  };
+  const Case cases[] = {
+      {false, false, false, false, 2, 1, 0}, {true, false, false, false, 2, 0, 0}, {true, true, false, false, 2, 1, 0},
+      {true, false, false, false, 1, 1, 0}, {false, false, true, false, 2, 1, 0}, {false, false, true, true, 2, 1, 1},
+      {false, false, false, true, 2, 1, 0}, {false, false, true, true, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    p->CObjectBase::SetWall(c.playerOnWall ? 1 : 0);
+    v->SetWall(c.otherOnWall ? 1 : 0);
+    p->SetNowSlash(c.slashing ? 1 : 0);
+    // The locked flag follows the lock-on step; a held R1 with the victim lockable ahead sets it.
+    v->SetLockOk(c.locked ? 1 : 0);
+    v->CalculateWithPlayer();
+    Pad(c.locked ? 0x800 : 0, 0);
+    p->Main();
+    p->CObjectBase::SetWall(c.playerOnWall ? 1 : 0);
+    p->SetNowSlash(c.slashing ? 1 : 0);
+    ASSERT_EQ(p->CheckLocked(), c.locked ? 1 : 0);
+    EXPECT_EQ(p->CollisionCallHitObject(v, c.owner), c.hitObject);
+    EXPECT_EQ(p->CollisionCallGetAdjustType(v, c.owner), c.adjust);
+  }
 }
 
 }  // namespace
