@@ -355,8 +355,8 @@ void CPlayer::MainControlKeepEffect() {
   if (_pl_beKilled) return;
   if (_pl_rooted > 0 && --_pl_rooted == 0) SetMotionMovedBaseScale(1.0f);
   if (CheckEndOfKeepEffect(&_pl_burn, &_pl_burnHandle)) ResetConstantMaterial();
-  // The closing effect replaces the spell's effect once, at its mark.
-  if (_pl_invincible > 0 && _pl_invincible == _pl_performance->Int(PPF_INVINCIBLE_CLOSE)) {
+  // The closing effect replaces the spell's effect at its mark.
+  if (_pl_invincible == _pl_performance->Int(PPF_INVINCIBLE_CLOSE)) {
     StartInvincibleEffect(kEffectInvincibleClose);
   }
   if (CheckEndOfKeepEffect(&_pl_invincible, &_pl_invincibleHandle)) {

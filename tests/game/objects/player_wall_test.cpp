@@ -16,7 +16,7 @@ using fixture::PlayerPackage;
 
 constexpr u32 kRunnable = 0x8000;
 constexpr f32 kWallZ = 4.0f, kHeight = 20.0f;
-constexpr u64 kR1 = 0x800, kCircle = 0x20;
+constexpr u64 kR1 = 0x800, kCircle = 0x20, kTriangle = 0x100;
 
 class Target : public CTargetBase {
  public:
@@ -190,6 +190,24 @@ TEST_F(PlayerWall, TheWallJumpPushesOneAwayFromTheWall) {
   // The wall faces -z: away from it is -z.
   EXPECT_NEAR(player_->GetVelocity()->z, -1.0f, 1e-4f);
   EXPECT_NEAR(player_->GetVelocity()->x, 0.0f, 1e-4f);
+}
+
+TEST_F(PlayerWall, AThrowFromASideWallEndsWithItsState) {
+  PlayerPackage p = WallCharacter();
+  for (s16 id : {41, 42}) p.motions.push_back({.id = id, .loop = 0, .mark = {3, 0, 0, 0, 0, 0}});
+  const int idle = MoveIntoWall(p, kRunnable, false);
+  ASSERT_TRUE(idle == ANIM_ID_WALL_L_IDLE || idle == ANIM_ID_WALL_R_IDLE);
+  const s32 stock = player_->GetBulletStock();
+  Step(kTriangle, kTriangle);
+  const int shot = idle == ANIM_ID_WALL_L_IDLE ? ANIM_ID_WALL_L_SHOT : ANIM_ID_WALL_R_SHOT;
+  ASSERT_EQ(State(), shot);
+  EXPECT_EQ(player_->GetAnimation()->GetMotionId(), idle == ANIM_ID_WALL_L_IDLE ? 42 : 41);
+  EXPECT_EQ(player_->GetNowShot(), 1);
+  for (int i = 0; i < 40 && State() == shot; ++i) Step(0, 0);
+  EXPECT_EQ(State(), idle);
+  EXPECT_EQ(player_->GetBulletStock(), stock - 1);
+  // No longer throwing once back at the wall idle.
+  EXPECT_EQ(player_->GetNowShot(), 0);
 }
 
 }  // namespace
