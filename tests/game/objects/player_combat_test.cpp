@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "game/frontend/draw_player_info.h"
 #include "game/game_access.h"
@@ -444,6 +445,37 @@ TEST_F(PlayerCombat, ALightBlowInTheAirLiftsAndASlashHops) {
   p->SetNowSlash(1);
   p->CollisionCallHit(&record);
   EXPECT_EQ(p->GetVelocity()->y, 0.5f);  // the record's hop
+}
+
+TEST_F(PlayerCombat, TheSwordEffectFollowsTheStagesKillLevelWhileTheSwordIsAwake) {
+  struct Case {
+    u8 character;
+    int kills;
+    int level;  // the sword effect's stored level after a step
+  };
+  // Character 0 on this stage has its sword asleep; 1 is awake; 2 counts as awake.
+  const Case cases[] = {{1, 0, 0}, {1, 3, 1}, {1, 4, 2}, {1, 7, 4}, {2, 5, 3}, {0, 4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.character) << " " << c.kills);
+    SetPlayingPCNo(c.character);
+    CPlayer* p = Make(Character());
+    std::vector<Victim*> victims;
+    for (int i = 0; i < c.kills; ++i) {
+      const KdPoint at{0, 0, 20.0f + i, 1};
+      victims.push_back(new Victim(&at, p->GetData()));
+      GetStageCharaBase()->AddEnemyKilled(victims.back());
+    }
+    p->Main();
+    EXPECT_EQ(p->GetSwordEffectLevel(), c.level);
+    EXPECT_EQ(CPlayer::GetSwordLevel(), c.level);
+    // Switched off (a dash): the level stays off until switched on again.
+    p->DisableSwordEffect();
+    p->Main();
+    EXPECT_EQ(p->GetSwordEffectLevel(), -1);
+    for (Victim* v : victims) delete v;
+    delete p;
+    GetStageCharaBase()->SetPlayer(nullptr);
+  }
 }
 
 TEST_F(PlayerCombat, BodyContactsOnWallsAndTheLockedAdjustment) {
