@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/collision/col_link.h"
 #include "game/frontend/draw_player_info.h"
 #include "game/game_access.h"
 #include "game/objects/object_sound.h"
@@ -472,6 +473,59 @@ TEST_F(PlayerCombat, TheSwordEffectFollowsTheStagesKillLevelWhileTheSwordIsAwake
     p->DisableSwordEffect();
     p->Main();
     EXPECT_EQ(p->GetSwordEffectLevel(), -1);
+    for (Victim* v : victims) delete v;
+    delete p;
+    GetStageCharaBase()->SetPlayer(nullptr);
+  }
+}
+
+// A victim with the package's weak shape that keeps the life damage of the blows it takes.
+class Struck : public Victim {
+ public:
+  Struck(const KdPoint* at, TlMultiModelData* data) : Victim(at, data) {
+    CreateCollision(data->GetExtData(PLAYER_CHUNK_WEAK), COL_KIND_HIT, COL_DATA_WEAK);
+    ActionCollisionCreated();
+  }
+  int CollisionCallDamage(SCollisionData* data) override {
+    taken = data->power->life;
+    data->Damage(this, 1, HIT_STATE_DAMAGE);
+    return 1;
+  }
+  s32 taken = -1;
+};
+
+TEST_F(PlayerCombat, TheSwordsBlowsGrowWithTheKillsInARow) {
+  struct Case {
+    u8 character;
+    int kills;
+    s32 taken;
+  };
+  // Factors 1.5 for one kill, 2 for two, 3 for ten (and more); the sword asleep takes none.
+  const Case cases[] = {{1, 0, 100}, {1, 1, 150}, {1, 2, 200}, {1, 12, 300}, {2, 2, 200}, {0, 2, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.character) << " " << c.kills);
+    SetPlayingPCNo(c.character);
+    PlayerPackage k = Character();
+    k.powers[0].life = 100;
+    k.powers[0].attribute = 1;
+    k.performance.Float(232, 1.5f);
+    k.performance.Float(236, 2.0f);
+    k.performance.Float(268, 3.0f);
+    CPlayer* p = Make(k);
+    std::vector<Victim*> victims;
+    for (int i = 0; i < c.kills; ++i) {
+      const KdPoint far{0, 0, 200.0f + 10.0f * i, 1};
+      victims.push_back(new Victim(&far, p->GetData()));
+      GetStageCharaBase()->AddEnemyKilled(victims.back());
+    }
+    const KdPoint ahead{0, 0, 3, 1};
+    auto* struck = new Struck(&ahead, p->GetData());
+    p->Main();
+    p->MainOut();
+    struck->MainOut();
+    p->CheckHitToEnemy(0, 0, nullptr, nullptr);
+    EXPECT_EQ(struck->taken, c.taken);
+    delete struck;
     for (Victim* v : victims) delete v;
     delete p;
     GetStageCharaBase()->SetPlayer(nullptr);
