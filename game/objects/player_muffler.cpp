@@ -2,6 +2,8 @@
 // three-pass strips drawn between neighbouring strands.
 #include "game/objects/player_muffler.h"
 
+#include <iterator>
+
 #include "game/etc_util.h"
 #include "game/game_access.h"
 #include "game/game_system.h"

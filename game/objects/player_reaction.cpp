@@ -1,5 +1,7 @@
 // The player's reaction states (damage, knock-back, knock-fly, paralysis, freeze), the dying
 // states, the multi-kill pose and the spells with their three kinds.
+#include <iterator>
+
 #include "game/game_access.h"
 #include "game/objects/object_effect.h"
 #include "game/objects/object_math.h"

@@ -1,6 +1,7 @@
 // Wall running: the wall entry of the player's movement step, the wall probes, how the player
 // turns against a wall, and the side-wall and back-wall states.
 #include <cstdlib>
+#include <iterator>
 
 #include "game/objects/object_effect.h"
 #include "game/objects/object_sound.h"

@@ -1,6 +1,7 @@
 // The stage's kill list and kill window: the enemies the player killed in a row, the sword level
 // they give, the window within which the next kill still counts and the histogram of kill chains.
 #include <algorithm>
+#include <iterator>
 
 #include "game/objects/object_math.h"
 #include "game/objects/player.h"
