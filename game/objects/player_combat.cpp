@@ -64,7 +64,14 @@ int KillTurnOf(int motion) {
   return 0;
 }
 
-s32 Truncate(f32 v) { return static_cast<s32>(v); }
+// Toward zero, held within the s32 range (the rates and factors come from the package; a value
+// no s32 holds, or NaN, must not reach the conversion).
+s32 Truncate(f32 v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483520.0f) return 2147483520;
+  if (v <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<s32>(v);
+}
 
 }  // namespace
 

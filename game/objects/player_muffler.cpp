@@ -186,7 +186,8 @@ void CPlayerMuffler::Draw() {
   u8 alpha = 255;
   if (_mf_owner && _mf_owner->GetConstantMaterial() && _mf_owner->GetConstantMaterialAlpha()) {
     env->SetBlendMode(_mf_owner->GetConstantMaterialRate());
-    alpha = static_cast<u8>(255.0f * _mf_owner->GetConstantMaterialColor()->a);
+    const f32 a = _mf_owner->GetConstantMaterialColor()->a;
+    alpha = static_cast<u8>(255.0f * (a > 1.0f ? 1.0f : a > 0.0f ? a : 0.0f));
   }
   KdPoint start{0.0f, 0.0f, 0.0f, 1.0f};
   alignas(16) f32 node[16];

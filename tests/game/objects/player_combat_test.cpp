@@ -135,6 +135,12 @@ TEST_F(PlayerCombat, BlowsAreWeighedByProtectionRatesAndStatuses) {
          EXPECT_EQ(State(p), ANIM_ID_KNOCK_FLY);
          EXPECT_EQ(p->GetRotation()->y, 16384);
        }},
+      {"a healing blow beyond every count leaves the life full, not dead", nullptr, nullptr,
+       Blow(-2000000000, 1, 1, 0), false, 2,
+       [](CPlayer* p) {
+         EXPECT_EQ(p->GetLife(), 1000);
+         EXPECT_EQ(p->GetDeathCause(), 0);
+       }},
       {"attribute 4 is a damage reaction", nullptr, nullptr, Blow(10, 4), false, 2,
        [&](CPlayer* p) { EXPECT_EQ(State(p), ANIM_ID_DAMAGE); }},
       {"attribute 1 knocks back, from the front with motion 64", nullptr, nullptr, Blow(10, 1), false, 2,
