@@ -174,6 +174,35 @@ TEST_F(PlayerAttack, AComboEndsWhenItsBlowRunsOut) {
   EXPECT_EQ(Motion(), 31);
 }
 
+TEST_F(PlayerAttack, AirSlashesCycleThroughTheirFourMotions) {
+  PlayerPackage k = AttackCharacter();
+  k.object.gravity = 0.0f;
+  for (s16 id : {54, 55, 56, 57, 58}) {
+    fixture::PlayerMotionRow r;
+    r.id = id;
+    r.loop = 0;
+    r.cancel_start = 5;
+    r.cancel_end = 25;
+    r.cancel_sword = 1;
+    k.motions.push_back(r);
+  }
+  player_ = Make(k, {0, 40, 0, 1});
+  for (int i = 0; i < 6; ++i) {  // off the ground long enough to fly
+    Step(0, 0);
+    player_->MainOut();
+  }
+  ASSERT_EQ(State(), ANIM_ID_FALL_DOWN);
+  // Not rising: the first air blow is 55; each press in the window takes the next; 58 starts over.
+  for (int motion : {55, 56, 57, 58, 55}) {
+    SCOPED_TRACE(motion);
+    if (motion != 55 || State() == ANIM_ID_SLASH_JUMP00) IntoWindow();
+    Step(kSquare, kSquare);
+    EXPECT_EQ(State(), ANIM_ID_SLASH_JUMP00);
+    EXPECT_EQ(Motion(), motion);
+    EXPECT_EQ(player_->GetNowSlash(), 1);
+  }
+}
+
 TEST_F(PlayerAttack, ThrowsChainAndSpendABulletEach) {
   struct Case {
     const char* what;

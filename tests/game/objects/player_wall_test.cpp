@@ -210,4 +210,34 @@ TEST_F(PlayerWall, AThrowFromASideWallEndsWithItsState) {
   EXPECT_EQ(player_->GetNowShot(), 0);
 }
 
+TEST_F(PlayerWall, ASpellOrTheMultiKillPoseOnASideWallReturnsToIt) {
+  struct Case {
+    const char* what;
+    bool spell;
+  };
+  for (const Case& c : {Case{"a spell", true}, Case{"the multi-kill pose", false}}) {
+    SCOPED_TRACE(c.what);
+    const int idle = MoveIntoWall(WallCharacter(), kRunnable, false);
+    ASSERT_TRUE(idle == ANIM_ID_WALL_L_IDLE || idle == ANIM_ID_WALL_R_IDLE);
+    const bool left = idle == ANIM_ID_WALL_L_IDLE;
+    if (c.spell) {
+      Step(1ull << 40, 1ull << 40);  // L2: magic
+      ASSERT_EQ(State(), left ? ANIM_ID_SPELL_WALL_L : ANIM_ID_SPELL_WALL_R);
+      EXPECT_EQ(player_->GetAnimation()->GetMotionId(), left ? 49 : 48);
+      EXPECT_EQ(player_->CObjectBase::CheckWall(), 1);
+    } else {
+      player_->StartBeKilled(BeKilledLevel{1});
+      EXPECT_EQ(player_->GetBeKilledPose(), left ? 77 : 76);
+      Step(0, 0);
+      ASSERT_EQ(State(), ANIM_ID_BEKILLED);
+      player_->EndBeKilled();
+    }
+    for (int i = 0; i < 40 && State() != idle; ++i) Step(0, 0);
+    EXPECT_EQ(State(), idle);
+    EXPECT_EQ(player_->CObjectBase::CheckWall(), 1);
+    EXPECT_EQ(player_->GetGravity(), 0);
+    Clear();
+  }
+}
+
 }  // namespace
