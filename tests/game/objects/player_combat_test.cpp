@@ -338,6 +338,28 @@ TEST_F(PlayerCombat, TheMultiKillPoseStopsThePlayerAndGivesItBack) {
   EXPECT_EQ(p->GetHitOk(), 0);
 }
 
+TEST_F(PlayerCombat, TheDyingMotionFollowsTheCauseOfDeath) {
+  struct Case {
+    u8 cause;
+    int motion;
+    int collision;  // map collision kept
+  };
+  for (const Case& c : {Case{1, 80, 1}, Case{2, 81, 1}, Case{3, 20, 0}, Case{4, 20, 0}}) {
+    SCOPED_TRACE(int(c.cause));
+    CPlayer* p = Make(Character());
+    p->Main();
+    p->SetLife(0);
+    p->SetDeathCause(c.cause);
+    p->Main();
+    EXPECT_EQ(State(p), ANIM_ID_DEAD_START);
+    EXPECT_EQ(p->GetAnimation()->GetMotionId(), c.motion);
+    EXPECT_EQ(p->GetCollision(), c.collision);
+    EXPECT_EQ(p->GetHitOk(), 0);
+    delete p;
+    GetStageCharaBase()->SetPlayer(nullptr);
+  }
+}
+
 TEST_F(PlayerCombat, AKillingBlowLeadsToTheDeadFlag) {
   CPlayer* p = Make(Character());
   p->Main();
