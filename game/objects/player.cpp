@@ -11,6 +11,7 @@
 #include "game/game_access.h"
 #include "game/game_pad.h"
 #include "game/objects/object_sound.h"
+#include "game/objects/player_muffler.h"
 #include "game/sequence/score.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_chunk.h"
@@ -20,6 +21,7 @@
 #include "tl/tl_model_data.h"
 #include "tl/tl_texture_table.h"
 #include "veldra/vd_camera.h"
+#include "veldra/vd_dprint.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_object3d.h"
 
@@ -45,6 +47,9 @@ constexpr PlayerPadConfig kConfigOrder[PPC_NUM] = {PPC_LOCKON, PPC_SELTARGET, PP
                                                    PPC_JUMP,   PPC_DASH,      PPC_BACKCAMERA, PPC_MAGIC};
 
 constexpr u32 kPlayerTag = 0x5343504C;  // "SCPL"
+// CPU-meter marks around the scarf's step.
+constexpr unsigned kMeterMufflerStart = 0x00FF00FFu;
+constexpr unsigned kMeterMufflerEnd = 0x0000FF00u;
 constexpr f32 kShadowSize = 1.3f;
 constexpr u32 kSizeObjectData = sizeof(SObjectData);
 constexpr u32 kMotionRowSize = sizeof(SPlayerMotionData);
@@ -139,8 +144,7 @@ CPlayer::CPlayer(const KdPoint* position, const KdRotation* rotation, int pad, T
   _pl_handLeft = new VdObject3D();
   _pl_marker = new VdObject3D(data ? data->GetModel(PLAYER_MARKER_MODEL) : nullptr,
                               data ? data->GetTexture(PLAYER_MARKER_MODEL) : nullptr);
-  // The scarf is made by its own class once it lands.
-  _pl_muffler = nullptr;
+  _pl_muffler = new CPlayerMuffler(this);
   _initButtanFromConfig();
 }
 
@@ -258,6 +262,7 @@ CPlayer::~CPlayer() {
   delete _pl_handLeft;
   if (_pl_info) _pl_info->Kill();
   delete _pl_marker;
+  delete _pl_muffler;
   delete _pl_animation;
 }
 
@@ -403,10 +408,13 @@ void CPlayer::Main() {
   MainControlPadData();
   MainControlStick1Calculate();
   MainControlLockon();
+  MainControlMeters();
   MainControlAnimation();
   MainControlNeck();
   MainControlUpdatePosition();
-  // Meters, sword effect, kept effects, spell type and the item drain come with the combat step.
+  MainControlSwordEffect();
+  MainControlKeepEffect();
+  MainControlSpellType();
 }
 
 void CPlayer::MainControlResetStatus() {
@@ -480,7 +488,12 @@ void CPlayer::MainOut() {
   }
   MainOutControlFadeIn();
   MainOutControlLand();
-  // The wall step and the scarf come with their own parts.
+  MainOutControlWall();
+  if (_pl_muffler) {
+    VdDCpuMeterCheck(kMeterMufflerStart);
+    _pl_muffler->Main();
+    VdDCpuMeterCheck(kMeterMufflerEnd);
+  }
   if (!CheckDeadStart()) {
     SCollisionData approach;
     approach.Init(this, &_ob_position, nullptr);

@@ -20,9 +20,7 @@ constexpr u64 kStick2Pushed = 0xF000000000ull;
 
 }  // namespace
 
-// The rooted counter is private to the player and only the combat step sets it; until the player
-// shows it, a player is never rooted.
-int PlayerRooted(const CPlayer*) { return 0; }
+int PlayerRooted(const CPlayer* player) { return player->CheckNowRooted(); }
 
 #define ROW(id, priority, level, pad, locked, air, wall, rooted) \
   {static_cast<s16>(id), priority, level, pad, locked, air, wall, rooted}
@@ -106,6 +104,7 @@ CPlayerAnimation::CPlayerAnimation(CObjectBase* player, SPlayerMotionData* motio
       _pa_slashTurn(0),
       _pa_shockReleased(0),
       _pa_beKilled(0),
+      _pa_beKilledMark(0),
       _pa_beKilledEffect{},
       _pa_wallLost(0),
       _pa_wallCount(0),
@@ -282,5 +281,6 @@ void CPlayerAnimation::Prosess() {
   if (CheckMotionCancel(row->cancelBySword, row->cancelByThrow, row->cancelByDash, row->cancelByJump)) {
     RequestAnimationKill();
   }
+  ReleaseShockWave();
   CAnimationBase::Prosess();
 }

@@ -6,10 +6,12 @@
 #include "game/game_access.h"
 #include "game/objects/object_sound.h"
 #include "game/objects/player.h"
+#include "game/objects/player_muffler.h"
 #include "game/objects/target_base.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
+#include "veldra/vd_dprint.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_object3d.h"
 #include "veldra/vd_primitive.h"
@@ -26,6 +28,9 @@ constexpr f32 kMarkerIn = 0.2f, kMarkerOut = 0.1f;
 constexpr int kLockSpin = 256;
 constexpr u8 kLockAlphaLocked = 255, kLockAlphaAim = 32;
 constexpr int kShadowNode1 = 3, kShadowNode2 = 7;
+// CPU-meter marks around the scarf's drawing.
+constexpr unsigned kMeterMufflerDrawStart = 0x00FFFF00u;
+constexpr unsigned kMeterMufflerDrawEnd = 0x0000FF00u;
 
 VdTextureVertex LockVertex(f32 x, f32 y, f32 u, f32 v, u8 alpha) {
   VdTextureVertex t{};
@@ -49,7 +54,11 @@ void CPlayer::Draw() {
 
 void CPlayer::DrawCallbackSameEnv() {
   DrawHandBoth();
-  // The scarf draws here once it lands.
+  if (_pl_muffler) {
+    VdDCpuMeterCheck(kMeterMufflerDrawStart);
+    _pl_muffler->Draw();
+    VdDCpuMeterCheck(kMeterMufflerDrawEnd);
+  }
 }
 
 void CPlayer::DrawHandBoth() {

@@ -130,6 +130,7 @@ int CStageChara::CheckPlayerAlive() const { return _player && !StagePlayerIsDead
 
 void CStageChara::Main() {
   ++_frame;
+  MainKillWindow();
   f32 h = 0.0f;
   if (!GetDeathHeight(&h)) return;
   // Everything under the enemy root below the death height, then the player, takes a fall.

@@ -24,6 +24,7 @@ TEST_F(PlayerAfterImage, StandsWhereThePlayerStoodFacingTheStickOrThePlayer) {
   CPlayer* player = Make(p, {3, 1, -4, 1});
   player->GetRotation()->Set(0, 5000, 0);
   player->Main();  // centred stick
+  player->SetSecond(50);  // the sleeping sword's gauge is emptied by the frame step
   auto* a = new CPlayerAfterImage(player, STICKDIFF_FRONT, 60);
   EXPECT_EQ(a->GetParent(), GetStageCharaBase()->GetAfterImageRoot());
   const u32 tag = a->GetTag();
@@ -42,6 +43,7 @@ TEST_F(PlayerAfterImage, StandsWhereThePlayerStoodFacingTheStickOrThePlayer) {
   // With the stick pushed the image faces the stick.
   Pad(0, 0, 60, 0);
   player->Main();
+  player->SetSecond(40);
   player->GetPosition()->x = 100.0f;  // away from the first
   auto* b = new CPlayerAfterImage(player, STICKDIFF_SIDE_POS, 60);
   EXPECT_EQ(b->GetRotation()->y, player->GetStickRotation()->y);

@@ -440,24 +440,26 @@ TEST_F(PlayerAnimationTest, AMotionMissingFromTheTableRunsOnTheBuiltInRow) {
   EXPECT_TRUE(landing);
 }
 
-TEST_F(PlayerAnimationTest, ASwordPressCountsAsTheNextAttackForTheRecordsFrames) {
+TEST_F(PlayerAnimationTest, AThrowPressCountsAsTheNextAttackForTheRecordsFrames) {
   fixture::PlayerPackage p = Package();
   p.performance.Int(136, 6);  // frames within which a press is still the next attack
+  // Without bullets no throw starts, so nothing takes the press.
+  p.performance.Int(fixture::PlayerPackage::kBulletStart, 0);
   Make(p);
   Settle();
-  ASSERT_TRUE(Press(iop::kPadSquare, PPC_ZAP));
+  ASSERT_TRUE(Press(iop::kPadTriangle, PPC_SHOOT));
   Release();
   // Honoured while the button has been free for fewer than 6 frames since the press.
   int counted = 0;
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(i);
-    const int honoured = Anim()->CheckNextAttack(PPC_ZAP);
-    EXPECT_EQ(honoured, player_->GetPadCountFree(PPC_ZAP) < 6 ? 1 : 0);
+    const int honoured = Anim()->CheckNextAttack(PPC_SHOOT);
+    EXPECT_EQ(honoured, player_->GetPadCountFree(PPC_SHOOT) < 6 ? 1 : 0);
     counted += honoured;
     Frames(1);
   }
   EXPECT_GE(counted, 6);
-  EXPECT_EQ(Anim()->CheckNextAttack(PPC_ZAP), 0);
+  EXPECT_EQ(Anim()->CheckNextAttack(PPC_SHOOT), 0);
   EXPECT_EQ(Anim()->CheckNextAttack(PPC_JUMP), 0);
 }
 

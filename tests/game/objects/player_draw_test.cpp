@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "game/game_access.h"
 #include "game/game_pad.h"
 #include "game/objects/player.h"
 #include "game/objects/target_base.h"
 #include "game/stage/stage_cntl.h"
+#include "game/objects/player_muffler.h"
 #include "object_fixture.h"
+#include "scarf_fixture.h"
 #include "support/formats/player_package_builder.h"
 #include "tl/tl_model_data.h"
 
@@ -72,6 +75,36 @@ TEST_F(PlayerDraw, BodyHandsAndTheLockOnQuadAtTheTarget) {
   const u32 lock = Pixel(170, 105);
   EXPECT_FALSE(Near(lock, kBackground)) << std::hex << lock;
   EXPECT_TRUE(Near(Pixel(200, 105), kBackground));
+}
+
+TEST_F(PlayerDraw, TheScarfsStripsShowInTheFrame) {
+  // Down the player's middle column: which rows show something, without and with the scarf's
+  // nodes on the body. The strips hang from about 4 above the feet, around the body quad.
+  std::vector<bool> shown[2];
+  for (int nodes = 0; nodes < 2; ++nodes) {
+    SCOPED_TRACE(nodes);
+    fixture::PlayerPackage p = nodes ? playertest::ScarfCharacter() : fixture::PlayerPackage{};
+    p.performance.Int(fixture::PlayerPackage::kKillWindow, 0);
+    p.object.gravity = 0.0f;
+    fixture::EeImage image(fixture::BuildPlayerPackage(p));
+    TlMultiModelData package;
+    ASSERT_EQ(package.Load(image.Data()), 1);
+    const KdPoint at{0, 0, -100, 1};
+    const KdRotation facing{0, 0, 0};
+    auto* player = new CPlayer(&at, &facing, 0, &package);
+    player->Main();
+    player->MainOut();
+    ASSERT_NE(player->GetMuffler(), nullptr);
+    EXPECT_EQ(player->GetMuffler()->GetHung(), nodes);
+    player->GetMuffler()->ResetMufflerPosition();
+    player->Draw();
+    Show();
+    for (int y = 40; y < 240; ++y) shown[nodes].push_back(!Near(Pixel(320, y), kBackground));
+    delete player;
+  }
+  int scarfOnly = 0;
+  for (size_t i = 0; i < shown[0].size(); ++i) scarfOnly += shown[1][i] && !shown[0][i];
+  EXPECT_GE(scarfOnly, 10);  // rows above and below the body quad
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/objects/player.h"
+#include "game/objects/player_animation.h"
 #include "game/sequence/score.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_info.h"
@@ -755,6 +756,52 @@ TEST_F(StageMainPlayerTest, TheGameOverMusicTakesAFreeTrackAndFadesTheBusyOnes) 
   }
 }
 
+TEST_F(StageMainPlayerTest, AKillingBlowRunsTheDyingStatesIntoTheGameOverMenu) {
+  struct Case {
+    const char* what;
+    std::vector<u32> keys;
+    s32 code;
+    bool gameOver;
+  };
+  const Case cases[] = {
+      {"retry", {iop::kPadCircle}, STAGE_END_RESTART, false},
+      {"quit, confirmed", {iop::kPadDown, iop::kPadCircle, iop::kPadUp, iop::kPadCircle}, STAGE_END_GAME_OVER, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart(true);
+    StageMain* m = Playing(1, 2);
+    CPlayer* player = GetStagePlayer();
+    ASSERT_NE(player, nullptr);
+    KdPoint from = *player->GetPosition();
+    from.z += 10.0f;
+    SPowerData blow;
+    blow.Init();
+    blow.life = 100000;
+    blow.attribute = ATTACK_ATTRI_BLOW1;
+    EXPECT_EQ(player->Damage(&from, &blow), 2);
+    EXPECT_EQ(player->GetLife(), 0);
+    run_->Frame();
+    EXPECT_EQ(player->GetAnimation()->GetAnimationId(), ANIM_ID_DEAD_START);
+    EXPECT_EQ(player->CheckDeadStart(), 1);
+    EXPECT_EQ(player->GetDeathCause(), 1);
+    ASSERT_TRUE(run_->RunUntil([&] { return player->GetAnimation()->GetAnimationId() == ANIM_ID_DEAD; }, 200));
+    // The dead flag comes 60 frames into the dead state (no enemy is left to end its win action).
+    for (int i = 0; i < 55; ++i) run_->Frame();
+    EXPECT_EQ(player->CheckDead(), 0);
+    ASSERT_TRUE(Until(m, STAGE_MAIN_GAME_OVER, 1, 30));
+    EXPECT_EQ(player->CheckDead(), 1);
+    for (size_t k = 0; k < c.keys.size(); ++k) {
+      if (k == 2) ASSERT_TRUE(Until(m, STAGE_MAIN_GAME_OVER, 2, 60));
+      if (k == 2) run_->Frame();
+      Press(c.keys[k]);
+    }
+    ASSERT_TRUE(Ended(m));
+    EXPECT_EQ(code_, c.code);
+    EXPECT_EQ(CheckGameStatus(GAME_STATUS_GAME_OVER) != 0, c.gameOver);
+  }
+}
+
 TEST_F(StageMainPlayerTest, RetryAfterGameOverInNormalPlayEndsWithCode1) {
   for (s16 mode : {STAGE_START_NORMAL, STAGE_START_NORMAL_SLEEP}) {
     SCOPED_TRACE(mode);
@@ -883,14 +930,19 @@ TEST_F(StageMainPlayerTest, APlayerBelowTheDeathHeightTakesAFallEveryFrame) {
   Playing(1, 2);
   CPlayer* player = GetStagePlayer();
   ASSERT_NE(player, nullptr);
-  player->SetLife(100000);
+  const s32 full = player->GetLifeMax();
+  ASSERT_GT(full, 0);
   for (int i = 0; i < 3; ++i) run_->Frame();
-  EXPECT_EQ(player->GetLife(), 100000);  // on the floor, above the height
+  EXPECT_EQ(player->GetLife(), full);  // on the floor, above the height
   player->GetPosition()->Set(kStartX, kDeathHeight - 50.0f, kStartZ, 1.0f);
   run_->Frame();
-  EXPECT_EQ(player->GetLife(), 100000 - 30000);
+  EXPECT_EQ(player->GetLife(), 0);
+  EXPECT_EQ(player->GetDeathCause(), 3);  // a fall
+  // Still below: the fall comes again on the next frame.
+  player->SetLife(full);
+  player->GetPosition()->Set(kStartX, kDeathHeight - 50.0f, kStartZ, 1.0f);
   run_->Frame();
-  EXPECT_EQ(player->GetLife(), 100000 - 60000);
+  EXPECT_EQ(player->GetLife(), 0);
 }
 
 // The debug screen's lines, as the rendering layer's debug print would get them.

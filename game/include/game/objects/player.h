@@ -192,6 +192,26 @@ class CPlayer : public CObjectBase {
   void DrawShadow() override;
   void CalculateMotionMoved(KdRotation* rotation, int zxy) override;
 
+  // Blows given and taken.
+  int CollisionCallHit(SCollisionData* data) override;
+  int CollisionCallDamage(SCollisionData* data) override;
+  // 1, except against a character while on a wall: then only when that character is on a wall too.
+  int CollisionCallHitObject(void* owner, unsigned int ownerType) override;
+  // 1 against a character while locked on and slashing or breaking a guard.
+  int CollisionCallGetAdjustType(void* owner, unsigned int ownerType) override;
+  using CObjectBase::Damage;
+  // 2 damaged or 3 no effect.
+  int Damage(KdPoint* from, SPowerData* power) override;
+  // No effect while dashing.
+  int DamageFloor(KdPoint* at, SPowerData* power) override;
+  // Nothing once the dying sequence has begun.
+  void Healing(int life, int second) override;
+  // The player's attack check: the power scaled by the sword's kill factor, then the hit request.
+  int CheckHitToEnemy(SPowerData* power, ColLinkData* link, KdPoint* at, VdObject3D* object);
+  // The power row and attack slot of the current motion row.
+  int CheckHitToEnemy(KdPoint* at, VdObject3D* object);
+  int CheckHitToEnemy(int power, int slot, KdPoint* at, VdObject3D* object);
+
   // Buttons.
   int GetPadPress(PlayerPadConfig b) const;
   int GetPadPush(PlayerPadConfig b) const;
@@ -299,11 +319,42 @@ class CPlayer : public CObjectBase {
   u8 GetDeathCause() const { return _pl_deathCause; }
   s32 GetLifeMax() const { return _pl_lifeMax; }
   s32 GetSecondMax() const { return _pl_secondMax; }
+  void SetDeathCause(u8 cause) { _pl_deathCause = cause; }
+  // Stocks, kept within their maxima by the frame step.
   s32 GetBulletStock() const { return _pl_bullets; }
+  void AddBulletStock(int n) { _pl_bullets += n; }
   s32 GetSpellStock() const { return _pl_spells; }
-  // Kept within its maximum by the frame step.
   void AddSpellStock(int n) { _pl_spells += n; }
   PlayerSpellType GetSpellType() const { return _pl_spellType; }
+  void SetSpellType(PlayerSpellType t) { _pl_spellType = t; }
+  PlayerSpellType GetSpellTypeNow() const { return _pl_spellTypeNow; }
+  void SetSpellTypeNow(PlayerSpellType t) { _pl_spellTypeNow = t; }
+  int GetSpellNowInvincible() const { return _pl_invincible > 0; }
+  int GetSpellNowShockWave() const { return _pl_shockCharges > 0; }
+  int GetNowParalize() const { return _pl_paralysis > 0; }
+  int GetNowFreeze() const { return _pl_freeze > 0; }
+  int CheckNowRooted() const { return _pl_rooted > 0; }
+  AngleCross GetDamageCross() const { return _pl_damageCross; }
+  void SetDamageCross(AngleCross c) { _pl_damageCross = c; }
+  // The states count these down.
+  s32* GetParalysisCounter() { return &_pl_paralysis; }
+  s32* GetFreezeCounter() { return &_pl_freeze; }
+  s32 GetBurnCount() const { return _pl_burn; }
+  s32 GetRootedCount() const { return _pl_rooted; }
+  s32 GetShockWaveCharges() const { return _pl_shockCharges; }
+  // Spends one shockwave charge.
+  void UseShockWaveCharge() { --_pl_shockCharges; }
+  // The invincibility spell's effect replaced by `id`, and the shockwave spell's started unless it runs.
+  void StartInvincibleEffect(u32 id);
+  void StartShockWaveEffect(u32 id);
+  // The sword's effect level: the stage's be-killed level while the sword is awake (or for
+  // character 2), else 0.
+  static int GetSwordLevel();
+  CPlayerMuffler* GetMuffler() const { return _pl_muffler; }
+  // An effect following the player (ids from 1000000 on are the character's own); its handle.
+  u32 EffectOn(u32 id);
+  // An effect fixed at a copy of the player's draw matrix.
+  u32 EffectAtPlayer(u32 id);
   s32 GetNoDamageCount() const { return _pl_noDamage; }
   void SetNoDamageCount(s32 n) { _pl_noDamage = n; }
   s32 GetNeckAngle() const { return _pl_neckAngle; }
@@ -327,6 +378,12 @@ class CPlayer : public CObjectBase {
   void ResetBeKilledCount() { _pl_beKilledCount = 0; }
   s32 GetBeKilledCount() const { return _pl_beKilledCount; }
   int GetBeKilled() const { return _pl_beKilled; }
+  BeKilledLevel GetBeKilledLevel() const { return _pl_beKilledLevel; }
+  s32 GetBeKilledPose() const { return _pl_beKilledPose; }
+  // The stage's multi-kill sequence as the player shows it.
+  void StartBeKilled(BeKilledLevel level);
+  void EndBeKilled();
+  void ProcessBeKilled() {}
 
   // Kept effects across a dash.
   void EnableSwordEffect() { _pl_swordLevel = 0; }
@@ -366,6 +423,23 @@ class CPlayer : public CObjectBase {
   void MainControlUpdatePosition();
   void MainOutControlFadeIn();
   void MainOutControlLand();
+  void MainOutControlWall();
+  void MainControlMeters();
+  void MainControlSwordEffect();
+  void MainControlKeepEffect();
+  void MainControlSpellType();
+
+ public:
+  // Walls: 1 when the probe of the wall type finds a runnable wall (its normal copied when asked).
+  int CheckCollisionLR(WallType type, KdVector* normal);
+  // Faces along (or away from) the wall by the state (current animation, or the wall type's idle).
+  void _angleControlWall(const KdVector* normal, int state);
+  void _angleControlWall(const KdVector* normal);
+  void _angleControlWall(const KdVector* normal, WallType type);
+  // The stick against the run direction along the wall: 0 none, 1 forward, 2 back, 3 and 4 sides.
+  int Stick1ToRotationDiffWall(WallType type, const KdVector* normal, int* angle) const;
+
+ protected:
 
   void _angleControlFree(int snapToStick);
   void _angleControlLocked();

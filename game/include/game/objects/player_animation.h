@@ -142,6 +142,58 @@ class CPlayerAnimation : public CAnimationBase {
   int LOCKED_DASH(int message, int param) override;
   int STANDING(int message, int param) override;
 
+  // Reactions, death and the multi-kill pose.
+  int DAMAGE(int message, int param) override;
+  int KNOCK_BACK(int message, int param) override;
+  int KNOCK_FLY(int message, int param) override;
+  int PARALYZE(int message, int param) override;
+  int FREEZE(int message, int param) override;
+  int DEAD_START(int message, int param) override;
+  int DEAD(int message, int param) override;
+  int BEKILLED(int message, int param) override;
+
+  // Spells.
+  int SPELL(int message, int param) override;
+  int SPELL_WALL_L(int message, int param) override;
+  int SPELL_WALL_R(int message, int param) override;
+  int SPELL_WALL_LOCKED(int message, int param) override;
+  int SPELL_JUMP(int message, int param) override;
+  int SPELL00(int message, int param) override;
+  int SPELL01(int message, int param) override;
+  int SPELL02(int message, int param) override;
+
+  // Attacks.
+  int SLASH00(int message, int param) override;
+  int SLASH_JUMP00(int message, int param) override;
+  int SLASH_FLICK00(int message, int param) override;
+  int SHOT00(int message, int param) override;
+  int SHOT_JUMP00(int message, int param) override;
+  int SHOT_JUMP01(int message, int param) override;
+  int STAB_START(int message, int param) override;
+  int STAB(int message, int param) override;
+
+  // Walls.
+  int WALL_R_IDLE(int message, int param) override;
+  int WALL_R_RUN(int message, int param) override;
+  int WALL_R_OUT(int message, int param) override;
+  int WALL_R_JUMP(int message, int param) override;
+  int WALL_R_SLASH(int message, int param) override;
+  int WALL_R_SHOT(int message, int param) override;
+  int WALL_R_DASH(int message, int param) override;
+  int WALL_L_IDLE(int message, int param) override;
+  int WALL_L_RUN(int message, int param) override;
+  int WALL_L_OUT(int message, int param) override;
+  int WALL_L_JUMP(int message, int param) override;
+  int WALL_L_SLASH(int message, int param) override;
+  int WALL_L_SHOT(int message, int param) override;
+  int WALL_L_DASH(int message, int param) override;
+  int WALL_LOCKED_IDLE(int message, int param) override;
+  int WALL_LOCKED_OUT(int message, int param) override;
+  int WALL_LOCKED_JUMP(int message, int param) override;
+  int WALL_LOCKED_DASH(int message, int param) override;
+  int WALL_LOCKED_SLASH00(int message, int param) override;
+  int WALL_LOCKED_SHOT00(int message, int param) override;
+
   // The current motion row as a player row (no hands, no cancel window off the table).
   const SPlayerMotionData* GetMotionPlayer() const;
   // 1 while the frame lies inside the current row's cancel window.
@@ -169,6 +221,32 @@ class CPlayerAnimation : public CAnimationBase {
   void ControlDash();
   void EndDash();
 
+  // Attack helpers.
+  void _startAttackDefault();
+  void StartSlash(int aim);
+  void EndSlash();
+  void StartShot(int aim);
+  void EndShot();
+  void MakeBullet(KdRotation* rotation, int param);
+  // The sword combo's next blow after `previous`; requests its motion, effect and sounds.
+  int SLASH00_MOTION(int previous);
+  void SLASH00_JUMP_REQUESTMOTION();
+  void SHOT00_REQUESTMOTION();
+  void SHOT00_JUMP_REQUESTMOTION();
+
+  // Wall helpers.
+  void StartWall(WallType type);
+  void EndWall();
+  void RequestMotionLR(WallType type, int row);
+  void RequestAnimationWallIdleLR(WallType type);
+  void RequestAnimationWallRunLR(WallType type);
+  void RequestAnimationWallOutLR(WallType type);
+  int GetWallCount() const { return _pa_wallCount; }
+  void SetWallCount(int n) { _pa_wallCount = n; }
+  // The motion of a side-wall row for the wall type (the left column for the left wall).
+  static int GetMotionIdLR(WallType type, int row);
+  int GetShotReleased() const { return _pa_shotReleased; }
+
   CPlayer* GetPlayer() const { return _pa_player; }
   const SPlayerAnimationData* GetAnimationTable() const { return _pa_table; }
   int GetJumpStart() const { return _pa_jumpStart; }
@@ -186,6 +264,30 @@ class CPlayerAnimation : public CAnimationBase {
   void BeginDash(int stickDiff, int motion);
   // Effect `id` fixed at the player's draw matrix.
   void EffectAtPlayer(u32 id);
+  // The spell states' common handler.
+  int SPELL_MAIN(int message, int param, int callType);
+  // Side-wall handlers shared by both sides.
+  int WALL_LR_IDLE(int message, int param, WallType t);
+  int WALL_LR_RUN(int message, int param, WallType t);
+  int WALL_LR_OUT(int message, int param, WallType t);
+  int WALL_LR_JUMP(int message, int param, WallType t);
+  int WALL_LR_SLASH(int message, int param, WallType t);
+  int WALL_LR_SHOT(int message, int param, WallType t);
+  int WALL_LR_DASH(int message, int param, WallType t);
+  // The wall-jump step after take-off, shared by the side and back walls.
+  int WallJumpProcess(f32 pushX, f32 pushZ, f32 forward);
+  // Falling off a wall until the ground: wall-ok off meanwhile.
+  int WallOutStep(int message, int motion);
+  // The refusals of a wall jump's leave.
+  int WallJumpLeave(int param);
+  // The throw at mark 0: a bullet when one is in stock; the released flag either way.
+  void ThrowAtMark(int param);
+  // On the ground once the motion has come round: LANDING requested, 5; else 4.
+  int LandWhenLooped();
+  // The attack check from mark 0 on (to mark 1 when bounded).
+  void HitWindow(bool bounded);
+  // Shockwave release of a sword blow past mark 5.
+  void ReleaseShockWave();
 
   CPlayer* _pa_player;
   const SPlayerAnimationData* _pa_table;
@@ -196,6 +298,7 @@ class CPlayerAnimation : public CAnimationBase {
   s32 _pa_slashTurn;
   s32 _pa_shockReleased;
   s32 _pa_beKilled;
+  s32 _pa_beKilledMark;
   u32 _pa_beKilledEffect[2];
   s32 _pa_wallLost;
   s32 _pa_wallCount;

@@ -125,6 +125,26 @@ class CStageChara : public TlTask {
   // Kills every after-image.
   void KillAfterImageChild();
 
+  // The kill list: enemies the player killed within the kill window. A target that cannot take
+  // part in the multi-kill is not entered; one already listed is entered once. Answers 1 when the
+  // target is in the list, 0 when the list was full.
+  int AddEnemyKilled(CTargetBase* target);
+  // Drops entries whose enemy is gone or really dead; the number left.
+  int GetEnemyKilledCount();
+  // 0 without kills; 1 for one to three, 2 for four, 3 for five or six, 4 for seven or more.
+  int GetBeKilledLevel();
+  const StageKillEntry* GetEnemyBeKilled() const { return _multi_kill; }
+  int GetNowBeKilled() const { return static_cast<int>(_multi_kill_running); }
+  // The kill window: reopened at the player's window length (0 without a player).
+  void ResetBeKilledRemoveCount();
+  void AddBeKilledRemoveCount(int n) { _multi_kill_window += n; }
+  int GetBeKilledRemoveCount() const { return _multi_kill_window; }
+  int CheckBeKilledRemove() const { return _multi_kill_window < 1; }
+  void RequestCheckBeKilledStart() { _multi_kill_check = 1; }
+  int GetCheckBeKilledStart() const { return static_cast<int>(_multi_kill_check); }
+  // Every enemy of the multi-kill list dies after a random delay of up to 30 frames.
+  void StartEnemyBeKilledDead();
+
   // Enemy queries over the targets under the enemy root.
   // Enemies of the object id, dead or alive.
   int GetEnemyCount(unsigned int objectId) const;
@@ -165,6 +185,9 @@ class CStageChara : public TlTask {
   static void DrawShadowWall(const KdPoint* point, int angle, f32 distance, f32 width, f32 height);
 
  private:
+  // The kill window's frame step: closing, the histogram and the player's multi-kill count.
+  void MainKillWindow();
+
   int _mode;
   SStageData* _stage_data = nullptr;
   u32 _stage_data_size = 0;
