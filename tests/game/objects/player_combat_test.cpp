@@ -441,7 +441,9 @@ TEST_F(PlayerCombat, TheReactionToALandedBlowFollowsTheVictimsAnswer) {
     if (c.hit == HIT_STATE_KILL) {
       EXPECT_EQ(p->GetKilledKind(), 3);
       EXPECT_EQ(p->GetKillFrames(), 0);
-      if (c.listed) EXPECT_EQ(chara->GetCheckBeKilledStart(), 1);
+      if (c.listed) {
+        EXPECT_EQ(chara->GetCheckBeKilledStart(), 1);
+      }
     }
     if (c.state >= 0) {
       p->Main();

@@ -106,7 +106,9 @@ TEST_F(KillList, AClosingWindowCountsTheChainInTheHistogram) {
     for (int f = 0; f < 4; ++f) chara_->Main();
     EXPECT_EQ(chara_->GetScoreCard().tate[c.entry], before);  // the window still open
     // Each kill after the first adds the open window to the player's count.
-    if (c.kills > 1) EXPECT_GT(player_->GetBeKilledCount(), 0);
+    if (c.kills > 1) {
+      EXPECT_GT(player_->GetBeKilledCount(), 0);
+    }
     chara_->Main();
     EXPECT_EQ(chara_->GetScoreCard().tate[c.entry], before + 1);
     EXPECT_EQ(chara_->CheckBeKilledRemove(), 1);

@@ -792,7 +792,9 @@ TEST_F(StageMainPlayerTest, AKillingBlowRunsTheDyingStatesIntoTheGameOverMenu) {
     ASSERT_TRUE(Until(m, STAGE_MAIN_GAME_OVER, 1, 30));
     EXPECT_EQ(player->CheckDead(), 1);
     for (size_t k = 0; k < c.keys.size(); ++k) {
-      if (k == 2) ASSERT_TRUE(Until(m, STAGE_MAIN_GAME_OVER, 2, 60));
+      if (k == 2) {
+        ASSERT_TRUE(Until(m, STAGE_MAIN_GAME_OVER, 2, 60));
+      }
       if (k == 2) run_->Frame();
       Press(c.keys[k]);
     }
