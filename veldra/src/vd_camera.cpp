@@ -66,8 +66,11 @@ void VdCamera::_updateMatrix() {
   const QVS_POINT3 target = {_vd_target.x * _vd_zoom.x, _vd_target.y * _vd_zoom.y, _vd_target.z * _vd_zoom.z};
   const QVS_POINT3 up = {_vd_up.x, _vd_up.y, _vd_up.z};
   const QVS_POINT3 zoom = {_vd_zoom.x, _vd_zoom.y, _vd_zoom.z};
-  // Only a successful push is popped again: a full stack keeps its entries.
+  // Only a successful push is popped again. On a full stack the build runs in the current entry,
+  // which is saved first and put back after, so every entry keeps its matrix.
   const int pushed = qvPushMatrixEx();
+  f32 saved[16];
+  if (!pushed) qvGetMatrix(saved);
   const VdEnv* env = VdEnvGet();
   const f32* base = env ? env->GetCurrentMatrix() : nullptr;
   if (base) {
@@ -80,6 +83,7 @@ void VdCamera::_updateMatrix() {
   qvScaleEx(&zoom);
   qvGetMatrix(_vd_matrix);
   if (pushed) qvPopMatrixEx();
+  else qvSetMatrix(nullptr, saved);
   _vd_matrix_invalid = 0;
 }
 
