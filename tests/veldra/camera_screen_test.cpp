@@ -93,35 +93,14 @@ TEST_F(CameraScreen, ARebuildOnAFullGraphicsStackLeavesItsEntriesInPlace) {
   reference.SetPosition(3, -2, 5);
   f32 expected[16];
   reference.GetMatrix(expected);
-  // Slot k of the graphics library's stack holds a translation by k; the stack is full.
-  auto slot = [](int k, f32* m) {
-    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-    m[12] = static_cast<f32>(k);
-    m[13] = static_cast<f32>(-k);
-  };
-  f32 m[16];
-  int top = 0;
-  slot(top, m);
-  qvSetMatrix(nullptr, m);
-  while (qvPushMatrixEx()) {
-    slot(++top, m);
-    qvSetMatrix(nullptr, m);
-  }
-  const s32 depth = _qv_stack_size_;
-
+  const veldratest::FullGraphicsStack stack;
   VdCamera cam;
   cam.SetPosition(3, -2, 5);
   const f32* view = cam.GetMatrix();
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], expected[i], 1e-5f) << i;
-  EXPECT_EQ(_qv_stack_size_, depth);
+  EXPECT_EQ(_qv_stack_size_, stack.Depth());
   // Every entry, the current one included, still holds its matrix.
-  for (int k = top; k >= 0; --k) {
-    f32 got[16];
-    qvGetMatrix(got);
-    slot(k, m);
-    for (int i = 0; i < 16; ++i) ASSERT_EQ(got[i], m[i]) << "slot " << k << " element " << i;
-    if (!qvPopMatrixEx()) break;
-  }
+  stack.Check();
 }
 
 TEST_F(CameraScreen, LocalMovesFollowTheLineOfSight) {
