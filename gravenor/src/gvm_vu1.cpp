@@ -17,6 +17,7 @@
 #include "gravenor/gv_system.h"
 #include "gravenor/gv_vucode.h"
 #include "gs/gs_regs.h"
+#include "gv_clip.h"
 #include "vu/vu.h"
 
 namespace {
@@ -95,13 +96,7 @@ struct alignas(16) DrawState {
 };
 static_assert(sizeof(DrawState) <= (GV_VU1_STATE_END - GV_VU1_STATE) * 16);
 
-// A vertex ready to send: view position, texture coordinates (before Q), colour bytes.
-struct alignas(16) Vtx {
-  f32 x, y, z, u;
-  f32 v;
-  u32 rgba;
-  u32 pad[2];
-};
+using Vtx = GvClipVertex;
 static_assert(sizeof(Vtx) * 2 <= (GV_VU1_STRIP_END - GV_VU1_STRIP) * 16);
 
 struct Vec4 {
@@ -111,12 +106,7 @@ struct Vec4 {
 f32 Dot3(const f32* a, const f32* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 f32 Len3(const f32* a) { return std::sqrt(Dot3(a, a)); }
 
-// Float to an unsigned field, saturating; NaN gives 0.
-u32 Sat(f32 f, u32 max) {
-  if (!(f > 0.0f)) return 0;
-  if (f >= static_cast<f32>(max)) return max;
-  return static_cast<u32>(f);
-}
+u32 Sat(f32 f, u32 max) { return GvSaturate(f, max); }
 
 u32 Bits(f32 f) { return __builtin_bit_cast(u32, f); }
 
@@ -651,59 +641,17 @@ class Engine {
     s_.strip_count = n + 1;
   }
 
-  // Clips the triangle against the near plane and the screen's x and y extents (all linear in
-  // view space) and sends what is left as triangles.
+  // Clips the triangle against the near plane and the screen's x and y extents and sends what is
+  // left as triangles.
   void Clip(const Vtx& a, const Vtx& b, const Vtx& c) {
-    Vtx poly[2][9];
-    u32 count = 3;
-    poly[0][0] = a, poly[0][1] = b, poly[0][2] = c;
-    int cur = 0;
-    const f32 nz = p_.near_z, cx = p_.clip_x_size, cy = p_.clip_y_size, dx = p_.dPasp_x, dy = p_.dPasp_y;
-    // Plane k: f(v) <= 0 inside.
-    auto f = [&](int k, const Vtx& v) -> f32 {
-      switch (k) {
-        case 0: return v.z - nz;
-        case 1: return dx * v.x + cx * v.z;
-        case 2: return -dx * v.x + cx * v.z;
-        case 3: return dy * v.y + cy * v.z;
-        default: return -dy * v.y + cy * v.z;
-      }
-    };
-    for (int k = 0; k < 5 && count >= 3; ++k) {
-      const Vtx* in = poly[cur];
-      Vtx* o = poly[cur ^ 1];
-      u32 m = 0;
-      for (u32 i = 0; i < count; ++i) {
-        const Vtx& p = in[i];
-        const Vtx& q = in[(i + 1) % count];
-        const f32 fp = f(k, p), fq = f(k, q);
-        if (fp <= 0) o[m++] = p;
-        if ((fp <= 0) != (fq <= 0)) o[m++] = Lerp(p, q, fp / (fp - fq));
-      }
-      count = m;
-      cur ^= 1;
-    }
-    if (count < 3) return;  // wholly outside
-    const Vtx* poly_out = poly[cur];
+    Vtx poly[GV_CLIP_MAX_VERTICES];
+    const u32 count = GvClipTriangle(p_, a, b, c, poly);
     for (u32 i = 1; i + 1 < count; ++i) {
       if (out_.kind() != Output::kTriangles || !out_.Fits(9)) out_.Open(Output::kTriangles, 3);
-      out_.Vertex(p_, poly_out[0], false);
-      out_.Vertex(p_, poly_out[i], false);
-      out_.Vertex(p_, poly_out[i + 1], false);
+      out_.Vertex(p_, poly[0], false);
+      out_.Vertex(p_, poly[i], false);
+      out_.Vertex(p_, poly[i + 1], false);
     }
-  }
-  static Vtx Lerp(const Vtx& a, const Vtx& b, f32 t) {
-    Vtx v{};
-    v.x = a.x + (b.x - a.x) * t;
-    v.y = a.y + (b.y - a.y) * t;
-    v.z = a.z + (b.z - a.z) * t;
-    v.u = a.u + (b.u - a.u) * t;
-    v.v = a.v + (b.v - a.v) * t;
-    for (u32 s = 0; s < 32; s += 8) {
-      const f32 ca = static_cast<f32>((a.rgba >> s) & 0xFF), cb = static_cast<f32>((b.rgba >> s) & 0xFF);
-      v.rgba |= Sat(ca + (cb - ca) * t + 0.5f, 255) << s;
-    }
-    return v;
   }
 
   const ProgramRow& row_;

@@ -3,6 +3,8 @@
 // set-ups, vertex records), keeps its drawing state in VU1 memory 56..79 and sends GIF packets
 // from an output area with XGKICK. The primitive program draws block type 8 as 3D and type 9 as
 // 2D triangle strips; the particle program turns each type-8 record into a four-vertex strip.
+// 3D triangles that reach nearer than the near plane are clipped as the model programs clip
+// theirs, and what is left is sent as a piece of strip of its own.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@
 #include "gravenor/gv_prim.h"
 #include "gravenor/gv_system.h"
 #include "gs/gs_regs.h"
+#include "gv_clip.h"
 #include "vu/vu.h"
 
 namespace {
@@ -27,6 +30,8 @@ constexpr u32 kParameter = 32;   // GvSystemParameter
 constexpr u32 kStateModes = 56;  // PRMODE, filter, alpha mode, texture mode
 constexpr u32 kStateDraw = 57;   // current matrix offset, strip open, K (signed), K set
 constexpr u32 kStateTexture = 58;  // the last texture block, 11 quadwords
+constexpr u32 kStateHistory = 69;  // the 3D strip's last two vertices in view space, 2 quadwords each
+constexpr u32 kStateStrip = 73;    // 3D strip: vertices so far, how many of the last two the GS holds
 constexpr u32 kMatrices = 960;
 constexpr u32 kOutput = 128;     // GIF packets, up to the model programs' lighting cache
 constexpr u32 kOutputVertices = 100;  // vertices per GIF packet (3 quadwords each)
@@ -39,12 +44,8 @@ const GvSystemParameter& Par(vu::Vu& vu) { return *reinterpret_cast<const GvSyst
 u64 Lo(vu::Vu& vu, u32 a) { return vu.Qw(a).lo; }
 u32 BitsOf(f32 f) { return __builtin_bit_cast(u32, f); }
 
-// An integer in [lo, hi] from a float that may be far outside it.
-u32 ClampU(f32 v, u32 hi) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= static_cast<f32>(hi)) return hi;
-  return static_cast<u32>(v);
-}
+// An integer in [0, hi] from a float that may be far outside it.
+u32 ClampU(f32 v, u32 hi) { return GvSaturate(v, hi); }
 
 // GIF register writes of one block, sent as one PACKED A+D packet.
 class RegisterOut {
@@ -209,18 +210,82 @@ void Colour(vu::Vu& vu, u32 addr, u32 out[4]) {
   out[3] = ClampU(static_cast<f32>(c[3]) * unit * 128.0f, 255);
 }
 
-// One triangle-strip vertex record (3 quadwords).
-void TriangleVertex(vu::Vu& vu, VertexOut& out, u32 at, bool two_d) {
+// One 2D triangle-strip vertex record (3 quadwords).
+void TriangleVertex2D(vu::Vu& vu, VertexOut& out, u32 at) {
   const GvSystemParameter& par = Par(vu);
   const Projected t = Transform(vu, vu.F(at));
-  const f32 sx = two_d ? par.prim_center_x + par.asp2d_x * (par.ofs2d_x + t.x) : par.prim_center_x + par.dPasp_x * t.x * t.q;
-  const f32 sy = two_d ? par.prim_center_y + par.asp2d_y * (par.ofs2d_y + t.y) : par.prim_center_y + par.dPasp_y * t.y * t.q;
+  const f32 sx = par.prim_center_x + par.asp2d_x * (par.ofs2d_x + t.x);
+  const f32 sy = par.prim_center_y + par.asp2d_y * (par.ofs2d_y + t.y);
   const Screen s = ToScreen(par, t, sx, sy);
   u32 rgba[4];
   Colour(vu, at + 2, rgba);
   const f32* uv = vu.F(at + 1);
   const bool adc = (vu.W(at)[3] & GVP_VERTEX_NO_KICK) != 0 || s.behind;
   out.Put(uv[0] * s.q, uv[1] * s.q, s.q, rgba, s.x, s.y, s.z, s.f, adc);
+}
+
+// A 3D vertex record (3 quadwords) in view space.
+GvClipVertex ViewVertex(vu::Vu& vu, u32 at) {
+  const Projected t = Transform(vu, vu.F(at));
+  u32 rgba[4];
+  Colour(vu, at + 2, rgba);
+  const f32* uv = vu.F(at + 1);
+  GvClipVertex v{};
+  v.x = t.x, v.y = t.y, v.z = t.z, v.u = uv[0], v.v = uv[1];
+  v.rgba = rgba[0] | rgba[1] << 8 | rgba[2] << 16 | rgba[3] << 24;
+  return v;
+}
+
+// Projects a view-space vertex in front of the near plane and sends it.
+void Send3D(vu::Vu& vu, VertexOut& out, const GvClipVertex& v, bool adc) {
+  const GvSystemParameter& par = Par(vu);
+  const Projected t{v.x, v.y, v.z, -1.0f / v.z};
+  const Screen s = ToScreen(par, t, par.prim_center_x + par.dPasp_x * t.x * t.q, par.prim_center_y + par.dPasp_y * t.y * t.q);
+  const u32 rgba[4] = {v.rgba & 0xFF, (v.rgba >> 8) & 0xFF, (v.rgba >> 16) & 0xFF, v.rgba >> 24};
+  out.Put(v.u * s.q, v.v * s.q, s.q, rgba, s.x, s.y, s.z, s.f, adc);
+}
+
+void ResetStrip3D(vu::Vu& vu) {
+  u32* st = vu.W(kStateStrip);
+  st[0] = st[1] = 0;
+}
+
+// One 3D triangle-strip vertex record. The strip's last two vertices are kept in view space: a
+// triangle with a vertex nearer than the near plane is clipped, and the polygon left goes out as
+// a piece of strip behind two vertices that draw nothing; the strip then goes on after its own
+// last two vertices are sent again. A vertex nearer than the near plane is never sent itself.
+void TriangleVertex3D(vu::Vu& vu, VertexOut& out, u32 at) {
+  const GvSystemParameter& par = Par(vu);
+  auto* hist = reinterpret_cast<GvClipVertex*>(&vu.Qw(kStateHistory));
+  u32* st = vu.W(kStateStrip);  // [0] vertices of the strip so far, [1] of hist, how many end the GS's queue
+  const GvClipVertex v = ViewVertex(vu, at);
+  const bool kick = (vu.W(at)[3] & GVP_VERTEX_NO_KICK) == 0 && st[0] >= 2;
+  const bool near = GvClipTooNear(par, v);
+  if (kick && (near || GvClipTooNear(par, hist[0]) || GvClipTooNear(par, hist[1]))) {
+    GvClipVertex poly[GV_CLIP_MAX_VERTICES];
+    const u32 n = GvClipTriangle(par, hist[0], hist[1], v, poly);
+    // Strip order of a convex polygon: 0, 1, n-1, 2, n-2, ...
+    for (u32 k = 0, lo = 1, hi = n - 1; n >= 3 && k < n; ++k) {
+      const u32 i = k == 0 ? 0 : (k & 1) ? lo++ : hi--;
+      Send3D(vu, out, poly[i], k < 2);
+    }
+    st[1] = 0;
+  } else if (kick) {
+    if (st[1] < 2) {
+      Send3D(vu, out, hist[0], true);
+      Send3D(vu, out, hist[1], true);
+    }
+    Send3D(vu, out, v, false);
+    st[1] = 2;
+  } else if (near) {
+    st[1] = 0;
+  } else {
+    Send3D(vu, out, v, true);
+    st[1] = st[1] >= 1 ? 2 : 1;
+  }
+  hist[0] = hist[1];
+  hist[1] = v;
+  st[0] += 1;
 }
 
 // One particle record (4 quadwords): a strip of four vertices around the projected centre.
@@ -265,6 +330,7 @@ void Start(vu::Vu& vu) {
   Modes(vu)[2] = 0;
   u32* draw = vu.W(kStateDraw);
   draw[0] = draw[1] = draw[2] = draw[3] = 0;
+  ResetStrip3D(vu);
   out.Put(gs::PRMODECONT, 0);
   ContextValue(vu, out, GVP_CONTEXT_TYPE_TEXTURE_MODE, Par(vu).mode_texture_prim);
   ContextValue(vu, out, GVP_CONTEXT_TYPE_FOG_MODE, Par(vu).fge);
@@ -294,11 +360,15 @@ u32 Vertices(vu::Vu& vu, u32& at, u32 type, bool particles, bool* stop) {
       ParticleVertex(vu, out, at);
       at += 4;
     } else {
-      TriangleVertex(vu, out, at, type == GVP_BLOCK_2D);
+      if (type == GVP_BLOCK_2D) TriangleVertex2D(vu, out, at);
+      else TriangleVertex3D(vu, out, at);
       at += 3;
     }
     if (!(w & GV_EVENT)) continue;
-    if (w & GV_EVENT_END_STRIP) out.EndStrip();
+    if (w & GV_EVENT_END_STRIP) {
+      out.EndStrip();
+      ResetStrip3D(vu);
+    }
     if (w & GV_EVENT_END_PACKET) {
       *stop = true;
       if (w & GV_EVENT_END_BLOCK) return kResumeHeader;

@@ -112,6 +112,32 @@ TEST_F(SimpleWalk, ClipCountersKeepOnlyWithBitFifteen) {
   }
 }
 
+TEST_F(SimpleWalk, XYClipStatusSumsTheGuardBandBitsOfTheChunkRead) {
+  // Each vertex adds 1 when it lies right of the guard band, 2 when left of it; the walk adds each
+  // chunk's sum to its guard-band count. 300 vertices to the right sum past a byte.
+  constexpr f32 kFar = 1.0e5f;
+  VertexList inside;
+  inside.Chunk(34, 0, 0).V({0, 0, 0}).V({1, 0, 0}).V({0, 1, 0});
+  VertexList mixed;
+  mixed.Chunk(34, 0, 0).V({0, 0, 0}).V({kFar, 0, 0}).V({-kFar, 0, 0}).V({kFar, 1, 0});
+  mixed.Chunk(34, 0, 4, /*keep=*/true).V({-kFar, 0, 0});
+  VertexList many;
+  many.Chunk(34, 0, 0);
+  for (int i = 0; i < 300; ++i) many.V({kFar, static_cast<f32>(i % 3), 0});
+  struct Case {
+    const char* what;
+    const VertexList& list;
+    int last_chunk, walk;
+  };
+  for (const Case& c : {Case{"inside", inside, 0, 0}, Case{"mixed", mixed, 2, 6}, Case{"many", many, 300, 300}}) {
+    fixture::EeImage img(c.list.Build());
+    qvCnkSimpleVlist(img.Data(), vb_);
+    EXPECT_EQ(qvCnkPs2GetXYClipStat(), c.last_chunk) << c.what;
+    EXPECT_EQ(_qv_cnk_clip_num_xy_, c.walk) << c.what;
+  }
+  _qv_cnk_clip_num_xy_ = 0;
+}
+
 TEST_F(SimpleWalk, UnknownAndReaderlessVertexTypesCountAsNear) {
   for (u32 type : {33u, 37u, 51u, 20u}) {
     VertexList v;

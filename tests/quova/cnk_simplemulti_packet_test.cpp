@@ -327,15 +327,35 @@ TEST_F(SimpleMultiPacket, SlotSelection) {
 }
 
 TEST_F(SimpleMultiPacket, GuardStatusSelectsNoXYModeWhileGuardClippingIsOff) {
-  // _qv_clip_xy_ 0 (as the core leaves it): a guard-band count still draws through the plain
-  // member; the XY slots are not chosen.
-  for (int i = 0; i < 3; ++i) Vertex(i, f32(i % 2 * 10), f32(i));
-  _qv_cnk_clip_num_xy_ = 5;
-  _qv_clip_xy_ = 0;
-  PolygonList p;
-  p.Material(0x11, 0, kWhite).Strip(64, 0x00, {{3, {0, 1, 2}}});
-  EXPECT_EQ(Draw(p).size(), 1u);
+  // A triangle reaching x = 3000, beyond the +2000 guard band, with the chunk's guard-band count
+  // set. With guard clipping on, the XY routine cuts it at x = +2000 and sends a fan; off (as the
+  // core leaves it), the plain member sends the strip as it is.
+  constexpr u32 kGuardX = (2048 + 2000) * 16, kFarX = (2048 + 3000) * 16;
+  for (int clip_xy : {1, 0}) {
+    SCOPED_TRACE(clip_xy);
+    Vertex(0, 0, 0);
+    Vertex(1, 0, 100);
+    Vertex(2, 3000, 50);
+    _qv_cnk_clip_num_xy_ = 5;
+    _qv_clip_xy_ = clip_xy;
+    PolygonList p;
+    p.Material(0x11, 0, kWhite).Strip(64, 0x00, {{3, {0, 1, 2}}});
+    const auto pk = Draw(p);
+    ASSERT_EQ(pk.size(), 1u);
+    ASSERT_EQ(pk[0].prims.size(), 1u);
+    const immtest::Prim& s = pk[0].prims[0];
+    std::vector<u32> xs;
+    for (std::size_t i = 1; i < s.data.size(); i += 2) xs.push_back(Word(s.data[i], 0));
+    if (clip_xy) {
+      EXPECT_EQ(s.tag.PRIM() & 7, 5u);  // triangle fan
+      EXPECT_EQ(xs, (std::vector<u32>{0x8000, 0x8000, kGuardX, kGuardX}));
+    } else {
+      EXPECT_EQ(s.tag.PRIM() & 7, 4u);  // triangle strip
+      EXPECT_EQ(xs, (std::vector<u32>{0x8000, 0x8000, kFarX}));
+    }
+  }
   _qv_cnk_clip_num_xy_ = 0;
+  _qv_clip_xy_ = 0;
 }
 
 }  // namespace

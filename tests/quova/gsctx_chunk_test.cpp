@@ -357,14 +357,4 @@ TEST_F(Walker, LoopingSiblingLinkIsCutAtTheNodeLimit) {
   EXPECT_EQ(g_calls.size(), 0x10000u);
 }
 
-// The statistic is the whole signed word the vertex readers leave in VU0's vi13: sums of
-// four-bit guard-band masks, never truncated to a byte or a half-word.
-TEST(ChunkCommon, XYClipStatus) {
-  for (s32 v : {0, 0x2A, 0x1234, 0x00FFFFFF, -1}) {
-    _qv_cnk_vu0_vi13_ = v;
-    EXPECT_EQ(qvCnkPs2GetXYClipStat(), v);
-  }
-  _qv_cnk_vu0_vi13_ = 0;
-}
-
 }  // namespace

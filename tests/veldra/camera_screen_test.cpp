@@ -89,14 +89,18 @@ TEST_F(CameraScreen, TheMatrixIsRebuiltOnlyAfterASetter) {
 }
 
 TEST_F(CameraScreen, ARebuildOnAFullGraphicsStackLeavesItsEntriesInPlace) {
-  int pushes = 0;
-  while (qvPushMatrixEx()) ++pushes;
-  const s32 depth = _qv_stack_size_;
+  VdCamera reference;
+  reference.SetPosition(3, -2, 5);
+  f32 expected[16];
+  reference.GetMatrix(expected);
+  const veldratest::FullGraphicsStack stack;
   VdCamera cam;
-  cam.SetPosition(0, 0, 5);
-  cam.GetMatrix();
-  EXPECT_EQ(_qv_stack_size_, depth);
-  for (int i = 0; i < pushes; ++i) qvPopMatrixEx();
+  cam.SetPosition(3, -2, 5);
+  const f32* view = cam.GetMatrix();
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], expected[i], 1e-5f) << i;
+  EXPECT_EQ(_qv_stack_size_, stack.Depth());
+  // Every entry, the current one included, still holds its matrix.
+  stack.Check();
 }
 
 TEST_F(CameraScreen, LocalMovesFollowTheLineOfSight) {

@@ -165,15 +165,21 @@ TEST_F(EnvLight, OnePlainParallelLightIsTheRenderersFixedLight) {
   }
 }
 
-TEST_F(EnvLight, TwoParallelLightsNeedTheMultiLightRenderers) {
-  VdLight a, b;
+// White parallel lights a along +x and b along +y in slots 0 and 1.
+VdLightPack TwoParallelLights(VdLight& a, VdLight& b) {
   const KdVector da{1, 0, 0, 0}, db{0, 1, 0, 0};
   const VdColorReal white{1, 1, 1, 1};
   a.SetLightParallel(&da, &white);
   b.SetLightParallel(&db, &white);
-  VdLightPack p = Pack();
+  VdLightPack p{};
   p.light[0] = &a;
   p.light[1] = &b;
+  return p;
+}
+
+TEST_F(EnvLight, TwoParallelLightsNeedTheMultiLightRenderers) {
+  VdLight a, b;
+  const VdLightPack p = TwoParallelLights(a, b);
   EXPECT_EQ(_VdLightSetMatrix(kCamera, &p), 1);
   EXPECT_EQ(GvLightGetSwitchParallelFixed(), 1);
   EXPECT_FLOAT_EQ(_gvLightPack.fixed[0].vector.y, -1.0f);  // a: (1, 0, 0) -> (0, 1, 0)
@@ -191,6 +197,19 @@ TEST_F(EnvLight, TwoParallelLightsNeedTheMultiLightRenderers) {
     EXPECT_TRUE(MultiOn(*m, 2));
     EXPECT_FALSE(MultiOn(*m, 3));
   }
+}
+
+TEST_F(EnvLight, MultiLightMatricesOnAFullGraphicsStackLeaveItsEntriesInPlace) {
+  VdLight a, b;
+  const VdLightPack p = TwoParallelLights(a, b);
+  const veldratest::FullGraphicsStack stack;
+  EXPECT_EQ(_VdLightSetMatrix(kCamera, &p), 1);
+  // The stores still get the view-space directions of the camera matrix.
+  for (const QVS_CNK_MULTILIGHT* s : kMultiStores) {
+    EXPECT_FLOAT_EQ(s->work[0].my, 1.0f);
+    EXPECT_FLOAT_EQ(s->work[1].mz, 1.0f);
+  }
+  stack.Check();
 }
 
 TEST_F(EnvLight, APointLightInSlotTwoGoesToMultiSlotThreeAndFunctionalTwo) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ee/timer.h"
+#include "gravenor/gv_system.h"
 #include "gs/gs.h"
 #include "gs/gs_regs.h"
 #include "support/gif_recorder.h"
@@ -39,6 +40,39 @@ class FrameProtocol : public testing::Test {
     const QVS_STOREBUFFER* r = _vdSystemBufferGetStoreBuffer(n);
     return r->db[r->dbIndex & 1];
   }
+  // Fills the whole screen of the frame being built with one colour (a sprite in its opaque list).
+  static void Paint(u32 rgb) {
+    constexpr u32 kQwc = 7;
+    auto* q = static_cast<u128*>(GvBufferAlloc(kQwc, GV_BUFFER_OPAQUE));
+    ASSERT_NE(q, nullptr);
+    q[0] = u128{1u | u64{1} << 15 | u64{6} << 60, 0xEEEEEE};  // PACKED A+D x6, EOP
+    q[1] = u128{0x30000, gs::TEST_1};                      // depth test ALWAYS
+    q[2] = u128{1, gs::PRMODECONT};
+    q[3] = u128{6, gs::PRIM};  // sprite
+    q[4] = u128{0x80000000u | rgb, gs::RGBAQ};
+    q[5] = u128{0, gs::XYZ2};
+    q[6] = u128{0xFFF0u | u64{0xFFF0} << 16, gs::XYZ2};
+    GvBufferSetRefDirect(q, kQwc, GV_BUFFER_OPAQUE);
+  }
+  // Pixel (x, y) of the drawing buffer of frame `frame`: odd frames draw into draw0 (page 70),
+  // even ones into draw1 (page 0).
+  static u32 FramePixel(unsigned frame, u32 x, u32 y) {
+    return gs::ReadPixel(gs::PSMCT32, (frame & 1) ? 70 * 32 : 0, 10, x, y) & 0xFFFFFF;
+  }
+  static void FillFrame(unsigned frame, u32 rgb) {
+    for (u32 y = 0; y < 224; ++y) {
+      for (u32 x = 0; x < 640; ++x) gs::WritePixel(gs::PSMCT32, (frame & 1) ? 70 * 32 : 0, 10, x, y, rgb);
+    }
+  }
+  // Pixels of frame `frame`'s buffer that are not `rgb` (the debug environment's pixel (0, 0) aside).
+  static u32 PixelsNot(unsigned frame, u32 rgb) {
+    u32 n = 0;
+    for (u32 y = 0; y < 224; ++y) {
+      for (u32 x = 0; x < 640; ++x) n += (x || y) && FramePixel(frame, x, y) != rgb;
+    }
+    return n;
+  }
+
   // FINISH writes that reached the GS.
   static int Finishes(const testsupport::GifRecorder& rec) {
     int n = 0;
@@ -94,23 +128,28 @@ TEST_F(FrameProtocol, PeaksKeepTheLargestClosedFrame) {
 }
 
 TEST_F(FrameProtocol, BusyGsDropsTheNextFrameUntilFinishIsReleased) {
+  constexpr u32 kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kGrey = 0x808080;
   runner.Frame(1);
   runner.Begin();  // kicks frame 1's lists; the GS finishes them at once
-  runner.Render();
+  runner.Render([] { Paint(kRed); });
   ee::AdvanceBusCycles(TicksToCycles(1000));
   runner.End();
   gs::HoldFinish(true);
   runner.Begin();  // kicks frame 2's lists; the GS has not finished them
   EXPECT_EQ(GsStatus(), 2);
-  runner.Render();
+  EXPECT_EQ(PixelsNot(2, kRed), 0u);
+  runner.Render([] { Paint(kGreen); });
   runner.End();
   EXPECT_EQ(GsStatus(), 2);
   const u32 dma_count = VdSystemGetStatus()->dma_count;
   const u32 half = Half(0);
+  FillFrame(3, kGrey);
 
   testsupport::GifRecorder rec;
   runner.Begin();  // frame 4 finds the GS busy: frame 3's lists are dropped
   EXPECT_TRUE(rec.Chunks().empty());
+  EXPECT_EQ(PixelsNot(3, kGrey), 0u);  // frame 3's picture is never drawn
+  EXPECT_EQ(PixelsNot(2, kRed), 0u);
   EXPECT_EQ(GsStatus(), 2);
   EXPECT_EQ(Half(0), half);             // no flip
   EXPECT_EQ(Current(0).numStrips, 0u);  // the half was reset
@@ -122,11 +161,13 @@ TEST_F(FrameProtocol, BusyGsDropsTheNextFrameUntilFinishIsReleased) {
   ee::AdvanceBusCycles(TicksToCycles(2000));
   gs::HoldFinish(false);
   EXPECT_EQ(GsStatus(), 3);
-  runner.Render();
+  runner.Render([] { Paint(kBlue); });
   runner.End();
   EXPECT_EQ(GsStatus(), 1);
   runner.Begin();  // frame 5 kicks frame 4's lists
   EXPECT_EQ(Finishes(rec), 1);
+  EXPECT_EQ(PixelsNot(4, kBlue), 0u);
+  EXPECT_EQ(PixelsNot(3, kGrey), 0u);
   EXPECT_NE(Half(0), half);
   // 2000 ticks at 585937 Hz: 3413 microseconds.
   EXPECT_EQ(VdSystemGetStatus()->dma_count, 3413u);

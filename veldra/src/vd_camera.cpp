@@ -11,6 +11,7 @@
 #include "veldra/vd_attribute.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_system.h"
+#include "vd_qv_matrix_scope.h"
 
 VdCamera::VdCamera()
     : _vd_matrix_invalid(1),
@@ -66,20 +67,21 @@ void VdCamera::_updateMatrix() {
   const QVS_POINT3 target = {_vd_target.x * _vd_zoom.x, _vd_target.y * _vd_zoom.y, _vd_target.z * _vd_zoom.z};
   const QVS_POINT3 up = {_vd_up.x, _vd_up.y, _vd_up.z};
   const QVS_POINT3 zoom = {_vd_zoom.x, _vd_zoom.y, _vd_zoom.z};
-  // Only a successful push is popped again: a full stack keeps its entries.
-  const int pushed = qvPushMatrixEx();
-  const VdEnv* env = VdEnvGet();
-  const f32* base = env ? env->GetCurrentMatrix() : nullptr;
-  if (base) {
-    qvSetMatrix(nullptr, base);
-  } else {
-    qvUnitMatrix(nullptr);
+  {
+    // Built in the graphics library's current matrix, which is restored after.
+    const VdQvMatrixScope scope;
+    const VdEnv* env = VdEnvGet();
+    const f32* base = env ? env->GetCurrentMatrix() : nullptr;
+    if (base) {
+      qvSetMatrix(nullptr, base);
+    } else {
+      qvUnitMatrix(nullptr);
+    }
+    qvCameraExLookAt(&eye, &target, &up);
+    qvRotateZCameraEx(_vd_roll);
+    qvScaleEx(&zoom);
+    qvGetMatrix(_vd_matrix);
   }
-  qvCameraExLookAt(&eye, &target, &up);
-  qvRotateZCameraEx(_vd_roll);
-  qvScaleEx(&zoom);
-  qvGetMatrix(_vd_matrix);
-  if (pushed) qvPopMatrixEx();
   _vd_matrix_invalid = 0;
 }
 

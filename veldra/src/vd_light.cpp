@@ -9,6 +9,7 @@
 #include "quova/qvCnkRenderer.h"
 #include "quova/qvMatrix.h"
 #include "veldra/vd_env.h"
+#include "vd_qv_matrix_scope.h"
 
 namespace {
 
@@ -273,11 +274,10 @@ int _VdLightSetMatrix(const f32* m, const VdLightPack* pack) {
   }
   const int multi = _VdLightCheckMulti(pack);
   if (multi) {
-    const int pushed = qvPushMatrixEx();
+    const VdQvMatrixScope scope;
     qvSetMatrix(nullptr, m);
     qvCnkSetSimpleMultiLightMatrices();
     qvCnkSetEasyMultiLightMatrices();
-    if (pushed) qvPopMatrixEx();
   }
   return multi;
 }

@@ -46,6 +46,13 @@ int _vdPaletteSystemFinishLibrary() { return 1; }
 
 _vdPaletteSystem* _vdPaletteSystemGetCurrent() { return _current_system; }
 
+void _vdPaletteSystemCancelUploads(u32 serial) {
+  if (!_current_system) return;
+  for (_vdPaletteUnit* u = _current_system->_vd_unit; u; u = u->_vd_next) {
+    u->_cancelUpload(serial);
+  }
+}
+
 int _vdPaletteSystemInit(KdHeap* heap) {
   if (_current_system) {
     KdErrorPrint("palette system already exists.");
@@ -123,7 +130,10 @@ int _vdPaletteUnit::_setup() {
   }
   // All palettes share the one palette area, so every set-up uploads again.
   _vd_bank = _vd_palsys->_load(this);
-  if (_vd_bank >= 0) _kd_object_status |= kStatusUploaded;
+  if (_vd_bank >= 0) {
+    _kd_object_status |= kStatusUploaded;
+    _vd_upload_serial = _vdSystemBufferGetListSerial();
+  }
   return _vd_bank;
 }
 

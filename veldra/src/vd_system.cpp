@@ -125,7 +125,9 @@ int VdSystemBeginFrame(sceGsDBuff* dbuff, unsigned frame_count) {
       _vdSystemBufferFlip();
       GvClearFBAlpha(GV_BUFFER_OPAQUE);
     } else {
-      // The GS still draws the lists before: this frame's lists are dropped.
+      // The GS still draws the lists before: this frame's lists are dropped, and with them the
+      // uploads they carried.
+      _vdTextureSystemCancelUploads();
       _vdSystemBufferCancel();
     }
   }

@@ -41,6 +41,9 @@ struct DrawOrder {
 };
 DrawOrder _vd_draw_order;
 
+// Never reset, so a mark of an earlier run of the layer cannot match.
+u32 _vd_list_serial = 1;
+
 // Bytes of one double-buffered store buffer.
 u64 StoreBufferSize(u32 nvert, u32 nstrip) { return 2 * (u64{nvert} * 3 * 16 + (u64{nstrip} + 17) * 16 + 1088); }
 
@@ -224,6 +227,7 @@ void _vdSystemBufferKick() { qvDrawStoreBuffer(kOpaque); }
 void _vdSystemBufferFlip() {
   qvDisposeStoreBuffer(kOpaque);
   qvDisposeStoreBuffer(kTrans);
+  ++_vd_list_serial;
 }
 
 void _vdSystemBufferCancel() {
@@ -233,7 +237,10 @@ void _vdSystemBufferCancel() {
     h.numBytes = 0;
     h.numStrips = 0;
   }
+  ++_vd_list_serial;
 }
+
+u32 _vdSystemBufferGetListSerial() { return _vd_list_serial; }
 
 void _vdSystemBufferCheckSBOverRun() {
   const QVS_STOREBUFFER1& op = CurrentHalf(kOpaque);

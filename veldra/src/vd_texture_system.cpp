@@ -434,6 +434,15 @@ int _vdTextureSystemUnloadTransient() {
   return 1;
 }
 
+void _vdTextureSystemCancelUploads() {
+  const u32 serial = _vdSystemBufferGetListSerial();
+  _vdPaletteSystemCancelUploads(serial);
+  _vdTextureSystem* sys = _vd_texture_current_system;
+  if (!sys) return;
+  // Only units in GS memory can have an upload in the lists.
+  for (_vdTextureUnit* u = sys->_vd_unit_load; u; u = u->_vd_next) u->_cancelQueued(serial);
+}
+
 int _vdTextureSystemServer() {
   _vdTextureSystem* sys = _vd_texture_current_system;
   if (!sys) return 0;

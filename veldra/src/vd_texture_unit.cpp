@@ -12,6 +12,7 @@
 #include "quova/qvTexMem.h"
 #include "veldra/vd_qv_chunk.h"
 #include "veldra/vd_system.h"
+#include "veldra/vd_system_buffer.h"
 #include "veldra/vd_texture.h"
 
 namespace {
@@ -319,6 +320,8 @@ int _vdTextureUnit::_loadVram(int transfer) {
   void* data = ImageData(buffer);
   _vdTextureSystem* sys = _vd_texsys;
   int ok = 0;
+  // Frame-buffer and local-buffer units send nothing: their marks depend on no list.
+  bool sends = false;
   if (Kind() == kVdTextureKindLocalBuffer) {
     if (Has(kLoaded)) {
       ok = 1, settled = 0;
@@ -345,6 +348,7 @@ int _vdTextureUnit::_loadVram(int transfer) {
   } else if (Has(kLoaded)) {
     ok = sys->_sendTexture(&_vd_tl, _vd_texture_format, data, 6);
     settled = 1;
+    sends = true;
   } else {
     qvSetTextureName(&_vd_tn, buffer, _vd_global_index, kUnitAttr);
     _vd_tl.textures = &_vd_tn;
@@ -354,6 +358,7 @@ int _vdTextureUnit::_loadVram(int transfer) {
       settled = 1;
     } else {
       ok = sys->_loadTexture(&_vd_tl, _vd_texture_format, data, transfer);
+      sends = true;
     }
     if (ok) Set(kLinked);
   }
@@ -362,7 +367,8 @@ int _vdTextureUnit::_loadVram(int transfer) {
   Set(kLoaded);
   if (settled) {
     if (Has(kLinked)) _vdTextureGetContext(&_vd_texture_context, LinkedSurface(_vd_tn));
-    Set(kQueuedOpaque | kQueuedTrans | kSettled);
+    if (sends) _markQueued(kQueuedOpaque | kQueuedTrans | kSettled);
+    else Set(kQueuedOpaque | kQueuedTrans | kSettled);
     sys->_vd_reload_count += 1;
     sys->_vd_reload_amount += _vd_texture_size;
   }
@@ -377,10 +383,26 @@ int _vdTextureUnit::_sendVram(unsigned mode) {
   if (Kind() == kVdTextureKindFrameBuffer || Kind() == kVdTextureKindLocalBuffer) return 1;
   if (!_vd_texsys->_sendTexture(&_vd_tl, _vd_texture_format, ImageData(LoadBuffer()), mode)) return 0;
   if (Has(kLinked)) _vdTextureGetContext(&_vd_texture_context, LinkedSurface(_vd_tn));
-  if (mode & 2) Set(kQueuedOpaque);
-  if (mode & 4) Set(kQueuedTrans);
-  if (Has(kQueuedOpaque) && Has(kQueuedTrans)) Set(kSettled);
+  if (mode & 2) _markQueued(kQueuedOpaque);
+  if (mode & 4) _markQueued(kQueuedTrans);
+  if (Has(kQueuedOpaque) && Has(kQueuedTrans)) _markQueued(kSettled);
   return 1;
+}
+
+void _vdTextureUnit::_markQueued(u32 marks) {
+  const u32 serial = _vdSystemBufferGetListSerial();
+  if (_vd_queue_serial != serial) {
+    _vd_queue_serial = serial;
+    _vd_queue_marks = 0;
+  }
+  _vd_queue_marks |= marks & ~_kd_object_status;
+  Set(marks);
+}
+
+void _vdTextureUnit::_cancelQueued(u32 serial) {
+  if (_vd_queue_serial != serial) return;
+  Clear(_vd_queue_marks);
+  _vd_queue_marks = 0;
 }
 
 void _vdTextureUnit::ReleaseVram() {
@@ -401,6 +423,7 @@ int _vdTextureUnit::_unloadVram() {
   ReleaseVram();
   _removeUnit();
   Clear(kSettled | kLoaded | kQueuedOpaque | kQueuedTrans);
+  _vd_queue_marks = 0;
   _addUnit();
   _vd_texture_context = {};
   return 1;

@@ -33,6 +33,9 @@ int _vdSystemBufferTerminate();
 void _vdSystemBufferKick();
 void _vdSystemBufferFlip();
 void _vdSystemBufferCancel();
+// Serial number of the lists being built: it changes at every flip and cancel, so a mark taken
+// with it tells whether its packets are still in the lists that a cancel drops.
+u32 _vdSystemBufferGetListSerial();
 void _vdSystemBufferCheckSBOverRun();
 void _vdSystemBufferSaveXyOffset(u64 xyoffset);
 void _vdSystemBufferStoreXyOffset();

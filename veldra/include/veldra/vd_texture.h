@@ -30,6 +30,10 @@ class _vdPaletteUnit : public KdBase {
   int _setup();
   // Replaces the colours; 1, or 0 for a failed or occupied unit.
   int _reload(const void* colours);
+  // Clears the uploaded mark when the last upload sat in the lists of `serial`.
+  void _cancelUpload(u32 serial) {
+    if (_vd_upload_serial == serial) _kd_object_status &= ~kStatusUploaded;
+  }
 
   _vdPaletteUnit* _vd_prev = nullptr;
   _vdPaletteUnit* _vd_next = nullptr;
@@ -42,6 +46,8 @@ class _vdPaletteUnit : public KdBase {
   u32 _vd_quova_format = 0;
   s32 _vd_bank = 0;
   u32 _vd_gs_tex0_cpsm = 0;
+  // Serial of the lists that carry the last upload (_vdSystemBufferGetListSerial).
+  u32 _vd_upload_serial = 0;
 };
 
 class _vdPaletteSystem : public KdBase {
@@ -76,6 +82,8 @@ int _vdPaletteSystemFinishLibrary();
 int _vdPaletteSystemInit(KdHeap* heap);
 int _vdPaletteSystemFinish();
 _vdPaletteSystem* _vdPaletteSystemGetCurrent();
+// Clears the uploaded mark of every palette whose last upload sat in the lists of `serial`.
+void _vdPaletteSystemCancelUploads(u32 serial);
 
 // ---------------------------------------------------------------------------------------------
 // Texture system.
@@ -132,6 +140,9 @@ int _vdTextureSystemFinishLibrary();
 int _vdTextureSystemServer();
 int _vdTextureSystemUnloadTransient();
 _vdTextureSystem* _vdTextureSystemGetCurrent();
+// The lists being built are dropped: every texture unit and palette whose upload sat in them is
+// no longer marked as uploaded, so its next set-up sends it again. GS memory stays with the units.
+void _vdTextureSystemCancelUploads();
 // Takes the next global index of a texture unit.
 u32 _vdTextureSystemTakeGlobalIndex();
 
@@ -208,6 +219,11 @@ class _vdTextureUnit : public KdBase {
   void _removeManage();
   void _addUnit();
   void _removeUnit();
+  // Sets upload marks (queued for a list, settled) for an upload just written into the lists
+  // being built, noting which ones it set.
+  void _markQueued(u32 marks);
+  // Clears the marks that uploads in the lists of `serial` set.
+  void _cancelQueued(u32 serial);
 
   u32 Kind() const { return _vd_texture_format & 0xFF000000; }
   bool Has(u32 bits) const { return (_kd_object_status & bits) != 0; }
@@ -236,6 +252,9 @@ class _vdTextureUnit : public KdBase {
   QVS_TEXLIST _vd_tl{};
   QVS_TEXNAME _vd_tn{};
   u32 _vd_local_buffer = 0;
+  // The marks set by uploads in the lists of serial _vd_queue_serial.
+  u32 _vd_queue_serial = 0;
+  u32 _vd_queue_marks = 0;
 
  private:
   void Construct(_vdTextureSystem* system);
