@@ -154,6 +154,7 @@ void EventActionCtrl::Push(EactLoadRecord** list, const char* name) {
   // Only an accepted request is linked: a refused one (-1) would never load. A kept file (-2)
   // is in place already.
   if (id < 0 && id != -2) {
+    KdErrorPrint("event file %s could not be requested.\n", name);
     FreeHeap(&block);
     return;
   }

@@ -223,6 +223,8 @@ class EventAction : public TlTask {
   u32 GetEventId() const { return _eventId; }
   EventActionExecuter* GetExecuter() const;
   MapArrange* GetArrange() const { return _arrange; }
+  EactMessagedHeader* GetCaptionBlock() const { return _captionBlock; }
+  EactCommandTable* GetCommandTable() const { return _table; }
 
  private:
   void Start();
