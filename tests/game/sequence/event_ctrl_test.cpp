@@ -8,6 +8,8 @@
 #include "cri/volume.h"
 #include "event_fixture.h"
 #include "game/stage/map_arrange.h"
+#include "support/formats/effect_sequence_builder.h"
+#include "tl/effect_fixture.h"
 
 namespace eventtest {
 namespace {
@@ -336,6 +338,55 @@ TEST_F(EventCtrl, AnEventsMissingOrRefusedFilesAreReportedAndItStillRuns) {
     EXPECT_EQ(Reported("event file"), static_cast<int>(k.reports.size())) << Errors();
     run_.reset();
   }
+}
+
+}  // namespace
+}  // namespace eventtest
+
+namespace eventtest {
+namespace {
+
+// An effect data file holding one sequence filed under `id`, drawing a model source.
+ByteVec EffectFile(u32 id) {
+  fixture::EffectSequence s;
+  s.id = id;
+  fixture::SmallEffectRecord record;
+  record.local_id = 1;
+  record.info.birth_interval = 1;
+  s.records = {record};
+  fixture::EffectRecord effect;
+  effect.tle_id = 7;
+  effect.sse_no = 1;
+  s.lists.push_back(fixture::SequenceList::Effect(effect));
+  fixture::GraphicSource g;
+  g.id = 7;
+  g.models = {tltest::Model()};
+  return fixture::BuildEffectData({fixture::BuildEffectSequence(s)}, std::vector<ByteVec>{fixture::BuildGraphicSource(g)});
+}
+
+// The event package's effects: an effect file of its own and each file of an effect pack go to
+// effect group 1 when the event starts, and leave it with the purge.
+TEST_F(EventCtrl, ThePackagesEffectsLoadIntoGroupOneUntilThePurge) {
+  fixture::ModelPackage p;
+  p.extra = {EffectFile(901), fixture::BuildEffectPack({EffectFile(902)}), fixture::Chunk("NOTE", ByteVec(8))};
+  ASSERT_TRUE(Start({{"ev.est", EventArrangement()}, {"ev.tlx", fixture::BuildModelPackage(p)}}));
+  ASSERT_EQ(InitEffectSystem(2), 1);
+  evdfix::Script s = OneEvent();
+  s.names = {{"ev.est", "ev.tlx"}};
+  ASSERT_EQ(BootImage(evdfix::File(s)), 1);
+  ASSERT_TRUE(RunUntilReady());
+  EXPECT_EQ(RequestEffect(901, 1, nullptr, nullptr), 0u);
+  ASSERT_EQ(ExecuteEventActionId(7), 1);
+  ASSERT_TRUE(run_->RunUntil([] { return Event(0)->GetPhase() == EACT_PHASE_RUN; }, 100));
+  EXPECT_NE(RequestEffect(901, 1, nullptr, nullptr), 0u);
+  EXPECT_NE(RequestEffect(902, 1, nullptr, nullptr), 0u);
+  EXPECT_EQ(RequestEffect(901, 0, nullptr, nullptr), 0u);
+  ASSERT_TRUE(run_->RunUntil([] { return CheckExistCurrentEvent() == 0; }, 30));
+  EXPECT_EQ(RequestEffect(901, 1, nullptr, nullptr), 0u);
+  EXPECT_EQ(RequestEffect(902, 1, nullptr, nullptr), 0u);
+  PargeEventActionCtrlToSystem();
+  Frames(6);
+  ExitEffectSystem();
 }
 
 }  // namespace
