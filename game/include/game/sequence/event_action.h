@@ -236,11 +236,9 @@ class EventAction : public TlTask {
   void DrawTextures();
 
   MapArrange* _arrange = nullptr;
-  void* _objectManager = nullptr;  // the actors' manager (built with the actors)
   u32 _eventId = 0;
   s32 _pargeCount = 0;
   u32 _phase = EACT_PHASE_FILES;
-  u32 _step = 0;
   EactEventData* _record;
   EactCommandTable* _table;
   EactMessagedHeader* _captionBlock;
@@ -282,6 +280,7 @@ class EventActionExecuter : public TlTask {
   ~EventActionExecuter() override;
   void Main() override;
 
+  u32 GetEventId() const { return _eventId; }
   u32 GetFrame() const { return _frame; }
   u32 GetLastFrame() const { return _lastFrame; }
   u32 GetWaitFrames() const { return _waitFrames; }
