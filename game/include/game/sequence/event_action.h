@@ -242,8 +242,7 @@ class EventAction : public TlTask {
   EactEventData* _record;
   EactCommandTable* _table;
   EactMessagedHeader* _captionBlock;
-  EventActionExecuter* _executer = nullptr;
-  u32 _executerId = 0;
+  u32 _executerId = 0;  // the executer is found by its id, so a killed one is never used
   EactCaptionQueue* _captions = nullptr;
   EactDrawTexQueue* _textures = nullptr;
   u32 _sot = 0;
