@@ -25,6 +25,10 @@ f32 F32(const u8* params, u32 n) {
   return v;
 }
 
+// A colour component of the file within 0..1 (a value outside would not convert to a byte when
+// the cover is drawn; NaN counts as 0).
+f32 Unit(f32 v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
 void ResetCounter(EactCommandWork* work) {
   work->counter = 0;
   work->fraction = 0.0f;
@@ -38,7 +42,7 @@ f32 Elapsed(const EactCommandWork* work, u32 duration) {
 int FadeTo(EventAction* event, const u8* params, EactCommandWork* work, f32 end) {
   const u32 duration = U32(params, 3);
   if (work->step == 0) {
-    event->SetFadeColor(F32(params, 0), F32(params, 1), F32(params, 2));
+    event->SetFadeColor(Unit(F32(params, 0)), Unit(F32(params, 1)), Unit(F32(params, 2)));
     work->start[0] = event->GetFadeRate();
     if (duration < 2) {
       event->SetFadeRate(end);

@@ -137,6 +137,24 @@ TEST_F(EventScheduler, AFadeInRemovesARunningFadeOutAndStartsFromItsRate) {
   EXPECT_TRUE(Running().empty());
 }
 
+// The cover's colour comes from the file: components outside 0..1 (and NaN) are held to it.
+TEST_F(EventScheduler, AFadesColourIsHeldToTheUnitRange) {
+  const u32 nan = 0x7FC00000u;
+  Begin({Cmd(0, kFadeOut, {evdfix::FloatWord(2.5f), evdfix::FloatWord(-1.0f), nan, 0}),
+         Cmd(1, kFadeIn, {evdfix::FloatWord(0.25f), evdfix::FloatWord(1e30f), evdfix::FloatWord(-1e30f), 0})});
+  struct Point {
+    u32 clock;
+    f32 r, g, b;
+  };
+  for (const Point& p : {Point{0, 1.0f, 0.0f, 0.0f}, Point{1, 0.25f, 1.0f, 0.0f}}) {
+    ASSERT_TRUE(ToClock(p.clock));
+    const VdColorReal& c = Event(0)->GetFadeColor();
+    EXPECT_EQ(c.r, p.r) << p.clock;
+    EXPECT_EQ(c.g, p.g) << p.clock;
+    EXPECT_EQ(c.b, p.b) << p.clock;
+  }
+}
+
 TEST_F(EventScheduler, AnUnknownCommandIsReportedAndMarkedIssued) {
   Begin({Cmd(0, 0x05FF0001), Cmd(0, 0), Cmd(1, 0xFFFFFFFFu)});
   ASSERT_TRUE(ToClock(1));
