@@ -21,6 +21,7 @@
 #include "support/formats/gvmo_builder.h"
 #include "support/formats/sound_builder.h"
 #include "support/formats/effect_sequence_builder.h"
+#include "support/formats/event_script_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/player_package_builder.h"
 #include "support/formats/texture_builder.h"
@@ -539,6 +540,23 @@ void StageDefinitions() {
   Write("stage_def", "no_stage_data", fixture::StageDefPackage(std::nullopt));
 }
 
+// Event scripts: flow and screen commands with captions and names, one with several modules and
+// caption blocks, and the smallest.
+void EventScripts() {
+  evdfix::Script s;
+  s.events = {{.id = 7, .fadeIn = 10, .fadeOut = 10}, {.id = 9, .camera = 1, .module = 1}};
+  s.modules = {{{0, 0x05020002, {0, 0, 0, 20}}, {0, 0x05080009, {0, 2, 20, 2}}, {3, 0x00050005, {1}},
+                {5, 0x05FF0001, {}}, {30, 0x05020003, {0, 0, 0, 10}}},
+               {{1, 0x00060006, {}}}};
+  s.names = {{"ev.est", "ev.tlx"}};
+  s.captions = {{evdfix::kEnglish, {{.frame = 2, .string = 1, .length = 30, .always = 1, .x = 40, .y = 380}}},
+                {evdfix::kJapanese, {{.frame = 4, .string = 2, .length = 5}}}};
+  Write("event_script", "flow_and_screen", evdfix::File(s));
+  evdfix::Script small;
+  small.events = {{.id = 1}};
+  Write("event_script", "empty_event", evdfix::File(small));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -565,6 +583,7 @@ int main(int argc, char** argv) {
     StageAreas();
     PlayerPackages();
     StageDefinitions();
+    EventScripts();
   });
   return 0;
 }

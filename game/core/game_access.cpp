@@ -189,3 +189,11 @@ void GetEnemyDataFile(int id, char* out, u32 size) {
   if (!out || size == 0) return;
   std::snprintf(out, size, "ec%3d.tld", id / 100);
 }
+
+int SetEventActionCtrlToSys(EventActionCtrl* ctrl) {
+  if (!Gs()) return 0;
+  Gs()->SetEventActionCtrl(ctrl);
+  return 1;
+}
+
+EventActionCtrl* GetEventActionCtrl() { return Gs() ? Gs()->GetEventActionCtrl() : nullptr; }

@@ -77,19 +77,21 @@ int CheckEndOfKeepEffect(int* counter, u32* handle) {
 // one's payload ends. The run ends at the first chunk of another tag, and at a header or archive
 // that would not lie whole inside the body (or is not on a word boundary, where its words could
 // not be read).
-int LoadPackEffectData(KdChunk* chunk) {
-  if (!chunk || chunk->headsize < KD_CHUNK_HEADER_SIZE) return 0;
-  u8* body = chunk->Payload();
-  const u64 size = chunk->size;
+int LoadEffectDataRun(u8* body, u64 size, u16 group) {
   int loaded = 0;
   for (u64 off = 0; off + KD_CHUNK_HEADER_SIZE <= size;) {
     auto* data = reinterpret_cast<KdChunk*>(body + off);
     if ((ee::Addr(data) & 3) != 0 || data->tag != kTagKDCA) break;
     if (data->headsize < KD_CHUNK_HEADER_SIZE || off + data->Extent() > size) break;
-    if (LoadEffectData(data, kIdsOfData, kEffectGroup)) ++loaded;
+    if (LoadEffectData(data, kIdsOfData, group)) ++loaded;
     off += data->Extent();
   }
   return loaded;
+}
+
+int LoadPackEffectData(KdChunk* chunk, u16 group) {
+  if (!chunk || chunk->headsize < KD_CHUNK_HEADER_SIZE) return 0;
+  return LoadEffectDataRun(chunk->Payload(), chunk->size, group);
 }
 
 int LoadPackEffectData(TlMultiModelData* data) {

@@ -1,14 +1,16 @@
 // The demo volume's files: the area, the resident archive "system.bda" (the logo package, the
 // common 2D texture with the stage screens' boards, the HUD texture pack, the SE map), the stage
 // data with the shadow textures, the two sound banks, the player and the empty enemy set of area
-// 1-0.
+// 1-0; the demo block's first event script with its English captions.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
 #include "demo_data.h"
+#include "support/formats/archive_builder.h"
 #include "support/formats/enemy_set_builder.h"
+#include "support/formats/event_script_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/sound_builder.h"
 #include "support/formats/texture_container_builder.h"
@@ -211,6 +213,15 @@ fixture::PlayerPackage DemoPlayer() {
   return p;
 }
 
+// "ev00_00_00.evd": the picture fades in over 30 frames under a caption and fades out again.
+fixture::ByteVec DemoEventScript() {
+  evdfix::Script s;
+  s.events = {{.id = 0, .fadeIn = 15, .fadeOut = 15}};
+  s.modules = {{{0, 0x05020002, {0, 0, 0, 30}}, {150, 0x05020003, {0, 0, 0, 30}}}};
+  s.captions = {{evdfix::kEnglish, {{.frame = 30, .string = 1, .length = 120, .always = 1, .x = 64, .y = 392}}}};
+  return evdfix::File(s);
+}
+
 std::vector<isofix::IsoFile> DemoVolumeFiles() {
   fixture::StageVolume v;
   v.areas = {DemoArea()};
@@ -223,6 +234,8 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   v.player = DemoPlayer();
   std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
   files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
+  files.push_back({"ev00_00_00.evd", DemoEventScript()});
+  files.push_back({"ev00_00_00E.sot", sotfix::Table({{'E', 1, "Long ago, in the mountains..."}})});
   return files;
 }
 

@@ -256,6 +256,12 @@ void ApplyPlayerConfig();
 void SavePlayerConfig();
 void ClearPlayerConfig();
 
+// The event-script controller. Without a GameSystem: 0.
+class EventActionCtrl;
+// Registers the controller (null registers none); 1.
+int SetEventActionCtrlToSys(EventActionCtrl* ctrl);
+EventActionCtrl* GetEventActionCtrl();
+
 // Effects (the game's effect groups). Without a GameSystem or its effect system each answers its
 // neutral value: 0, and 1 for CheckEffectEnd.
 class TlEffectSystem;

@@ -330,6 +330,7 @@ class GameSystem {
   void GetCrntStage(s16* stage, s16* area, s16* local) const;
   void SetCrntStage(s16 stage, s16 area, s16 local);
   EventActionCtrl* GetEventActionCtrl() const { return _event_ctrl; }
+  void SetEventActionCtrl(EventActionCtrl* ctrl) { _event_ctrl = ctrl; }
   // The running stage control: registered by it at its start, removed by it at its end.
   void SetStageCntl(StageCntl* cntl) { _stage_cntl = cntl; }
   // Removes the registration when it is this control's; 1 when it was.

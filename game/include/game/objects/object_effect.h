@@ -71,7 +71,11 @@ int CheckEndOfKeepEffect(int* counter, u32* handle);
 // Effect data of a character package: each "KDCA" archive in each "PECK" extra-data chunk is
 // loaded under the ids it carries; the number loaded.
 int LoadPackEffectData(TlMultiModelData* data);
-int LoadPackEffectData(KdChunk* chunk);
+int LoadPackEffectData(KdChunk* chunk, u16 group = 0);
+// The effect data archives ("KDCA") that follow one another from `start` within `size` bytes,
+// loaded into the effect group; the run ends at another tag or at an archive not lying whole in
+// the bytes. The number loaded.
+int LoadEffectDataRun(u8* start, u64 size, u16 group);
 // Called by whoever loads a character's model package: registers its effect data.
 int ActionCharacterLoaded(TlMultiModelData* data);
 
