@@ -48,16 +48,19 @@ struct Window {
   int vblank = 0;
   bool live = false;
   bool subsystems = false;
-  u64 next_field = 0;  // host nanoseconds of the next field's end
+  FieldPacer pacer;
   gs::Image picture;
   LiveInputSource source;
   LiveInputEvents events{&source};
 };
 Window* g_window = nullptr;
 
-u64 NowNanos() {
-  return SDL_GetPerformanceCounter() * 1000000000ull / SDL_GetPerformanceFrequency();
-}
+// SDL's performance counter (on Linux, nanoseconds of the monotonic clock since boot).
+struct SdlClock final : HostClock {
+  u64 Counter() override { return SDL_GetPerformanceCounter(); }
+  u64 Frequency() override { return SDL_GetPerformanceFrequency(); }
+  void Delay(u32 ms) override { SDL_Delay(ms); }
+};
 
 void Present(Window& w) {
   const bool shown = gs::ReadDisplay(&w.picture) && w.picture.width > 0 && w.picture.height > 0;
@@ -73,26 +76,14 @@ void Rumble(Window& w) {
   }
 }
 
-// Waits until the host clock reaches the end of this field.
-void Pace(Window& w) {
-  const u64 period = FieldNanos(ee::GetVideoMode());
-  const u64 now = NowNanos();
-  if (w.next_field == 0 || now > w.next_field + kMaxLagFields * period) w.next_field = now;
-  for (u64 t = NowNanos(); t < w.next_field; t = NowNanos()) {
-    const u64 left = w.next_field - t;
-    // Sleep to within a millisecond, then spin out the rest.
-    if (left > 2000000) SDL_Delay(static_cast<u32>(left / 1000000 - 1));
-  }
-  w.next_field += period;
-}
-
 void OnVBlank(void* arg) {
   Window& w = *static_cast<Window*>(arg);
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleHostEvent(w.events, e);
   Present(w);
   if (w.live) Rumble(w);
-  Pace(w);
+  SdlClock clock;
+  w.pacer.Pace(clock, FieldNanos(ee::GetVideoMode()));
 }
 
 }  // namespace
@@ -118,6 +109,26 @@ SDL_Rect FitPicture(u32 pic_w, u32 pic_h, int win_w, int win_h) {
 u64 FieldNanos(ee::VideoMode mode) {
   const u64 milli_hz = mode == ee::VideoMode::kPal ? kPalMilliHz : kNtscMilliHz;
   return 1000000000000ull / milli_hz;
+}
+
+u64 CounterNanos(u64 counter, u64 frequency) {
+  if (frequency == 0) return 0;
+  // The product needs up to 94 bits: a 64-bit one wraps within 18.5 s of a nanosecond counter.
+  return static_cast<u64>(static_cast<unsigned __int128>(counter) * 1000000000u / frequency);
+}
+
+void FieldPacer::Pace(HostClock& clock, u64 period) {
+  const u64 frequency = clock.Frequency();
+  const auto now = [&] { return CounterNanos(clock.Counter(), frequency); };
+  const u64 start = now();
+  if (!started_ || start > next_field_ + kMaxLagFields * period) next_field_ = start;
+  started_ = true;
+  for (u64 t = now(); t < next_field_; t = now()) {
+    const u64 left = next_field_ - t;
+    // Sleep to within a millisecond, then spin out the rest.
+    if (left > 2000000) clock.Delay(static_cast<u32>(left / 1000000 - 1));
+  }
+  next_field_ += period;
 }
 
 int LiveInputEvents::Attach(SDL_JoystickID id, SDL_GameController* pad) {
