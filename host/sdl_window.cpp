@@ -3,6 +3,8 @@
 // rumble, and the end of the game asked for when the window closes.
 #include "sdl_window.h"
 
+#include <strings.h>
+
 #include <vector>
 
 #include "game/game_access.h"
@@ -38,6 +40,8 @@ constexpr u64 kNtscMilliHz = 59940;
 constexpr u64 kPalMilliHz = 50000;
 // Behind by more than this many fields, the pacing starts again from now instead of hurrying.
 constexpr u64 kMaxLagFields = 4;
+// SDL's video drivers that show nothing: SDL falls back to them when no display can be reached.
+constexpr const char* kUnseenDrivers[] = {"offscreen", "dummy", "evdev"};
 // Each rumble lasts a little longer than a field, so it holds until the next v-blank renews it.
 constexpr u32 kRumbleMs = 100;
 
@@ -61,6 +65,14 @@ struct SdlClock final : HostClock {
   u64 Frequency() override { return SDL_GetPerformanceFrequency(); }
   void Delay(u32 ms) override { SDL_Delay(ms); }
 };
+
+// True for an SDL video driver that shows nothing (null: none started).
+bool ShowsNothing(const char* driver) {
+  if (!driver) return true;
+  for (const char* unseen : kUnseenDrivers)
+    if (strcasecmp(driver, unseen) == 0) return true;
+  return false;
+}
 
 void Present(Window& w) {
   const bool shown = gs::ReadDisplay(&w.picture) && w.picture.width > 0 && w.picture.height > 0;
@@ -242,6 +254,12 @@ bool OpenGameWindow(bool live, std::string* error) {
   const u32 systems = SDL_INIT_VIDEO | (live ? SDL_INIT_GAMECONTROLLER : 0);
   if (SDL_InitSubSystem(systems) != 0) {
     *error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  // A window nobody sees would run for ever with live controllers nobody can press.
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    *error = "no display could be reached (neither X11 nor Wayland): cannot show the window";
+    SDL_QuitSubSystem(systems);
     return false;
   }
   Window* w = new Window;

@@ -84,7 +84,8 @@ class LiveInputEvents {
 void HandleHostEvent(LiveInputEvents& events, const SDL_Event& e);
 
 // Opens the window (and the game-controller subsystem when `live` is set: the live source
-// becomes libpad's) and hooks the v-blank. False with the reason when SDL cannot give a window.
+// becomes libpad's) and hooks the v-blank. False with the reason when SDL cannot give a window,
+// or only one nobody sees (no display could be reached).
 bool OpenGameWindow(bool live, std::string* error);
 // Unhooks the v-blank, stops the rumble and closes the window.
 void CloseGameWindow();

@@ -48,9 +48,9 @@ bool ReadPng(const fs::path& path, Picture* out) {
   return ok;
 }
 
-// Runs a program with its output to `log`; answers its exit status (-1 when it did not run or
-// was ended by a signal).
-int Spawn(const std::vector<std::string>& words, const fs::path& log) {
+// Runs a program with its output to `log` and the environment `env` (null: this one); answers
+// its exit status (-1 when it did not run or was ended by a signal).
+int Spawn(const std::vector<std::string>& words, const fs::path& log, char** env = environ) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -59,7 +59,7 @@ int Spawn(const std::vector<std::string>& words, const fs::path& log) {
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
@@ -137,6 +137,36 @@ Region Find(const Picture& pic, Pred pred) {
 
 bool Differs(const unsigned char* a, const unsigned char* b) {
   return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+}
+
+// This environment without the variables that name a display.
+std::vector<std::string> WithoutDisplay() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("WAYLAND_DISPLAY=", 0) == 0 || var.rfind("SDL_VIDEODRIVER=", 0) == 0)
+      continue;
+    env.push_back(var);
+  }
+  return env;
+}
+
+TEST(WindowWithoutDisplay, IsRefusedWithExitStatus2) {
+  char pattern[] = "/tmp/demo_window_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const fs::path work(made);
+  std::vector<std::string> vars = WithoutDisplay();
+  std::vector<char*> env;
+  for (std::string& v : vars) env.push_back(v.data());
+  env.push_back(nullptr);
+  // Without the refusal the game runs in a window nobody sees; the frame cap ends it then.
+  const int status = Spawn({GAME_PATH, "--window", "--frames", "3"}, work / "game.log", env.data());
+  const std::string log = ReadText(work / "game.log");
+  EXPECT_EQ(status, 2) << log;
+  EXPECT_NE(log.find("no display could be reached"), std::string::npos) << log;
+  std::error_code ec;
+  fs::remove_all(work, ec);
 }
 
 class DemoSmoke : public testing::Test {
