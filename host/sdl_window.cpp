@@ -1,6 +1,6 @@
-// The window mode: presentation of the displayed picture through an SDL renderer and a
-// streaming texture at every v-blank, v-blanks paced to the host clock, live controllers with
-// rumble, and the end of the game asked for when the window closes.
+// The window mode: presentation of the displayed picture (as whole frames) through an SDL
+// renderer and a streaming texture at every v-blank, v-blanks paced to the host clock, live
+// controllers with rumble, and the end of the game asked for when the window closes.
 #include "sdl_window.h"
 
 #include <strings.h>
@@ -10,6 +10,7 @@
 #include "game/game_access.h"
 #include "gs/gs.h"
 #include "iop/libpad.h"
+#include "whole_frame.h"
 
 namespace host {
 
@@ -53,6 +54,7 @@ struct Window {
   bool live = false;
   bool subsystems = false;
   FieldPacer pacer;
+  FieldWeave weave;
   gs::Image picture;
   LiveInputSource source;
   LiveInputEvents events{&source};
@@ -75,7 +77,7 @@ bool ShowsNothing(const char* driver) {
 }
 
 void Present(Window& w) {
-  const bool shown = gs::ReadDisplay(&w.picture) && w.picture.width > 0 && w.picture.height > 0;
+  const bool shown = ReadWholeFrame(&w.weave, &w.picture) && w.picture.width > 0 && w.picture.height > 0;
   PresentPicture(w.renderer, &w.stage, shown ? &w.picture : nullptr);
 }
 

@@ -231,6 +231,35 @@ TEST_F(DemoSmoke, NoFileRequestFails) {
   }
 }
 
+// The console stand-ins keep their notes for --verbose; music the demo disc leaves out is said
+// once per file, as such.
+TEST_F(DemoSmoke, TheRunIsQuietAndSaysOnceWhatTheDiscLeavesOut) {
+  ASSERT_NE(log_, nullptr);
+  EXPECT_EQ(log_->find("launcher:"), std::string::npos) << *log_;
+  EXPECT_EQ(log_->find("cannot open"), std::string::npos) << *log_;
+  for (const char* name : {"BGM01_00_00E.ADX", "BGM01_00_00T.ADX"}) {
+    const std::string line = std::string("ADXT: '") + name + "' is not on the disc: it stays silent.\n";
+    const std::size_t at = log_->find(line);
+    EXPECT_NE(at, std::string::npos) << *log_;
+    if (at != std::string::npos) {
+      EXPECT_EQ(log_->find(line, at + 1), std::string::npos) << *log_;
+    }
+  }
+}
+
+// The opening shot holds still (frames 62 to 183 of the run) while the game draws each field with
+// its own half-line offset: as whole frames, its pictures are all the same.
+TEST_F(DemoSmoke, TheStillOpeningShotStandsStill) {
+  ASSERT_NE(work_, nullptr);
+  Picture first;
+  ASSERT_TRUE(ReadPng(Frame(80), &first)) << Frame(80);
+  for (int f = 81; f <= 160; ++f) {
+    Picture later;
+    ASSERT_TRUE(ReadPng(Frame(f), &later)) << Frame(f);
+    EXPECT_TRUE(later.rgba == first.rgba) << "frame " << f << " differs from frame 80";
+  }
+}
+
 TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {
   ASSERT_NE(work_, nullptr);
   // The script first moves the player once the stage has faded in and its pad is on.
