@@ -72,9 +72,11 @@ TEST(EeMemoryDeathTest, StackOverflowStopsAtTheGuardPage) {
 // probed as it is made.
 __attribute__((noinline)) int WideFrames(int n) {
   volatile u8 frame[32 * 1024];
-  frame[0] = static_cast<u8>(n);
-  if (n >= 2) return frame[0];
-  return WideFrames(n + 1) + frame[0];
+  // An index the compiler cannot know keeps the whole array in the frame.
+  const int low = n & (32 * 1024 - 1);
+  frame[low] = static_cast<u8>(n);
+  if (n >= 2) return frame[low];
+  return WideFrames(n + 1) + frame[low];
 }
 
 TEST(EeMemoryDeathTest, AFrameWiderThanTheGuardPageStopsThereToo) {
