@@ -19,7 +19,7 @@ RUN_ARGS ?= --data $(DEMO_DISC) --stage 1,0 --input $(DEMO_DISC)/walk.input --fr
 .DEFAULT_GOAL := help
 
 help:
-	@echo "make run      build, write the demo disc and play stage 1-0 headless with the scripted walk (RUN_ARGS=...)"
+	@echo "make run      build the game, write the demo disc and play stage 1-0 headless with the scripted walk (RUN_ARGS=...)"
 	@echo "make test     build and run every test executable"
 	@echo "make build    configure and build into $(BUILD)"
 	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer"
@@ -28,6 +28,7 @@ help:
 	@echo "make bench    build and run the benchmarks"
 	@echo "make deps     install the Debian packages the build needs"
 	@echo "make clean    remove the build folders"
+	@echo "JOBS=N limits the parallel build jobs (default: the number of cores)"
 
 # Installs the Debian packages the build needs; does nothing when they are all present.
 deps:
@@ -48,9 +49,11 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Writes the demo disc (modules, the synthetic volume and the scripted walk) and plays stage 1-0 on
-# it headless to the exit; the frames go to $(BUILD)/run.
-run: build
+# Builds only what it runs (the game and the data tool), writes the demo disc (modules, the
+# synthetic volume and the scripted walk) and plays stage 1-0 on it headless to the exit; the
+# frames go to $(BUILD)/run.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target game_program mkdemo
 	./$(BUILD)/tools/mkdemo $(DEMO_DISC)
 	./$(BUILD)/host/game $(RUN_ARGS)
 

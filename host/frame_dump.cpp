@@ -1,4 +1,5 @@
-// Frame dumps (--dump-frames DIR): reads the GS display out and writes it as numbered PNGs.
+// Frame dumps (--dump-frames DIR): reads the GS display out as whole frames and writes them as
+// numbered PNGs.
 #include "frame_dump.h"
 
 #include <cstdio>
@@ -6,10 +7,12 @@
 #include <system_error>
 
 #include "gs/gs.h"
+#include "whole_frame.h"
 
 namespace host {
 namespace {
 std::string g_dump_dir;
+FieldWeave g_weave;
 }
 
 bool SetFrameDumpDir(const std::string& dir, std::string* error) {
@@ -32,7 +35,7 @@ bool FrameDumpEnabled() { return !g_dump_dir.empty(); }
 bool DumpFrame(u32 frame_number, std::string* error) {
   if (g_dump_dir.empty()) return true;
   gs::Image image;
-  if (!gs::ReadDisplay(&image)) return true;  // display off: nothing to show
+  if (!ReadWholeFrame(&g_weave, &image)) return true;  // display off: nothing to show
   char name[32];
   std::snprintf(name, sizeof(name), "frame_%06u.png", frame_number);
   return gs::WritePng((std::filesystem::path(g_dump_dir) / name).string(), image, error);

@@ -12,6 +12,7 @@
 #include "cri/audio_out.h"
 #include "cri/volume.h"
 #include "ee/memory.h"
+#include "ee/print.h"
 #include "frame_dump.h"
 #include "game/game_access.h"
 #include "game/game_main.h"
@@ -33,13 +34,14 @@ struct Options {
   std::string wav_file;     // --wav: the mixed audio as a WAV file (headless)
   bool window = false;      // --window: SDL2 window, audio device and live controllers
   bool stage = false;       // --stage: start one stage in place of the front end
+  bool verbose = false;     // --verbose (or GAME_VERBOSE): the console stand-ins' notes too
   host::StageStart stage_start;
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
-               "            [--wav FILE] [--window] [--stage S,A[,L]] [-- LAUNCHER-ARGS...]\n"
+               "            [--wav FILE] [--window] [--stage S,A[,L]] [--verbose] [-- LAUNCHER-ARGS...]\n"
                "  --data DIR          the disc: a folder with the program's modules and its volume\n"
                "  --frames N          end the game after N frames (default: run until it ends)\n"
                "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
@@ -49,7 +51,8 @@ void Usage(std::FILE* out) {
                "  --window            show the game in a window at the field rate, play its audio and take\n"
                "                      the keyboard and game controllers as its controllers\n"
                "  --stage S,A[,L]     start stage S, area A (local L, default 0) at once in place of the\n"
-               "                      title screens, print its end code when it is over and end the game\n");
+               "                      title screens, print its end code when it is over and end the game\n"
+               "  --verbose           also print the console stand-ins' notes (as GAME_VERBOSE=1 does)\n");
 }
 
 // Returns false (after a message) on a bad command line.
@@ -106,6 +109,8 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       opt->stage = true;
     } else if (a == "--window") {
       opt->window = true;
+    } else if (a == "--verbose") {
+      opt->verbose = true;
     } else if (a == "--memcard") {
       const char* v = value("--memcard");
       if (!v) return false;
@@ -138,7 +143,9 @@ void LauncherExit(int status) { g_exit_status = status; }
 int main(int argc, char** argv) {
   ee::InitAddressSpace();
   Options opt;
+  if (const char* v = std::getenv("GAME_VERBOSE")) opt.verbose = *v != '\0' && std::strcmp(v, "0") != 0;
   if (!ParseArgs(argc, argv, &opt)) return 2;
+  ee::SetVerbose(opt.verbose);
   // The data folder is the disc: the volume image the game mounts is found inside it.
   if (!opt.data_dir.empty()) {
     struct stat st {};

@@ -1,13 +1,16 @@
-// The window mode: presentation of the displayed picture through an SDL renderer and a
-// streaming texture at every v-blank, v-blanks paced to the host clock, live controllers with
-// rumble, and the end of the game asked for when the window closes.
+// The window mode: presentation of the displayed picture (as whole frames) through an SDL
+// renderer and a streaming texture at every v-blank, v-blanks paced to the host clock, live
+// controllers with rumble, and the end of the game asked for when the window closes.
 #include "sdl_window.h"
+
+#include <strings.h>
 
 #include <vector>
 
 #include "game/game_access.h"
 #include "gs/gs.h"
 #include "iop/libpad.h"
+#include "whole_frame.h"
 
 namespace host {
 
@@ -38,6 +41,8 @@ constexpr u64 kNtscMilliHz = 59940;
 constexpr u64 kPalMilliHz = 50000;
 // Behind by more than this many fields, the pacing starts again from now instead of hurrying.
 constexpr u64 kMaxLagFields = 4;
+// SDL's video drivers that show nothing: SDL falls back to them when no display can be reached.
+constexpr const char* kUnseenDrivers[] = {"offscreen", "dummy", "evdev"};
 // Each rumble lasts a little longer than a field, so it holds until the next v-blank renews it.
 constexpr u32 kRumbleMs = 100;
 
@@ -48,19 +53,31 @@ struct Window {
   int vblank = 0;
   bool live = false;
   bool subsystems = false;
-  u64 next_field = 0;  // host nanoseconds of the next field's end
+  FieldPacer pacer;
+  FieldWeave weave;
   gs::Image picture;
   LiveInputSource source;
   LiveInputEvents events{&source};
 };
 Window* g_window = nullptr;
 
-u64 NowNanos() {
-  return SDL_GetPerformanceCounter() * 1000000000ull / SDL_GetPerformanceFrequency();
+// SDL's performance counter (on Linux, nanoseconds of the monotonic clock since boot).
+struct SdlClock final : HostClock {
+  u64 Counter() override { return SDL_GetPerformanceCounter(); }
+  u64 Frequency() override { return SDL_GetPerformanceFrequency(); }
+  void Delay(u32 ms) override { SDL_Delay(ms); }
+};
+
+// True for an SDL video driver that shows nothing (null: none started).
+bool ShowsNothing(const char* driver) {
+  if (!driver) return true;
+  for (const char* unseen : kUnseenDrivers)
+    if (strcasecmp(driver, unseen) == 0) return true;
+  return false;
 }
 
 void Present(Window& w) {
-  const bool shown = gs::ReadDisplay(&w.picture) && w.picture.width > 0 && w.picture.height > 0;
+  const bool shown = ReadWholeFrame(&w.weave, &w.picture) && w.picture.width > 0 && w.picture.height > 0;
   PresentPicture(w.renderer, &w.stage, shown ? &w.picture : nullptr);
 }
 
@@ -73,26 +90,14 @@ void Rumble(Window& w) {
   }
 }
 
-// Waits until the host clock reaches the end of this field.
-void Pace(Window& w) {
-  const u64 period = FieldNanos(ee::GetVideoMode());
-  const u64 now = NowNanos();
-  if (w.next_field == 0 || now > w.next_field + kMaxLagFields * period) w.next_field = now;
-  for (u64 t = NowNanos(); t < w.next_field; t = NowNanos()) {
-    const u64 left = w.next_field - t;
-    // Sleep to within a millisecond, then spin out the rest.
-    if (left > 2000000) SDL_Delay(static_cast<u32>(left / 1000000 - 1));
-  }
-  w.next_field += period;
-}
-
 void OnVBlank(void* arg) {
   Window& w = *static_cast<Window*>(arg);
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleHostEvent(w.events, e);
   Present(w);
   if (w.live) Rumble(w);
-  Pace(w);
+  SdlClock clock;
+  w.pacer.Pace(clock, FieldNanos(ee::GetVideoMode()));
 }
 
 }  // namespace
@@ -118,6 +123,26 @@ SDL_Rect FitPicture(u32 pic_w, u32 pic_h, int win_w, int win_h) {
 u64 FieldNanos(ee::VideoMode mode) {
   const u64 milli_hz = mode == ee::VideoMode::kPal ? kPalMilliHz : kNtscMilliHz;
   return 1000000000000ull / milli_hz;
+}
+
+u64 CounterNanos(u64 counter, u64 frequency) {
+  if (frequency == 0) return 0;
+  // The product needs up to 94 bits: a 64-bit one wraps within 18.5 s of a nanosecond counter.
+  return static_cast<u64>(static_cast<unsigned __int128>(counter) * 1000000000u / frequency);
+}
+
+void FieldPacer::Pace(HostClock& clock, u64 period) {
+  const u64 frequency = clock.Frequency();
+  const auto now = [&] { return CounterNanos(clock.Counter(), frequency); };
+  const u64 start = now();
+  if (!started_ || start > next_field_ + kMaxLagFields * period) next_field_ = start;
+  started_ = true;
+  for (u64 t = now(); t < next_field_; t = now()) {
+    const u64 left = next_field_ - t;
+    // Sleep to within a millisecond, then spin out the rest.
+    if (left > 2000000) clock.Delay(static_cast<u32>(left / 1000000 - 1));
+  }
+  next_field_ += period;
 }
 
 int LiveInputEvents::Attach(SDL_JoystickID id, SDL_GameController* pad) {
@@ -231,6 +256,12 @@ bool OpenGameWindow(bool live, std::string* error) {
   const u32 systems = SDL_INIT_VIDEO | (live ? SDL_INIT_GAMECONTROLLER : 0);
   if (SDL_InitSubSystem(systems) != 0) {
     *error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  // A window nobody sees would run for ever with live controllers nobody can press.
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    *error = "no display could be reached (neither X11 nor Wayland): cannot show the window";
+    SDL_QuitSubSystem(systems);
     return false;
   }
   Window* w = new Window;

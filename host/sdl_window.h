@@ -32,6 +32,29 @@ void PresentPicture(SDL_Renderer* renderer, PictureStage* stage, const gs::Image
 // Host nanoseconds of one field: 59.94 Hz, or 50 Hz in the 50 Hz mode.
 u64 FieldNanos(ee::VideoMode mode);
 
+// The host clock the window paces by: a tick counter with its ticks per second, and a sleep.
+struct HostClock {
+  virtual ~HostClock() = default;
+  virtual u64 Counter() = 0;
+  virtual u64 Frequency() = 0;
+  virtual void Delay(u32 ms) = 0;
+};
+// Nanoseconds of `counter` ticks at `frequency` ticks per second, rounded down, for every
+// counter value (0 for a zero frequency).
+u64 CounterNanos(u64 counter, u64 frequency);
+
+// Paces v-blanks to the host clock: each Pace waits until the end of the current field, and the
+// next field ends one period later. Behind by more than a few fields, it starts again from now
+// instead of hurrying.
+class FieldPacer {
+ public:
+  void Pace(HostClock& clock, u64 period);
+
+ private:
+  bool started_ = false;
+  u64 next_field_ = 0;  // host nanoseconds of the current field's end
+};
+
 // Host events into the live controllers: keys to port 0's keyboard keys, the first controller to
 // port 0, a second one to port 1; a controller's arrival plugs its port, its removal unplugs it
 // (the keyboard keeps port 0 plugged). The end is asked for by a quit or window-close event.
@@ -61,7 +84,8 @@ class LiveInputEvents {
 void HandleHostEvent(LiveInputEvents& events, const SDL_Event& e);
 
 // Opens the window (and the game-controller subsystem when `live` is set: the live source
-// becomes libpad's) and hooks the v-blank. False with the reason when SDL cannot give a window.
+// becomes libpad's) and hooks the v-blank. False with the reason when SDL cannot give a window,
+// or only one nobody sees (no display could be reached).
 bool OpenGameWindow(bool live, std::string* error);
 // Unhooks the v-blank, stops the rumble and closes the window.
 void CloseGameWindow();

@@ -377,6 +377,16 @@ int ROFS_ChangeDir(const char* path) {
 
 // ---- Files ----
 
+namespace cri {
+bool OnVolume(const char* name) {
+  if (name == nullptr || !g.started || !g.adxf_rofs) return false;
+  std::string_view rest;
+  Device* d = DeviceOf(name, &rest);
+  u32 node = 0;
+  return d != nullptr && Resolve(*d, d->cur_dir, rest, &node) == ROFS_ERR_OK && !d->volume->nodes[node].dir;
+}
+}  // namespace cri
+
 ADXF ADXF_Open(const char* name, void* dir) {
   const std::string shown = name ? name : "(null)";
   int code = 0;

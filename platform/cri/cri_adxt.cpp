@@ -2,6 +2,7 @@
 // start of the work area), files read ahead from the disc volume and decoded with FFmpeg, and
 // the two middleware hooks: the per-frame server that reads, decodes ahead and moves statuses
 // on, and the v-blank work that plays one field of every stream and movie into the mix.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cri/adxt.h"
+#include "cri/volume.h"
 #include "cri_media.h"
 #include "ee/memory.h"
 #include "gs/libgraph.h"
@@ -37,6 +39,8 @@ constexpr u32 kFirstBuffer = cri::kOutputRate / 10;
 constexpr u32 kDecodeAhead = cri::kOutputRate / 4;
 
 AdxtPlayer g_players[kAdxtMaxHandles];
+// Streams found missing from the disc: each is said once from ADXT_Init to ADXT_Finish.
+std::vector<std::string> g_missing;
 AdxErrFunc g_err_fn = nullptr;
 void* g_err_obj = nullptr;
 std::string g_dvd_root;
@@ -49,11 +53,12 @@ void Release(AdxtPlayer* p) {
   p->stream.Close();
 }
 
+// Ends the stream in the error status; `line` (when not empty) goes to the error function.
 void Fail(AdxtPlayer* p, int err, const std::string& line) {
   Release(p);
   p->stat = ADXT_STAT_ERROR;
   p->err = err;
-  cri::ReportError(g_err_fn, g_err_obj, line);
+  if (!line.empty()) cri::ReportError(g_err_fn, g_err_obj, line);
 }
 
 bool HostName(const char* name) {
@@ -129,12 +134,13 @@ void ServeStream(AdxtPlayer* p) {
 
 }  // namespace
 
-void ADXT_Init() {}
+void ADXT_Init() { g_missing.clear(); }
 
 void ADXT_Finish() {
   for (AdxtPlayer& p : g_players) {
     if (p.used) ADXT_Destroy(&p);
   }
+  g_missing.clear();
   g_err_fn = nullptr;
   g_err_obj = nullptr;
 }
@@ -188,7 +194,15 @@ void ADXT_StartFname(ADXT adxt, const char* fname) {
     return;
   }
   if (!adxt->stream.Open(adxt->name.c_str(), adxt->read_buffer, kAdxtReadSectors)) {
-    Fail(adxt, ADXT_ERR_OPEN, "ADXT: cannot open '" + adxt->name + "'.");
+    if (cri::OnVolume(adxt->name.c_str())) {
+      Fail(adxt, ADXT_ERR_OPEN, "ADXT: cannot open '" + adxt->name + "'.");
+      return;
+    }
+    // A stream the disc does not carry (the demo disc leaves the music out) plays nothing; said
+    // the first time only.
+    const bool said = std::find(g_missing.begin(), g_missing.end(), adxt->name) != g_missing.end();
+    if (!said) g_missing.push_back(adxt->name);
+    Fail(adxt, ADXT_ERR_OPEN, said ? "" : "ADXT: '" + adxt->name + "' is not on the disc: it stays silent.");
     return;
   }
   adxt->stat = ADXT_STAT_DECINFO;

@@ -1,5 +1,5 @@
-// The demo-disc launcher stand-in: parameters from `name=value` words, the end code printed and
-// the process ended with the status of the run.
+// The demo-disc launcher stand-in: parameters from `name=value` words, the end code noted (with
+// --verbose) and the process ended with the status of the run.
 #include "launcher/launcher.h"
 
 #include <cerrno>
@@ -46,7 +46,7 @@ void LauncherStart(int argc, char** argv, u32* const results[kLauncherResults]) 
 void LauncherEnd(int code) {
   g_last_code = code;
   g_last_status = g_start_failed ? 1 : 0;
-  scePrintf("launcher: the game ended with code %d\n", code);
+  ee::Note("launcher: the game ended with code %d\n", code);
   if (g_exit_hook) {
     g_exit_hook(g_last_status);
     return;

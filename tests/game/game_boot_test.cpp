@@ -90,7 +90,8 @@ TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
   EXPECT_EQ(r.modules, modules);
   EXPECT_EQ(iop::IopRebootCount(), 1u);
   EXPECT_EQ(iop::CdMediaMode(), 2);
-  EXPECT_NE(r.output.find("launcher: the game ended with code 5"), std::string::npos);
+  // The launcher's note of the end code is verbose output only.
+  EXPECT_EQ(r.output.find("launcher:"), std::string::npos) << r.output;
 }
 
 TEST(GameBoot, TheStreamPlayerOwnsTheFrameWaitAndTheScreenShowsItsClearColour) {

@@ -275,6 +275,29 @@ TEST_F(AdxStream, FailuresGiveTheErrorStatusAndOneLine) {
   }
 }
 
+// A stream the disc does not carry is said once, as such; a file on the disc that cannot be
+// opened is said every time.
+TEST_F(AdxStream, AStreamNotOnTheDiscIsSaidOnceAndAFailedOpenEveryTime) {
+  disc_->Put("tone.adx", mediafix::BuildAdx(mediafix::Tone(48000, 2, 24000, 440.0, 8000), 2, 48000));
+  ASSERT_TRUE(disc_->Mount());
+  ADXT h = Create();
+  for (int i = 0; i < 3; ++i) {
+    ADXT_StartFname(h, "BGM01_00_00E.ADX");
+    EXPECT_EQ(ADXT_GetStat(h), ADXT_STAT_ERROR);
+    EXPECT_EQ(ADXT_GetErrCode(h), ADXT_ERR_OPEN);
+  }
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "ADXT: 'BGM01_00_00E.ADX' is not on the disc: it stays silent.");
+  g_errors.clear();
+  for (int i = 0; i < 2; ++i) {
+    cri::FailNext(cri::Call::kOpen, 0);
+    ADXT_StartFname(h, "tone.adx");
+    EXPECT_EQ(ADXT_GetStat(h), ADXT_STAT_ERROR);
+  }
+  EXPECT_EQ(g_errors, std::vector<std::string>(2, "ADXT: cannot open 'tone.adx'."));
+  ADXT_Destroy(h);
+}
+
 // A volume read error also ends in status 6.
 TEST_F(AdxStream, ReadErrorGivesTheErrorStatus) {
   disc_->Put("tone.adx", mediafix::BuildAdx(mediafix::Tone(48000, 2, 24000, 440.0, 8000), 2, 48000));

@@ -67,6 +67,28 @@ TEST(EeMemoryDeathTest, StackOverflowStopsAtTheGuardPage) {
   EXPECT_DEATH(Deep(0), "EE stack overflow");
 }
 
+// Three levels of 32 KB frames, each touching its lowest byte first: more than a 72 KB stack
+// holds, and the third frame lies wholly below a one-page guard unless the frame's pages are
+// probed as it is made.
+__attribute__((noinline)) int WideFrames(int n) {
+  volatile u8 frame[32 * 1024];
+  // An index the compiler cannot know keeps the whole array in the frame.
+  const int low = n & (32 * 1024 - 1);
+  frame[low] = static_cast<u8>(n);
+  if (n >= 2) return frame[low];
+  return WideFrames(n + 1) + frame[low];
+}
+
+TEST(EeMemoryDeathTest, AFrameWiderThanTheGuardPageStopsThereToo) {
+  // A stack of its own (from another thread), so its size is known: without the probes the third
+  // frame writes into the arena below the guard and the call returns.
+  const auto overflow = [] {
+    std::thread t([] { ee::RunOnEeStack([] { WideFrames(0); }, 72 * 1024); });
+    t.join();
+  };
+  EXPECT_DEATH(overflow(), "EE stack overflow");
+}
+
 TEST(EeMemory, StackLeavesTheArenaAsItFoundIt) {
   const std::size_t before = ee::ArenaBytesInUse();
   bool ran = false;

@@ -1,4 +1,5 @@
-// The kernel's console print: formatting, the answer, long texts and the capture hook.
+// The kernel's console print: formatting, the answer, long texts and the capture hook; the
+// stand-ins' notes behind the verbose switch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,19 @@ TEST(EePrint, WithoutCaptureTheTextGoesToStandardOutput) {
   testing::internal::CaptureStdout();
   scePrintf("to the console %d\n", 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "to the console 1\n");
+}
+
+TEST(EePrint, StandInNotesAreDroppedUnlessVerbose) {
+  Captured().clear();
+  ee::SetConsoleCapture([](const char* text) { Captured() += text; });
+  EXPECT_FALSE(ee::Verbose());
+  EXPECT_EQ(ee::Note("quiet %d\n", 1), 0);
+  ee::SetVerbose(true);
+  EXPECT_EQ(ee::Note("heard %d\n", 2), 8);
+  ee::SetVerbose(false);
+  EXPECT_EQ(ee::Note("quiet %d\n", 3), 0);
+  ee::SetConsoleCapture(nullptr);
+  EXPECT_EQ(Captured(), "heard 2\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cri/volume.h"
+#include "ee/print.h"
 #include "iop/loadfile.h"
 #include "iop/sif.h"
 #include "launcher/launcher.h"
@@ -47,6 +48,23 @@ TEST(Launcher, EndExitsWithTheStatusOfTheRun) {
   launcher::ReportStartUpFailed();
   LauncherEnd(5);
   EXPECT_EQ(status, 1);
+  launcher::Reset();
+  launcher::SetExitHook(nullptr);
+}
+
+TEST(Launcher, EndNotesItsCodeOnlyInVerboseOutput) {
+  static std::string console;
+  launcher::SetExitHook([](int) {});
+  ee::SetConsoleCapture([](const char* text) { console += text; });
+  console.clear();
+  launcher::Reset();
+  LauncherEnd(5);
+  EXPECT_EQ(console, "");
+  ee::SetVerbose(true);
+  LauncherEnd(5);
+  ee::SetVerbose(false);
+  EXPECT_EQ(console, "launcher: the game ended with code 5\n");
+  ee::SetConsoleCapture(nullptr);
   launcher::Reset();
   launcher::SetExitHook(nullptr);
 }

@@ -48,9 +48,9 @@ bool ReadPng(const fs::path& path, Picture* out) {
   return ok;
 }
 
-// Runs a program with its output to `log`; answers its exit status (-1 when it did not run or
-// was ended by a signal).
-int Spawn(const std::vector<std::string>& words, const fs::path& log) {
+// Runs a program with its output to `log` and the environment `env` (null: this one); answers
+// its exit status (-1 when it did not run or was ended by a signal).
+int Spawn(const std::vector<std::string>& words, const fs::path& log, char** env = environ) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -59,7 +59,7 @@ int Spawn(const std::vector<std::string>& words, const fs::path& log) {
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
@@ -139,6 +139,36 @@ bool Differs(const unsigned char* a, const unsigned char* b) {
   return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
 }
 
+// This environment without the variables that name a display.
+std::vector<std::string> WithoutDisplay() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("WAYLAND_DISPLAY=", 0) == 0 || var.rfind("SDL_VIDEODRIVER=", 0) == 0)
+      continue;
+    env.push_back(var);
+  }
+  return env;
+}
+
+TEST(WindowWithoutDisplay, IsRefusedWithExitStatus2) {
+  char pattern[] = "/tmp/demo_window_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const fs::path work(made);
+  std::vector<std::string> vars = WithoutDisplay();
+  std::vector<char*> env;
+  for (std::string& v : vars) env.push_back(v.data());
+  env.push_back(nullptr);
+  // Without the refusal the game runs in a window nobody sees; the frame cap ends it then.
+  const int status = Spawn({GAME_PATH, "--window", "--frames", "3"}, work / "game.log", env.data());
+  const std::string log = ReadText(work / "game.log");
+  EXPECT_EQ(status, 2) << log;
+  EXPECT_NE(log.find("no display could be reached"), std::string::npos) << log;
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
 class DemoSmoke : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -198,6 +228,35 @@ TEST_F(DemoSmoke, NoFileRequestFails) {
     EXPECT_EQ(line.find("file load failed"), std::string::npos) << line;
     EXPECT_EQ(line.find("could not be loaded"), std::string::npos) << line;
     EXPECT_EQ(line.find("File Open FAILED"), std::string::npos) << line;
+  }
+}
+
+// The console stand-ins keep their notes for --verbose; music the demo disc leaves out is said
+// once per file, as such.
+TEST_F(DemoSmoke, TheRunIsQuietAndSaysOnceWhatTheDiscLeavesOut) {
+  ASSERT_NE(log_, nullptr);
+  EXPECT_EQ(log_->find("launcher:"), std::string::npos) << *log_;
+  EXPECT_EQ(log_->find("cannot open"), std::string::npos) << *log_;
+  for (const char* name : {"BGM01_00_00E.ADX", "BGM01_00_00T.ADX"}) {
+    const std::string line = std::string("ADXT: '") + name + "' is not on the disc: it stays silent.\n";
+    const std::size_t at = log_->find(line);
+    EXPECT_NE(at, std::string::npos) << *log_;
+    if (at != std::string::npos) {
+      EXPECT_EQ(log_->find(line, at + 1), std::string::npos) << *log_;
+    }
+  }
+}
+
+// The opening shot holds still (frames 62 to 183 of the run) while the game draws each field with
+// its own half-line offset: as whole frames, its pictures are all the same.
+TEST_F(DemoSmoke, TheStillOpeningShotStandsStill) {
+  ASSERT_NE(work_, nullptr);
+  Picture first;
+  ASSERT_TRUE(ReadPng(Frame(80), &first)) << Frame(80);
+  for (int f = 81; f <= 160; ++f) {
+    Picture later;
+    ASSERT_TRUE(ReadPng(Frame(f), &later)) << Frame(f);
+    EXPECT_TRUE(later.rgba == first.rgba) << "frame " << f << " differs from frame 80";
   }
 }
 

@@ -20,6 +20,10 @@ int MountVolumeAt(const char* dev, const std::string& path, std::string* error =
 // Reason of the last refused mount ("" after a successful one).
 const std::string& LastMountError();
 
+// True when `name` is a file on its device (the default device when the name gives none), looked
+// up from the device's current directory as ADXF_Open looks it up.
+bool OnVolume(const char* name);
+
 // The volume-layer calls whose failure a test can inject.
 enum class Call { kInit, kAddVol, kOpen, kLoadDir, kSetDir, kChangeDir };
 // The next `times` calls of `call` fail with `code` (ADXF_Open with null, whatever the code).

@@ -1,8 +1,8 @@
 // The demo-disc launcher's start and end functions. Models the launcher interface of a demo
 // disc: the start function hands the game the launcher's eight parameters (here `name=value`
 // words of the command line), the end function takes the game's result code and restarts the
-// launcher; here it prints the code and ends the process, with exit status 0 after a completed
-// run and 1 after a failed start-up.
+// launcher; here it notes the code (verbose output only) and ends the process, with exit status
+// 0 after a completed run and 1 after a failed start-up.
 #pragma once
 #include "ee/types.h"
 
@@ -14,7 +14,7 @@ extern const char* const kLauncherResultNames[kLauncherResults];
 // Fills each non-null result from a `name=value` argument (decimal or 0x hexadecimal), 0 when
 // the argument is not given or its value is not a number.
 void LauncherStart(int argc, char** argv, u32* const results[kLauncherResults]);
-// Prints the result code and ends the process (through the exit hook when one is set).
+// Notes the result code (ee::Note) and ends the process (through the exit hook when one is set).
 void LauncherEnd(int code);
 
 namespace launcher {
