@@ -274,10 +274,10 @@ TEST_F(McLibTest, AFreeLimitCapsTheReportedSpaceAndTheWrites) {
   EXPECT_EQ(Free(), 0);
   EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/b", SCE_RDWR | SCE_CREAT)), sceMcResFullDevice);
   iop::McSetFreeLimit(0, -1);
-  EXPECT_EQ(Free(), before - 2 - 2);
+  EXPECT_EQ(Free(), before - 1 - 2 - 2);  // the root's new entry, the folder of 3 entries, the file
   iop::McSetFreeLimit(0, 10);
   iop::McClearFaults(0);
-  EXPECT_EQ(Free(), before - 2 - 2);
+  EXPECT_EQ(Free(), before - 1 - 2 - 2);
 }
 
 TEST_F(McLibTest, DirectoryListingsAndDeletes) {
