@@ -193,7 +193,9 @@ void MemoryCardAccessor::Main() {
     }
   }
   if (CheckUserStatus(MCAC_JOB) && _RunJob() == 0) ResetUserStatus(MCAC_JOB);
-  if (!CheckUserStatus(MCAC_JOB)) MainUser();
+  // A job that ended on a notice or question has it answered before the flow goes on: a message
+  // the flow opened now would replace it, and its open bit would never clear.
+  if (!CheckUserStatus(MCAC_JOB | MCAC_NOTICE | MCAC_QUESTION)) MainUser();
 }
 
 // ---- messages and requests ----

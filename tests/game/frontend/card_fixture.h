@@ -24,14 +24,14 @@ namespace gametest {
 inline fixture::ByteVec IconBytes(int i, size_t size) { return fixture::ByteVec(size, static_cast<u8>('N' + i)); }
 inline constexpr size_t kIconSizes[3] = {300, 200, 100};
 
-inline bootfix::BootDisc CardDisc() {
+inline bootfix::BootDisc CardDisc(bool icons = true) {
   bootfix::BootDisc disc;
-  bdafix::Archive icons;
-  icons.Stored("icon_NOR.ico", IconBytes(0, kIconSizes[0]));
-  icons.Stored("icon_COP.ico", IconBytes(1, kIconSizes[1]));
-  icons.Stored("icon_DEL.ico", IconBytes(2, kIconSizes[2]));
-  fixture::ByteVec image = icons.Build();
-  disc.volume_files.emplace_back("saveicon.bda", std::vector<unsigned char>(image.begin(), image.end()));
+  bdafix::Archive archive;
+  archive.Stored("icon_NOR.ico", IconBytes(0, kIconSizes[0]));
+  archive.Stored("icon_COP.ico", IconBytes(1, kIconSizes[1]));
+  archive.Stored("icon_DEL.ico", IconBytes(2, kIconSizes[2]));
+  fixture::ByteVec image = archive.Build();
+  if (icons) disc.volume_files.emplace_back("saveicon.bda", std::vector<unsigned char>(image.begin(), image.end()));
   disc.omit_resources.push_back("sysmes_e.sot");
   fixture::ByteVec texts = sotfix::Table({{'E', 1, "Yes"},
                                           {'E', 2000000 + 0x50, "text E"},
@@ -72,7 +72,9 @@ enum class Answer { kOk, kYes, kNo, kNone };
 class CardScreen {
  public:
   // The game's start resets the stand-in's input: the pad goes in after it.
-  explicit CardScreen(bool formatted = true) : card(formatted), run(CardDisc()) { iop::SetInputSource(&pad); }
+  explicit CardScreen(bool formatted = true, bool icons = true) : card(formatted), run(CardDisc(icons)) {
+    iop::SetInputSource(&pad);
+  }
 
   // Taps buttons for one frame, then one frame released.
   void Tap(u32 buttons) {

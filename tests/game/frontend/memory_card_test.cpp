@@ -102,6 +102,12 @@ TEST(MemoryCardFlows, StartUpLoadAndMakeFlows) {
        {{0x60046, {Answer::kYes}}},
        {0x10034, 0x60046, 0x49, 0x1004A, 0x1004B},
        made},
+      {"writing the new save fails: the notice, then the last question",
+       true,
+       [](CardScreen&) { iop::McInjectFault(0, iop::McFault::kWriteError); },
+       {{0x60046, {Answer::kYes}}, {0x60051, {Answer::kYes}}},
+       {0x10034, 0x60046, 0x49, 0x1004C, 0x60051},
+       [](CardScreen&) { EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u); }},
       {"under 370 KB free without a save",
        true,
        [](CardScreen&) { iop::McSetFreeLimit(0, MCAC_NEED_FREE_KB - 1); },
@@ -170,6 +176,17 @@ TEST(MemoryCardFlows, NoCardNoticeClosesItselfWhenACardIsInserted) {
   EXPECT_TRUE(s.Drive(task, 6000));
   const std::vector<u32> shown = {0x10032, 0x10034, 0x60046, 0x49, 0x1004A, 0x1004B};
   EXPECT_EQ(s.shown, shown);
+}
+
+TEST(MemoryCardFlows, WithoutTheIconArchiveASaveCannotBeMadeAndTheFlowGoesOn) {
+  CardScreen s(true, false);
+  ASSERT_TRUE(s.run.started());
+  s.answers[0x60046] = {Answer::kYes};
+  s.answers[0x60051] = {Answer::kYes};
+  EXPECT_TRUE(s.Drive(new Autoload(s.run.root()), 6000));
+  const std::vector<u32> shown = {0x10034, 0x60046, 0x49, 0x1004C, 0x60051};
+  EXPECT_EQ(s.shown, shown);
+  EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
 }
 
 TEST(MemoryCardFlows, TheLoadingNoteStaysAtLeastSeventyFrames) {
