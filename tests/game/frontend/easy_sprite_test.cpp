@@ -136,6 +136,32 @@ TEST_F(Sprites, EdgeCases) {
          EXPECT_EQ(corner.z, -2.0f);  // the cell's depth plus the sprite's -1.0
          EXPECT_EQ(s.GetDrawRect(99, &corner, &w, &h), 0);
        }},
+      {"sprite scale about the sprite centre, then the sprite offset; colours multiply",
+       [](Sprites*, DrawEasySprite& s) {
+         TexpCell c = GreyCell(100, 50, 40, 20);
+         c.vertex.col = {255, 128, 255, 64};
+         const u32 id = s.AddCell(&c, 3, 1);
+         s.SetScale(2.0f, 0.5f, SPRITE_ALL);
+         s.SetCentre(80.0f, 40.0f, SPRITE_ALL);
+         s.SetPosition(10.0f, 5.0f, SPRITE_ALL);
+         s.SetColor({128, 255, 128, 255}, SPRITE_ALL);
+         VdPolygonVertex corner;
+         f32 w, h;
+         ASSERT_EQ(s.GetDrawRect(id, &corner, &w, &h), 1);
+         EXPECT_EQ(corner.x, 80.0f - 2.0f * (80.0f - 100.0f) + 10.0f);
+         EXPECT_EQ(corner.y, 40.0f - 0.5f * (40.0f - 50.0f) + 5.0f);
+         EXPECT_EQ(w, 80.0f);
+         EXPECT_EQ(h, 10.0f);
+         EXPECT_TRUE(SameColour(corner.col, {128, 128, 128, 64}));  // 255 x 128 / 255, 128 x 255 / 255, ...
+         s.SetPosition(300.0f, 200.0f, id);  // a cell's own corner
+         s.SetScale(1.0f, 1.0f, SPRITE_ALL);
+         s.GetDrawRect(id, &corner, &w, &h);
+         EXPECT_EQ(corner.x, 310.0f);
+         EXPECT_EQ(corner.y, 205.0f);
+         s.SetPosition(0.0f, 0.0f, id + 5);  // no such cell: nothing changes
+         s.GetDrawRect(id, &corner, &w, &h);
+         EXPECT_EQ(corner.x, 310.0f);
+       }},
       {"a cell on a surface without size gets finite coordinates and is not drawn",
        [](Sprites* t, DrawEasySprite& s) {
          TexpCell c = GreyCell(100, 100);
