@@ -96,6 +96,12 @@ class CardScreen {
   // opens and answering it: the script's next answer for that word (or its action), else OK for
   // a notice and nothing for the rest. Answers whether the task ended.
   bool Drive(MemoryCardAccessor* task, u32 limit) {
+    testing::internal::CaptureStdout();
+    const bool ended = DriveQuietly(task, limit);
+    output += testing::internal::GetCapturedStdout();
+    return ended;
+  }
+  bool DriveQuietly(MemoryCardAccessor* task, u32 limit) {
     const u32 id = task->GetId();
     SysMsgWindow* w = task->GetWindow();
     u32 seen = w->GetRequestCount();
@@ -131,6 +137,7 @@ class CardScreen {
   std::map<u32, std::vector<Answer>> answers;
   std::map<u32, std::function<void()>> actions;  // done once, in place of an answer
   std::vector<u32> shown;
+  std::string output;  // printed while driven
   std::function<void(SysMsgWindow*)> each_frame;  // after each frame while the task lives
 };
 

@@ -186,6 +186,7 @@ TEST(MemoryCardFlows, WithoutTheIconArchiveASaveCannotBeMadeAndTheFlowGoesOn) {
   EXPECT_TRUE(s.Drive(new Autoload(s.run.root()), 6000));
   const std::vector<u32> shown = {0x10034, 0x60046, 0x49, 0x1004C, 0x60051};
   EXPECT_EQ(s.shown, shown);
+  EXPECT_NE(s.output.find("memory card: no icon archive saveicon.bda."), std::string::npos);
   EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
 }
 
@@ -211,7 +212,10 @@ struct JobRun {
   MemoryCardAccessor* acc = nullptr;
   JobRun() {
     acc = new MemoryCardAccessor(s.run.root());
-    EXPECT_TRUE(s.run.RunUntil([this] { return acc->CheckReady() != 0; }, 300));
+    testing::internal::CaptureStdout();
+    const bool ready = s.run.RunUntil([this] { return acc->CheckReady() != 0; }, 300);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ready);
   }
   // Runs a job to its end, answering as the script says.
   int Job(u32 n) {

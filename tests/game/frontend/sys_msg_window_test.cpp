@@ -17,7 +17,11 @@ class MessageWindow : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(screen.run.started());
     window = new SysMsgWindow(screen.run.root());
-    ASSERT_TRUE(screen.run.RunUntil([this] { return window->CheckReady() != 0; }, 200));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ready = screen.run.RunUntil([this] { return window->CheckReady() != 0; }, 200);
+    output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ready);
   }
   void Open(u32 word) {
     window->SetMessageRequest(word);
@@ -42,13 +46,22 @@ class MessageWindow : public testing::Test {
 
   CardScreen screen;
   SysMsgWindow* window = nullptr;
+  std::string output;  // printed while the window prepared
 };
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 TEST_F(MessageWindow, GoesOnWithoutItsPictures) {
   // The volume has no "sysmes.bda": the failed load ends the wait, and the window has no sprites.
   EXPECT_EQ(window->GetWindowSprite(), nullptr);
   EXPECT_EQ(window->GetButtonSprite(), nullptr);
   EXPECT_EQ(window->GetPhase(), SYSMSG_PHASE_IDLE);
+  EXPECT_EQ(Count(output, "file load failed: SYSMES.BDA."), 1u);
+  EXPECT_EQ(Count(output, "system message window: no picture archive sysmes.bda."), 1u);
 }
 
 TEST_F(MessageWindow, QuestionsAnswerAfterTheFifteenFrameClose) {
