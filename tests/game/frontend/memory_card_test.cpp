@@ -11,6 +11,7 @@
 
 #include "card_fixture.h"
 #include "game/game_access.h"
+#include "game/game_main.h"
 
 namespace {
 
@@ -188,6 +189,24 @@ TEST(MemoryCardFlows, WithoutTheIconArchiveASaveCannotBeMadeAndTheFlowGoesOn) {
   EXPECT_EQ(s.shown, shown);
   EXPECT_NE(s.output.find("memory card: no icon archive saveicon.bda."), std::string::npos);
   EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+}
+
+TEST(MemoryCardFlows, TheMainTasksAutoLoadModeAppliesTheLoadedBlock) {
+  CardScreen s;
+  ASSERT_TRUE(s.run.started());
+  SystemData d = CardBlock();
+  d.status |= SYSDAT_DEBUG_SPELL;
+  PutSave(s, Bytes(d));
+  auto* main = new MainTask(s.run.root());
+  main->SetMode(MAIN_MODE_AUTOLOAD);
+  testing::internal::CaptureStdout();
+  const bool next = s.run.RunUntil([main] { return main->GetMode() == MAIN_MODE_LOGO; }, 3000);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(next);
+  EXPECT_EQ(GetPointerToGameSys()->total_time, 777u);
+  EXPECT_EQ(CheckSysDatStatus(SYSDAT_DEBUG_BITS), 0u);  // applied: development switches off
+  EXPECT_NE(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+  main->Kill();
 }
 
 TEST(MemoryCardFlows, TheLoadingNoteStaysAtLeastSeventyFrames) {
