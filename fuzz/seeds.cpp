@@ -557,6 +557,37 @@ void EventScripts() {
   Write("event_script", "empty_event", evdfix::File(small));
 }
 
+// System data blocks as a card holds them: all zero, a played game's block, and one that breaks
+// the rules (a button code of 12, a best record's seconds of 75).
+void SaveData() {
+  ByteVec zero(1024, 0);
+  Write("savedata", "zero", zero);
+  ByteVec played(1024, 0);
+  const u8 keys[8] = {3, 0, 2, 1, 5, 7, 8, 4};
+  std::memcpy(played.data() + 2, keys, 8);
+  played[15] = 0xA0;  // subtitles and stereo
+  played[16] = 1;
+  played[17] = 1;
+  played[18] = 0xF0;  // screen offset -16
+  played[20] = 2;
+  played[21] = 70;
+  played[23] = 23;
+  for (u32 i = 27; i < 27 + 128; i += 3) played[i] = 1;
+  for (u32 b = 0; b < 24; ++b) {
+    u8* area = played.data() + 160 + 12 * b;
+    area[0] = 59, area[2] = 59, area[4] = 99, area[6] = 3, area[8] = static_cast<u8>(b);
+    u8* crnt = played.data() + 448 + 24 * b;
+    crnt[4] = 99, crnt[5] = 59, crnt[6] = 59, crnt[7] = 99, crnt[8] = 8;
+    for (u32 i = 12; i < 20; ++i) crnt[i] = 2;
+    crnt[20] = 3, crnt[21] = 3, crnt[22] = 1, crnt[23] = 1;
+  }
+  Write("savedata", "played", played);
+  ByteVec bad = played;
+  bad[4] = 12;
+  bad[160 + 12 * 5 + 2] = 75;
+  Write("savedata", "bad", bad);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -584,6 +615,7 @@ int main(int argc, char** argv) {
     PlayerPackages();
     StageDefinitions();
     EventScripts();
+    SaveData();
   });
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "cri/adxt.h"
 #include "ee/kernel.h"
+#include "game/frontend/memory_card.h"
 #include "game/frontend/top_screens.h"
 #include "game/game_access.h"
 #include "game/logo_disp.h"

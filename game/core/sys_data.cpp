@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/game_system.h"
+#include "game/sequence/seq_sheet.h"
 #include "kaldo/kd_math.h"
 
 namespace {
@@ -18,8 +19,26 @@ constexpr SecretUnlock kSecretUnlocks[] = {
 constexpr u8 kUnlockLevelBlocks = 16;
 constexpr u8 kDefaultLevel = 1;
 constexpr u8 kDefaultPcNo = 0;
+constexpr u8 kDefaultLanguage = 1;
 
 void SetBit(u32& word, u32 bit, bool on) { word = on ? word | bit : word & ~bit; }
+}  // namespace
+
+namespace {
+bool LastBlockSound(u8 block) {
+  return block == 0 || PickUpSheetByBlockNo(block, DEF_SEQ_SHEET_NUM, _def_seqlist) != nullptr;
+}
+bool ScreenSound(s8 offset) { return offset >= -SYSDATA_SCREEN_LIMIT && offset <= SYSDATA_SCREEN_LIMIT; }
+bool AreaSound(const AreaRecord& r) { return r.min < 60 && r.sec < 60 && r.frac < 100 && r.rank < 4; }
+bool CrntSound(const CrntBlockRecord& r) {
+  if (r.over_limit > SYSDATA_CRNT_HOURS_MAX || r.min >= 60 || r.sec >= 60 || r.frac >= 100) return false;
+  if (r.item > SYSDATA_CRNT_ITEMS_MAX || r.rank > 3 || r.level > 3 || r.new_time > 1 || r.new_score > 1) return false;
+  const u8* flags = reinterpret_cast<const u8*>(r.item_entry);
+  for (size_t i = 0; i < sizeof r.item_entry; ++i) {
+    if (flags[i] > SYSDATA_CRNT_ITEM_FLAG_MAX) return false;
+  }
+  return true;
+}
 }  // namespace
 
 u32 CheckSystemDataSound(const SystemData& data) {
@@ -29,6 +48,22 @@ u32 CheckSystemDataSound(const SystemData& data) {
   }
   if (data.level >= SYSDATA_LEVEL_NUM) failed |= SYSDATA_BAD_LEVEL;
   if (data.pc_no >= SYSDATA_PC_NUM) failed |= SYSDATA_BAD_PC_NO;
+  if (data.lockon_mode >= SYSDATA_LOCKON_NUM) failed |= SYSDATA_BAD_LOCKON;
+  if (data.language >= SYSDATA_LANGUAGE_NUM) failed |= SYSDATA_BAD_LANGUAGE;
+  if (!ScreenSound(data.screen_h) || !ScreenSound(data.screen_v)) failed |= SYSDATA_BAD_SCREEN;
+  if (!LastBlockSound(data.last_block)) failed |= SYSDATA_BAD_LAST_BLOCK;
+  for (u8 block : data.clear_block) {
+    if (block >= SYSDATA_BLOCK_NUM) failed |= SYSDATA_BAD_CLEAR_BLOCK;
+  }
+  for (u8 owned : data.secret_item) {
+    if (owned > 1) failed |= SYSDATA_BAD_SECRET_ITEM;
+  }
+  for (const AreaRecord& r : data.area) {
+    if (!AreaSound(r)) failed |= SYSDATA_BAD_AREA_RECORD;
+  }
+  for (const CrntBlockRecord& r : data.crnt) {
+    if (!CrntSound(r)) failed |= SYSDATA_BAD_CRNT_RECORD;
+  }
   return failed;
 }
 
@@ -37,12 +72,29 @@ u32 RepairSystemData(SystemData& data) {
   if (failed & SYSDATA_BAD_KEY_CONFIG) std::memcpy(data.key_config, SYSDATA_DEFAULT_KEYS, sizeof data.key_config);
   if (failed & SYSDATA_BAD_LEVEL) data.level = kDefaultLevel;
   if (failed & SYSDATA_BAD_PC_NO) data.pc_no = kDefaultPcNo;
+  if (failed & SYSDATA_BAD_LOCKON) data.lockon_mode = 0;
+  if (failed & SYSDATA_BAD_LANGUAGE) data.language = kDefaultLanguage;
+  if (!ScreenSound(data.screen_h)) data.screen_h = 0;
+  if (!ScreenSound(data.screen_v)) data.screen_v = 0;
+  if (failed & SYSDATA_BAD_LAST_BLOCK) data.last_block = 0;
+  for (u8& block : data.clear_block) {
+    if (block >= SYSDATA_BLOCK_NUM) block = 0;
+  }
+  for (u8& owned : data.secret_item) {
+    if (owned > 1) owned = 0;
+  }
+  for (AreaRecord& r : data.area) {
+    if (!AreaSound(r)) r = AreaRecord{};
+  }
+  for (CrntBlockRecord& r : data.crnt) {
+    if (!CrntSound(r)) r = CrntBlockRecord{};
+  }
   return failed;
 }
 
 void GameSystem::_InitSystemData() {
   std::memset(&_sys, 0, sizeof _sys);
-  _sys.language = 1;
+  _sys.language = kDefaultLanguage;
   _sys.voice = 1;
   _sys.level = kDefaultLevel;
   _sys.pc_no = kDefaultPcNo;

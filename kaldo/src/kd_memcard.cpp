@@ -298,8 +298,11 @@ int ReadIssue(KdMcInfo* info) {
 int ReadAnswer(KdMcInfo* info, int* res) {
   KdMcProc& p = info->proc;
   if (p.old_phase == 5 && (*res == 0 || *res == -4)) return Fail(info, KD_MC_ERR_NOENTRY);
-  // A file shorter than the save expects is not the save: nothing is reported as read.
-  if (p.old_phase == 7 && *res >= 0 && *res < info->read_file_info.size) return Fail(info, KD_MC_ERR_NOENTRY);
+  // A file shorter or longer than the save expects (its size as listed in phase 5) is not the
+  // save: nothing is reported as read.
+  if (p.old_phase == 7 && *res >= 0 &&
+      (*res < info->read_file_info.size || p.table.FileSizeByte != static_cast<u32>(info->read_file_info.size)))
+    return Fail(info, KD_MC_ERR_NOENTRY);
   KeepHandle(p, *res);
   return kGoOn;
 }

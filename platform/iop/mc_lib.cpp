@@ -32,6 +32,7 @@ struct Slot {
   bool removed = false;
   bool exchanged = true;  // the first check after start-up reports a newly seen card
   bool full = false;
+  s64 free_limit = -1;    // clusters the card reports free at most (-1: no limit)
   bool write_error = false;
   u64 generation = 0;     // bumped whenever open files of the card must end
 };
@@ -246,7 +247,9 @@ u32 UsedClusters(int port) {
 u32 FreeClusters(int port) {
   if (g_mc.slot[port].full) return 0;
   u32 used = UsedClusters(port);
-  return used >= iop::kMcClusters ? 0 : iop::kMcClusters - used;
+  u32 free = used >= iop::kMcClusters ? 0 : iop::kMcClusters - used;
+  s64 limit = g_mc.slot[port].free_limit;
+  return limit >= 0 && static_cast<u64>(limit) < free ? static_cast<u32>(limit) : free;
 }
 
 bool WriteAll(int fd, const u8* data, size_t size) {
@@ -730,6 +733,11 @@ void McInjectFault(int port, McFault fault) {
   }
 }
 
+void McSetFreeLimit(int port, s64 clusters) {
+  if (port < 0 || port >= kMcPorts) return;
+  g_mc.slot[port].free_limit = clusters < 0 ? -1 : clusters;
+}
+
 void McClearFaults(int port) {
   if (port < 0 || port >= kMcPorts) return;
   Slot& s = g_mc.slot[port];
@@ -739,6 +747,7 @@ void McClearFaults(int port) {
   }
   s.full = false;
   s.write_error = false;
+  s.free_limit = -1;
 }
 
 void McReset() {

@@ -244,7 +244,40 @@ TEST_F(SysDataTest, CardBlockCheckFindsEachFailingField) {
          d.key_config[3] = 9;
          d.level = 3;
          d.pc_no = 2;
+         d.lockon_mode = 1;
+         d.language = 5;
+         d.screen_h = -16;
+         d.screen_v = 16;
+         d.last_block = 70;
+         d.clear_block[3] = 23;
+         d.secret_item[127] = 1;
+         d.area[23] = {59, 59, 99, 3, 0xFFFFFFFF};
+         d.crnt[23] = {0xFFFFFFFF, 99, 59, 59, 99, 8, {0x0202, 0x0202, 0x0202, 0x0202}, 3, 3, 1, 1};
        }, 0},
+      {"lock-on mode 2", [](SystemData& d) { d.lockon_mode = 2; }, SYSDATA_BAD_LOCKON},
+      {"text language 6", [](SystemData& d) { d.language = 6; }, SYSDATA_BAD_LANGUAGE},
+      {"screen offset 17", [](SystemData& d) { d.screen_h = 17; }, SYSDATA_BAD_SCREEN},
+      {"screen offset -17", [](SystemData& d) { d.screen_v = -17; }, SYSDATA_BAD_SCREEN},
+      {"last block without a sheet", [](SystemData& d) { d.last_block = 69; }, SYSDATA_BAD_LAST_BLOCK},
+      {"last block past the list", [](SystemData& d) { d.last_block = 71; }, SYSDATA_BAD_LAST_BLOCK},
+      {"cleared block 24", [](SystemData& d) { d.clear_block[2] = 24; }, SYSDATA_BAD_CLEAR_BLOCK},
+      {"secret item byte 2", [](SystemData& d) { d.secret_item[64] = 2; }, SYSDATA_BAD_SECRET_ITEM},
+      {"best record minutes 60", [](SystemData& d) { d.area[0].min = 60; }, SYSDATA_BAD_AREA_RECORD},
+      {"best record minutes 100", [](SystemData& d) { d.area[3].min = 100; }, SYSDATA_BAD_AREA_RECORD},
+      {"best record seconds 60", [](SystemData& d) { d.area[1].sec = 60; }, SYSDATA_BAD_AREA_RECORD},
+      {"best record hundredths 100", [](SystemData& d) { d.area[2].frac = 100; }, SYSDATA_BAD_AREA_RECORD},
+      {"best record rank 4", [](SystemData& d) { d.area[23].rank = 4; }, SYSDATA_BAD_AREA_RECORD},
+      {"block record hours 100", [](SystemData& d) { d.crnt[0].over_limit = 100; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record minutes 60", [](SystemData& d) { d.crnt[1].min = 60; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record seconds 60", [](SystemData& d) { d.crnt[2].sec = 60; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record hundredths 100", [](SystemData& d) { d.crnt[3].frac = 100; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record 9 items", [](SystemData& d) { d.crnt[4].item = 9; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record item flag 3",
+       [](SystemData& d) { reinterpret_cast<u8*>(d.crnt[5].item_entry)[7] = 3; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record rank 4", [](SystemData& d) { d.crnt[6].rank = 4; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record level 4", [](SystemData& d) { d.crnt[7].level = 4; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record new time 2", [](SystemData& d) { d.crnt[8].new_time = 2; }, SYSDATA_BAD_CRNT_RECORD},
+      {"block record new score 2", [](SystemData& d) { d.crnt[23].new_score = 2; }, SYSDATA_BAD_CRNT_RECORD},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,6 +328,45 @@ TEST_F(SysDataTest, AutoLoadedBlockGetsDefaultsForFailingFieldsOnly) {
   EXPECT_EQ(GetPlayingPCNo(), 0);
   EXPECT_EQ(GetPlayingGameLevel(), 1);
   EXPECT_STREQ(GetPlayerTldName(), "player00.tld");
+}
+
+TEST_F(SysDataTest, RepairResetsOnlyTheFailingFieldsAndRecords) {
+  SystemData& d = *GetPointerToGameSys();
+  d.lockon_mode = 7;
+  d.language = 9;
+  d.screen_h = 40;
+  d.screen_v = -3;
+  d.last_block = 200;
+  d.clear_block[0] = 5;
+  d.clear_block[1] = 99;
+  d.secret_item[3] = 1;
+  d.secret_item[4] = 9;
+  d.area[0] = {1, 2, 3, 2, 500};
+  d.area[1] = {1, 75, 3, 2, 600};
+  d.crnt[0].score = 10;
+  d.crnt[0].min = 5;
+  d.crnt[1].score = 20;
+  d.crnt[1].rank = 9;
+  const u32 failed = RepairSystemData(d);
+  EXPECT_EQ(failed, SYSDATA_BAD_LOCKON | SYSDATA_BAD_LANGUAGE | SYSDATA_BAD_SCREEN | SYSDATA_BAD_LAST_BLOCK |
+                        SYSDATA_BAD_CLEAR_BLOCK | SYSDATA_BAD_SECRET_ITEM | SYSDATA_BAD_AREA_RECORD |
+                        SYSDATA_BAD_CRNT_RECORD);
+  EXPECT_EQ(CheckSystemDataSound(d), 0u);
+  EXPECT_EQ(d.lockon_mode, 0);
+  EXPECT_EQ(d.language, 1);
+  EXPECT_EQ(d.screen_h, 0);
+  EXPECT_EQ(d.screen_v, -3);
+  EXPECT_EQ(d.last_block, 0);
+  EXPECT_EQ(d.clear_block[0], 5);
+  EXPECT_EQ(d.clear_block[1], 0);
+  EXPECT_EQ(d.secret_item[3], 1);
+  EXPECT_EQ(d.secret_item[4], 0);
+  EXPECT_EQ(d.area[0].score, 500u);
+  EXPECT_EQ(d.area[1].score, 0u);
+  EXPECT_EQ(d.area[1].sec, 0);
+  EXPECT_EQ(d.crnt[0].score, 10u);
+  EXPECT_EQ(d.crnt[1].score, 0u);
+  EXPECT_EQ(d.crnt[1].rank, 0);
 }
 
 TEST_F(SysDataTest, SoundCardBlockKeepsItsFields) {

@@ -280,6 +280,24 @@ TEST_F(KdMemcardTest, ReadsOneNamedFile) {
   EXPECT_EQ(Calls("close").size(), 1u);  // the file was closed before failing
 }
 
+TEST_F(KdMemcardTest, ReadSucceedsOnlyForAFileOfExactlyTheExpectedSize) {
+  ASSERT_EQ(WriteNewSave(), 1);
+  const struct {
+    const char* what;
+    size_t size;
+    int sync;
+  } cases[] = {{"one byte short", 199, -1}, {"exact", 200, 1}, {"one byte long", 201, -1}, {"double", 400, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(Save("copy.ico"), std::ios::binary | std::ios::trunc) << std::string(c.size, 'c');
+    std::vector<char> buf(icons[1].size(), 'x');
+    ASSERT_EQ(KdMemcRead(&info, buf.data(), 2), 0);
+    EXPECT_EQ(Block(), c.sync);
+    EXPECT_EQ(info.error, c.sync == 1 ? KD_MC_ERR_NONE : KD_MC_ERR_NOENTRY);
+    EXPECT_EQ(info.proc.handle, -1);
+  }
+}
+
 TEST_F(KdMemcardTest, DeleteAllRemovesTheRestWhenAFileIsAlreadyGone) {
   ASSERT_EQ(WriteNewSave(), 1);
   ASSERT_TRUE(fs::remove(Save("copy.ico")));

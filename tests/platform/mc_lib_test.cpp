@@ -250,6 +250,36 @@ TEST_F(McLibTest, FreeSpaceCountsClustersAndAFullCardRefusesGrowth) {
   EXPECT_EQ(Free(), before - 5);
 }
 
+TEST_F(McLibTest, AFreeLimitCapsTheReportedSpaceAndTheWrites) {
+  auto Free = [&] {
+    int type = 0, free = 0, format = 0;
+    EXPECT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+    Wait();
+    return free;
+  };
+  const int before = Free();
+  iop::McSetFreeLimit(0, 369);
+  EXPECT_EQ(Free(), 369);
+  iop::McSetFreeLimit(0, 1 << 20);  // more than the card has: the card's own count
+  EXPECT_EQ(Free(), before);
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  iop::McSetFreeLimit(0, 2);
+  int fd = Call(sceMcOpen(0, 0, "/SAVE/a", SCE_RDWR | SCE_CREAT));
+  ASSERT_GE(fd, 0);
+  std::string three(3 * 1024, 'c');
+  EXPECT_EQ(Call(sceMcWrite(fd, three.data(), 3 * 1024)), sceMcResFullDevice);
+  EXPECT_EQ(Call(sceMcWrite(fd, three.data(), 2 * 1024)), 2 * 1024);
+  ASSERT_EQ(Call(sceMcClose(fd)), 0);
+  iop::McSetFreeLimit(0, 0);
+  EXPECT_EQ(Free(), 0);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/b", SCE_RDWR | SCE_CREAT)), sceMcResFullDevice);
+  iop::McSetFreeLimit(0, -1);
+  EXPECT_EQ(Free(), before - 1 - 2 - 2);  // the root's new entry, the folder of 3 entries, the file
+  iop::McSetFreeLimit(0, 10);
+  iop::McClearFaults(0);
+  EXPECT_EQ(Free(), before - 1 - 2 - 2);
+}
+
 TEST_F(McLibTest, DirectoryListingsAndDeletes) {
   ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
   Store("/SAVE/b.dat", "bb");

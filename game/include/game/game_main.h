@@ -79,6 +79,12 @@ class MainTask : public TlTask {
   void Draw() override {}
   void _SubModeEntry(TlTask* sub);
   s32 GetMode() const { return _mode; }
+  // Starts a mode on the next Main in place of the current one (the fixed order never reaches
+  // the auto-load mode, which is started this way).
+  void SetMode(s32 mode) {
+    _mode = mode;
+    _sub_active = 0;
+  }
   s32 GetReturnMode() const { return _return_mode; }
   u32 GetSubTaskId() const { return _sub_id; }
 

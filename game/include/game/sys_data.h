@@ -115,16 +115,32 @@ static_assert(offsetof(SystemData, total_time) == 156);
 static_assert(offsetof(SystemData, area) == 160);
 static_assert(offsetof(SystemData, crnt) == 448);
 
-// Fields of a block that index the game's tables, as the validator reports them.
+// Rules a block from outside (the memory card) must keep, one bit each as the validator
+// reports them: fields that index the game's tables or lay out its digits.
 enum : u32 {
-  SYSDATA_BAD_KEY_CONFIG = 1u << 0,  // a button number of 10 or more
-  SYSDATA_BAD_LEVEL = 1u << 1,       // a difficulty of 4 or more
-  SYSDATA_BAD_PC_NO = 1u << 2,       // a character of 3 or more
+  SYSDATA_BAD_KEY_CONFIG = 1u << 0,   // a button number of 10 or more
+  SYSDATA_BAD_LEVEL = 1u << 1,        // a difficulty of 4 or more
+  SYSDATA_BAD_PC_NO = 1u << 2,        // a character of 3 or more
+  SYSDATA_BAD_LOCKON = 1u << 3,       // a lock-on mode other than 0 or 1
+  SYSDATA_BAD_LANGUAGE = 1u << 4,     // a text language of 6 or more
+  SYSDATA_BAD_SCREEN = 1u << 5,       // a screen offset outside -16..16
+  SYSDATA_BAD_LAST_BLOCK = 1u << 6,   // a last block other than 0 that has no sheet
+  SYSDATA_BAD_CLEAR_BLOCK = 1u << 7,  // a cleared block of 24 or more
+  SYSDATA_BAD_SECRET_ITEM = 1u << 8,  // a secret-item byte other than 0 or 1
+  SYSDATA_BAD_AREA_RECORD = 1u << 9,  // a best record with a time or rank out of range
+  SYSDATA_BAD_CRNT_RECORD = 1u << 10, // a current-block record with a field out of range
 };
+inline constexpr int SYSDATA_LOCKON_NUM = 2;
+inline constexpr int SYSDATA_LANGUAGE_NUM = 6;
+inline constexpr s8 SYSDATA_SCREEN_LIMIT = 16;      // offsets run from -16 to 16
+inline constexpr u8 SYSDATA_CRNT_HOURS_MAX = 99;
+inline constexpr u32 SYSDATA_CRNT_ITEMS_MAX = 8;
+inline constexpr u8 SYSDATA_CRNT_ITEM_FLAG_MAX = 2;  // 0 not got, 1 got now, 2 owned before
 
-// Checks a block (for example one read from the memory card) and answers the failing fields;
+// Checks a block (for example one read from the memory card) and answers the failing rules;
 // 0 when the block is sound.
 u32 CheckSystemDataSound(const SystemData& data);
 // Puts the default in place of each failing field (the whole default key configuration when any
-// button is out of range); nothing else changes. Answers the fields that failed.
+// button is out of range, an empty record for a failing record); nothing else changes. Answers
+// the rules that failed.
 u32 RepairSystemData(SystemData& data);

@@ -160,6 +160,9 @@ enum class McFault {
   kWriteError,  // the next write or file store fails
 };
 void McInjectFault(int port, McFault fault);
+// The card has at most `clusters` free: get-info reports no more and writes past it fail as
+// full. A negative count lifts the limit; so does McClearFaults.
+void McSetFreeLimit(int port, s64 clusters);
 void McClearFaults(int port);
 
 // True when a name passes the card's rules: 1-31 bytes, no '/', no "..", no control character.

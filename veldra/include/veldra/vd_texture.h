@@ -307,6 +307,10 @@ class VdTexture : public KdBase {
   // Shares the surfaces' units, in order.
   int Create(const VdTextureSurface* const* surfaces, int count);
   int Destroy();
+  s32 GetTextureSurfaceCount() const { return _vd_num_surface; }
+  // Size in texels of one surface; 0 when the index is not below the surface count.
+  u32 GetWidth(int surface) const { return Unit(surface) ? Unit(surface)->_vd_texture_width : 0; }
+  u32 GetHeight(int surface) const { return Unit(surface) ? Unit(surface)->_vd_texture_height : 0; }
   int _setup(int transfer);
   int _setup_loadToVram(int transfer);
   int _sendVram(const s16* indices, u16 count, unsigned mode);
@@ -318,4 +322,7 @@ class VdTexture : public KdBase {
  private:
   int Fail(const char* message);
   int AllocBlock(int count);
+  const _vdTextureUnit* Unit(int surface) const {
+    return surface >= 0 && surface < _vd_num_surface && _vd_tu ? _vd_tu[surface] : nullptr;
+  }
 };

@@ -5,7 +5,6 @@
 
 // Frames each screen runs until its own task lands.
 inline constexpr u32 kSetUpFrames = 10;
-inline constexpr u32 kAutoloadFrames = 10;
 inline constexpr u32 kDemoEndFrames = 10;
 inline constexpr u32 kMainTitleFrames = 30;
 inline constexpr u32 kTitleMovieFrames = 10;
@@ -14,12 +13,6 @@ inline constexpr u32 kTitleMovieFrames = 10;
 class SetUp : public SeamTask {
  public:
   explicit SetUp(TlTask* parent);
-};
-
-// The memory-card load flow.
-class Autoload : public SeamTask {
- public:
-  explicit Autoload(TlTask* parent);
 };
 
 // The end-of-demo screen: form 1 at boot, 0 at the end.

@@ -1,0 +1,371 @@
+// Memory-card save and load over a host-folder card with scripted answers: the start-up load flow
+// and the make flow for a missing, unformatted, full, broken and good card, the save folder's
+// files as the card holds them, the jobs that read and write the save, and the icon record.
+#include "game/frontend/memory_card.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "card_fixture.h"
+#include "game/game_access.h"
+#include "game/game_main.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gametest::Answer;
+using gametest::CardScreen;
+
+std::string ReadHost(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// A sound block from the card with fields that show where it came from.
+SystemData CardBlock() {
+  SystemData d;
+  std::memcpy(&d, GetPointerToGameSys(), sizeof d);
+  d.check_id = 0x4321;
+  d.language = 3;
+  d.total_time = 777;
+  d.clear_block[0] = 5;
+  return d;
+}
+
+// Puts a save folder on the card with the data file's bytes.
+void PutSave(CardScreen& s, const std::string& bytes) {
+  const std::string name = MemoryCardDataName(GetTitleMode());
+  fs::create_directories(s.card.Data(name));
+  std::ofstream(s.card.Data(name + "/" + name), std::ios::binary) << bytes;
+}
+std::string Bytes(const SystemData& d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
+// The game's block as a write copied it: before the mark that the data is on the card.
+std::string WrittenBytes() {
+  SystemData d = *GetPointerToGameSys();
+  d.status &= ~SYSDAT_MC_EXIST;
+  return Bytes(d);
+}
+
+struct FlowCase {
+  const char* what;
+  bool formatted;
+  std::function<void(CardScreen&)> setup;
+  std::map<u32, std::vector<Answer>> answers;
+  std::vector<u32> shown;
+  std::function<void(CardScreen&)> check;
+};
+
+TEST(MemoryCardFlows, StartUpLoadAndMakeFlows) {
+  const auto made = [](CardScreen& s) {
+    const std::string name = MemoryCardDataName(GetTitleMode());
+    EXPECT_TRUE(ReadHost(s.card.Data(name + "/" + name)) == WrittenBytes());
+    EXPECT_NE(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+  };
+  const auto no_save = [](CardScreen& s) {
+    EXPECT_FALSE(fs::exists(s.card.Data(MemoryCardDataName(GetTitleMode()))));
+    EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+  };
+  const auto defaults_kept = [](CardScreen&) {
+    EXPECT_EQ(GetPointerToGameSys()->total_time, 0u);
+    EXPECT_EQ(GetPointerToGameSys()->key_config[0], SYSDATA_DEFAULT_KEYS[0]);
+  };
+  const FlowCase cases[] = {
+      {"no card, confirmed, then go on without a save",
+       true,
+       [](CardScreen&) { iop::McInjectFault(0, iop::McFault::kRemoved); },
+       {{0x60051, {Answer::kYes}}},
+       {0x10032, 0x10034, 0x60051},
+       no_save},
+      {"no card, confirmed, then start over and go on without a save",
+       true,
+       [](CardScreen&) { iop::McInjectFault(0, iop::McFault::kRemoved); },
+       {{0x60051, {Answer::kNo, Answer::kYes}}},
+       {0x10032, 0x10034, 0x60051, 0x10032, 0x10034, 0x60051},
+       no_save},
+      {"unformatted card: format it and make a save",
+       false,
+       nullptr,
+       {{0x60046, {Answer::kYes}}, {0x20036, {Answer::kYes}}},
+       {0x10035, 0x10034, 0x60046, 0x20036, 0x39, 0x1003A, 0x49, 0x1004A, 0x1004B},
+       made},
+      {"unformatted card: formatting refused",
+       false,
+       nullptr,
+       {{0x60046, {Answer::kYes}}, {0x20036, {Answer::kNo}}, {0x60051, {Answer::kYes}}},
+       {0x10035, 0x10034, 0x60046, 0x20036, 0x60051},
+       no_save},
+      {"formatted card without a save: make one",
+       true,
+       nullptr,
+       {{0x60046, {Answer::kYes}}},
+       {0x10034, 0x60046, 0x49, 0x1004A, 0x1004B},
+       made},
+      {"writing the new save fails: the notice, then the last question",
+       true,
+       [](CardScreen&) { iop::McInjectFault(0, iop::McFault::kWriteError); },
+       {{0x60046, {Answer::kYes}}, {0x60051, {Answer::kYes}}},
+       {0x10034, 0x60046, 0x49, 0x1004C, 0x60051},
+       [](CardScreen&) { EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u); }},
+      {"under 370 KB free without a save",
+       true,
+       [](CardScreen&) { iop::McSetFreeLimit(0, MCAC_NEED_FREE_KB - 1); },
+       {{0x60046, {Answer::kYes}}, {0x60051, {Answer::kYes}}},
+       {0x10034, 0x60046, 0x10033, 0x60051},
+       no_save},
+      {"a short data file is a broken save: delete it and make a new one",
+       true,
+       [](CardScreen& s) { PutSave(s, Bytes(CardBlock()).substr(0, 1000)); },
+       {{0x6003D, {Answer::kYes}}, {0x60046, {Answer::kYes}}},
+       {0x1003C, 0x6003D, 0x40, 0x10041, 0x10034, 0x60046, 0x49, 0x1004A, 0x1004B},
+       made},
+      {"a block that breaks the data's rules is a broken save",
+       true,
+       [](CardScreen& s) {
+         SystemData d = CardBlock();
+         d.key_config[2] = 10;
+         PutSave(s, Bytes(d));
+       },
+       {{0x6003D, {Answer::kYes}}, {0x60046, {Answer::kYes}}},
+       {0x1003C, 0x6003D, 0x40, 0x10041, 0x10034, 0x60046, 0x49, 0x1004A, 0x1004B},
+       made},
+      {"a broken save kept: go on without a save",
+       true,
+       [](CardScreen& s) {
+         SystemData d = CardBlock();
+         d.area[4].rank = 9;
+         PutSave(s, Bytes(d));
+       },
+       {{0x6003D, {Answer::kNo}}, {0x60046, {Answer::kNo}}, {0x60051, {Answer::kYes}}},
+       {0x1003C, 0x6003D, 0x10034, 0x60046, 0x60051},
+       defaults_kept},
+      {"a good save is loaded",
+       true,
+       [](CardScreen& s) { PutSave(s, Bytes(CardBlock())); },
+       {},
+       {0x4D},
+       [](CardScreen&) {
+         const SystemData& d = *GetPointerToGameSys();
+         EXPECT_EQ(d.check_id, 0x4321);
+         EXPECT_EQ(d.language, 3);
+         EXPECT_EQ(d.total_time, 777u);
+         EXPECT_NE(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+       }},
+  };
+  for (const FlowCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardScreen s(c.formatted);
+    ASSERT_TRUE(s.run.started());
+    if (c.setup) c.setup(s);
+    s.answers = c.answers;
+    auto* task = new Autoload(s.run.root());
+    EXPECT_TRUE(s.Drive(task, 6000));
+    EXPECT_EQ(s.shown, c.shown);
+    if (c.check) c.check(s);
+  }
+}
+
+TEST(MemoryCardFlows, NoCardNoticeClosesItselfWhenACardIsInserted) {
+  CardScreen s;
+  ASSERT_TRUE(s.run.started());
+  iop::McInjectFault(0, iop::McFault::kRemoved);
+  s.actions[0x10032] = [] { iop::McClearFaults(0); };  // no answer: the card goes in
+  s.answers[0x60046] = {Answer::kYes};
+  auto* task = new Autoload(s.run.root());
+  EXPECT_TRUE(s.Drive(task, 6000));
+  const std::vector<u32> shown = {0x10032, 0x10034, 0x60046, 0x49, 0x1004A, 0x1004B};
+  EXPECT_EQ(s.shown, shown);
+}
+
+TEST(MemoryCardFlows, WithoutTheIconArchiveASaveCannotBeMadeAndTheFlowGoesOn) {
+  CardScreen s(true, false);
+  ASSERT_TRUE(s.run.started());
+  s.answers[0x60046] = {Answer::kYes};
+  s.answers[0x60051] = {Answer::kYes};
+  EXPECT_TRUE(s.Drive(new Autoload(s.run.root()), 6000));
+  const std::vector<u32> shown = {0x10034, 0x60046, 0x49, 0x1004C, 0x60051};
+  EXPECT_EQ(s.shown, shown);
+  EXPECT_NE(s.output.find("memory card: no icon archive saveicon.bda."), std::string::npos);
+  EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+}
+
+TEST(MemoryCardFlows, TheMainTasksAutoLoadModeAppliesTheLoadedBlock) {
+  CardScreen s;
+  ASSERT_TRUE(s.run.started());
+  SystemData d = CardBlock();
+  d.status |= SYSDAT_DEBUG_SPELL;
+  PutSave(s, Bytes(d));
+  auto* main = new MainTask(s.run.root());
+  main->SetMode(MAIN_MODE_AUTOLOAD);
+  testing::internal::CaptureStdout();
+  const bool next = s.run.RunUntil([main] { return main->GetMode() == MAIN_MODE_LOGO; }, 3000);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(next);
+  EXPECT_EQ(GetPointerToGameSys()->total_time, 777u);
+  EXPECT_EQ(CheckSysDatStatus(SYSDAT_DEBUG_BITS), 0u);  // applied: development switches off
+  EXPECT_NE(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+  main->Kill();
+}
+
+TEST(MemoryCardFlows, TheLoadingNoteStaysAtLeastSeventyFrames) {
+  CardScreen s;
+  ASSERT_TRUE(s.run.started());
+  PutSave(s, Bytes(CardBlock()));
+  int opened = -1, closing = -1, frame = 0;
+  s.each_frame = [&](SysMsgWindow* w) {
+    ++frame;
+    if (opened < 0 && w->GetMessage() == 0x4D && w->GetPhase() == SYSMSG_PHASE_WAIT) opened = frame;
+    if (opened >= 0 && closing < 0 && w->GetPhase() == SYSMSG_PHASE_CLOSE) closing = frame;
+  };
+  EXPECT_TRUE(s.Drive(new Autoload(s.run.root()), 6000));
+  ASSERT_GE(opened, 0);
+  ASSERT_GE(closing, 0);
+  EXPECT_GE(closing - opened, MCAC_LOAD_NOTE_FRAMES);
+}
+
+// A plain accessor (no flow of its own) running single jobs.
+struct JobRun {
+  CardScreen s;
+  MemoryCardAccessor* acc = nullptr;
+  JobRun() {
+    acc = new MemoryCardAccessor(s.run.root());
+    testing::internal::CaptureStdout();
+    const bool ready = s.run.RunUntil([this] { return acc->CheckReady() != 0; }, 300);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ready);
+  }
+  // Runs a job to its end, answering as the script says.
+  int Job(u32 n) {
+    acc->SetJob(n);
+    for (int i = 0; i < 600 && acc->CheckUserStatus(MCAC_JOB); ++i) {
+      const u32 before = acc->GetWindow()->GetRequestCount();
+      s.run.Frame();
+      if (acc->GetWindow()->GetRequestCount() != before && (acc->GetWindow()->GetMessage() & SYSMSG_NOTICE)) {
+        s.run.Frame();
+        s.Reply(acc->GetWindow(), Answer::kOk);
+      }
+    }
+    EXPECT_FALSE(acc->CheckUserStatus(MCAC_JOB));
+    return acc->GetResult();
+  }
+};
+
+TEST(MemoryCardJobs, LoadingABlockThatBreaksTheRulesKeepsTheGamesData) {
+  JobRun j;
+  ASSERT_TRUE(j.s.run.started());
+  SystemData bad = CardBlock();
+  bad.crnt[3].min = 60;
+  PutSave(j.s, Bytes(bad));
+  const SystemData before = *GetPointerToGameSys();
+  EXPECT_EQ(j.Job(MCAC_JOB_LOAD), MCAC_ERR_IO);
+  EXPECT_EQ(j.acc->GetWindow()->GetMessage(), 0x1004Eu);
+  EXPECT_EQ(std::memcmp(GetPointerToGameSys(), &before, sizeof before), 0);
+  EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+}
+
+TEST(MemoryCardJobs, TwoSavesInARowCarryDifferentCheckIds) {
+  JobRun j;
+  ASSERT_TRUE(j.s.run.started());
+  const std::string name = MemoryCardDataName(GetTitleMode());
+  u16 ids[3] = {GetSystemDataCheckID()};
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(j.Job(MCAC_JOB_SAVE), MCAC_OK);
+    const std::string data = ReadHost(j.s.card.Data(name + "/" + name));
+    ASSERT_EQ(data.size(), SYSDATA_SIZE);
+    std::memcpy(&ids[i], data.data(), 2);
+    EXPECT_EQ(ids[i], GetSystemDataCheckID());
+    EXPECT_TRUE(data.substr(16) == WrittenBytes().substr(16));  // past the id and status
+  }
+  EXPECT_NE(ids[1], ids[0]);
+  EXPECT_NE(ids[2], ids[1]);
+}
+
+TEST(MemoryCardJobs, TheSaveFolderHoldsTheFilesInOrder) {
+  JobRun j;
+  ASSERT_TRUE(j.s.run.started());
+  std::vector<std::string> trace;
+  iop::McSetTrace(&trace);
+  EXPECT_EQ(j.Job(MCAC_JOB_MAKE), MCAC_OK);
+  iop::McSetTrace(nullptr);
+  const std::string name = MemoryCardDataName(GetTitleMode());
+  EXPECT_EQ(std::string(j.acc->GetDataName()), name);
+  std::vector<std::string> opens;
+  for (const std::string& t : trace) {
+    if (t.rfind("open", 0) == 0) opens.push_back(t.substr(0, t.find(" -> ")));
+  }
+  const std::string dir = "/" + name + "/";
+  const std::vector<std::string> order = {"open " + dir + "icon.sys", "open " + dir + "icon_NOR", "open " + dir + "icon_COP",
+                                          "open " + dir + "icon_DEL", "open " + dir + name};
+  EXPECT_EQ(opens, order);
+  for (int i = 0; i < 3; ++i) {
+    const fixture::ByteVec icon = gametest::IconBytes(i, gametest::kIconSizes[i]);
+    EXPECT_EQ(ReadHost(j.s.card.Data(name + "/" + std::string("icon_") + (i == 0 ? "NOR" : i == 1 ? "COP" : "DEL"))),
+              std::string(icon.begin(), icon.end()));
+  }
+  EXPECT_EQ(ReadHost(j.s.card.Data(name + "/" + name)).size(), SYSDATA_SIZE);
+  const std::string icon_sys = ReadHost(j.s.card.Data(name + "/icon.sys"));
+  ASSERT_EQ(icon_sys.size(), 964u);
+  sceMcIconSys expect;
+  MakeMemoryCardIconSys(&expect, GetTitleMode());
+  EXPECT_EQ(icon_sys, std::string(reinterpret_cast<const char*>(&expect), sizeof expect));
+}
+
+// The record laid out by hand: offsets, little-endian words and floats, names.
+TEST(MemoryCardIcon, IconRecordBytesAndFolderNamesByTitleMode) {
+  auto word = [](const u8* b, u32 at) { return u32{b[at]} | b[at + 1] << 8 | b[at + 2] << 16 | u32{b[at + 3]} << 24; };
+  auto f32at = [&](const u8* b, u32 at) {
+    const u32 w = word(b, at);
+    f32 f;
+    std::memcpy(&f, &w, 4);
+    return f;
+  };
+  const char* japanese =
+      "\x82\x62\x82\x6E\x82\x71\x82\x75\x82\x60\x82\x6D\x82\x64\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
+      "\x83\x66\x81\x5B\x83\x5E\x83\x74\x83\x40\x83\x43\x83\x8B";
+  const char* english =
+      "\x82\x62\x82\x6E\x82\x71\x82\x75\x82\x60\x82\x6D\x82\x64\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
+      "\x82\x84\x82\x81\x82\x94\x82\x81\x81\x40\x82\x86\x82\x89\x82\x8C\x82\x85";
+  const struct {
+    u8 mode;
+    const char* folder;
+    const char* title;
+  } modes[] = {{0, "BISLPS-48213", japanese}, {1, "BASLUS-48213", english}, {2, "BESLES-48213", english},
+               {3, "BISLPS-48213", japanese}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(int(m.mode));
+    EXPECT_STREQ(MemoryCardDataName(m.mode), m.folder);
+    sceMcIconSys icon;
+    std::memset(&icon, 0xEE, sizeof icon);
+    MakeMemoryCardIconSys(&icon, m.mode);
+    const u8* b = reinterpret_cast<const u8*>(&icon);
+    EXPECT_EQ(std::memcmp(b, "PS2D", 4), 0);
+    EXPECT_EQ(b[4] | b[5] << 8, 0);
+    EXPECT_EQ(b[6] | b[7] << 8, 24);
+    EXPECT_EQ(word(b, 8), 0u);
+    EXPECT_EQ(word(b, 12), 96u);
+    for (u32 corner = 0; corner < 4; ++corner) {
+      const u32 at = 16 + corner * 16;
+      EXPECT_EQ(word(b, at), 128u);
+      EXPECT_EQ(word(b, at + 4), 128u);
+      EXPECT_EQ(word(b, at + 8), 128u);
+      EXPECT_EQ(word(b, at + 12), 0u);
+    }
+    const f32 floats[] = {0.5f, 0.5f,  0.5f, 0, 0.0f, -0.4f, -0.1f, 0, -0.5f, -0.5f, 0.5f, 0,  // light directions
+                          0.4f, 0.4f,  0.4f, 0, 0.4f, 0.4f,  0.4f,  0, 0.3f,  0.3f,  0.3f, 0,  // light colours
+                          0.5f, 0.5f,  0.5f, 0};                                                // ambient
+    for (u32 i = 0; i < 28; ++i) EXPECT_EQ(f32at(b, 80 + 4 * i), floats[i]) << i;
+    ASSERT_EQ(std::strlen(m.title) + 1 <= 68, true);
+    EXPECT_EQ(std::memcmp(b + 192, m.title, std::strlen(m.title)), 0);
+    for (size_t i = 192 + std::strlen(m.title); i < 260; ++i) ASSERT_EQ(b[i], 0) << i;
+    const char* names[3] = {"icon_NOR", "icon_COP", "icon_DEL"};
+    for (u32 n = 0; n < 3; ++n) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(b + 260 + 64 * n), names[n]);
+      for (u32 i = 260 + 64 * n + 8; i < 260 + 64 * (n + 1); ++i) ASSERT_EQ(b[i], 0) << i;
+    }
+    for (u32 i = 452; i < 964; ++i) ASSERT_EQ(b[i], 0) << i;
+  }
+}
+
+}  // namespace
