@@ -231,7 +231,7 @@ KdChunk* PackBank(ECSEPACKINFO* pack, u32 size, u32 offset) {
 }  // namespace
 
 int EntryStagePackedTlt(ECSEPACKINFO* pack, s16 i) {
-  const u32 size = pack ? GetHeapBlockSize(pack) : 0;
+  const u32 size = pack ? GetHeapImageSize(pack) : 0;
   if (size < kPackTableAt || i < 0 || i >= pack->bank_count) return 0;
   KdChunk* chunk = nullptr;
   if (static_cast<u64>(kPackTableAt) + 4ull * (static_cast<u32>(i) + 1) <= size) chunk = PackBank(pack, size, pack->offset[i]);

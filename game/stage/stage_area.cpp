@@ -200,7 +200,7 @@ CStageArea::CStageArea(TlTask* parent, void* arrangeImage, void* packageImage) :
   Clear();
   _arrangeImage = arrangeImage;
   _packageImage = packageImage;
-  if (mapArrCheckImage(arrangeImage, GetHeapBlockSize(arrangeImage))) {
+  if (mapArrCheckImage(arrangeImage, GetHeapImageSize(arrangeImage))) {
     _areaId = mapArrCnkToMapArrange(arrangeImage)->areaId;
   }
   _phase = AREA_PHASE_COMPLETE;
@@ -281,7 +281,7 @@ void CStageArea::Main() {
 int CStageArea::_CheckDataErr() {
   // A request that failed leaves its image null.
   if (!_arrangeImage || !_packageImage || !CheckContainerHeapImage(_packageImage)) return 0;
-  if (!mapArrCheckImage(_arrangeImage, GetHeapBlockSize(_arrangeImage))) return 0;
+  if (!mapArrCheckImage(_arrangeImage, GetHeapImageSize(_arrangeImage))) return 0;
   MapArrange* arrange = mapArrCnkToMapArrange(_arrangeImage);
   if (!arrange || arrange->areaId > 0xFFFF) return 0;
   arrange->areaId &= ~kLocalBits;

@@ -71,7 +71,7 @@ void StageInfo::ReleaseAllKeepedTlt() {
 int StageInfo::_EntrySingle(int i, int kind) {
   // The bank file must hold the whole container its header claims.
   KdChunk* chunk = static_cast<KdChunk*>(bank_image[i]);
-  const u32 size = GetHeapBlockSize(chunk);
+  const u32 size = GetHeapImageSize(chunk);
   const bool whole = size >= sizeof(KdChunk) && chunk->Extent() <= size;
   if (whole && EntrySoundTlt(chunk, nullptr, kind)) {
     bank_state[i] = STAGE_BANK_REGISTERED;
@@ -89,7 +89,7 @@ namespace {
 // so far, and an offset pointing into the table ends it. Each bank is still checked against the
 // image where it is registered.
 u32 PackBankCount(const ECSEPACKINFO* pack) {
-  const u32 size = GetHeapBlockSize(pack);
+  const u32 size = GetHeapImageSize(pack);
   constexpr u32 table = offsetof(ECSEPACKINFO, offset);
   if (size < table) return 0;
   u32 n = 0, lowest = size;

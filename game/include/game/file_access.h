@@ -14,7 +14,7 @@ s32 FileLoadRequestKeepInfo(const char* dir, const char* name, void** out);
 // `size` bytes: a model package reads only what its container declares, so a file must pass this
 // before it is loaded.
 int CheckContainerImage(const void* image, u32 size);
-// The same for an image in a heap block of the file's size.
+// The same for an image in a heap block, bounded by its image size (GetHeapImageSize).
 int CheckContainerHeapImage(const void* image);
 // Unfinished requests.
 int RemainFileLoadCheck();
