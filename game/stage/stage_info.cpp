@@ -78,6 +78,7 @@ int StageInfo::_EntrySingle(int i, int kind) {
     return 1;
   }
   DebugPrintColumnEx(DEBUG_COLUMN_SCREEN_SERVER, kErrorColumn, kErrorRow, "Entry Tlt Error[%s]", bank_name[i]);
+  if (!whole) FileRefusedPrint(bank_name[i]);
   bank_state[i] = STAGE_BANK_FAILED;
   return 0;
 }

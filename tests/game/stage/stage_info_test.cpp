@@ -292,7 +292,13 @@ TEST_F(StageBanks, ASingleBankThatFailsKeepsStateThreeAndSaysSo) {
   ByteVec cut = Bank(5, 50);
   cut.resize(cut.size() - 64);
   Slot(2, "cut.tlt", STAGE_BANK_SINGLE, cut);
+  testing::internal::CaptureStdout();
   info_.FlushSEBankEx();
+  const std::string said = testing::internal::GetCapturedStdout();
+  // Each damaged file is named once.
+  EXPECT_EQ(Occurrences(said, "broken.tlt was refused (damaged data)."), 1) << said;
+  EXPECT_EQ(Occurrences(said, "cut.tlt was refused (damaged data)."), 1) << said;
+  EXPECT_EQ(Occurrences(said, "was refused"), 2) << said;
   EXPECT_EQ(info_.bank_state[0], STAGE_BANK_FAILED);
   EXPECT_EQ(info_.bank_state[1], STAGE_BANK_REGISTERED);
   EXPECT_EQ(info_.bank_state[2], STAGE_BANK_FAILED);
@@ -306,7 +312,9 @@ TEST_F(StageBanks, SingleFlushTakesOneRequestedBankAtATimeAndFreesItsImage) {
   Slot(2, "broken.tlt", STAGE_BANK_SINGLE, ByteVec(64, 0x11));
   Slot(3, "third.tlt", STAGE_BANK_SINGLE, Bank(4, 40));
   std::vector<int> answers;
+  testing::internal::CaptureStdout();
   for (int i = 0; i < 4; ++i) answers.push_back(info_.FlushSEBankSingle());
+  EXPECT_EQ(Occurrences(testing::internal::GetCapturedStdout(), "broken.tlt was refused (damaged data)."), 1);
   EXPECT_EQ(answers, (std::vector<int>{1, 2, 1, 0}));
   EXPECT_EQ(info_.bank_state[1], STAGE_BANK_REGISTERED);
   EXPECT_EQ(info_.bank_state[2], STAGE_BANK_FAILED);
