@@ -109,12 +109,20 @@ u32 PackBankCount(const ECSEPACKINFO* pack) {
 
 void StageInfo::FlushSEBankPlus() {
   ECSEPACKINFO* pack = nullptr;
+  int slot = 0;
   for (int i = 0; i < STAGE_INFO_BANKS && !pack; ++i) {
     if (!_Loaded(i) || bank_kind[i] != STAGE_BANK_PACKED) continue;
     pack = static_cast<ECSEPACKINFO*>(bank_image[i]);
     bank_state[i] = STAGE_BANK_REGISTERED;
+    slot = i;
   }
   const u32 count = pack ? PackBankCount(pack) : 0;
+  // A pack whose table or banks do not lie whole inside the file is said once by name.
+  if (pack) {
+    bool whole = GetHeapImageSize(pack) >= offsetof(ECSEPACKINFO, offset) && count == pack->bank_count;
+    for (u32 b = 0; b < count && whole; ++b) whole = StagePackedBank(pack, static_cast<s16>(b)) != nullptr;
+    if (!whole) FileRefusedPrint(bank_name[slot]);
+  }
   if (count > 0) EntryStagePackedTlt(pack, 0);
   FlushSEBankEx();
   for (u32 b = 1; b < count; ++b) EntryStagePackedTlt(pack, static_cast<s16>(b));

@@ -224,7 +224,9 @@ TEST_F(StageBanks, PackBanksRegisterAroundTheSingleBanksInOrder) {
   Slot(0, "single_a.tlt", STAGE_BANK_SINGLE, Bank(3, 30));
   Slot(2, "pack.tlt", STAGE_BANK_PACKED, fixture::SePack({Bank(7, 70), Bank(8, 80), Bank(9, 90)}));
   Slot(5, "single_b.tlt", STAGE_BANK_SINGLE, Bank(4, 40));
+  testing::internal::CaptureStdout();
   info_.FlushSEBankPlus();
+  EXPECT_EQ(Occurrences(testing::internal::GetCapturedStdout(), "was refused"), 0);
   EXPECT_EQ(DriverSeeds(), (std::vector<int>{70, 30, 40, 80, 90}));
   for (int i : {0, 2, 5}) EXPECT_EQ(info_.bank_state[i], STAGE_BANK_REGISTERED) << i;
   EXPECT_EQ(ScreenRecorder::Text(), "");
@@ -278,7 +280,11 @@ TEST_F(StageBanks, PackBanksOutsideTheImageAreNotRegistered) {
     c.damage(pack);
     Slot(0, "pack.tlt", STAGE_BANK_PACKED, pack);
     Slot(1, "single.tlt", STAGE_BANK_SINGLE, Bank(3, 30));
+    testing::internal::CaptureStdout();
     info_.FlushSEBankPlus();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Occurrences(said, "pack.tlt was refused (damaged data)."), 1) << said;
+    EXPECT_EQ(Occurrences(said, "was refused"), 1) << said;
     EXPECT_EQ(DriverSeeds(), c.seeds);
     // Only the banks the table lists inside the image were tried, each refused with its message.
     EXPECT_EQ(ScreenRecorder::Text(), c.messages);
