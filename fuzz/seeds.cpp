@@ -146,11 +146,13 @@ void Trees() {
     v.insert(v.end(), {0, 0, 0xA0, 0x40, 0, 0, 0, 0x3F, 0});  // frame 5, rate 0.5
     return v;
   };
-  // Kinds, elements per entry, frames, entries, every key count (2), then the keys: frames 0 and
-  // 10, the values small integers.
-  auto motion = [](ByteVec& v, u16 type, u8 elements, u8 entries) {
+  // Kinds, elements per entry, frames, entries, every key count (2), the placement (entries and
+  // keys on words unless `skew` moves them), then the keys: frames 0 and 10, the values small
+  // integers.
+  auto motion = [](ByteVec& v, u16 type, u8 elements, u8 entries, u8 skew = 0) {
     v.insert(v.end(), {static_cast<u8>(type), static_cast<u8>(type >> 8), elements, 10, entries});
     for (int i = 0; i < entries * elements; ++i) v.push_back(2);
+    v.push_back(skew);
     for (int i = 0; i < entries * elements; ++i) {
       for (u8 frame : {0, 10}) {
         v.insert(v.end(), {frame, 0, 0, 0});
@@ -158,14 +160,25 @@ void Trees() {
       }
     }
   };
-  for (u8 mode : {0, 1, 2, 5}) {
+  // A chain of three nodes: plain, flagged, quaternion.
+  auto chain = [&](u8 mode) {
     ByteVec v = head(mode, 3);
     node(v, 0x0000, 1, 0xFF);
     node(v, 0x0020, 0xFF, 2);
     node(v, 0x0400, 0xFF, 0xFF);
+    return v;
+  };
+  for (u8 mode : {0, 1, 2, 5}) {
+    ByteVec v = chain(mode);
     if (mode & 3) motion(v, 0x0003, 2, 3);
     if ((mode & 3) == 2) motion(v, 0x2001, 2, 3);
     Write("tree", "chain_mode" + std::to_string(mode), v);
+  }
+  // Key arrays two bytes off a word, and node entries one byte off: refused.
+  for (auto [name, skew] : {std::pair{"keys_off_word", 2}, std::pair{"entries_off_word", 4}}) {
+    ByteVec v = chain(1);
+    motion(v, 0x0003, 2, 3, static_cast<u8>(skew));
+    Write("tree", name, v);
   }
 }
 

@@ -3,7 +3,8 @@
 // whose element kinds, key counts, node entries, frames and rates come from the input.
 //
 // Input: mode, node count, stack entries, frame, rate; per node its flags, links and pose; then
-// the motion: kinds, elements per entry, entries, their key counts, the keys' bytes. The harness
+// the motion: kinds, elements per entry, entries, their key counts, the placement byte, the keys'
+// bytes. The harness
 // lays the key arrays out, so every address is one the loader would have produced (motion data
 // holds addresses that only its container's relocation list vouches for); the fuzzer controls
 // every value.
@@ -61,19 +62,25 @@ struct Motion {
       c = in.U8() % (kMaxKeys + 1);
       key_bytes += c * kKeyBytes;
     }
-    block.assign(static_cast<std::size_t>(nentries) * entry_bytes + key_bytes, 0);
-    u32 at = nentries * entry_bytes;
+    // Bytes the entries (bits 2-3) and the key arrays (bits 0-1) lie off a word in the block, as
+    // a damaged container can place them: such data is refused, never read misaligned.
+    const u8 skew = in.U8();
+    const u32 entries_at = (skew >> 2) & 3u;
+    const u32 keys_at = entries_at + nentries * entry_bytes + (skew & 3u);
+    block.assign(keys_at + key_bytes, 0);
+    u32 at = keys_at;
     for (u32 e = 0; e < nentries; ++e) {
+      u8* entry = block.data() + entries_at + e * entry_bytes;
       for (u32 k = 0; k < nelem; ++k) {
         const u32 c = counts[e * nelem + k];
         const u32 addr = c ? ee::Addr(block.data() + at) : 0;
-        std::memcpy(block.data() + e * entry_bytes + 4 * k, &addr, 4);
-        std::memcpy(block.data() + e * entry_bytes + 4 * (nelem + k), &c, 4);
+        std::memcpy(entry + 4 * k, &addr, 4);
+        std::memcpy(entry + 4 * (nelem + k), &c, 4);
         for (u32 i = 0; i < c * kKeyBytes; ++i) block[at + i] = in.U8();
         at += c * kKeyBytes;
       }
     }
-    record.mdata = block.empty() ? nullptr : block.data();
+    record.mdata = block.empty() ? nullptr : block.data() + entries_at;
     qvSetMotionDataExtent(slot, block.data(), static_cast<u32>(block.size()));
     if (count_given) qvSetMotionEntryCount(slot, in.U8());
     return &record;

@@ -1,5 +1,5 @@
 // Packed archives and the background decoder. Every offset, size and text of an archive is
-// checked against the size of the heap block holding the image; decodes are bounded by the
+// checked against the size of the image (the file's, for an image the file service loaded); decodes are bounded by the
 // unpacked size on output and by the image on input.
 #include "game/comp_file.h"
 
@@ -84,7 +84,7 @@ CompFile::CompFile(void* image) {
   (void)g_tables_ready;
   if (!image) return;
   _image = _image_keep = ee::Addr(image);
-  _image_size = GetHeapBlockSize(image);
+  _image_size = GetHeapImageSize(image);
   if (_image_size == 0) {
     KdErrorPrint("archive image outside the heaps: %08x.", _image);
     return;
@@ -185,6 +185,7 @@ u32 CompFile::GetFile(void** out, const char* name, int copy) {
     if (rounded == 0 || GetHeap(&block, rounded, 0) != HEAP_RESULT_DONE) return 0;
     KdMemCopy(block, at, size);
     std::memset(static_cast<u8*>(block) + size, 0, rounded - size);
+    SetHeapImageSize(block, size);
     *out = block;
     return size;
   }
@@ -372,7 +373,7 @@ CompDecodeQue* CompDecodeServer::_GetDecodeQue() {
         _queue->DeleteChain(node);
         break;
       default:  // failed: its block is gone already; the entry leaves the queue
-        q->file->SetDecodeModeTS(COMP_SLICE_IDLE);
+        if (q->file) q->file->SetDecodeModeTS(COMP_SLICE_IDLE);
         _queue->DeleteChain(node);
         break;
     }
@@ -400,7 +401,7 @@ void CompDecodeServer::ExecDecodeServer() {
   CompDecodeQue* q = _GetDecodeQue();
   if (!q) return;
   CompFile* f = q->file;
-  switch (f ? f->GetDecodeModeTS() : COMP_SLICE_IDLE) {
+  switch (f ? f->GetDecodeModeTS() : u16{COMP_SLICE_IDLE}) {
     case COMP_SLICE_IDLE: {
       if (!CompFile::CheckDecodeTable()) {
         DebugPrintColumn(kTableErrorColumn, kTableErrorRow, "TABLE ERROR");
@@ -414,6 +415,7 @@ void CompDecodeServer::ExecDecodeServer() {
         return;
       }
       *q->dest = static_cast<char*>(block);
+      SetHeapImageSize(block, size);
       if (f->DecodeTS(q->index, *q->dest) != 0) FailDecode(q);
       return;
     }

@@ -195,7 +195,9 @@ int CheckContainerImage(const void* image, u32 size) {
   return c->headsize >= sizeof(KdChunk) && c->Extent() <= size ? 1 : 0;
 }
 
-int CheckContainerHeapImage(const void* image) { return image ? CheckContainerImage(image, GetHeapBlockSize(image)) : 0; }
+void FileRefusedPrint(const char* name) { KdErrorPrint("%s was refused (damaged data).", name ? name : "?"); }
+
+int CheckContainerHeapImage(const void* image) { return image ? CheckContainerImage(image, GetHeapImageSize(image)) : 0; }
 
 int RemainFileLoadCheck() { return Files() ? Files()->CheckAllFinish() : 0; }
 

@@ -65,6 +65,20 @@ u32 GameSystem::GetBlockSize(const void* p) const {
   return KdHeapIsLiveBlock(p) ? KdHeapGetBlockSize(const_cast<void*>(p), 0) : 0;
 }
 
+int GameSystem::SetBlockDataSize(const void* p, u32 n) {
+  for (HeapCntl* heap : {_large_heap, _small_heap}) {
+    if (heap && heap->IsLiveBlock(p)) return heap->SetDataSize(p, n);
+  }
+  return 0;
+}
+
+u32 GameSystem::GetDataSize(const void* p) const {
+  for (const HeapCntl* heap : {_large_heap, _small_heap}) {
+    if (heap && heap->GetBlockSize(p)) return heap->GetDataSize(p);
+  }
+  return KdHeapIsLiveBlock(p) ? KdHeapGetBlockSize(const_cast<void*>(p), 0) : 0;
+}
+
 int GameSystem::IsLiveBlock(const void* p) const {
   for (const HeapCntl* heap : {_large_heap, _small_heap}) {
     if (heap && heap->IsLiveBlock(p)) return 1;
@@ -123,3 +137,5 @@ int CheckValidHeap(const void* p) { return gameSystem ? gameSystem->CheckValidHe
 KdHeap* GetGameHeap() { return gameSystem ? gameSystem->GetLargeHeapPtr() : nullptr; }
 u32 GetHeapBlockSize(const void* p) { return gameSystem ? gameSystem->GetBlockSize(p) : 0; }
 int CheckLiveHeapBlock(const void* p) { return gameSystem ? gameSystem->IsLiveBlock(p) : 0; }
+u32 GetHeapImageSize(const void* p) { return gameSystem ? gameSystem->GetDataSize(p) : 0; }
+int SetHeapImageSize(const void* p, u32 n) { return gameSystem ? gameSystem->SetBlockDataSize(p, n) : 0; }

@@ -82,6 +82,24 @@ u32 HeapCntl::GetBlockSize(const void* p) const {
   return 0;
 }
 
+int HeapCntl::SetDataSize(const void* p, u32 n) {
+  HeapInfo* rec = p ? _findRecord(p, nullptr) : nullptr;
+  if (!rec || n > rec->size) return 0;
+  rec->data = n;
+  return 1;
+}
+
+u32 HeapCntl::GetDataSize(const void* p) const {
+  auto at = reinterpret_cast<std::uintptr_t>(p);
+  for (HeapInfo* rec = _first; rec; rec = rec->next) {
+    auto start = reinterpret_cast<std::uintptr_t>(rec->address);
+    if (at < start || at - start >= rec->size) continue;
+    const u32 end = rec->data ? rec->data : rec->size;
+    return at - start < end ? static_cast<u32>(end - (at - start)) : 0;
+  }
+  return 0;
+}
+
 u32 HeapCntl::GetMaxFreeSize() const {
   if (!_heap) return 0;
   KdHeapStatus status{};

@@ -230,11 +230,17 @@ KdChunk* PackBank(ECSEPACKINFO* pack, u32 size, u32 offset) {
 }
 }  // namespace
 
+KdChunk* StagePackedBank(ECSEPACKINFO* pack, s16 i) {
+  const u32 size = pack ? GetHeapImageSize(pack) : 0;
+  if (size < kPackTableAt || i < 0 || i >= pack->bank_count) return nullptr;
+  if (static_cast<u64>(kPackTableAt) + 4ull * (static_cast<u32>(i) + 1) > size) return nullptr;
+  return PackBank(pack, size, pack->offset[i]);
+}
+
 int EntryStagePackedTlt(ECSEPACKINFO* pack, s16 i) {
-  const u32 size = pack ? GetHeapBlockSize(pack) : 0;
+  const u32 size = pack ? GetHeapImageSize(pack) : 0;
   if (size < kPackTableAt || i < 0 || i >= pack->bank_count) return 0;
-  KdChunk* chunk = nullptr;
-  if (static_cast<u64>(kPackTableAt) + 4ull * (static_cast<u32>(i) + 1) <= size) chunk = PackBank(pack, size, pack->offset[i]);
+  KdChunk* chunk = StagePackedBank(pack, i);
   if (!chunk || !EntrySoundTlt(chunk, nullptr, 1)) {
     DebugPrintColumnEx(DEBUG_COLUMN_SCREEN_SERVER, kPackErrorColumn, kPackErrorRow, "Entry Packed Tlt Error[%d]", i);
     return 0;

@@ -86,7 +86,7 @@ int EntrySoundTlt(KdChunk* chunk, TltInfo* info, int kind) { return Sc() ? Sc()-
 int InstallSEMapData(void* map, s16* n_file, s16* n_status, s16* n_request) {
   SoundCont* sc = Sc();
   if (!sc) return 0;
-  sc->InstallSEMapData(map, map ? GetHeapBlockSize(map) : 0, n_file, n_status, n_request);
+  sc->InstallSEMapData(map, map ? GetHeapImageSize(map) : 0, n_file, n_status, n_request);
   return 1;
 }
 

@@ -1,5 +1,5 @@
 // String tables: the list of loaded tables and the lookup by letter and id. The row count and
-// every text are bounded by the heap block that holds the image.
+// every text are bounded by the image (the loaded file's own size, GetHeapImageSize).
 #include "game/strings_dat.h"
 
 #include <cstring>
@@ -12,7 +12,7 @@ StringsLink::StringsLink(void* image, u32 handle) : _image(image), _handle(handl
   if (!image) return;
   _header = static_cast<const u8*>(image);
   _rows = reinterpret_cast<const SotRow*>(_header + SOT_ROWS_OFFSET);
-  _image_size = GetHeapBlockSize(image);
+  _image_size = GetHeapImageSize(image);
   if (_image_size == 0) {
     KdErrorPrint("string table outside the heaps: %08x.", ee::Addr(image));
     return;

@@ -251,7 +251,7 @@ void VibControl::_LoadPresetTable() {
   _preset = nullptr;
   _preset_num = 0;
   if (!_image) return;
-  const u32 size = GetHeapBlockSize(_image);
+  const u32 size = GetHeapImageSize(_image);
   const u32 n = VibWalkPresets(_image, size, nullptr, 0);
   if (n == 0) return;
   _preset = new (std::nothrow) const u8*[n];

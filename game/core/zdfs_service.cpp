@@ -317,6 +317,8 @@ int ZdfsFileServiceCntl::_CreateRequestHandle(ZdfsFileService* r) {
     zdFsClose(h);
     return 0;
   }
+  // The block holds whole sectors; its image ends with the file.
+  SetHeapImageSize(*into, size);
   r->handle = h;
   r->file_size = size;
   r->read_size = read_size;
@@ -423,6 +425,7 @@ int ZdfsFileServiceCntl::ZdfsReadFromFile(const char* path, void** out) {
     zdFsClose(h);
     return ZDFS_READ_FAILED;
   }
+  SetHeapImageSize(*out, size);
   const int r = zdFsRead(h, static_cast<int>(read_size / ZDFS_SECTOR), *out);
   zdFsClose(h);
   if (r != 0) {

@@ -468,7 +468,10 @@ void CPlayer::CalculateMotionMoved(KdRotation* rotation, int zxy) {
   }
   const int motion = GetMotionId();
   KdRotation toward;
-  if (motion == kMotionDash && _pl_locked && _pl_airDash && _rotationTowardTarget(&toward)) {
+  // A locked-on dash that began in the air is steered toward the target until it ends, even once
+  // it has touched the ground (which gives the air dash back).
+  const bool air_dash = _pl_animation && !PlayerAnimationGetDashOnGround(_pl_animation);
+  if (motion == kMotionDash && _pl_locked && air_dash && _rotationTowardTarget(&toward)) {
     CObjectBase::CalculateMotionMoved(&toward, zxy);
   } else if (motion == kMotionRun || motion == kMotionWalk || motion == kMotionSlowWalk) {
     CObjectBase::CalculateMotionMoved(&_pl_stickRotation, zxy);

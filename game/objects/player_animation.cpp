@@ -137,6 +137,10 @@ int PlayerAnimationCheckCancelWindow(CAnimationBase* animation) {
   return static_cast<CPlayerAnimation*>(animation)->CheckCancelWindow();
 }
 
+int PlayerAnimationGetDashOnGround(CAnimationBase* animation) {
+  return static_cast<CPlayerAnimation*>(animation)->GetDashOnGround();
+}
+
 // ---- rows ----
 
 SMotionData* CPlayerAnimation::_searchMotion(int id) {

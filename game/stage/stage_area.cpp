@@ -200,7 +200,7 @@ CStageArea::CStageArea(TlTask* parent, void* arrangeImage, void* packageImage) :
   Clear();
   _arrangeImage = arrangeImage;
   _packageImage = packageImage;
-  if (mapArrCheckImage(arrangeImage, GetHeapBlockSize(arrangeImage))) {
+  if (mapArrCheckImage(arrangeImage, GetHeapImageSize(arrangeImage))) {
     _areaId = mapArrCnkToMapArrange(arrangeImage)->areaId;
   }
   _phase = AREA_PHASE_COMPLETE;
@@ -247,9 +247,22 @@ void CStageArea::Request(void** image, const char* name, const char (&idTemplate
     return;
   }
   char byId[sizeof idTemplate];
-  std::memcpy(byId, idTemplate, sizeof byId);
-  _PrintNumUint32(byId + 2, _areaId & 0xFFFF, 5);
+  _IdName(byId, idTemplate);
   _requestId = static_cast<u32>(FileLoadRequest(kStageFolder, byId, image));
+}
+
+void CStageArea::_IdName(char (&out)[12], const char (&idTemplate)[12]) const {
+  std::memcpy(out, idTemplate, sizeof out);
+  _PrintNumUint32(out + 2, _areaId & 0xFFFF, 5);
+}
+
+void CStageArea::_SayRefused() const {
+  if (_refused == AREA_FILE_NONE) return;
+  const bool package = _refused == AREA_FILE_PACKAGE;
+  char byId[sizeof kArrangeIdTemplate];
+  _IdName(byId, package ? kPackageIdTemplate : kArrangeIdTemplate);
+  const char* named = package ? _packageName : _names;
+  FileRefusedPrint(named ? named : byId);
 }
 
 void CStageArea::Main() {
@@ -271,6 +284,7 @@ void CStageArea::Main() {
         _requestId = AREA_REQUEST_NONE;
         _phase = AREA_PHASE_COMPLETE;
         LoadComplete();
+        _SayRefused();
       }
       break;
     default:
@@ -279,9 +293,12 @@ void CStageArea::Main() {
 }
 
 int CStageArea::_CheckDataErr() {
-  // A request that failed leaves its image null.
-  if (!_arrangeImage || !_packageImage || !CheckContainerHeapImage(_packageImage)) return 0;
-  if (!mapArrCheckImage(_arrangeImage, GetHeapBlockSize(_arrangeImage))) return 0;
+  // A request that failed leaves its image null (the file service has said so).
+  if (!_arrangeImage || !_packageImage) return 0;
+  _refused = AREA_FILE_PACKAGE;
+  if (!CheckContainerHeapImage(_packageImage)) return 0;
+  _refused = AREA_FILE_ARRANGE;
+  if (!mapArrCheckImage(_arrangeImage, GetHeapImageSize(_arrangeImage))) return 0;
   MapArrange* arrange = mapArrCnkToMapArrange(_arrangeImage);
   if (!arrange || arrange->areaId > 0xFFFF) return 0;
   arrange->areaId &= ~kLocalBits;
@@ -291,9 +308,14 @@ int CStageArea::_CheckDataErr() {
   } else {
     _areaId = arrange->areaId;
   }
+  _refused = AREA_FILE_NONE;
   if (_StageMapRoot.SearchArea(_areaId)) return 0;
   // Pointers that leave the body refuse the file.
-  return mapArrFixAddress(_arrangeImage) ? 1 : 0;
+  if (!mapArrFixAddress(_arrangeImage)) {
+    _refused = AREA_FILE_ARRANGE;
+    return 0;
+  }
+  return 1;
 }
 
 void CStageArea::LoadComplete() {
@@ -305,6 +327,7 @@ void CStageArea::LoadComplete() {
   _texLink = new TlTextureNameFatLink;
   _package->SetTexFatLinkRoot(_texLink);
   if (!_package->Load(_packageImage)) {
+    _refused = AREA_FILE_PACKAGE;
     delete _package;
     delete _texLink;
     _package = nullptr;

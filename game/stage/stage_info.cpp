@@ -71,13 +71,14 @@ void StageInfo::ReleaseAllKeepedTlt() {
 int StageInfo::_EntrySingle(int i, int kind) {
   // The bank file must hold the whole container its header claims.
   KdChunk* chunk = static_cast<KdChunk*>(bank_image[i]);
-  const u32 size = GetHeapBlockSize(chunk);
+  const u32 size = GetHeapImageSize(chunk);
   const bool whole = size >= sizeof(KdChunk) && chunk->Extent() <= size;
   if (whole && EntrySoundTlt(chunk, nullptr, kind)) {
     bank_state[i] = STAGE_BANK_REGISTERED;
     return 1;
   }
   DebugPrintColumnEx(DEBUG_COLUMN_SCREEN_SERVER, kErrorColumn, kErrorRow, "Entry Tlt Error[%s]", bank_name[i]);
+  if (!whole) FileRefusedPrint(bank_name[i]);
   bank_state[i] = STAGE_BANK_FAILED;
   return 0;
 }
@@ -89,7 +90,7 @@ namespace {
 // so far, and an offset pointing into the table ends it. Each bank is still checked against the
 // image where it is registered.
 u32 PackBankCount(const ECSEPACKINFO* pack) {
-  const u32 size = GetHeapBlockSize(pack);
+  const u32 size = GetHeapImageSize(pack);
   constexpr u32 table = offsetof(ECSEPACKINFO, offset);
   if (size < table) return 0;
   u32 n = 0, lowest = size;
@@ -108,12 +109,20 @@ u32 PackBankCount(const ECSEPACKINFO* pack) {
 
 void StageInfo::FlushSEBankPlus() {
   ECSEPACKINFO* pack = nullptr;
+  int slot = 0;
   for (int i = 0; i < STAGE_INFO_BANKS && !pack; ++i) {
     if (!_Loaded(i) || bank_kind[i] != STAGE_BANK_PACKED) continue;
     pack = static_cast<ECSEPACKINFO*>(bank_image[i]);
     bank_state[i] = STAGE_BANK_REGISTERED;
+    slot = i;
   }
   const u32 count = pack ? PackBankCount(pack) : 0;
+  // A pack whose table or banks do not lie whole inside the file is said once by name.
+  if (pack) {
+    bool whole = GetHeapImageSize(pack) >= offsetof(ECSEPACKINFO, offset) && count == pack->bank_count;
+    for (u32 b = 0; b < count && whole; ++b) whole = StagePackedBank(pack, static_cast<s16>(b)) != nullptr;
+    if (!whole) FileRefusedPrint(bank_name[slot]);
+  }
   if (count > 0) EntryStagePackedTlt(pack, 0);
   FlushSEBankEx();
   for (u32 b = 1; b < count; ++b) EntryStagePackedTlt(pack, static_cast<s16>(b));

@@ -74,11 +74,14 @@ void StageViewPlayer::Main() {
       break;
     case 2: {
       _phase = 100;
-      // No image, or one that does not hold its whole container: no player.
-      if (!CheckContainerHeapImage(_image)) break;
-      _package = new TlMultiModelData();
-      // A package the player could not be built from gives no player.
-      if (!_package->Load(_image) || !CPlayer::CheckPerformanceData(_package)) break;
+      // No image (the file service has said so), or one that does not hold its whole container,
+      // or a package the player could not be built from: no player.
+      if (!_image) break;
+      if (CheckContainerHeapImage(_image)) _package = new TlMultiModelData();
+      if (!_package || !_package->Load(_image) || !CPlayer::CheckPerformanceData(_package)) {
+        FileRefusedPrint(_name);
+        break;
+      }
       ActionCharacterLoaded(_package);
       if (const KdPoint* p = GetStageCntlOwnPos()) _pos.Set(p->x, p->y, p->z, 1.0f);
       if (const KdRotation* r = GetStageCntlOwnRot()) _rot.Set(0, r->y, 0);

@@ -1,8 +1,9 @@
 // The disc volume stand-in's file tree and its two backends. Models the middleware's read-only
 // volume: names matched case-insensitively as on the disc's ISO 9660 file system, files read in
-// whole 2,048-byte sectors. A mount scans the whole tree once and refuses what the disc could
-// not hold (names that break the rules, two names differing only in case, records outside
-// the image); reads then open only the host paths that scan found.
+// whole 2,048-byte sectors (an image's last sector may be short: only its file's bytes are read).
+// A mount scans the whole tree once and refuses what the disc could not hold (names that break
+// the rules, two names differing only in case, records outside the image); reads then open only
+// the host paths that scan found.
 #include "cri_volume.h"
 
 #include <cdio/iso9660.h>
@@ -139,16 +140,21 @@ struct IsoCloser {
 
 class ImageVolume : public Volume {
  public:
-  std::unique_ptr<iso9660_t, IsoCloser> iso;
-  u32 sectors = 0;  // image size in sectors
+  ~ImageVolume() override {
+    if (fd >= 0) ::close(fd);
+  }
+  std::unique_ptr<iso9660_t, IsoCloser> iso;  // the directories
+  int fd = -1;                                 // the files' bytes
+  u64 bytes = 0;                               // image size: its last sector may be short
 
+  // Only the file's own bytes are read, so a file ending in a short last sector of the image
+  // is read to its end and never past the end of the host file.
   bool ReadSectors(const Node& node, u32 first, u32 count, u8* dest) override {
     const u32 want = BytesFrom(node, first, count);
-    const u32 whole = (want + kSector - 1) / kSector;
-    std::vector<u8> buf(u64{whole} * kSector);
-    if (whole > 0) {
-      const long got = iso9660_iso_seek_read(iso.get(), buf.data(), node.lsn + first, whole);
-      if (got != static_cast<long>(buf.size())) return false;
+    std::vector<u8> buf(want);
+    if (want > 0) {
+      const ssize_t got = ::pread(fd, buf.data(), want, static_cast<off_t>((u64{node.lsn} + first) * kSector));
+      if (got != static_cast<ssize_t>(want)) return false;
     }
     CopyPadded(buf.data(), want, count, dest);
     return true;
@@ -188,8 +194,8 @@ bool ScanImage(ImageVolume* vol, u32 dir, const std::string& iso_path, const std
     n.dir = e.dir;
     n.size = e.dir ? 0 : e.size;
     n.lsn = e.lsn;
-    const u64 end = u64{e.lsn} + (u64{e.size} + kSector - 1) / kSector;
-    if (end > vol->sectors) {
+    // Whole sectors but the image's last, which holds at least the file's bytes.
+    if (u64{e.lsn} * kSector + e.size > vol->bytes) {
       *error = "\"" + where + n.name + "\" lies outside the image";
       return false;
     }
@@ -277,12 +283,13 @@ std::unique_ptr<Volume> MountFolder(const std::string& path, std::string* error)
 }
 
 std::unique_ptr<Volume> MountImage(const std::string& path, std::string* error) {
+  auto vol = std::make_unique<ImageVolume>();
+  vol->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (vol->fd < 0 || fstat(vol->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = "\"" + path + "\" is not a file";
     return nullptr;
   }
-  auto vol = std::make_unique<ImageVolume>();
   // The library's complaints about a file that is not an image become the mount's reason.
   g_cdio_message.clear();
   const cdio_log_handler_t previous = cdio_log_set_handler(KeepCdioMessage);
@@ -293,7 +300,7 @@ std::unique_ptr<Volume> MountImage(const std::string& path, std::string* error) 
     if (!g_cdio_message.empty()) *error += " (" + g_cdio_message + ")";
     return nullptr;
   }
-  vol->sectors = static_cast<u32>(std::min<u64>(static_cast<u64>(st.st_size) / kSector, 0xFFFFFFFFu));
+  vol->bytes = static_cast<u64>(st.st_size);
   vol->nodes.push_back(RootNode());
   if (!ScanImage(vol.get(), 0, "/", "/", 0, error)) {
     *error = "\"" + path + "\": " + *error;

@@ -1,6 +1,6 @@
 // The disc volume stand-in's file tree: the name rules, and the two backends (a host folder,
-// an ISO 9660 image read through libiso9660) that build the same tree at mount and read whole
-// sectors of its files.
+// an ISO 9660 image whose directories are read through libiso9660) that build the same tree at
+// mount and read whole sectors of its files.
 #pragma once
 #include <memory>
 #include <string>

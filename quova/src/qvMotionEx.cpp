@@ -71,9 +71,10 @@ constexpr KeyForm kKeyForms[] = {
     {qvMotionIntLinearQ, sizeof(QVS_KEY_Q)},     {qvMotionIntEvent, sizeof(QVS_KEY_EV)},
 };
 
-// True when [p, p + bytes) lies inside the slot's known extent (or no extent is known).
+// True when [p, p + bytes) lies inside the slot's known extent and starts on a word there (or no
+// extent is known): entries and keys are read in words.
 bool Inside(const QVS_MOTION_INFO* mi, const void* p, u64 bytes) {
-  return QvExtent{mi->extent_lo, mi->extent_hi}.Holds(p, bytes);
+  return QvExtent{mi->extent_lo, mi->extent_hi}.HoldsWords(p, bytes);
 }
 
 bool KeysInside(const QVS_MOTION_INFO* mi, QvMotionIntFunc fn, const void* key, u32 n) {
@@ -90,7 +91,8 @@ int ReadElement(QvMotionIntFunc fn, void* dst) {
   const u32 i = mi->cnt++;
   // Past the motion's node entries, or past the elements of an entry, nothing is read.
   if (!mi->mdata || mi->nbnodes == 0 || i >= static_cast<u32>(mi->mdata_nbkeys_ofs) / 4) return 0;
-  // An entry or a key array reaching outside the motion's chunk is not read.
+  // An entry or a key array reaching outside the motion's chunk, or off a word inside it, is not
+  // read.
   if (!Inside(mi, mi->mdata, static_cast<u32>(mi->mdata_size))) return 0;
   void* key = mi->key[i].get();
   u32 n = mi->nbkeys[i];

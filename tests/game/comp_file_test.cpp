@@ -462,6 +462,31 @@ TEST_F(DecodeServerTest, AFailedDecodeLeavesTheQueueWithANullBlock) {
   FreeHeap(&image);
 }
 
+// An entry queued without an archive fails once and leaves the queue on the next pass; the
+// entry behind it is then decoded.
+TEST_F(DecodeServerTest, AnEntryWithoutAnArchiveFailsOnceAndLeavesTheQueue) {
+  bdafix::Archive a;
+  a.Packed("good.cmp", ByteVec(40, 4), ".bin");
+  void* image = InHeap(a.Build());
+  CompFile f(image);
+  void* none = reinterpret_cast<void*>(1);
+  void* out = nullptr;
+  const u32 bad = EntryBGDecode(nullptr, 0, &none);
+  const u32 good = EntryBGDecode(&f, 0, &out);
+  for (int i = 0; i < 5; ++i) Frame(0.0f);
+  EXPECT_EQ(CheckBackGroundDecodeComplete(bad), 1);
+  EXPECT_EQ(none, nullptr);
+  const std::string failed = "background decode failed: ?.";
+  const std::size_t at = Printed().find(failed);
+  EXPECT_NE(at, std::string::npos) << Printed();
+  EXPECT_EQ(Printed().find(failed, at + 1), std::string::npos) << "said once: " << Printed();
+  EXPECT_EQ(CheckBackGroundDecodeComplete(good), 1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(Bytes(out, 40), ByteVec(40, 4));
+  FreeHeap(&out);
+  FreeHeap(&image);
+}
+
 TEST_F(DecodeServerTest, AKeptDecodeIsRegisteredWithTheFileService) {
   bdafix::Archive a;
   a.Packed("model.cmp", ByteVec(64, 7), ".pkg");

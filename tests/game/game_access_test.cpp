@@ -7,7 +7,9 @@
 #include <string>
 
 #include "game/game_access.h"
+#include "game/sequence/score.h"
 #include "game_fixture.h"
+#include "support/game/boot_run.h"
 
 namespace {
 
@@ -79,21 +81,37 @@ const AccessCase kAccessCases[] = {
 TEST(GameAccessWithoutSystem, EveryCallAnswersItsNeutralValue) {
   ASSERT_EQ(gameSystem, nullptr);
   for (const AccessCase& c : kAccessCases) EXPECT_EQ(c.run(), c.without) << c.call;
-  // Setters do nothing and do not fail.
-  SetConfigBtn(0, 1);
-  SetSysDatStatus(SYSDAT_VIBRATION);
-  SetMCExist();
-  ApplyAutoLoadedData();
-  SetupContinueParam();
-  CheckSpecialMenu();
-  SetCheckTimerEx("EE ", 15.0f);
-  DelAllTimer();
-  ExitMainLoopFlag();
-  SetScreenColor(1, 2, 3);
-  ClearGameStatus();
-  SetCrntStageCntl(2, 3, 4);
-  EXPECT_EQ(GetConfigBtn(0), 3);
-  EXPECT_STREQ(GetPlayerTldName(), "player00.tld");
+  // Setters do nothing and do not fail: after each, every call still answers its neutral value.
+  const std::pair<const char*, std::function<void()>> setters[] = {
+      {"SetConfigBtn", [] { SetConfigBtn(0, 1); }},
+      {"SetSysDatStatus", [] { SetSysDatStatus(SYSDAT_VIBRATION); }},
+      {"SetMCExist", [] { SetMCExist(); }},
+      {"ApplyAutoLoadedData", [] { ApplyAutoLoadedData(); }},
+      {"SetupContinueParam", [] { SetupContinueParam(); }},
+      {"CheckSpecialMenu", [] { CheckSpecialMenu(); }},
+      {"SetCheckTimerEx", [] { SetCheckTimerEx("EE ", 15.0f); }},
+      {"DelAllTimer", [] { DelAllTimer(); }},
+      {"ExitMainLoopFlag", [] { ExitMainLoopFlag(); }},
+      {"SetScreenColor", [] { SetScreenColor(1, 2, 3); }},
+      {"SetGameStatus then ClearGameStatus", [] {
+         SetGameStatus(0xFFFFFFFF);
+         ClearGameStatus();
+       }},
+      {"SetCrntStageCntl", [] { SetCrntStageCntl(2, 3, 4); }},
+      {"SetPlayingGameLevel", [] { SetPlayingGameLevel(3); }},
+      {"SetDebugPrintOFF", [] { SetDebugPrintOFF(0); }},
+      {"SetGamePreFR", [] { SetGamePreFR(7); }},
+      {"SetActiveADX", [] { SetActiveADX(1); }},
+      {"IncDemoLoopCount", [] { IncDemoLoopCount(); }},
+  };
+  for (const auto& [name, set] : setters) {
+    set();
+    EXPECT_EQ(gameSystem, nullptr) << name;
+    for (const AccessCase& c : kAccessCases) EXPECT_EQ(c.run(), c.without) << name << ", then " << c.call;
+    EXPECT_EQ(CheckGameStatus(0xFFFFFFFF), 0u) << name;
+    EXPECT_EQ(GetGamePreFR(), 0u) << name;
+    EXPECT_STREQ(GetPlayerTldName(), "player00.tld") << name;
+  }
 }
 
 using GameAccessTest = GameHeapTest;
@@ -102,11 +120,35 @@ TEST_F(GameAccessTest, EveryCallForwardsToTheGameSystem) {
   for (const AccessCase& c : kAccessCases) EXPECT_EQ(c.run(), c.with) << c.call;
 }
 
+// Each setter as the code that reads the value sees it.
 TEST_F(GameAccessTest, SettersReachTheGameSystem) {
+  // The playing level is the one the score book records for a new game.
+  for (u8 level : {0, 2}) {
+    SetPlayingGameLevel(level);
+    scoreResetGame(0);
+    EXPECT_EQ(scoreGetScore(0)->level, level);
+    EXPECT_EQ(scoreGetScore(SCORE_STAGE_NUM - 1)->level, level);
+  }
+  EXPECT_EQ(GetPlayingGameLevel(), 2);
   SetPlayingGameLevel(0xFF);
   EXPECT_EQ(GetPlayingGameLevel(), -1);  // read back signed
+  scoreResetGame(0);
+  // The current stage is the one reports without an area go to: stage 3, area 1 is block 5, game
+  // stage 4.
+  SetCrntStageCntl(3, 1, 0);
+  EXPECT_EQ(scoreGetLastStageNo(), 4);
+  SetCrntStageCntl(2, 2, 1);
+  EXPECT_EQ(scoreGetLastStageNo(), 3);
+  // Debug lines reach the debug screen only while the debug print is on.
+  ScreenRecorder::Install();
   SetDebugPrintOFF(0);
-  EXPECT_EQ(GetDebugPrintOFF(), 0);
+  DebugPrintColumn(1, 2, "off");
+  SetDebugPrintOFF(1);
+  DebugPrintColumn(1, 2, "on");
+  EXPECT_EQ(ScreenRecorder::Text(), "16,32:on;");
+  ScreenRecorder::Remove();
+  // The frame index the v-blank last swapped to, and the stream and movie switches the v-blank
+  // and the frame's wait read.
   SetGamePreFR(7);
   EXPECT_EQ(GetGamePreFR(), 7u);
   SetActiveADX(1);
@@ -118,14 +160,18 @@ TEST_F(GameAccessTest, SettersReachTheGameSystem) {
   IncDemoLoopCount();
   IncDemoLoopCount();
   EXPECT_EQ(GetDemoLoopCount(), 2u);
-  SetCrntStageCntl(4, 5, 6);
-  s16 s, a, l;
-  GetCrntStage(&s, &a, &l);
-  EXPECT_EQ(s * 100 + a * 10 + l, 456);
-  EXPECT_EQ(gameSystem->GetExitFlag1() + gameSystem->GetExitFlag2(), 0);
-  ExitMainLoopFlag();
-  EXPECT_EQ(gameSystem->GetExitFlag1(), 1);
-  EXPECT_EQ(gameSystem->GetExitFlag2(), 1);
+}
+
+// The main loop ends after the frame in which the flag is set.
+TEST(GameAccessLoop, ExitMainLoopFlagEndsTheFrameLoop) {
+  gametest::BootRun run;
+  run.frame_limit = 50;
+  run.after_frame = [](u32 n) {
+    if (n == 3) ExitMainLoopFlag();
+  };
+  const gametest::BootResult r = run.Run();
+  EXPECT_EQ(r.frames, 3u);
+  EXPECT_EQ(r.exit_status, 0);
 }
 
 TEST_F(GameAccessTest, ClearGameStatusKeepsTheDebugSwitches) {

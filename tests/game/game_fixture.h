@@ -12,6 +12,13 @@
 #include "kaldo/kd_error.h"
 
 inline constexpr u32 kTestLargeHeap = 0x10000;
+
+// Times `what` occurs in `text`.
+inline int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 inline constexpr u32 kTestSmallHeap = 0x1000;
 
 class GameHeapTest : public testing::Test {

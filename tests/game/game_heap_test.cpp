@@ -100,6 +100,33 @@ TEST_F(GameHeapTest, RequestsFreesAndQueries) {
          EXPECT_EQ(GetHeapBlockSize(keep), 0u);
          EXPECT_EQ(GetHeapBlockSize(At(keep, 10)), 0u);
        }},
+      {"the image size ends where its filler said, the block size at the block's end",
+       [](GameHeapTest&) {
+         void* s = nullptr;
+         void* l = nullptr;
+         ASSERT_EQ(GetHeap(&s, 100, 0), 1);
+         ASSERT_EQ(GetHeap(&l, 2048, 0), 1);
+         EXPECT_EQ(GetHeapImageSize(s), 100u) << "unset: the whole block";
+         EXPECT_EQ(SetHeapImageSize(l, 1500), 1);
+         EXPECT_EQ(GetHeapImageSize(l), 1500u);
+         EXPECT_EQ(GetHeapImageSize(At(l, 1000)), 500u);
+         EXPECT_EQ(GetHeapImageSize(At(l, 1499)), 1u);
+         EXPECT_EQ(GetHeapImageSize(At(l, 1500)), 0u) << "past the image, inside the block";
+         EXPECT_EQ(GetHeapBlockSize(At(l, 1500)), 548u);
+         EXPECT_EQ(SetHeapImageSize(l, 2049), 0) << "larger than the block";
+         EXPECT_EQ(SetHeapImageSize(At(l, 8), 10), 0) << "not a block's start";
+         EXPECT_EQ(GetHeapImageSize(l), 1500u);
+         EXPECT_EQ(SetHeapImageSize(s, 100), 1);
+         EXPECT_EQ(GetHeapImageSize(s), 100u);
+         void* keep = l;
+         ASSERT_EQ(FreeHeap(&l), 1);
+         EXPECT_EQ(GetHeapImageSize(keep), 0u);
+         // A new block in the same place starts whole again.
+         ASSERT_EQ(GetHeap(&l, 2048, 0), 1);
+         EXPECT_EQ(GetHeapImageSize(l), 2048u);
+         FreeHeap(&l);
+         FreeHeap(&s);
+       }},
       {"counters and free space follow a mixed sequence",
        [](GameHeapTest& f) {
          void* a = nullptr;

@@ -9,24 +9,54 @@
 
 #include "cri/volume.h"
 #include "ee/kernel.h"
+#include "game/comp_file.h"
 #include "game/file_access.h"
 #include "game/game_access.h"
+#include "game/strings_dat.h"
 #include "game/zd_fs.h"
 #include "game/zdfs_service.h"
 #include "game_fixture.h"
 #include "support/disc_fixture.h"
+#include "support/formats/archive_builder.h"
 #include "support/hardware.h"
 
 namespace {
 
 using testsupport::DiscPattern;
 
+// An archive whose last entry ("last.bin", 100 bytes) ends the file, a string table whose last
+// text (id 2) does, and a chunk container; each whole, or cut by a few bytes (`cut`).
+fixture::ByteVec ArchiveFile(u32 cut) {
+  bdafix::Archive a;
+  a.Stored("a.bin", DiscPattern(30));
+  a.Stored("last.bin", fixture::ByteVec(100, 0x5A));
+  fixture::ByteVec b = a.Build();
+  b.resize(a.DataOffset(1) + 100 - cut);
+  return b;
+}
+fixture::ByteVec TableFile(u32 cut) {
+  fixture::ByteVec b = sotfix::Table({{'E', 1, "Yes"}, {'E', 2, "Last"}});
+  b.resize(b.size() - cut);
+  return b;
+}
+fixture::ByteVec ContainerFile(u32 cut) {
+  fixture::ByteVec b = fixture::Chunk("TEST", DiscPattern(40));
+  b.resize(b.size() - cut);
+  return b;
+}
+
 std::vector<isofix::IsoFile> Files() {
   return {{"one.bin", DiscPattern(1)},
           {"sector.bin", DiscPattern(2048)},
           {"sector1.bin", DiscPattern(2049)},
           {"five.bin", DiscPattern(5000)},
-          {"data/deep.bin", DiscPattern(100)}};
+          {"data/deep.bin", DiscPattern(100)},
+          {"whole.bda", ArchiveFile(0)},
+          {"cut.bda", ArchiveFile(10)},
+          {"whole.sot", TableFile(0)},
+          {"cut.sot", TableFile(1)},
+          {"whole.cnk", ContainerFile(0)},
+          {"cut.cnk", ContainerFile(4)}};
 }
 
 class FileServiceTest : public GameHeapTest {
@@ -245,6 +275,58 @@ TEST_F(FileServiceTest, TheBlockingLoadFreesItsBlockWhenTheReadFails) {
   EXPECT_EQ(service_->ZdfsReadFromFile("\\none.bin", &p), ZDFS_READ_NO_FILE);
   EXPECT_EQ(ZdfsFileLoad("/data", "none.bin", &p), 0);
   EXPECT_EQ(p, nullptr);
+}
+
+// A file is read in whole sectors, but its image ends with the file: an archive, a string table
+// or a container cut inside its last sector is refused where it is cut, not read on through the
+// zeros that fill the sector. Both loads, queued and blocking.
+TEST_F(FileServiceTest, ALoadedImageEndsWithItsFileNotWithItsLastSector) {
+  struct Case {
+    const char* name;
+    u32 size;
+    bool whole;
+  } const cases[] = {
+      {"whole.bda", static_cast<u32>(ArchiveFile(0).size()), true},
+      {"cut.bda", static_cast<u32>(ArchiveFile(10).size()), false},
+      {"whole.sot", static_cast<u32>(TableFile(0).size()), true},
+      {"cut.sot", static_cast<u32>(TableFile(1).size()), false},
+      {"whole.cnk", static_cast<u32>(ContainerFile(0).size()), true},
+      {"cut.cnk", static_cast<u32>(ContainerFile(4).size()), false},
+  };
+  for (const bool queued : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(queued ? "queued" : "blocking");
+      void* image = nullptr;
+      if (queued) {
+        const s32 id = FileLoadRequest("/data", c.name, &image);
+        ASSERT_GE(id, 0);
+        RunUntilEnd(id, 100);
+      } else {
+        ASSERT_EQ(ZdfsFileLoad("/data", c.name, &image), 1);
+      }
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(GetHeapBlockSize(image), ZDFS_SECTOR);
+      EXPECT_EQ(GetHeapImageSize(image), c.size);
+      const std::string name = c.name;
+      if (name.ends_with(".bda")) {
+        CompFile archive(image);
+        void* entry = nullptr;
+        EXPECT_EQ(archive.GetFile(&entry, "last.bin", 0), c.whole ? 100u : 0u);
+        EXPECT_EQ(archive.GetFileName(1) != nullptr, c.whole);
+        EXPECT_EQ(archive.GetFile(&entry, "a.bin", 0), 30u) << "the entry before the cut";
+      } else if (name.ends_with(".sot")) {
+        StringsLink table(image, 1);  // takes the image
+        image = nullptr;
+        const char* text = table.GetItem('E', 2);
+        EXPECT_EQ(text ? std::string(text) : "(none)", c.whole ? "Last" : "(none)");
+        EXPECT_STREQ(table.GetItem('E', 1), "Yes");
+      } else {
+        EXPECT_EQ(CheckContainerHeapImage(image), c.whole ? 1 : 0);
+      }
+      if (image) FreeHeap(&image);
+    }
+  }
 }
 
 TEST_F(FileServiceTest, FilesOfOtherDirectoriesOpenThroughTheDirectoryCache) {

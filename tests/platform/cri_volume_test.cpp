@@ -367,6 +367,50 @@ TEST_F(VolumeLayerTest, ImageWriterTakesLevel2NamesOfUpTo31Characters) {
   }
 }
 
+// An image whose last file is not padded to a whole sector: the file is read to its end and its
+// last sector padded with zeros; an image cut inside the file's bytes is refused.
+TEST_F(VolumeLayerTest, ImageEndingInsideItsLastSectorHoldsAFileThatEndsThere) {
+  isofix::IsoImage image;
+  image.files = {{"A.BIN", DiscPattern(100)}, {"LAST.BIN", DiscPattern(5000)}};
+  std::string error;
+  const std::vector<u8> bytes = image.Build(&error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  const u32 unpadded = static_cast<u32>(bytes.size()) - (3 * kAdxfSectorSize - 5000);
+  struct Case {
+    const char* what;
+    u32 size;
+    bool mounts;
+  } const cases[] = {
+      {"padded", static_cast<u32>(bytes.size()), true},
+      {"ending with the file", unpadded, true},
+      {"cut one byte into the file", unpadded - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cri::ResetVolumeLayer();
+    ASSERT_EQ(testsupport::StartVolumeLayer(), 0);
+    const std::string path = disc_.root() + "/cut.cvm";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), c.size);
+    if (!c.mounts) {
+      EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", "/cut.cvm"), ADXF_ERR_BADVOL);
+      EXPECT_NE(cri::LastMountError().find("LAST.BIN\" lies outside the image"), std::string::npos)
+          << cri::LastMountError();
+      continue;
+    }
+    ASSERT_EQ(ADXF_AddRofsVol("ZDFS_VOL", "/cut.cvm"), 0) << cri::LastMountError();
+    ADXF h = ADXF_Open("ZDFS_VOL:LAST.BIN", nullptr);
+    ASSERT_NE(h, nullptr);
+    EeBlock buf(3 * kAdxfSectorSize);
+    ASSERT_EQ(ADXF_ReadNw(h, 3, buf.p), 3);
+    ee::WaitVBlank();
+    EXPECT_EQ(ADXF_GetStat(h), ADXF_STAT_READEND);
+    const std::vector<u8> want = DiscPattern(5000);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.p));
+    for (u32 i = 5000; i < buf.size; ++i) ASSERT_EQ(buf.p[i], 0) << "padding byte " << i;
+    ADXF_Close(h);
+  }
+}
+
 TEST_F(VolumeLayerTest, TestsCanMountAHostPathDirectly) {
   Lay(DiscBackend::kImage, testsupport::SmallVolume(), "anywhere/vol.iso");
   EXPECT_EQ(cri::MountVolumeAt("TESTVOL", disc_.root() + "/anywhere/vol.iso"), 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "quova/qv_motion.h"
@@ -296,6 +297,44 @@ TEST(MotionReaders, ExtentKeepsEntriesAndKeysInsideTheMotionsChunk) {
   float pos[3];
   EXPECT_EQ(_qvGetMotionFloat3(pos), 1);
   ee::Free(b);
+}
+
+// Inside a given extent, a node-entry table or a key array must start on a word: one moved off
+// a word (as a damaged file can place it) is refused like data outside the extent.
+TEST(MotionReaders, ExtentRefusesEntriesAndKeysOffAWord) {
+  constexpr u32 kBytes = 96;
+  u8* block = static_cast<u8*>(ee::Memalign(16, kBytes));
+  const QVS_KEY_F3 keys[2] = {{0, {1, 2, 3}}, {10, {11, 12, 13}}};
+  struct Case {
+    const char* what;
+    u32 entry_at;  // offsets inside the block
+    u32 keys_at;
+    int read;
+  } const cases[] = {
+      {"both on words", 0, 16, 1},
+      {"entry table two bytes off", 2, 16, 0},
+      {"entry table one byte off", 1, 16, 0},
+      {"key array two bytes off", 0, 18, 0},
+      {"key array three bytes off", 0, 19, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(block, 0, kBytes);
+    const u32 entry[2] = {ee::Addr(block + c.keys_at), 2};
+    std::memcpy(block + c.entry_at, entry, sizeof entry);
+    std::memcpy(block + c.keys_at, keys, sizeof keys);
+    QVS_MOTION m{};
+    m.mdata = block + c.entry_at;
+    m.type = QV_MOTION_POS;
+    m.inp_fn = 1;
+    qvSetCurMotionInfoSlot(0);
+    qvSetMotionDataExtent(0, block, kBytes);
+    qvStartMotionEx(&m, 0.0f);
+    float pos[3] = {-1, -1, -1};
+    EXPECT_EQ(_qvGetMotionFloat3(pos), c.read);
+    EXPECT_EQ(pos[0], c.read ? 1.0f : -1.0f);
+  }
+  ee::Free(block);
 }
 
 TEST(MotionReaders, SplineChoiceSelectsTheTables) {

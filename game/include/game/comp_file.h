@@ -27,9 +27,10 @@ enum : u16 { COMP_SLICE_IDLE = 0, COMP_SLICE_DECODING = 1, COMP_SLICE_DONE = 2 }
 
 class CompFile {
  public:
-  // Wraps the image in place. Its size is that of the heap block holding it (an image inside
-  // another block is bounded by the rest of that block); an image in no live heap block has no
-  // size and is refused, as is one without "B Data" or whose entry table does not fit.
+  // Wraps the image in place. Its size is its heap block's image size (GetHeapImageSize: the
+  // loaded file's own size, not the whole sectors of its block; an image inside another block is
+  // bounded by the rest of that image); an image in no live heap block has no size and is
+  // refused, as is one without "B Data" or whose entry table does not fit.
   explicit CompFile(void* image);
   // Frees the window of an unfinished decode; never the image.
   ~CompFile();

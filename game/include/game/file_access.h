@@ -14,8 +14,11 @@ s32 FileLoadRequestKeepInfo(const char* dir, const char* name, void** out);
 // `size` bytes: a model package reads only what its container declares, so a file must pass this
 // before it is loaded.
 int CheckContainerImage(const void* image, u32 size);
-// The same for an image in a heap block of the file's size.
+// The same for an image in a heap block, bounded by its image size (GetHeapImageSize).
 int CheckContainerHeapImage(const void* image);
+// Says that a loaded file's data was refused: "NAME was refused (damaged data)." (the loaders go
+// on as their data errors say; this gives the user the file to look at).
+void FileRefusedPrint(const char* name);
 // Unfinished requests.
 int RemainFileLoadCheck();
 // 1 once the request has ended (loaded, or failed with a null image); 1 without a file service.

@@ -83,7 +83,7 @@ void SetSoundMasterVolume(s16 v);
 void ResetSoundDebugCounter();
 void DebugPrintSERequest(s16 x, s16 y);
 int EntrySoundTlt(KdChunk* chunk, TltInfo* info, int kind);
-// Installs an SE map held in a heap block (its size is the block's); 1.
+// Installs an SE map held in a heap block (its size is the block's image size); 1.
 int InstallSEMapData(void* map, s16* n_file, s16* n_status, s16* n_request);
 s16 SEGetTltID(s16 se);
 s16 SEGetProgramNo(s16 se);

@@ -182,6 +182,10 @@ class GameSystem {
   // Over both heaps, then the system library's heap (whose blocks are known at their start only).
   u32 GetBlockSize(const void* p) const;
   int IsLiveBlock(const void* p) const;
+  // The data bound of a block (HeapCntl::SetDataSize, GetDataSize); a block of the system
+  // library's heap is all data.
+  int SetBlockDataSize(const void* p, u32 n);
+  u32 GetDataSize(const void* p) const;
   // Debug columns of the heaps: the small at (x, y) unless which is 2, the large at (x, y + 1)
   // unless which is 1. form 3 free, count and largest piece; 2 free and count; 1 used and count;
   // other free, used and count (kilobytes).
@@ -503,3 +507,10 @@ int CheckValidHeap(const void* p);
 KdHeap* GetGameHeap();
 u32 GetHeapBlockSize(const void* p);
 int CheckLiveHeapBlock(const void* p);
+// The bytes of a loaded image from p to its end: a block the file service read a file into ends
+// at the file's size (not at the whole sectors the block holds), a copy or decode of an archive
+// entry at the entry's size, any other block at its end; 0 outside the heaps. Every reader of a
+// file image in a heap block is bounded by this.
+u32 GetHeapImageSize(const void* p);
+// Sets the image size of the block starting at p (at most its size): 1, else 0.
+int SetHeapImageSize(const void* p, u32 n);

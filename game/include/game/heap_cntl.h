@@ -21,6 +21,7 @@ struct HeapInfo {
   u32 caller;  // code address of the call that asked for the block; for inspection only
   u32 size;    // as requested
   u16 flags;   // as given by the caller; for inspection only
+  u32 data = 0;  // bytes holding data when its filler said so (a file read in whole sectors); 0: all
 };
 
 class HeapCntl {
@@ -38,6 +39,12 @@ class HeapCntl {
   int CheckValidPointer(const void* p) const;
   // Bytes from p to the end of the live block holding it (requested size); 0 outside every block.
   u32 GetBlockSize(const void* p) const;
+  // Marks the first n bytes of the live block starting at p as its data: 1; 0 when p starts no
+  // live block or n is larger than the block.
+  int SetDataSize(const void* p, u32 n);
+  // Bytes from p to the end of the data of the live block holding it (the whole block unless set
+  // smaller); 0 outside every block or past its data.
+  u32 GetDataSize(const void* p) const;
   // 1 when p starts a live block.
   int IsLiveBlock(const void* p) const { return CheckValidPointer(p); }
   // Largest free piece of the KdHeap; 0 without a heap.

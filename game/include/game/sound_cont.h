@@ -189,9 +189,12 @@ struct ECSEPACKINFO {
   u32 offset[1];
 };
 static_assert(offsetof(ECSEPACKINFO, bank_count) == 10 && offsetof(ECSEPACKINFO, offset) == 28);
-// Registers bank i of the pack (held in a game heap block, whose size bounds it) with the sound
-// controller; 1 when done, 0 for an index past the count or a failed registration (printed).
+// Registers bank i of the pack (held in a game heap block, whose image size bounds it) with the
+// sound controller; 1 when done, 0 for an index past the count or a failed registration (printed).
 int EntryStagePackedTlt(ECSEPACKINFO* pack, s16 i);
+// Bank i of the pack when its table row and its whole container lie inside the pack's image;
+// null otherwise (or for an index past the count).
+KdChunk* StagePackedBank(ECSEPACKINFO* pack, s16 i);
 
 // A stream that a stage area starts: on its track, looping, at its volume.
 struct AutoSoundRow {

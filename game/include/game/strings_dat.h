@@ -18,8 +18,8 @@ static_assert(sizeof(SotRow) == SOT_ROW_SIZE);
 
 class StringsLink {
  public:
-  // Takes the image; its size is that of the heap block holding it. Rows beyond the image are not
-  // read, and a text must end inside the image.
+  // Takes the image; its size is its heap block's image size (GetHeapImageSize). Rows beyond it
+  // are not read, and a text must end inside the image.
   StringsLink(void* image, u32 handle);
   // Frees the image.
   ~StringsLink();

@@ -509,4 +509,40 @@ TEST_F(PlayerAnimationTest, LockedOnTheStickStrafesWhateverItsTilt) {
   EXPECT_EQ(State(), ANIM_ID_RUN);
 }
 
+// A locked-on dash that began in the air is steered toward the target for as long as it runs,
+// even once it touches the ground and the air dash is given back.
+TEST_F(PlayerAnimationTest, ALockedAirDashKeepsSteeringTowardTheTargetAfterTouchingGround) {
+  fixture::PlayerPackage p = Package();
+  // The dash moves its root 2 units forward a frame.
+  fixture::GvmoMotion dash = fixture::PlayerBodyPose(30);
+  std::vector<f32> forward;
+  for (int f = 0; f <= 30; ++f) forward.push_back(2.0f * static_cast<f32>(f));
+  dash.nodes[0].channel[2].curve = fixture::GvmoCurve::Sampled(forward);
+  p.motion_data[18] = fixture::BuildVmot(dash);
+  Make(p, 30.0f);
+  const KdPoint ahead{0, 30, 30, 1};
+  StandingTarget* target = new StandingTarget(&ahead, package_.get());
+  Frames(6);
+  ASSERT_TRUE(Press(iop::kPadCross, PPC_DASH));
+  ASSERT_EQ(State(), ANIM_ID_DASH_JUMP);
+  ASSERT_EQ(player_->GetJumpDush(), 1);
+  ASSERT_EQ(Anim()->GetDashOnGround(), 0);
+  // The lock comes on during the dash; then the target drops far below the floor, so the dash
+  // dives and meets the floor.
+  Buttons(iop::kPadR1);
+  for (int i = 0; i < 10 && !player_->CheckLocked(); ++i) Frames(1);
+  ASSERT_EQ(player_->CheckLocked(), 1);
+  target->GetPosition()->y = -60.0f;
+  Frames(1);
+  EXPECT_LT(player_->GetMotionMoved()->y, -0.5f);
+  for (int i = 0; i < 20 && player_->GetJumpDush(); ++i) Frames(1);
+  ASSERT_EQ(player_->GetJumpDush(), 0) << "the air dash is given back on the floor";
+  ASSERT_EQ(State(), ANIM_ID_DASH_JUMP);
+  Frames(1);
+  ASSERT_EQ(player_->GetMotionId(), 18);
+  // Still steered down toward the target, not along the player's level facing.
+  const KdVector* moved = player_->GetMotionMoved();
+  EXPECT_LT(moved->y, -0.5f) << moved->x << " " << moved->y << " " << moved->z;
+}
+
 }  // namespace

@@ -107,6 +107,7 @@ TEST_F(StageAreaTest, BadFilesLeaveTheAreaInTheErrorPhaseWithoutObjects) {
   struct Case {
     const char* what;
     std::vector<isofix::IsoFile> files;
+    const char* refused;  // the file said to be refused; a missing one is the file service's to say
   };
   StageAreaSpec good = NamedArea();
   StageAreaSpec other = NamedArea();
@@ -119,16 +120,18 @@ TEST_F(StageAreaTest, BadFilesLeaveTheAreaInTheErrorPhaseWithoutObjects) {
   const fixture::ByteVec package = fixture::StageAreaPackage(good);
   const fixture::ByteVec arrangement = fixture::StageAreaArrangement(good);
   const Case cases[] = {
-      {"missing package", {{"ma01_02_00.est", arrangement}}},
-      {"missing arrangement", {{"ma01_02_00.tlx", package}}},
-      {"another area's id", fixture::StageAreaFiles(other)},
-      {"not an arrangement", {{"ma01_02_00.est", package}, {"ma01_02_00.tlx", package}}},
-      {"pointer past the body", {{"ma01_02_00.est", pastBody}, {"ma01_02_00.tlx", package}}},
+      {"missing package", {{"ma01_02_00.est", arrangement}}, nullptr},
+      {"missing arrangement", {{"ma01_02_00.tlx", package}}, nullptr},
+      {"another area's id", fixture::StageAreaFiles(other), "ma01_02_00.est"},
+      {"not an arrangement", {{"ma01_02_00.est", package}, {"ma01_02_00.tlx", package}}, "ma01_02_00.est"},
+      {"pointer past the body", {{"ma01_02_00.est", pastBody}, {"ma01_02_00.tlx", package}}, "ma01_02_00.est"},
       {"package cut short",
-       {{"ma01_02_00.est", arrangement}, {"ma01_02_00.tlx", fixture::ByteVec(package.begin(), package.begin() + 64)}}},
+       {{"ma01_02_00.est", arrangement}, {"ma01_02_00.tlx", fixture::ByteVec(package.begin(), package.begin() + 64)}},
+       "ma01_02_00.tlx"},
       {"truncated arrangement",
        {{"ma01_02_00.est", fixture::ByteVec(arrangement.begin(), arrangement.begin() + 40)},
-        {"ma01_02_00.tlx", package}}},
+        {"ma01_02_00.tlx", package}},
+       "ma01_02_00.est"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +142,11 @@ TEST_F(StageAreaTest, BadFilesLeaveTheAreaInTheErrorPhaseWithoutObjects) {
     RunUntilLoaded(area);
     EXPECT_EQ(area->GetPhase(), AREA_PHASE_DATA_ERROR);
     EXPECT_EQ(area->GetStatus(), 1);
+    // Said once, by name.
+    EXPECT_EQ(Occurrences(Printed(), "was refused"), c.refused ? 1 : 0) << Printed();
+    if (c.refused) {
+      EXPECT_EQ(Occurrences(Printed(), std::string(c.refused) + " was refused (damaged data)."), 1) << Printed();
+    }
     EXPECT_TRUE(Children(area).empty());
     EXPECT_EQ(_StageMapRoot.Count(), 0u);
     EXPECT_EQ(colLinkGetLinkCount(), 0);

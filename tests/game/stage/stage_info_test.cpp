@@ -224,7 +224,9 @@ TEST_F(StageBanks, PackBanksRegisterAroundTheSingleBanksInOrder) {
   Slot(0, "single_a.tlt", STAGE_BANK_SINGLE, Bank(3, 30));
   Slot(2, "pack.tlt", STAGE_BANK_PACKED, fixture::SePack({Bank(7, 70), Bank(8, 80), Bank(9, 90)}));
   Slot(5, "single_b.tlt", STAGE_BANK_SINGLE, Bank(4, 40));
+  testing::internal::CaptureStdout();
   info_.FlushSEBankPlus();
+  EXPECT_EQ(Occurrences(testing::internal::GetCapturedStdout(), "was refused"), 0);
   EXPECT_EQ(DriverSeeds(), (std::vector<int>{70, 30, 40, 80, 90}));
   for (int i : {0, 2, 5}) EXPECT_EQ(info_.bank_state[i], STAGE_BANK_REGISTERED) << i;
   EXPECT_EQ(ScreenRecorder::Text(), "");
@@ -278,7 +280,11 @@ TEST_F(StageBanks, PackBanksOutsideTheImageAreNotRegistered) {
     c.damage(pack);
     Slot(0, "pack.tlt", STAGE_BANK_PACKED, pack);
     Slot(1, "single.tlt", STAGE_BANK_SINGLE, Bank(3, 30));
+    testing::internal::CaptureStdout();
     info_.FlushSEBankPlus();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Occurrences(said, "pack.tlt was refused (damaged data)."), 1) << said;
+    EXPECT_EQ(Occurrences(said, "was refused"), 1) << said;
     EXPECT_EQ(DriverSeeds(), c.seeds);
     // Only the banks the table lists inside the image were tried, each refused with its message.
     EXPECT_EQ(ScreenRecorder::Text(), c.messages);
@@ -292,7 +298,13 @@ TEST_F(StageBanks, ASingleBankThatFailsKeepsStateThreeAndSaysSo) {
   ByteVec cut = Bank(5, 50);
   cut.resize(cut.size() - 64);
   Slot(2, "cut.tlt", STAGE_BANK_SINGLE, cut);
+  testing::internal::CaptureStdout();
   info_.FlushSEBankEx();
+  const std::string said = testing::internal::GetCapturedStdout();
+  // Each damaged file is named once.
+  EXPECT_EQ(Occurrences(said, "broken.tlt was refused (damaged data)."), 1) << said;
+  EXPECT_EQ(Occurrences(said, "cut.tlt was refused (damaged data)."), 1) << said;
+  EXPECT_EQ(Occurrences(said, "was refused"), 2) << said;
   EXPECT_EQ(info_.bank_state[0], STAGE_BANK_FAILED);
   EXPECT_EQ(info_.bank_state[1], STAGE_BANK_REGISTERED);
   EXPECT_EQ(info_.bank_state[2], STAGE_BANK_FAILED);
@@ -306,7 +318,9 @@ TEST_F(StageBanks, SingleFlushTakesOneRequestedBankAtATimeAndFreesItsImage) {
   Slot(2, "broken.tlt", STAGE_BANK_SINGLE, ByteVec(64, 0x11));
   Slot(3, "third.tlt", STAGE_BANK_SINGLE, Bank(4, 40));
   std::vector<int> answers;
+  testing::internal::CaptureStdout();
   for (int i = 0; i < 4; ++i) answers.push_back(info_.FlushSEBankSingle());
+  EXPECT_EQ(Occurrences(testing::internal::GetCapturedStdout(), "broken.tlt was refused (damaged data)."), 1);
   EXPECT_EQ(answers, (std::vector<int>{1, 2, 1, 0}));
   EXPECT_EQ(info_.bank_state[1], STAGE_BANK_REGISTERED);
   EXPECT_EQ(info_.bank_state[2], STAGE_BANK_FAILED);

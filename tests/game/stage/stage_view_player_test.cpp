@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "../game_fixture.h"
 #include "game/game_access.h"
 #include "game/objects/player.h"
 #include "game/stage/stage_chara.h"
@@ -23,6 +24,7 @@ struct Case {
   bool named;
   bool player;
   bool cut = false;  // the file ends before its container does
+  bool refused = false;  // the file is said to be refused
 };
 
 class StageViewPlayerTest : public testing::TestWithParam<Case> {};
@@ -46,7 +48,11 @@ TEST_P(StageViewPlayerTest, CreatesThePlayerAtTheStageStartWithItsPadOff) {
   cntl->GetOwnRot()->Set(0, 0x2000, 0);
 
   auto* viewer = new StageViewPlayer(run.root(), c.named ? "player00.tld" : nullptr, nullptr, nullptr);
-  ASSERT_TRUE(run.RunUntil([&] { return viewer->GetPhase() == 100; }, 300));
+  testing::internal::CaptureStdout();
+  const bool ran = run.RunUntil([&] { return viewer->GetPhase() == 100; }, 300);
+  const std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(Occurrences(said, "player00.tld was refused (damaged data)."), c.refused ? 1 : 0) << said;
   CPlayer* player = viewer->GetPlayer();
   EXPECT_EQ(player != nullptr, c.player);
   EXPECT_EQ(GetStagePlayer(), player);
@@ -64,9 +70,9 @@ TEST_P(StageViewPlayerTest, CreatesThePlayerAtTheStageStartWithItsPadOff) {
 INSTANTIATE_TEST_SUITE_P(Packages, StageViewPlayerTest,
                          testing::Values(Case{"a playable package", true, true, true, true},
                                          Case{"no package on the disc", false, true, true, false},
-                                         Case{"a package failing the check", true, false, true, false},
+                                         Case{"a package failing the check", true, false, true, false, false, true},
                                          Case{"no name", true, true, false, false},
-                                         Case{"a package cut short", true, true, true, false, true}),
+                                         Case{"a package cut short", true, true, true, false, true, true}),
                          [](const testing::TestParamInfo<Case>& info) {
                            std::string n = info.param.what;
                            for (char& ch : n) {

@@ -170,6 +170,8 @@ CAnimationBase* CreatePlayerAnimation(CPlayer* player, SPlayerMotionData* table,
 void PlayerAnimationSetGroundTouch(CAnimationBase* animation);
 // 1 while the current motion is inside its cancel window.
 int PlayerAnimationCheckCancelWindow(CAnimationBase* animation);
+// The dash-started-on-ground flag: 0 while a dash that began in the air runs.
+int PlayerAnimationGetDashOnGround(CAnimationBase* animation);
 
 class CPlayer : public CObjectBase {
  public:

@@ -74,6 +74,8 @@ enum TaskPhaseArea : u8 {
 };
 
 inline constexpr u32 AREA_REQUEST_NONE = 0xFFFFFFFFu;
+// The file whose data refused the area.
+enum : u8 { AREA_FILE_NONE = 0, AREA_FILE_ARRANGE = 1, AREA_FILE_PACKAGE = 2 };
 
 class CStageArea : public TlTask {
  public:
@@ -112,6 +114,10 @@ class CStageArea : public TlTask {
   // Requests the file unless a request is pending (then moves to `next`); without a name, the
   // file named by the area id through `idTemplate` ("ma00000.est") from the stage folder.
   void Request(void** image, const char* name, const char (&idTemplate)[12], TaskPhaseArea next);
+  // The file name of `idTemplate` for the area id.
+  void _IdName(char (&out)[12], const char (&idTemplate)[12]) const;
+  // Says by name which loaded file refused the area, if one did.
+  void _SayRefused() const;
   void LoadComplete();
   int _CheckDataErr();
   void _CallAction();
@@ -126,6 +132,7 @@ class CStageArea : public TlTask {
   void* _packageImage = nullptr;
   char* _names = nullptr;
   char* _packageName = nullptr;
+  u8 _refused = AREA_FILE_NONE;
 
   u8 _fogSet = 0;
   VdColor _fogColor{};
