@@ -1,0 +1,47 @@
+// The built-in momentum functions that need no effect task: the transform family that moves, turns
+// and scales a small effect, and the texture scroll and random scale functions.
+#pragma once
+#include "tl/tl_effect_system.h"
+
+#define TL_MOMENTUM_FUNCTION(name) \
+  int name([[maybe_unused]] TlEffectSystem* system, [[maybe_unused]] TlEffect* effect, TlSmallEffect* small, \
+           TlMomentumInfo* row, [[maybe_unused]] TlMomentumMatrix* mm)
+
+// Angle units of a degree count: the product in single floats, truncated toward zero.
+f32 TlMF_Deg(f32 degrees);
+
+TL_MOMENTUM_FUNCTION(TlMF_Rotate);
+TL_MOMENTUM_FUNCTION(TlMF_RotateF);
+TL_MOMENTUM_FUNCTION(TlMF_RotateAdd);
+TL_MOMENTUM_FUNCTION(TlMF_RotateAddF);
+TL_MOMENTUM_FUNCTION(TlMF_RotateGT);
+TL_MOMENTUM_FUNCTION(TlMF_RotateGTF);
+TL_MOMENTUM_FUNCTION(TlMF_RotateAccel);
+TL_MOMENTUM_FUNCTION(TlMF_RotateRandom);
+TL_MOMENTUM_FUNCTION(TlMF_RotateRandomAdd);
+TL_MOMENTUM_FUNCTION(TlMF_RotateRandomAccel);
+TL_MOMENTUM_FUNCTION(TlMF_RotateRandomAddOnce);
+TL_MOMENTUM_FUNCTION(TlMF_RotateSin);
+TL_MOMENTUM_FUNCTION(TlMF_RotateErase);
+TL_MOMENTUM_FUNCTION(TlMF_Scale);
+TL_MOMENTUM_FUNCTION(TlMF_ScaleAdd);
+TL_MOMENTUM_FUNCTION(TlMF_ScaleGT);
+TL_MOMENTUM_FUNCTION(TlMF_ScaleAccel);
+TL_MOMENTUM_FUNCTION(TlMF_ScaleRandom);
+TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomAdd);
+TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomAccel);
+TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomAddOnce);
+TL_MOMENTUM_FUNCTION(TlMF_ScaleSin);
+TL_MOMENTUM_FUNCTION(TlMF_Translate);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateAdd);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateGT);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateAccel);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateGTAccel);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateRandom);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateRandomAdd);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateRandomAccel);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateRandomAddOnce);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateSin);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateBreak);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateGTBreak);
+TL_MOMENTUM_FUNCTION(TlMF_TranslateGoal);
