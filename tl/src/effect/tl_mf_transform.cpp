@@ -1,9 +1,10 @@
 // The transform momentum functions: rotate, scale and translate families that keep their state in
 // the row's momentum matrix and multiply the small effect's inner matrix by it every call, so that
-// the rows of a small effect compose in row order.
+// the rows of a small effect compose in row order; the random flicker scales and the texture scroll.
 #include <cmath>
 
 #include "kaldo/kd_matrix.h"
+#include "veldra/vd_object3d.h"
 #include "tl/tl_momentum.h"
 #include "tl/tl_momentum_functions.h"
 
@@ -198,6 +199,23 @@ int PerEffectFrame(Family f, TlEffect* effect, TlSmallEffect* small, TlMomentumI
   });
 }
 
+// A coin of the random scales: a draw of 0.5 or less subtracts.
+bool CoinSubtracts() { return KdRandom() <= 0.5f; }
+
+// 1 + a x r or 1 - a x r by the sign mode, the coin drawn before r.
+f32 AroundOne(f32 a, s32 m) {
+  const bool minus = m < 0 || (m == 0 && CoinSubtracts());
+  const f32 d = a * KdRandom();
+  return minus ? 1.0f - d : 1.0f + d;
+}
+
+// One step of a texture offset: at most one unit taken off or put on.
+f32 Wrap(f32 x) {
+  if (x >= 1.0f) x -= 1.0f;
+  if (x < -1.0f) x += 1.0f;
+  return x;
+}
+
 }  // namespace
 
 f32 TlMF_Deg(f32 degrees) { return static_cast<f32>(KdF32S32(degrees * 182.04445f)); }
@@ -275,5 +293,60 @@ TL_MOMENTUM_FUNCTION(TlMF_TranslateGoal) {
     KdMatrixMul(m, small->CopiedMatrix, small->InnerMatrix);
     for (u32 i = 0; i < 3; ++i) s[i] = (TlMB_ParamF32(row, i) - m[12 + i]) * fraction;
     fraction += std::fmin((1.0f - fraction) * TlMB_ParamF32(row, 4), TlMB_ParamF32(row, 3));
+  });
+}
+
+TL_MOMENTUM_FUNCTION(TlMF_TextureUVScroll) {
+  VdObject3D* obj = TlMB_GetPtrObject(small);
+  if (!obj) return 1;
+  f32 u = 0.0f, v = 0.0f;
+  if (TlES_IsInCallingTime(small, row)) {
+    const s32 c = TlMB_MyCounterGet(small, row);
+    obj->GetUvOffset(&u, &v);
+    f32 f = 1.0f + TlMB_ParamF32(row, 2) * KdS32F32(c);
+    if (TlMB_ParamS32(row, 3) == 1 && f <= 0.0f) f = 0.0f;
+    v += TlMB_ParamF32(row, 1) * f;
+    u += TlMB_ParamF32(row, 0) * f;
+    u = Wrap(u);
+    v = Wrap(v);
+  }
+  obj->SetUvOffset(u, v);
+  return 1;
+}
+
+TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomEquality) {
+  return Frame(kScale, small, row, mm, [&](f32* s) {
+    const f32 a = TlMB_ParamF32(row, 0);
+    const s32 m = TlMB_ParamS32(row, 1);
+    const f32 v = KdRandom() * a;
+    for (int i = 0; i < 3; ++i) {
+      const bool minus = m < 0 || (m == 0 && CoinSubtracts());
+      s[i] = minus ? -v : v;
+    }
+  });
+}
+
+TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomConstant) {
+  return Frame(kScale, small, row, mm, [&](f32* s) {
+    const s32 m = TlMB_ParamS32(row, 3);
+    for (u32 i = 0; i < 3; ++i) s[i] = AroundOne(TlMB_ParamF32(row, i), m);
+  });
+}
+
+TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomConstantEquality) {
+  const f32 r = KdRandom();  // drawn in every call, in the window or not
+  return Frame(kScale, small, row, mm, [&](f32* s) {
+    const s32 m = TlMB_ParamS32(row, 1);
+    const bool minus = m < 0 || (m == 0 && CoinSubtracts());
+    const f32 d = r * TlMB_ParamF32(row, 0);
+    for (int i = 0; i < 3; ++i) s[i] = minus ? 1.0f - d : 1.0f + d;
+  });
+}
+
+TL_MOMENTUM_FUNCTION(TlMF_ScaleGTOffSET) {
+  if (BeforeRowStart(effect, row)) return 1;
+  const f32 t = KdS32F32(EffectTime(effect, small));
+  return Frame(kScale, small, row, mm, [&](f32* s) {
+    for (u32 i = 0; i < 3; ++i) s[i] = 1.0f + TlMB_ParamF32(row, i) * t;
   });
 }

@@ -64,11 +64,11 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {nullptr, 502},  // TlMF_CreateParticle
     {nullptr, 503},  // TlMF_CreateParticleVertex
     {nullptr, 504},  // TlMF_CreateParticleVertexBlur
-    {nullptr, 506},  // TlMF_TextureUVScroll
-    {nullptr, 507},  // TlMF_ScaleRandomEquality
-    {nullptr, 508},  // TlMF_ScaleRandomConstant
-    {nullptr, 509},  // TlMF_ScaleRandomConstantEquality
-    {nullptr, 510},  // TlMF_ScaleGTOffSET
+    {TlMF_TextureUVScroll, 506},
+    {TlMF_ScaleRandomEquality, 507},
+    {TlMF_ScaleRandomConstant, 508},
+    {TlMF_ScaleRandomConstantEquality, 509},
+    {TlMF_ScaleGTOffSET, 510},
     {nullptr, 511},  // TlMF_TexScreenTask
     {nullptr, 512},  // TlMF_CreateThunderLine
     {nullptr, 513},  // TlMF_CreateParticleVertexParent
