@@ -13,6 +13,7 @@
 #include "kaldo/kd_math.h"
 #include "support/formats/effect_sequence_builder.h"
 #include "tl/tl_effect_graphic.h"
+#include "tl/tl_effect_texture.h"
 #include "tl/tl_effect_system.h"
 #include "tl/tl_momentum.h"
 
@@ -48,10 +49,11 @@ class KernelScene : public EffectScene {
   }
 
   // One effect from the source whose small effects carry the rows.
-  static fixture::EffectSequence Rows(std::vector<fixture::MomentumRow> rows, fixture::SmallEffectInfo info = {}) {
+  static fixture::EffectSequence Rows(std::vector<fixture::MomentumRow> rows, fixture::SmallEffectInfo info = {},
+                                      s32 source = kSourceId) {
     fixture::EffectSequence s;
     s.records = {{.local_id = 1, .info = info, .rows = std::move(rows)}};
-    s.lists = {fixture::SequenceList::Effect({.tle_id = kSourceId, .sse_no = 1})};
+    s.lists = {fixture::SequenceList::Effect({.tle_id = source, .sse_no = 1})};
     return s;
   }
   u32 Put(const fixture::EffectSequence& s, int start = 0) {
@@ -77,6 +79,35 @@ class MomentumScene : public KernelScene {
     KernelScene::SetUp();
     ASSERT_EQ(TlMF_SystemMomentumSetAll(system_.get()), 1);
   }
+
+  // Registers a second source `id` of one model, its one-surface model texture and an extra
+  // texture of `surfaces` surfaces.
+  void AttachTexturedSource(s32 id, u32 surfaces) {
+    fixture::GraphicSource s;
+    s.id = static_cast<u32>(id);
+    s.models = {Model()};
+    s.records.emplace(2);
+    s.fat.emplace();
+    s.images.emplace();
+    for (u32 i = 0; i <= surfaces; ++i) {
+      s.records->at(i == 0 ? 0 : 1).names.push_back({"t.pvr", i});
+      s.fat->push_back({1, i, 0});
+      s.images->push_back(Image(static_cast<u8>(i)));
+    }
+    textured_image_ = std::make_unique<fixture::EeImage>(fixture::BuildGraphicSource(s));
+    textured_ = std::make_unique<TlEffectGraphicDataPacket>();
+    textured_->SetTexFatLinkRoot(&link_);
+    ASSERT_EQ(textured_->Load(textured_image_->Data()), 1);
+    ASSERT_EQ(system_->EffectSourceAttach(textured_.get()), id);
+  }
+  void TearDown() override {
+    system_.reset();
+    textured_.reset();
+    KernelScene::TearDown();
+  }
+  std::unique_ptr<fixture::EeImage> textured_image_;
+  std::unique_ptr<TlEffectGraphicDataPacket> textured_;
+  TlEffectTextureFatLink link_;
 
   // The first small effect of the first effect (null when none lives).
   TlSmallEffect* Small(int n = 0) {

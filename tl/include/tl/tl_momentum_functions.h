@@ -1,5 +1,5 @@
 // The built-in momentum functions that need no effect task: the transform family that moves, turns
-// and scales a small effect, and the texture scroll and random scale functions.
+// and scales a small effect, the texture scroll and random scales, and the appearance functions.
 #pragma once
 #include "tl/tl_effect_system.h"
 
@@ -9,6 +9,8 @@
 
 // Angle units of a degree count: the product in single floats, truncated toward zero.
 f32 TlMF_Deg(f32 degrees);
+// Axes selected by digits d: the hundreds digit 1 X, then the tens digit 1 Y, then the units 1 Z.
+void TlMF_AxisDigits(s32 d, bool sel[3]);
 
 TL_MOMENTUM_FUNCTION(TlMF_Rotate);
 TL_MOMENTUM_FUNCTION(TlMF_RotateF);
@@ -50,3 +52,23 @@ TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomEquality);
 TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomConstant);
 TL_MOMENTUM_FUNCTION(TlMF_ScaleRandomConstantEquality);
 TL_MOMENTUM_FUNCTION(TlMF_ScaleGTOffSET);
+TL_MOMENTUM_FUNCTION(TlMF_MaterialMoveConstant);
+TL_MOMENTUM_FUNCTION(TlMF_MaterialMoveOffset);
+TL_MOMENTUM_FUNCTION(TlMF_MaterialMoveMultiple);
+TL_MOMENTUM_FUNCTION(TlMF_MaterialSinConstant);
+TL_MOMENTUM_FUNCTION(TlMF_MaterialSinOffset);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimation);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimationP08);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimationP16);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimationP32);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimationP64);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimationP08WF);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimationP16WF);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimationP32WF);
+TL_MOMENTUM_FUNCTION(TlMF_TextureAnimationP64WF);
+TL_MOMENTUM_FUNCTION(TlMF_SetSmallEffectParameter);
+TL_MOMENTUM_FUNCTION(TlMF_DrawTypeSet);
+TL_MOMENTUM_FUNCTION(TlMF_IgnoreMasterMatrix);
+TL_MOMENTUM_FUNCTION(TlMF_CameraRotateErase);
+TL_MOMENTUM_FUNCTION(TlMF_PutFanUp);
+TL_MOMENTUM_FUNCTION(TlMF_PutLineUp);

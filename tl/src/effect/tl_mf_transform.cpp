@@ -96,15 +96,6 @@ f32 Accel(Family f, f32 b, f32 o, s32 n) {
 // A float value as the family holds it: whole degrees turned to angle units, or as it is.
 f32 FromDegreesOrValue(Family f, f32 v) { return f == kRotate ? TlMF_Deg(Whole(v)) : v; }
 
-// Axes selected by digits d: hundreds X, tens Y, units Z.
-void AxisDigits(s32 d, bool sel[3]) {
-  sel[0] = d / 100 == 1;
-  if (sel[0]) d -= 100;
-  sel[1] = d / 10 == 1;
-  if (sel[1]) d -= 10;
-  sel[2] = d == 1;
-}
-
 int Set(Family f, TlSmallEffect* small, TlMomentumInfo* row, TlMomentumMatrix* mm) {
   return Frame(f, small, row, mm, [&](f32* s) {
     for (u32 i = 0; i < 3; ++i) s[i] = FromDegreesOrValue(f, TlMB_ParamF32(row, i));
@@ -159,7 +150,7 @@ int RandomAddOnce(Family f, TlSmallEffect* small, TlMomentumInfo* row, TlMomentu
 int Sin(Family f, TlSmallEffect* small, TlMomentumInfo* row, TlMomentumMatrix* mm) {
   return Frame(f, small, row, mm, [&](f32* s) {
     bool sel[3];
-    AxisDigits(TlMB_ParamS32(row, 0), sel);
+    TlMF_AxisDigits(TlMB_ParamS32(row, 0), sel);
     const int start = KdF32S32(TlMF_Deg(KdU32F32(TlMB_ParamU32(row, 2))));
     const f32 v = TlMB_SinValue(TlMB_ParamU32(row, 1), start, TlMB_ParamF32(row, 3), TlMB_ParamF32(row, 4),
                                 static_cast<u32>(TlMB_MyCounterGet(small, row)));
@@ -174,7 +165,7 @@ int Sin(Family f, TlSmallEffect* small, TlMomentumInfo* row, TlMomentumMatrix* m
 int Break(TlSmallEffect* small, TlMomentumInfo* row, TlMomentumMatrix* mm, s32 c) {
   return Frame(kTranslate, small, row, mm, [&](f32* s) {
     bool sel[3];
-    AxisDigits(TlMB_ParamS32(row, 0), sel);
+    TlMF_AxisDigits(TlMB_ParamS32(row, 0), sel);
     f32* k = Scratch(mm, kTranslate);
     for (u32 i = 0; i < 3; ++i) {
       const u32 frames = TlMB_ParamU32(row, 1 + 2 * i);
@@ -219,6 +210,14 @@ f32 Wrap(f32 x) {
 }  // namespace
 
 f32 TlMF_Deg(f32 degrees) { return static_cast<f32>(KdF32S32(degrees * 182.04445f)); }
+
+void TlMF_AxisDigits(s32 d, bool sel[3]) {
+  sel[0] = d / 100 == 1;
+  if (sel[0]) d -= 100;
+  sel[1] = d / 10 == 1;
+  if (sel[1]) d -= 10;
+  sel[2] = d == 1;
+}
 
 TL_MOMENTUM_FUNCTION(TlMF_Rotate) {
   return Frame(kRotate, small, row, mm, [&](f32* s) {

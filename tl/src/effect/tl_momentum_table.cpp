@@ -5,11 +5,11 @@
 
 const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {nullptr, 0},  // TlMF_MotionSet
-    {nullptr, 1},  // TlMF_SetSmallEffectParameter
+    {TlMF_SetSmallEffectParameter, 1},
     {TlMF_Rotate, 2},
     {TlMF_RotateAccel, 3},
     {TlMF_RotateAdd, 4},
-    {nullptr, 5},  // TlMF_CameraRotateErase
+    {TlMF_CameraRotateErase, 5},
     {TlMF_RotateGT, 6},
     {TlMF_RotateRandom, 7},
     {TlMF_RotateRandomAccel, 8},
@@ -25,7 +25,7 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_ScaleRandomAdd, 18},
     {TlMF_ScaleRandomAddOnce, 19},
     {TlMF_ScaleSin, 20},
-    {nullptr, 21},  // TlMF_TextureAnimation
+    {TlMF_TextureAnimation, 21},
     {TlMF_Translate, 22},
     {TlMF_TranslateAccel, 23},
     {TlMF_TranslateAdd, 24},
@@ -35,19 +35,19 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_TranslateRandomAdd, 28},
     {TlMF_TranslateRandomAddOnce, 29},
     {TlMF_TranslateSin, 30},
-    {nullptr, 31},  // TlMF_DrawTypeSet
-    {nullptr, 32},  // TlMF_IgnoreMasterMatrix
+    {TlMF_DrawTypeSet, 31},
+    {TlMF_IgnoreMasterMatrix, 32},
     {TlMF_TranslateBreak, 35},
-    {nullptr, 39},  // TlMF_MaterialMoveConstant
-    {nullptr, 40},  // TlMF_MaterialMoveOffset
-    {nullptr, 41},  // TlMF_TextureAnimationP08
-    {nullptr, 42},  // TlMF_TextureAnimationP16
-    {nullptr, 43},  // TlMF_TextureAnimationP32
-    {nullptr, 44},  // TlMF_TextureAnimationP64
-    {nullptr, 45},  // TlMF_TextureAnimationP08WF
-    {nullptr, 46},  // TlMF_TextureAnimationP16WF
-    {nullptr, 47},  // TlMF_TextureAnimationP32WF
-    {nullptr, 48},  // TlMF_TextureAnimationP64WF
+    {TlMF_MaterialMoveConstant, 39},
+    {TlMF_MaterialMoveOffset, 40},
+    {TlMF_TextureAnimationP08, 41},
+    {TlMF_TextureAnimationP16, 42},
+    {TlMF_TextureAnimationP32, 43},
+    {TlMF_TextureAnimationP64, 44},
+    {TlMF_TextureAnimationP08WF, 45},
+    {TlMF_TextureAnimationP16WF, 46},
+    {TlMF_TextureAnimationP32WF, 47},
+    {TlMF_TextureAnimationP64WF, 48},
     {TlMF_RotateErase, 49},
     {nullptr, 50},  // TlMF_PointLight
     {nullptr, 51},  // TlMF_PointLightAnimationP2WF
@@ -79,16 +79,16 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {nullptr, 1000},  // TlMF_TurnCameraLook
     {nullptr, 1001},  // TlMF_TurnCamera
     {nullptr, 1002},  // TlMF_TurnCamera2
-    {nullptr, 1003},  // TlMF_PutFanUp
-    {nullptr, 1004},  // TlMF_PutLineUp
+    {TlMF_PutFanUp, 1003},
+    {TlMF_PutLineUp, 1004},
     {nullptr, 1005},  // TlMF_TurnCamera3
     {nullptr, 1006},  // TlMF_ParallelLight
     {nullptr, 1007},  // TlMF_ParallelLightAnimationP2WF
     {nullptr, 1008},  // TlMF_ParallelLightAnimationP4WF
     {nullptr, 1009},  // TlMF_ParallelLightLineFade
-    {nullptr, 1500},  // TlMF_MaterialSinConstant
-    {nullptr, 1501},  // TlMF_MaterialSinOffset
-    {nullptr, 1502},  // TlMF_MaterialMoveMultiple
+    {TlMF_MaterialSinConstant, 1500},
+    {TlMF_MaterialSinOffset, 1501},
+    {TlMF_MaterialMoveMultiple, 1502},
     {TlMF_TranslateGoal, 1504},
     {nullptr, 1505},  // TlMF_FrameTexRender
     {nullptr, 1506},  // TlMF_CameraMotionSet
