@@ -1,5 +1,5 @@
 // The built-in momentum functions that need no effect task: the transform family that moves, turns
-// and scales a small effect, the texture scroll and random scales, and the appearance functions.
+// and scales a small effect, the texture scroll and random scales, the appearance functions and the lights.
 #pragma once
 #include "tl/tl_effect_system.h"
 
@@ -72,3 +72,13 @@ TL_MOMENTUM_FUNCTION(TlMF_IgnoreMasterMatrix);
 TL_MOMENTUM_FUNCTION(TlMF_CameraRotateErase);
 TL_MOMENTUM_FUNCTION(TlMF_PutFanUp);
 TL_MOMENTUM_FUNCTION(TlMF_PutLineUp);
+TL_MOMENTUM_FUNCTION(TlMF_PointLight);
+TL_MOMENTUM_FUNCTION(TlMF_PointLightAnimationP2WF);
+TL_MOMENTUM_FUNCTION(TlMF_PointLightAnimationP4WF);
+TL_MOMENTUM_FUNCTION(TlMF_PointLightLineFade);
+TL_MOMENTUM_FUNCTION(TlMF_ParallelLight);
+TL_MOMENTUM_FUNCTION(TlMF_ParallelLightAnimationP2WF);
+TL_MOMENTUM_FUNCTION(TlMF_ParallelLightAnimationP4WF);
+TL_MOMENTUM_FUNCTION(TlMF_ParallelLightLineFade);
+// Takes out and deletes the light a light row put in its slot, while it is still there.
+void TlMF_ReleaseLightResource(TlSmallEffect* small);

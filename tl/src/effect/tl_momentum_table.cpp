@@ -49,12 +49,12 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_TextureAnimationP32WF, 47},
     {TlMF_TextureAnimationP64WF, 48},
     {TlMF_RotateErase, 49},
-    {nullptr, 50},  // TlMF_PointLight
-    {nullptr, 51},  // TlMF_PointLightAnimationP2WF
-    {nullptr, 52},  // TlMF_PointLightAnimationP4WF
+    {TlMF_PointLight, 50},
+    {TlMF_PointLightAnimationP2WF, 51},
+    {TlMF_PointLightAnimationP4WF, 52},
     {TlMF_TranslateGTAccel, 53},
     {TlMF_TranslateGTBreak, 54},
-    {nullptr, 55},  // TlMF_PointLightLineFade
+    {TlMF_PointLightLineFade, 55},
     {nullptr, 56},  // TlMF_MotionSet2
     {TlMF_RotateF, 57},
     {TlMF_RotateAddF, 58},
@@ -82,10 +82,10 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_PutFanUp, 1003},
     {TlMF_PutLineUp, 1004},
     {nullptr, 1005},  // TlMF_TurnCamera3
-    {nullptr, 1006},  // TlMF_ParallelLight
-    {nullptr, 1007},  // TlMF_ParallelLightAnimationP2WF
-    {nullptr, 1008},  // TlMF_ParallelLightAnimationP4WF
-    {nullptr, 1009},  // TlMF_ParallelLightLineFade
+    {TlMF_ParallelLight, 1006},
+    {TlMF_ParallelLightAnimationP2WF, 1007},
+    {TlMF_ParallelLightAnimationP4WF, 1008},
+    {TlMF_ParallelLightLineFade, 1009},
     {TlMF_MaterialSinConstant, 1500},
     {TlMF_MaterialSinOffset, 1501},
     {TlMF_MaterialMoveMultiple, 1502},
