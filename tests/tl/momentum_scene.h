@@ -80,6 +80,16 @@ class MomentumScene : public KernelScene {
     ASSERT_EQ(TlMF_SystemMomentumSetAll(system_.get()), 1);
   }
 
+  // Registers a further source, kept until the scene ends.
+  void AttachSource(const fixture::GraphicSource& s) {
+    extra_images_.push_back(std::make_unique<fixture::EeImage>(fixture::BuildGraphicSource(s)));
+    extra_sources_.push_back(std::make_unique<TlEffectGraphicDataPacket>());
+    ASSERT_EQ(extra_sources_.back()->Load(extra_images_.back()->Data()), 1);
+    ASSERT_EQ(system_->EffectSourceAttach(extra_sources_.back().get()), static_cast<s32>(s.id));
+  }
+  std::vector<std::unique_ptr<fixture::EeImage>> extra_images_;
+  std::vector<std::unique_ptr<TlEffectGraphicDataPacket>> extra_sources_;
+
   // Registers a second source `id` of one model, its one-surface model texture and an extra
   // texture of `surfaces` surfaces.
   void AttachTexturedSource(s32 id, u32 surfaces) {
@@ -103,6 +113,7 @@ class MomentumScene : public KernelScene {
   void TearDown() override {
     system_.reset();
     textured_.reset();
+    extra_sources_.clear();
     KernelScene::TearDown();
   }
   std::unique_ptr<fixture::EeImage> textured_image_;

@@ -1,7 +1,10 @@
 // The built-in momentum functions that need no effect task: the transform family that moves, turns
-// and scales a small effect, the texture scroll and random scales, the appearance functions and the lights.
+// and scales a small effect, the texture scroll and random scales, the appearance functions, the
+// lights, and the motion and camera functions.
 #pragma once
 #include "tl/tl_effect_system.h"
+
+class VdCameraMotion;
 
 #define TL_MOMENTUM_FUNCTION(name) \
   int name([[maybe_unused]] TlEffectSystem* system, [[maybe_unused]] TlEffect* effect, TlSmallEffect* small, \
@@ -82,3 +85,13 @@ TL_MOMENTUM_FUNCTION(TlMF_ParallelLightAnimationP4WF);
 TL_MOMENTUM_FUNCTION(TlMF_ParallelLightLineFade);
 // Takes out and deletes the light a light row put in its slot, while it is still there.
 void TlMF_ReleaseLightResource(TlSmallEffect* small);
+TL_MOMENTUM_FUNCTION(TlMF_MotionSet);
+TL_MOMENTUM_FUNCTION(TlMF_MotionSet2);
+TL_MOMENTUM_FUNCTION(TlMF_CameraMotionSet);
+TL_MOMENTUM_FUNCTION(TlMF_CameraTranslateRandom);
+TL_MOMENTUM_FUNCTION(TlMF_TurnCameraLook);
+TL_MOMENTUM_FUNCTION(TlMF_TurnCamera);
+TL_MOMENTUM_FUNCTION(TlMF_TurnCamera2);
+TL_MOMENTUM_FUNCTION(TlMF_TurnCamera3);
+// Sets the camera motion's present look and view angle, carried by the master matrix.
+void _cameraMotionDraw(VdCameraMotion* q, const f32* master);

@@ -4,7 +4,7 @@
 #include "tl/tl_momentum_functions.h"
 
 const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
-    {nullptr, 0},  // TlMF_MotionSet
+    {TlMF_MotionSet, 0},
     {TlMF_SetSmallEffectParameter, 1},
     {TlMF_Rotate, 2},
     {TlMF_RotateAccel, 3},
@@ -55,7 +55,7 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_TranslateGTAccel, 53},
     {TlMF_TranslateGTBreak, 54},
     {TlMF_PointLightLineFade, 55},
-    {nullptr, 56},  // TlMF_MotionSet2
+    {TlMF_MotionSet2, 56},
     {TlMF_RotateF, 57},
     {TlMF_RotateAddF, 58},
     {TlMF_RotateGTF, 59},
@@ -76,12 +76,12 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {nullptr, 515},  // TlMF_CreatePQLine
     {nullptr, 517},  // TlMF_CreatepqThunderLine
     {nullptr, 516},  // TlMF_PutObject
-    {nullptr, 1000},  // TlMF_TurnCameraLook
-    {nullptr, 1001},  // TlMF_TurnCamera
-    {nullptr, 1002},  // TlMF_TurnCamera2
+    {TlMF_TurnCameraLook, 1000},
+    {TlMF_TurnCamera, 1001},
+    {TlMF_TurnCamera2, 1002},
     {TlMF_PutFanUp, 1003},
     {TlMF_PutLineUp, 1004},
-    {nullptr, 1005},  // TlMF_TurnCamera3
+    {TlMF_TurnCamera3, 1005},
     {TlMF_ParallelLight, 1006},
     {TlMF_ParallelLightAnimationP2WF, 1007},
     {TlMF_ParallelLightAnimationP4WF, 1008},
@@ -91,8 +91,8 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_MaterialMoveMultiple, 1502},
     {TlMF_TranslateGoal, 1504},
     {nullptr, 1505},  // TlMF_FrameTexRender
-    {nullptr, 1506},  // TlMF_CameraMotionSet
-    {nullptr, 1507},  // TlMF_CameraTranslateRandom
+    {TlMF_CameraMotionSet, 1506},
+    {TlMF_CameraTranslateRandom, 1507},
     {nullptr, 1508},  // TlMF_TexScreenPTTask
     {nullptr, -1},
 };
