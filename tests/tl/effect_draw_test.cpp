@@ -70,6 +70,8 @@ class EffectDraw : public veldratest::PrimitiveScene {
     // The colour the test's momentum function gives the small effect (a, r, g, b); none keeps
     // the colour of its birth.
     std::vector<f32> argb;
+    std::vector<fixture::MomentumRow> rows{};  // further rows, of the built-in functions
+    int frames = 1;                             // frames run before the one drawn
   };
   // One frame of an effect of source 7 whose master matrix puts it at x.
   void DrawAt(f32 x, const Look& look) {
@@ -83,6 +85,7 @@ class EffectDraw : public veldratest::PrimitiveScene {
       for (f32 c : look.argb) row.params.push_back(std::bit_cast<u32>(c));
       r.rows = {row};
     }
+    r.rows.insert(r.rows.end(), look.rows.begin(), look.rows.end());
     s.records = {r};
     s.lists = {fixture::SequenceList::Effect({.tle_id = 7, .option_flag = look.option, .sse_no = 1})};
     seq_ = std::make_unique<fixture::EeImage>(fixture::BuildEffectSequence(s));
@@ -93,7 +96,7 @@ class EffectDraw : public veldratest::PrimitiveScene {
     m[12] = x;
     m[14] = -100.0f;
     ASSERT_EQ(system_->EffectSetMasterMatrix(h, m), 1);
-    ASSERT_EQ(system_->ServerExecute(), 1);
+    for (int i = 0; i < look.frames; ++i) ASSERT_EQ(system_->ServerExecute(), 1);
     ASSERT_EQ(system_->ServerDraw(), 1);
     DrawFrame(kBackground, 0);
     system_->EffectErase(h);
@@ -155,6 +158,16 @@ TEST_F(EffectDraw, MaterialFlagsTintTheSmallEffect) {
     DrawAt(0.0f, {.option = 0, .sei_flags = c.sei_flags, .argb = {0.5f, 1.0f, 0.0f, 0.0f}});
     ExpectTriangleAt(0.0f, c.colour);
   }
+}
+
+// A colour move carried past its end is held to full strength when drawn: red 0 -> 1 over 10
+// frames reads 1.5 at frame 15 and draws as 1.
+TEST_F(EffectDraw, MovedMaterialColourSaturatesWhenDrawn) {
+  ASSERT_EQ(TlMF_SystemMomentumSetAll(system_.get()), 1);
+  const auto w = [](f32 v) { return std::bit_cast<u32>(v); };
+  const fixture::MomentumRow move{.id = 39, .params = {w(1), w(1), 0, w(0), w(1), 10, 0, 0, 0, 0, 0, 0}};
+  DrawAt(0.0f, {.rows = {move}, .frames = 16});
+  ExpectTriangleAt(0.0f, kRed);
 }
 
 // Fog at full strength from near to far paints every fogged pixel in the fog colour; option bit

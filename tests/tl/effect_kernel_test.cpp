@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "effect_fixture.h"
+#include "momentum_scene.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_heap.h"
 #include "support/formats/effect_sequence_builder.h"
@@ -19,7 +19,6 @@ namespace {
 using fixture::SequenceList;
 
 constexpr int kRecordId = 33;  // an id the built-in table leaves without a function
-constexpr s32 kSourceId = 7;
 
 struct Call {
   s32 counter;     // the effect's Counter when called
@@ -38,41 +37,17 @@ int Record(TlEffectSystem*, TlEffect* e, TlSmallEffect* s, TlMomentumInfo* row, 
   return 1;
 }
 
-class EffectKernel : public tltest::EffectScene {
+class EffectKernel : public tltest::KernelScene {
  protected:
   void SetUp() override {
-    tltest::EffectScene::SetUp();
+    tltest::KernelScene::SetUp();
     g_calls.clear();
-    area_ = std::make_unique<u8[]>(kArea + 64);
-    heap_ = std::make_unique<KdHeap>(Aligned(), kArea, 16);
-    system_ = std::make_unique<TlEffectSystem>(heap_.get(), 128, 256);
     ASSERT_EQ(system_->MomentumFunctionAttach(Record, kRecordId), 1);
-    fixture::GraphicSource s;
-    s.id = kSourceId;
-    s.models = {tltest::Model()};
-    source_image_ = std::make_unique<fixture::EeImage>(fixture::BuildGraphicSource(s));
-    ASSERT_EQ(source_.Load(source_image_->Data()), 1);
-    ASSERT_EQ(system_->EffectSourceAttach(&source_), kSourceId);
   }
-  void TearDown() override {
-    system_.reset();
-    tltest::EffectScene::TearDown();
-  }
-  u8* Aligned() { return area_.get() + (64 - reinterpret_cast<uintptr_t>(area_.get()) % 64) % 64; }
 
   // A sequence of one effect from source 7 whose small effects carry one recording row.
   static fixture::EffectSequence One(fixture::SmallEffectInfo info, fixture::MomentumRow row = {.id = kRecordId}) {
-    fixture::EffectSequence s;
-    s.records = {{.local_id = 1, .info = info, .rows = {row}}};
-    s.lists = {SequenceList::Effect({.tle_id = kSourceId, .sse_no = 1})};
-    return s;
-  }
-  u32 Put(const fixture::EffectSequence& s, int start = 0) {
-    images_.push_back(std::make_unique<fixture::EeImage>(fixture::BuildEffectSequence(s)));
-    return system_->EffectPut(images_.back()->Data(), nullptr, start, VD3D_OBJECT3D_DRAW_TYPE_SIMPLE);
-  }
-  void Run(int frames) {
-    for (int i = 0; i < frames; ++i) ASSERT_EQ(system_->ServerExecute(), 1);
+    return Rows({row}, info);
   }
   // Effect counters of the birth batches seen: a newborn is first called with MyCounter 0, after
   // its effect's Counter has advanced past the birth frame.
@@ -83,14 +58,6 @@ class EffectKernel : public tltest::EffectScene {
     }
     return out;
   }
-
-  static constexpr u32 kArea = 512 * 1024;
-  std::unique_ptr<u8[]> area_;
-  std::unique_ptr<KdHeap> heap_;
-  std::unique_ptr<TlEffectSystem> system_;
-  std::unique_ptr<fixture::EeImage> source_image_;
-  TlEffectGraphicDataPacket source_;
-  std::vector<std::unique_ptr<fixture::EeImage>> images_;
 };
 
 TEST_F(EffectKernel, BirthBatchesFollowStartTimeIntervalAndInhibitTime) {

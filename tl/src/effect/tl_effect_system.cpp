@@ -323,7 +323,9 @@ void TlEffectSystem::_executeSmallEffects(TlSge* sge) {
       if (s.pVdObj) s.pVdObj->SetFrameMotion(s.MotionFrame);
       s.MotionFrame += e.MotSpeed;
       if (s.MotionFrame > e.MotEndFrame) {
-        f32 f = std::fmod(s.MotionFrame, e.MotEndFrame) - 1.0f;
+        // An end frame of 0 or less (a source without a motion has 0) has nothing to wrap by:
+        // the frame stays at the start frame.
+        f32 f = e.MotEndFrame > 0.0f ? std::fmod(s.MotionFrame, e.MotEndFrame) - 1.0f : 0.0f;
         if (f < 0.0f) f = 0.0f;
         s.MotionFrame = f + e.MotStartFrame;
         if (e.MotLoopNum != 0 && --e.MotLoopNum == 0) e.Flags &= ~1u;
