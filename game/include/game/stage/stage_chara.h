@@ -13,6 +13,7 @@ class CObjectBase;
 class CPlayer;
 class CCameraControl;
 class CTargetBase;
+class CEnemyBase;
 class TlMultiModelData;
 class VdTextureSurface;
 
@@ -165,6 +166,10 @@ class CStageChara : public TlTask {
   // The after-image nearest to the point and strictly within the radius (the earlier on ties);
   // null when none.
   CObjectBase* SearchNearestAfterImage(const KdPoint* point, f32 radius) const;
+  // For an enemy: the nearest after-image within the radius of it whose direction differs from
+  // the enemy's facing by less than the angle in pitch and yaw (the earlier on ties); its
+  // distance and directions are written to the enemy (cleared first). Null when none.
+  CObjectBase* SearchNearestAfterImage(int angle, f32 radius, CEnemyBase* enemy) const;
 
   // The slots other parts of the stage fill; the registry deletes what they hold.
   void SetOwnedObject(StageCharaOwned* object) { _owned_object = object; }
