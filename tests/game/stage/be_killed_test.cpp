@@ -3,7 +3,9 @@
 // camera set-ups stay off walls, level the centre pitch and follow a boss alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "../objects/enemy_fixture.h"
 #include "game/stage/camera_control.h"
@@ -149,6 +151,29 @@ TEST_F(BeKilled, ABeKilledBossAloneDecidesTheCentre) {
   camera->CalculateCenter(&centre, others);
   MatrixApplyVector(&ahead, &centre, &forward);
   EXPECT_NEAR(ahead.x, -1.0f, 0.05f);
+}
+
+TEST_F(BeKilled, TheCentrePitchIsHeldWithin4551) {
+  CPlayer* player = Make();
+  TlMultiModelData* data = LoadEnemy(fixture::EnemyPackage{});
+  // Four enemies straight above the player.
+  std::vector<TestEnemy*> enemies;
+  for (f32 x : {-1.0f, 1.0f, -0.5f, 0.5f}) enemies.push_back(Enemy(data, {x, 90, 0.1f, 1}));
+  KillInARow(enemies, player, ATTACK_ATTRI_BLOW3);
+  ASSERT_EQ(GetStageCharaBase()->GetNowBeKilled(), 1);
+  // Every set-up watches 10 ahead along the centre direction.
+  u8 camera[STAGE_DATA_CAMERA_SIZE] = {};
+  for (int k = 0; k < CAMERA_SETUP_NUM; ++k) {
+    const f32 ahead[3] = {0, 0, 10};
+    std::memcpy(camera + CAMERA_DATA_WATCH + 16 * k, ahead, sizeof ahead);
+  }
+  CCameraControl own(run_->root(), camera);
+  own.StartBeKilled(2);
+  const KdPoint* w = own.GetWatchOffset();
+  const f32 limit = 10.0f * std::sin(4551.0f / 65536.0f * 2.0f * 3.14159265f);
+  EXPECT_NEAR(std::abs(w->y), limit, 0.05f);
+  EXPECT_NEAR(std::sqrt(w->x * w->x + w->y * w->y + w->z * w->z), 10.0f, 1e-3f);
+  own.EndBeKilled();
 }
 
 }  // namespace
