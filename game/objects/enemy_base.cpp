@@ -62,11 +62,6 @@ s32 MotionRowsBeforeEnd(const u8* table, u32 size) {
   return -1;
 }
 
-TlTask* EnemyRoot() {
-  CStageChara* chara = GetStageCharaBase();
-  return chara ? chara->GetEnemyRoot() : nullptr;
-}
-
 }  // namespace
 
 int EnemyDifficultyChunk(int level) {
