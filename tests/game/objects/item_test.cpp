@@ -125,5 +125,19 @@ TEST_F(Pickups, ACaughtPickupFliesAtConstantSpeedAndIsTakenInTheFrameItArrives) 
   EXPECT_EQ(player->GetBulletStock(), stock + 8);
 }
 
+TEST_F(Pickups, SecondGaugePickupsAreDrawnToALivingPlayerFromAfar) {
+  CPlayer* player = Make();
+  const KdPoint far{40, 0, 0, 1};
+  auto* astral = new CAstralHealItem(&far, ITEM_SMALL, ITEM_LIFETIME);
+  auto* life = new CActualHealItem(&far, ITEM_SMALL, ITEM_LIFETIME);
+  run_->Frame();
+  EXPECT_EQ(astral->GetTarget(), player);
+  EXPECT_EQ(life->GetTarget(), nullptr);
+  const s32 second = player->GetSecond();
+  ASSERT_TRUE(run_->RunUntil([&] { return !Alive(astral); }, 200));
+  EXPECT_EQ(player->GetSecond(), second + 10);
+  EXPECT_TRUE(Alive(life));
+}
+
 }  // namespace
 }  // namespace enemytest
