@@ -38,12 +38,13 @@ const SObjectData gNoObjectData{};
 SMotionData gNoMotion[1] = {{-1, 0, 0, 0.0f, 0, 0, 0, 0, {}}};
 SPowerData gNoAttack;
 
-// The chunks chained in `body` (size bytes): each header and its body inside the chain, each body
-// word aligned. Answers the n-th, or null.
+// The chunks chained in `body` (size bytes): each header word aligned and inside the chain, each
+// body inside it and word aligned. Answers the n-th, or null.
 KdChunk* ChainedChunk(u8* body, u32 size, int n) {
   u64 at = 0;
   for (int i = 0;; ++i) {
-    if (at + KD_CHUNK_HEADER_SIZE > size) return nullptr;
+    // A header past the chain or off a word is not read.
+    if (at + KD_CHUNK_HEADER_SIZE > size || (ee::Addr(body + at) & 3) != 0) return nullptr;
     auto* c = reinterpret_cast<KdChunk*>(body + at);
     if (c->headsize < KD_CHUNK_HEADER_SIZE || c->Extent() > size - at) return nullptr;
     if ((ee::Addr(c->Payload()) & 3) != 0) return nullptr;

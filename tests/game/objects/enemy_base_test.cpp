@@ -47,6 +47,14 @@ TEST_F(Enemies, PackageCheckRefusesWhatWouldBeReadOutsideTheData) {
       {"performance record of 80 bytes", groups([](EnemyGroup& g) { g.performance_size = 80; }), 1, 0, 1},
       {"chained header shorter than a chunk header", groups([](EnemyGroup& g) { g.headsize = 8; }), 1, 0, 0},
       {"last chunk overrunning its chain", [](EnemyPackage& p) { p.chain_cut = 4; }, 1, 0, 0},
+      {"second variant behind a record of 82 bytes",
+       [](EnemyPackage& p) {
+         p.difficulty[0][0].performance_size = 82;
+         p.difficulty[0].push_back(EnemyGroup{});
+       },
+       1, 1, 0},
+      {"a record of 82 bytes ending the chain", [](EnemyPackage& p) { p.difficulty[0][0].performance_size = 82; }, 1, 0,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
