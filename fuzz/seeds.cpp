@@ -23,6 +23,7 @@
 #include "support/formats/effect_sequence_builder.h"
 #include "support/formats/event_script_builder.h"
 #include "support/formats/model_package_builder.h"
+#include "support/formats/enemy_package_builder.h"
 #include "support/formats/player_package_builder.h"
 #include "support/formats/texture_builder.h"
 #include "support/formats/texture_container_builder.h"
@@ -539,6 +540,25 @@ void PlayerPackages() {
   Write("player", "no_motion_end", fixture::BuildPlayerPackage(p));
 }
 
+// Enemy packages (the last byte picks difficulty and variant): one variant everywhere with
+// drops, two variants in chunk 0, and a motion table without its end row.
+void EnemyPackages() {
+  fixture::EnemyPackage p;
+  p.difficulty[0][0].performance.Int(fixture::EnemyPerformanceRecord::kLifeItem, 12345);
+  p.difficulty[0][0].performance.Int(fixture::EnemyPerformanceRecord::kLifeChance, 100);
+  fixture::ByteVec one = fixture::BuildEnemyPackage(p);
+  one.push_back(1);  // difficulty 1, variant 0
+  Write("enemy", "one_variant", one);
+  p.difficulty[0].push_back(fixture::EnemyGroup{});
+  fixture::ByteVec two = fixture::BuildEnemyPackage(p);
+  two.push_back(1 | (1 << 2));  // difficulty 1, variant 1
+  Write("enemy", "two_variants", two);
+  for (auto& d : p.difficulty) d[0].motion_end = false;
+  fixture::ByteVec bad = fixture::BuildEnemyPackage(p);
+  bad.push_back(0);
+  Write("enemy", "no_motion_end", bad);
+}
+
 // Stage definition packages: stage data with all death heights, without any, cut short.
 void StageDefinitions() {
   fixture::StageDataSpec data;
@@ -626,6 +646,7 @@ int main(int argc, char** argv) {
     Arrangements();
     StageAreas();
     PlayerPackages();
+    EnemyPackages();
     StageDefinitions();
     EventScripts();
     SaveData();

@@ -3,6 +3,7 @@
 #include "game/objects/animation_base.h"
 
 #include "game/objects/object_base.h"
+#include "veldra/vd_object3d.h"
 
 namespace {
 
@@ -234,3 +235,16 @@ f32 CAnimationBase::GetMotionDataFrame(int i) const {
 }
 
 f32 CAnimationBase::CalculateMotionFrame(f32 f) const { return f * _an_owner->GetMotionBaseSpeed(); }
+
+void CAnimationBase::ApplyToOwner() {
+  CObjectBase* o = _an_owner;
+  o->SetModel(GetModelId());
+  o->SetTexture(GetTextureId());
+  o->SetMotion(GetMotionId(), GetFrameMotion());
+  if (CheckMotionLooped() || CheckChangeMotion()) o->ResetMotionMoved();
+  o->CalculateMotionMoved(nullptr, 0);
+  if (o->GetLinkRate() < 1.0f) {
+    o->SetLinkRate(o->GetLinkRate() + o->GetLinkSpeed());
+    o->GetObject()->SetLink(o->GetLinkRate());
+  }
+}

@@ -10,6 +10,7 @@
 #include "game/frontend/draw_player_info.h"
 #include "game/game_access.h"
 #include "game/game_pad.h"
+#include "game/objects/item.h"
 #include "game/objects/object_sound.h"
 #include "game/objects/player_muffler.h"
 #include "game/sequence/score.h"
@@ -415,6 +416,8 @@ void CPlayer::Main() {
   MainControlSwordEffect();
   MainControlKeepEffect();
   MainControlSpellType();
+  // Second-gauge pickups are drawn to a living player from wherever they lie.
+  if (!CheckDead()) ItemDrain(ITEM_TYPE_ASTRAL);
 }
 
 void CPlayer::MainControlResetStatus() {
@@ -436,15 +439,7 @@ void CPlayer::MainControlResetStatus() {
 void CPlayer::MainControlAnimation() {
   if (!_pl_animation) return;
   _pl_animation->Prosess();
-  SetModel(_pl_animation->GetModelId());
-  SetTexture(_pl_animation->GetTextureId());
-  SetMotion(_pl_animation->GetMotionId(), _pl_animation->GetFrameMotion());
-  if (_pl_animation->CheckMotionLooped() || _pl_animation->CheckChangeMotion()) ResetMotionMoved();
-  CalculateMotionMoved(nullptr, 0);
-  if (_ob_linkRate < 1.0f) {
-    _ob_linkRate += _ob_linkSpeed;
-    GetObject()->SetLink(_ob_linkRate);
-  }
+  _pl_animation->ApplyToOwner();
   const int id = _pl_animation->GetAnimationId();
   if (id != kAnimDash && id != kAnimLockedDash && id != kAnimSlash00 && id != kAnimGuardBreak) _pl_slashMotion = -1;
 }

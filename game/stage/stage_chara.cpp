@@ -11,6 +11,7 @@
 #include "game/objects/target_base.h"
 #include "game/objects/power_data.h"
 #include "game/stage/cam_manage.h"
+#include "game/stage/camera_control.h"
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_seams.h"
 #include "kaldo/kd_chunk.h"
@@ -95,12 +96,10 @@ void CStageChara::StageFileLoadEnd() {
   // too short for the fields before the death heights is not taken: the defaults stay.
   _stage_data = StageDataOf(_def_package, &_stage_data_size);
   if (_stage_data) SetStageData(_stage_data);
-  // The stage's camera: the camera manager, until the camera control that reads the stage camera
-  // data takes its place; switched on, as the camera control switches its manager on.
+  // The stage's camera control, with the stage camera data when there is stage data.
   if (!_camera_task) {
-    CCameraManage* camera = cameraManageSet(_camera_root);
-    camera->SetSw(1);
-    _camera_task = camera;
+    _camera_control = new CCameraControl(_camera_root, _stage_data ? _stage_data->camera : nullptr);
+    _camera_task = _camera_control;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "game/objects/object_effect.h"
 #include "game/objects/object_math.h"
+#include "game/objects/enemy_base.h"
 #include "game/objects/target_base.h"
 #include "game/stage/stage_chara.h"
 
@@ -105,6 +106,27 @@ CObjectBase* CStageChara::SearchNearestAfterImage(const KdPoint* point, f32 radi
     if (!best || d < nearest) {
       best = image;
       nearest = d;
+    }
+  }
+  return best;
+}
+
+CObjectBase* CStageChara::SearchNearestAfterImage(int angle, f32 radius, CEnemyBase* enemy) const {
+  const KdRotation zero{0, 0, 0};
+  enemy->SetSearchResult(0.0f, &zero, &zero);
+  CObjectBase* best = nullptr;
+  if (!_after_image_root) return nullptr;
+  for (TlTask* t = _after_image_root->GetChild(); t; t = t->GetNext()) {
+    auto* image = dynamic_cast<CObjectBase*>(t);
+    if (!image || !CheckInner(enemy->GetPosition(), image->GetPosition(), radius)) continue;
+    KdRotation to, diff;
+    VectorToRotation(&to, image->GetPosition(), enemy->GetPosition());
+    RotationCalculateDifference(&diff, &to, enemy->GetRotation(), nullptr);
+    if (std::abs(diff.x) >= angle || std::abs(diff.y) >= angle) continue;
+    const f32 d = VectorToLength(enemy->GetPosition(), image->GetPosition());
+    if (!best || d < enemy->GetTargetDistance()) {
+      best = image;
+      enemy->SetSearchResult(d, &to, &diff);
     }
   }
   return best;

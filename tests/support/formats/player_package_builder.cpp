@@ -34,6 +34,8 @@ void Put(ByteVec& out, const T& v) {
   out.insert(out.end(), p, p + sizeof v);
 }
 
+}  // namespace
+
 ByteVec ObjectRecordBytes(const PlayerObjectRecord& o) {
   ByteVec b;
   Put(b, o.object_id);
@@ -71,8 +73,6 @@ ByteVec Resized(ByteVec b, std::optional<u32> size) {
   if (size) b.resize(*size, 0);
   return b;
 }
-
-}  // namespace
 
 GvmdModel PlayerBodyModel(bool two_sided) {
   GvmdModel m = UnlitQuadModel(false, two_sided);

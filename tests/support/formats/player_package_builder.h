@@ -116,5 +116,10 @@ PlayerPerformanceRecord DefaultPlayerPerformance();
 // The motion rows' chunk payload, the -1 row included when asked.
 ByteVec PlayerMotionTable(const std::vector<PlayerMotionRow>& rows, bool end);
 ByteVec BuildPlayerPackage(const PlayerPackage& package);
+// Pieces shared with the other character packages: the 84-byte record, power rows, and a payload
+// cut or padded to a size when one is given.
+ByteVec ObjectRecordBytes(const PlayerObjectRecord& o);
+ByteVec PowerTable(const std::vector<PlayerPowerRow>& rows);
+ByteVec Resized(ByteVec b, std::optional<u32> size);
 
 }  // namespace fixture

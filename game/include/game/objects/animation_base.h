@@ -120,6 +120,11 @@ class CAnimationBase {
   CANIM_HANDLER_LIST(CANIM_DECLARE_HANDLER)
 #undef CANIM_DECLARE_HANDLER
 
+  // The owner takes the current row's model, texture set, motion and frame; root motion restarts
+  // when the motion looped or changed this frame, is worked out, and the blend grows by the link
+  // speed.
+  void ApplyToOwner();
+
   // Requests, applied at the end of the frame when their priority beats the current level.
   void RequestAnimation(int id, int priority, int level);
   void RequestAnimation(const SAnimationData* row);

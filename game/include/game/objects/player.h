@@ -324,6 +324,10 @@ class CPlayer : public CObjectBase {
   void SetDeathCause(u8 cause) { _pl_deathCause = cause; }
   // Stocks, kept within their maxima by the frame step.
   s32 GetBulletStock() const { return _pl_bullets; }
+  // Every pickup of the type (every pickup for ITEM_TYPE_ALL) homes to the player.
+  void ItemDrain(int type);
+  // The player's reaction to a pickup: sound, effect at the pickup's matrix, the item glow.
+  void CallGetItem(int type, f32 matrix[16]);
   void AddBulletStock(int n) { _pl_bullets += n; }
   s32 GetSpellStock() const { return _pl_spells; }
   void AddSpellStock(int n) { _pl_spells += n; }

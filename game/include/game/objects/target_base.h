@@ -40,6 +40,17 @@ class CTargetBase : public CObjectBase {
   // map is probed at most once a frame; later asks in the frame get the same answer.
   int CheckObstacleFromPlayer();
 
+  // Pickups around the base point, each at its own _makeItemPosition, small ones first; the amount
+  // is tripled first while the be-killed flag is set; remainders below the smallest unit are
+  // dropped. Life: 10000 large, 5000 medium, 1000 small. Second gauge: 1000, 100, 10 (sound 141
+  // follows, also when nothing was made). Bullets: 96, 48, 8. Spells: one small item each.
+  void CreateActualHealItem(KdPoint* base, int n);
+  void CreateAstralHealItem(KdPoint* base, int n);
+  void CreateBulletHealItem(KdPoint* base, int n);
+  void CreateSpellHealItem(KdPoint* base, int n);
+  // One secret item of the number (never tripled).
+  void CreateSecretItem(KdPoint* base, int number);
+
   // Sound slots 0 to 4.
   int RequestSound(int id, int slot);
   void StopSound(int slot);

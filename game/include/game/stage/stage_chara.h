@@ -13,6 +13,7 @@ class CObjectBase;
 class CPlayer;
 class CCameraControl;
 class CTargetBase;
+class CEnemyBase;
 class TlMultiModelData;
 class VdTextureSurface;
 
@@ -134,6 +135,8 @@ class CStageChara : public TlTask {
   // 0 without kills; 1 for one to three, 2 for four, 3 for five or six, 4 for seven or more.
   int GetBeKilledLevel();
   const StageKillEntry* GetEnemyBeKilled() const { return _multi_kill; }
+  // The last boss of the multi-kill list, or null.
+  CTargetBase* GetEnemyBeKilledBoss() const;
   int GetNowBeKilled() const { return static_cast<int>(_multi_kill_running); }
   // The kill window: reopened at the player's window length (0 without a player).
   void ResetBeKilledRemoveCount();
@@ -165,6 +168,10 @@ class CStageChara : public TlTask {
   // The after-image nearest to the point and strictly within the radius (the earlier on ties);
   // null when none.
   CObjectBase* SearchNearestAfterImage(const KdPoint* point, f32 radius) const;
+  // For an enemy: the nearest after-image within the radius of it whose direction differs from
+  // the enemy's facing by less than the angle in pitch and yaw (the earlier on ties); its
+  // distance and directions are written to the enemy (cleared first). Null when none.
+  CObjectBase* SearchNearestAfterImage(int angle, f32 radius, CEnemyBase* enemy) const;
 
   // The slots other parts of the stage fill; the registry deletes what they hold.
   void SetOwnedObject(StageCharaOwned* object) { _owned_object = object; }
@@ -185,8 +192,14 @@ class CStageChara : public TlTask {
   static void DrawShadowWall(const KdPoint* point, int angle, f32 distance, f32 width, f32 height);
 
  private:
-  // The kill window's frame step: closing, the histogram and the player's multi-kill count.
+  // The kill window's frame step: the multi-kill's start, run and end, the window's closing, the
+  // histogram and the player's multi-kill count.
   void MainKillWindow();
+  // Every pending kill moves to the multi-kill list and dies in the sequence with the player and
+  // the camera; `i` is the pending count less one.
+  void StartMultiKill(int i);
+  // The sequence's frame; it ends once every listed enemy is really dead.
+  void ProcessMultiKill();
 
   int _mode;
   SStageData* _stage_data = nullptr;
