@@ -2,5 +2,3 @@
 #include "game/frontend/draw_player_info.h"
 
 DrawPlayerInfo::DrawPlayerInfo(TlTask* parent, int life, int second) : TlTask(parent), _hp(life), _slashp(second) {}
-
-void SeparateTextureData(void*) {}

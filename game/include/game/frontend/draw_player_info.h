@@ -1,6 +1,5 @@
-// The player's HUD task and the split of the resident HUD texture data. Until the HUD lands the
-// task keeps the values it is given and the draw-stop flag and draws nothing, and the split does
-// nothing.
+// The player's HUD task. Until the HUD's displays land the task keeps the values it is given and
+// the draw-stop flag and draws nothing.
 #pragma once
 #include "tl/tl_task.h"
 
@@ -26,6 +25,3 @@ class DrawPlayerInfo : public TlTask {
   short _kunai = 0;
   int _drawStop = 0;
 };
-
-// Splits the resident HUD texture data into the HUD's textures.
-void SeparateTextureData(void* data);
