@@ -51,7 +51,9 @@ TEST_F(TateInfo, CountSequencesSetTargetsKillsAndVanishes) {
     const int before = Vanishing();
     tate_->SetLiveTateNum(s.live, s.killed, 1);
     EXPECT_EQ(Vanishing() - before, s.vanish ? 2 : 0) << s.live << " " << s.killed;
-    if (s.vanish) EXPECT_EQ(tate_->GetBall(0).pos.x, 672) << s.live << " " << s.killed;
+    if (s.vanish) {
+      EXPECT_EQ(tate_->GetBall(0).pos.x, 672) << s.live << " " << s.killed;
+    }
     int killed = 0;
     for (size_t i = 0; i < s.targets.size(); ++i) {
       EXPECT_EQ(tate_->GetBall(static_cast<int>(i)).target, s.targets[i]) << s.live << " " << s.killed << " " << i;
