@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "screen2d_fixture.h"
 #include "support/formats/texture_container_builder.h"
+#include "veldra/vd_texture.h"
 
 namespace {
 
@@ -86,6 +88,22 @@ TEST_F(HudTexturePack, PackOutsideTheHeapHasNoSizeAndIsRefused) {
   FillSlots();
   SeparateTextureData(good_.data());
   ExpectAllNull("not a heap block");
+}
+
+// The cell sheets on a running rendering layer: every slot makes a texture of its sheet's size.
+class HudCellSheets : public gametest::Screen2D {};
+
+TEST_F(HudCellSheets, EverySlotMakesATexture) {
+  fixture::EeImage pack(texfix::HudTexturePack(texfix::HudCellSheets()));
+  SeparateTextureData(pack.Data(), pack.Size());
+  const u32 widths[] = {128, 256, 256, 256, 32, 128, 128, 256};
+  for (size_t i = 0; i < 8; ++i) {
+    ASSERT_NE(*kSlots[i], nullptr) << i;
+    VdTexture t;
+    ASSERT_EQ(t.Create(*kSlots[i], 0), 1) << i;
+    EXPECT_EQ(t._vd_tu[0]->_vd_texture_width, widths[i]) << i;
+  }
+  SeparateTextureData(nullptr);
 }
 
 }  // namespace
