@@ -127,3 +127,25 @@ TEST_F(PlayerHud, WarningSoundEveryHundredTwentyFramesAtZeroSlashPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerHud, DrainFlowsAtZeroSlashPointsForCharactersWithASword) {
+  struct Case {
+    u8 character;
+    s16 stage;
+    bool drain;
+  };
+  const Case cases[] = {{1, 1, true}, {0, 2, true}, {0, 1, false}, {2, 2, false}};
+  for (const Case& c : cases) {
+    DrawPlayerInfo* hud = Hud(c.character, c.stage, 1000, 0);
+    GetStagePlayer()->SetSecond(0);
+    hud->GetHPInfo()->Main();
+    EXPECT_EQ(hud->GetHPInfo()->GetDrain() != nullptr, c.drain) << int{c.character} << " " << c.stage;
+    GetStagePlayer()->SetSecond(40);
+    hud->GetHPInfo()->Main();
+    EXPECT_EQ(hud->GetHPInfo()->GetDrain(), nullptr) << int{c.character} << " " << c.stage;
+  }
+}
+
+}  // namespace
