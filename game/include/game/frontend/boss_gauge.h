@@ -21,7 +21,7 @@ class DrawDecGauge : public TlTask {
  private:
   int _state = 0;
   int _count = 0;
-  VdTexture* _texture;  // kept; drawing uses the current gauge's texture
+  [[maybe_unused]] VdTexture* _texture;  // kept; drawing uses the current gauge's texture
   VdTextureVertex _quad[4];
 };
 
@@ -52,7 +52,7 @@ class DrawGauge : public TlTask {
 
  private:
   int _second;
-  VdTexture* _texture;
+  [[maybe_unused]] VdTexture* _texture;
   int _hp, _maxHp;
   int _state = 0;
   int _beKilled = 1;
@@ -86,7 +86,8 @@ class DrawBossGauge : public TlTask {
  private:
   VdTexture* _texture = nullptr;
   DrawGauge* _bar;
-  int _startHp, _hp;
+  [[maybe_unused]] int _startHp;
+  int _hp;
   int _state = 0;
   int _beKilled = 1;
   int _count = 0;

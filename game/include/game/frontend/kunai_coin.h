@@ -63,7 +63,7 @@ class DrawKunaiInfo : public TlTask {
   VdTexture* _texture;
   int _vertexCount = 4 * kIcons;
   VdTextureVertex _quads[4 * kIcons];
-  KdPoint _base{600, 400, 0, 0};
+  [[maybe_unused]] KdPoint _base{600, 400, 0, 0};
   Icon _icons[kIcons];
   int _count = 32, _bundles = 3, _singles = 8;
   VanishPolygon_Tag _tag;
@@ -84,7 +84,7 @@ class DrawAshvelCoin : public TlTask {
  private:
   void DrawNumber();
 
-  VdTexture* _coinTex;
+  [[maybe_unused]] VdTexture* _coinTex;
   VdTexture* _digitTex;
   DrawP16AnimPolygon* _coin = nullptr;
   KdPoint _centre;
