@@ -315,6 +315,10 @@ void Archives() {
   Write("bda", "mixed", a.Build());
   Write("sot", "sysmes_e", bootfix::ResourceFile("sysmes_e.sot"));
   Write("sot", "three", sotfix::Table({{'E', 1, "One"}, {'J', 1, "Ichi"}, {'E', 0xFFFFFF, ""}}));
+  Write("hud_pack", "cells", texfix::HudTexturePack(texfix::HudCellSheets()));
+  std::vector<ByteVec> seven = texfix::HudCellSheets();
+  seven.pop_back();
+  Write("hud_pack", "seven", texfix::HudTexturePack(seven));
 }
 
 // Renderer motions: constant channels, sampled curves, polynomial pieces and node flags.

@@ -8,6 +8,7 @@
 
 #include "game/collision/scol.h"
 #include "game/frontend/draw_player_info.h"
+#include "game/frontend/hud_texture_pack.h"
 #include "game/game_access.h"
 #include "game/game_pad.h"
 #include "game/objects/item.h"

@@ -130,23 +130,8 @@ fixture::ByteVec LogoPackage() {
   return fixture::BuildModelPackage(p);
 }
 
-// The HUD texture pack: eight 64 x 64 images, each one bright colour with a darker frame.
-fixture::ByteVec HudPack() {
-  const texfix::Rgba colours[texfix::kHudPackImages] = {{0xF0, 0xD0, 0x40, 0x80}, {0xF0, 0xF0, 0xF0, 0x80},
-                                                        {0xF0, 0xF0, 0xF0, 0x80}, {0xF0, 0x80, 0x20, 0x80},
-                                                        {0x60, 0xC0, 0xF0, 0x80}, {0xC0, 0x40, 0x40, 0x80},
-                                                        {0xF0, 0x60, 0x20, 0x80}, {0x80, 0x80, 0x90, 0x80}};
-  std::vector<u8> indices;
-  for (u32 y = 0; y < 64; ++y) {
-    for (u32 x = 0; x < 64; ++x) indices.push_back(x < 2 || y < 2 || x >= 62 || y >= 62 ? 0 : 1);
-  }
-  std::vector<fixture::ByteVec> images;
-  for (const texfix::Rgba& c : colours) {
-    const texfix::Rgba frame{static_cast<u8>(c[0] / 2), static_cast<u8>(c[1] / 2), static_cast<u8>(c[2] / 2), 0x80};
-    images.push_back(texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(64, 64, {frame, c}, indices))}));
-  }
-  return texfix::HudTexturePack(images);
-}
+// The HUD texture pack: the eight cell sheets.
+fixture::ByteVec HudPack() { return texfix::HudTexturePack(texfix::HudCellSheets()); }
 
 // The SE map: the character bank (id 90) answers the common sound numbers 0-199, the area pack's
 // two banks (ids 100 and 101) the stage's 200-299 and 300-399. The status table marks sound 6

@@ -241,8 +241,17 @@ TEST_F(PlayerCombat, MetersDrainTheSwordGaugeAndKeepTheStocksInBounds) {
     EXPECT_EQ(p->GetDeathCause(), c.cause);
     ASSERT_NE(p->GetDrawPlayerInfo(), nullptr);
     EXPECT_EQ(p->GetDrawPlayerInfo()->GetHP(), c.lifeAfter);
-    EXPECT_EQ(p->GetDrawPlayerInfo()->GetSLASHP(), c.secondAfter);
-    EXPECT_EQ(p->GetDrawPlayerInfo()->GetKunaiNum(), c.bulletsAfter);
+    // Character 0 on stage 1 has no slash gauge and character 2 no kunai counter: their HUD keeps
+    // the values it was made with.
+    DrawPlayerInfo* hud = p->GetDrawPlayerInfo();
+    if (hud->GetSlashInfo()) {
+      EXPECT_EQ(hud->GetSLASHP(), c.secondAfter);
+    }
+    EXPECT_EQ(hud->GetSlashInfo() != nullptr, c.character == 1);
+    if (hud->GetKunaiInfo()) {
+      EXPECT_EQ(hud->GetKunaiNum(), c.bulletsAfter);
+    }
+    EXPECT_EQ(hud->GetKunaiInfo() != nullptr, c.character != 2);
   }
 }
 

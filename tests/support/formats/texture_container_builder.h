@@ -21,5 +21,10 @@ fixture::ByteVec VtexContainer(const std::vector<fixture::ByteVec>& chunks);
 // to back, the first at the pack's header size.
 inline constexpr u32 kHudPackImages = 8;
 fixture::ByteVec HudTexturePack(const std::vector<fixture::ByteVec>& images);
+// The pack's images as cell sheets of the sizes the HUD reads (coin 128 x 128 in 4 x 4 cells,
+// digits 256 x 32, letters 256 x 32, flame 256 x 64 in 8 x 2 cells, ball 32 x 32, boss gauge
+// 128 x 64, hit-point flame 128 x 64 in 8 x 2 cells, parts 256 x 256), each cell a bright colour
+// with a darker frame; the colours are the images' own.
+std::vector<fixture::ByteVec> HudCellSheets();
 
 }  // namespace texfix

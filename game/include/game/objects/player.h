@@ -263,6 +263,7 @@ class CPlayer : public CObjectBase {
   int GetNowGuardBreak() const { return _pl_nowGuardBreak; }
   int GetNowShot() const { return _pl_nowShot; }
   int GetNowStab() const { return _pl_nowStab; }
+  int GetNowStabStart() const { return _pl_nowStabStart; }
   int GetNowSpell() const { return _pl_nowSpell; }
   void SetNowDash(int on) { _pl_nowDash = on; }
   void SetNowSlash(int on) { _pl_nowSlash = on; }
