@@ -142,7 +142,7 @@ TEST_F(MovieTaskRun, PlaysItsPicturesUnderTheFadeAndReportsTheEnd) {
     }
   }
   // After the fade: pure red and green by turns, taken on every other frame (even fields only).
-  run_->RunUntil([] { return false; }, 25);
+  for (int i = 0; i < 25; ++i) run_->Frame();
   std::vector<u32> colours;
   std::vector<u32> numbers;
   for (int n = 0; n < 16; ++n) {

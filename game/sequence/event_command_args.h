@@ -1,0 +1,38 @@
+// Reading a command's parameter words (word n at byte 4 n of the 64 parameter bytes) and the
+// handlers of the command table defined outside the table's own file.
+#pragma once
+#include <cstring>
+
+#include "game/sequence/event_action.h"
+
+namespace eact {
+
+inline u32 U32(const u8* params, u32 n) {
+  u32 v;
+  std::memcpy(&v, params + 4 * n, 4);
+  return v;
+}
+inline s32 S32(const u8* params, u32 n) { return static_cast<s32>(U32(params, n)); }
+inline f32 F32(const u8* params, u32 n) {
+  f32 v;
+  std::memcpy(&v, params + 4 * n, 4);
+  return v;
+}
+
+}  // namespace eact
+
+// Effects, vibration, streamed voice and movies.
+int EactInst_EffectOn(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_EffectOff(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Vib_A_Set(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Vib_B_Chain(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Vib_B_Accel(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Vib_A_Stop(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Vib_B_Stop(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Vib_Stop(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Vib_OneShot(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Vib_Preset(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_PlayADX(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_StopADX(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_PlayMovie(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_StopMovie(EventAction* event, u8* params, EactCommandWork* work);
