@@ -50,10 +50,15 @@ std::string Upper(std::string s) {
 
 class EventMedia : public EventRun {
  protected:
-  void Begin(const std::vector<evdfix::Command>& commands, Files files, u8 voice = 0) {
+  void Begin(const std::vector<evdfix::Command>& commands, Files files, u8 voice = 0, bool package = false) {
     evdfix::Script s;
     s.events = {{.id = 7}};
     s.modules = {commands};
+    if (package) {
+      s.names = {{"ev.est", "ev.tlx"}};
+      files.emplace_back("ev.est", EventArrangement());
+      files.emplace_back("ev.tlx", EventPackage());
+    }
     files.emplace_back("ev03_01_02E.sot", sotfix::Table({{'E', 2, "Hello"}}));
     ASSERT_TRUE(Start(files));
     cri::SetTrace(&trace_);
@@ -216,6 +221,29 @@ TEST_F(EventMedia, StopMovieStopsTheRunningMovie) {
   ASSERT_TRUE(run_->RunUntil([] { return !Runs(kStopMovie); }, 60));
   EXPECT_EQ(Ctrl()->CheckMovieTask(), 0);
   EXPECT_FALSE(Runs(kPlayMovie));
+}
+
+// A surface without texels has no UV space: DrawTex treats it as missing and ends.
+TEST_F(EventMedia, DrawTexOnASurfaceWithoutTexelsEndsAtOnce) {
+  constexpr u32 kDrawTex = 0x05080009;
+  struct Case {
+    const char* what;
+    bool zero_width;
+  } const cases[] = {{"width 0", true}, {"height 0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Begin({Cmd(5, kDrawTex, {0, 0, 100, 0}), Cmd(60, kFadeIn)}, {}, 0, true);
+    VdTexture* texture = Event(0)->GetExtTexture();
+    ASSERT_NE(texture, nullptr);
+    _vdTextureUnit* unit = texture->_vd_tu[0];
+    u32& size = c.zero_width ? unit->_vd_texture_width : unit->_vd_texture_height;
+    const u32 kept = size;
+    size = 0;
+    ASSERT_TRUE(run_->RunUntil([] { return !Exec() || Exec()->GetFrame() > 6; }, 40));
+    EXPECT_FALSE(Runs(kDrawTex));
+    size = kept;
+    run_.reset();
+  }
 }
 
 }  // namespace
