@@ -36,3 +36,4 @@ int EactInst_PlayADX(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_StopADX(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_PlayMovie(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_StopMovie(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetLight(EventAction* event, u8* params, EactCommandWork* work);

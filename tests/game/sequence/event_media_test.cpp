@@ -10,6 +10,9 @@
 #include "event_fixture.h"
 #include "game/frontend/vd_player.h"
 #include "gs/gs.h"
+#include "game/stage/stage_cntl.h"
+#include "kaldo/kd_math.h"
+#include "veldra/vd_light.h"
 #include "support/formats/archive_builder.h"
 #include "support/formats/media_builder.h"
 
@@ -242,6 +245,53 @@ TEST_F(EventMedia, DrawTexOnASurfaceWithoutTexelsEndsAtOnce) {
     ASSERT_TRUE(run_->RunUntil([] { return !Exec() || Exec()->GetFrame() > 6; }, 40));
     EXPECT_FALSE(Runs(kDrawTex));
     size = kept;
+    run_.reset();
+  }
+}
+
+// SetLight: colours from 0..255 words (0xFFFFFFFF keeps), the intensity (-1.0 keeps), the
+// direction (0, 1, 0) turned about Z and then X; the Y angle does not enter.
+TEST_F(EventMedia, SetLightSetsTheStageLightsAndItsDirectionIgnoresTheYAngle) {
+  constexpr u32 kSetLight = 0x05040005;
+  const u32 keep = kNone;
+  const u32 k90 = evdfix::FloatWord(90.0f), k45 = evdfix::FloatWord(45.0f), k0 = evdfix::FloatWord(0.0f);
+  const u32 half = evdfix::FloatWord(0.5f), keepI = evdfix::FloatWord(-1.0f);
+  struct Case {
+    const char* what;
+    std::array<u32, 16> param;
+    f32 ambient_r, ambient_g, intensity, parallel_b;
+    f32 dx, dy, dz;
+  };
+  const Case cases[] = {
+      // Turned 90 degrees about Z: (0, 1, 0) goes to (-1, 0, 0); the Y angle 45 changes nothing.
+      {"Z turn, Y ignored", {255, 0, keep, half, keep, keep, 51, k0, k45, k90, 0}, 1.0f, 0.0f, 0.5f, 0.2f, -1.0f, 0.0f, 0.0f},
+      // Turned 90 degrees about X: (0, 1, 0) goes to (0, 0, 1).
+      {"X turn", {keep, 102, keep, keepI, keep, keep, keep, k90, k90, k0, 1}, 0.25f, 0.4f, 0.75f, 0.5f, 0.0f, 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Begin({Cmd(3, kSetLight, c.param), Cmd(60, kFadeIn)}, {{"ma03_01_02.est", fixture::ArrangeImage(3 << 11 | 1 << 6 | 2, {})}});
+    ASSERT_NE(run_->Create(3, 1, 2, STAGE_MODE_DEBUG, 0xC0800000u), nullptr);
+    VdLight* ambient = GetStageCntlAmbientLight();
+    VdLight* parallel = GetStageCntlParalleLight();
+    ambient->SetColor(1.0f, 0.25f, 0.5f, 0.75f);
+    ambient->SetIntensity(0.75f);
+    parallel->SetColor(1.0f, 0.5f, 0.5f, 0.5f);
+    ASSERT_TRUE(run_->RunUntil([] { return !Exec() || Exec()->GetFrame() > 4; }, 40));
+    VdColorReal a, p;
+    ambient->GetColor(&a);
+    parallel->GetColor(&p);
+    EXPECT_NEAR(a.r, c.ambient_r, 1e-5f);
+    EXPECT_NEAR(a.g, c.ambient_g, 1e-5f);
+    EXPECT_NEAR(a.b, 0.75f, 1e-5f);  // kept
+    EXPECT_NEAR(ambient->GetIntensity(), c.intensity, 1e-5f);
+    EXPECT_NEAR(p.r, 0.5f, 1e-5f);
+    EXPECT_NEAR(p.b, c.parallel_b, 1e-5f);
+    KdVector d;
+    parallel->GetVector(&d);
+    EXPECT_NEAR(d.x, c.dx, 1e-3f);
+    EXPECT_NEAR(d.y, c.dy, 1e-3f);
+    EXPECT_NEAR(d.z, c.dz, 1e-3f);
     run_.reset();
   }
 }
