@@ -7,6 +7,7 @@
 #include "game/etc_util.h"
 #include "game/game_access.h"
 #include "game/sequence/event_action.h"
+#include "game/sequence/event_actor.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/map_arrange.h"
 #include "game/stage/stage_area.h"
@@ -66,6 +67,7 @@ EventAction::EventAction(TlTask* parent, EactEventData* record, EactCommandTable
 EventAction::~EventAction() {
   ReleaseQueues();
   if (EventActionExecuter* e = GetExecuter()) e->Kill();
+  if (EventObjectManager* m = GetObjectManager()) m->RequestSuicide(1);
   if (_sot) DeleteSot(_sot);
   if (_sotFile) FreeHeap(&_sotFile);
 }
@@ -73,6 +75,10 @@ EventAction::~EventAction() {
 void EventAction::ReleaseQueues() {
   FreeList(&_captions);
   FreeList(&_textures);
+}
+
+EventObjectManager* EventAction::GetObjectManager() const {
+  return _managerId ? static_cast<EventObjectManager*>(Search(_managerId, nullptr)) : nullptr;
 }
 
 EventActionExecuter* EventAction::GetExecuter() const {
@@ -225,6 +231,15 @@ void EventAction::Start() {
       mapArrResetGlobalId(_arrange);
       _arrange->package = ctrl->GetMultiModelDataId(0);
     }
+    EventObjectManager* manager = GetObjectManager();
+    if (!manager) {
+      TlTask* area = stgAreaGetCurrent();
+      manager = new (std::nothrow) EventObjectManager(area ? area : static_cast<TlTask*>(this), _arrange);
+      _managerId = manager ? manager->GetId() : 0;
+    }
+    if (manager) {
+      manager->SetEventFogParameter(&_fogColor, _fogParam[0], _fogParam[1], _fogParam[2], _fogParam[3]);
+    }
   }
   auto* executer = new (std::nothrow) EventActionExecuter(ctrl, this, _eventId, _table, _captionBlock);
   if (!executer) {
@@ -253,6 +268,11 @@ void EventAction::End() {
     DeleteSot(_sot);
     _sot = 0;
   }
+  if (EventObjectManager* m = GetObjectManager()) {
+    m->SetEventFogParameter(&_fogColor, _fogParam[0], _fogParam[1], _fogParam[2], _fogParam[3]);
+    m->RequestSuicide(1);
+  }
+  _managerId = 0;
   PadVibStopAll();
   if (_lightsSaved) {
     if (VdLight* ambient = GetStageCntlAmbientLight()) {

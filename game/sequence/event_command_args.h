@@ -37,3 +37,4 @@ int EactInst_StopADX(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_PlayMovie(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_StopMovie(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_SetLight(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetFog(EventAction* event, u8* params, EactCommandWork* work);

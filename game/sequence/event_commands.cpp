@@ -209,7 +209,7 @@ const EactCommandEntry cmd[EACT_COMMAND_ROWS] = {
     {0x05010001, "SystemDraw", EactInst_Nothing},
     {0x05020002, "FadeIn", EactInst_FadeIn},
     {0x05020003, "FadeOut", EactInst_FadeOut},
-    {0x05030004, "SetFog", EactInst_Pending},
+    {0x05030004, "SetFog", EactInst_SetFog},
     {0x05040005, "SetLight", EactInst_SetLight},
     {0x05050006, "Overlap", EactInst_Nothing},
     {0x05060007, "Message", EactInst_Message},

@@ -1,9 +1,11 @@
-// The event command that changes the stage's lights: the ambient light's colour and intensity and
-// the parallel light's colour and direction, at once or eased over a duration.
+// The event commands that change the stage's lights (the ambient light's colour and intensity, the
+// parallel light's colour and direction) and the event's fog, at once or eased over a duration.
 #include <cmath>
 
 #include "event_command_args.h"
 #include "game/game_access.h"
+#include "game/sequence/event_actor.h"
+#include "game/stage/stage_area.h"
 #include "game/sequence/translate.h"
 #include "kaldo/kd_math.h"
 #include "kaldo/kd_matrix.h"
@@ -108,5 +110,73 @@ int EactInst_SetLight(EventAction* event, u8* params, EactCommandWork* work) {
     now.v[i] = CalculateTranslateRate(static_cast<int>(U32(params, 11)), start.v[i], target.v[i], t);
   }
   Apply(ambient, parallel, now);
+  return 1;
+}
+
+namespace {
+
+// Fog values: colour r, g, b (0..255) and the four fog parameters.
+constexpr u32 kFogValues = 7;
+constexpr f32 kKeepFog = -1.0f;
+
+void ApplyFog(EventObjectManager* manager, const f32* v) {
+  // An easing curve may overshoot its ends a little: the components stay bytes.
+  const auto byte = [](f32 c) { return static_cast<u8>(c > 0.0f ? (c < 255.0f ? c : 255.0f) : 0.0f); };
+  VdColor colour;
+  colour.SetARGB(255, byte(v[0]), byte(v[1]), byte(v[2]));
+  manager->SetEventFogParameter(&colour, v[3], v[4], v[5], v[6]);
+}
+
+void FogTargets(const u8* params, const f32* start, f32* target) {
+  for (u32 i = 0; i < 3; ++i) {
+    const u32 w = U32(params, i);
+    target[i] = w == kKeep ? start[i] : static_cast<f32>(w & 0xFF);
+  }
+  for (u32 i = 0; i < 4; ++i) {
+    const f32 p = F32(params, 3 + i);
+    target[3 + i] = p == kKeepFog ? start[3 + i] : p;
+  }
+}
+
+}  // namespace
+
+int EactInst_SetFog(EventAction* event, u8* params, EactCommandWork* work) {
+  // The fog is written through the event's object manager, which exists only for an event with
+  // an arrangement: without one the command has nothing to change.
+  EventObjectManager* manager = event ? event->GetObjectManager() : nullptr;
+  if (!manager) return 0;
+  const u32 duration = U32(params, 7);
+  f32 target[kFogValues];
+  if (work->step == 0) {
+    VdColor colour{255, 255, 255, 255};
+    stgAreaGetFogColor(&colour, 0);
+    f32* s = work->start;
+    s[3] = s[4] = s[5] = s[6] = 0.0f;
+    s[0] = colour.r;
+    s[1] = colour.g;
+    s[2] = colour.b;
+    stgAreaGetFogParam(&s[3], &s[4], &s[5], &s[6], 0);
+    FogTargets(params, s, target);
+    if (duration < 2) {
+      ApplyFog(manager, target);
+      return 0;
+    }
+    work->counter = 0;
+    work->fraction = 0.0f;
+    work->step = 1;
+    return 1;
+  }
+  FogTargets(params, work->start, target);
+  _IncrementWorkCounter(work);
+  if (work->counter >= duration) {
+    ApplyFog(manager, target);
+    return 0;
+  }
+  const f32 t = (static_cast<f32>(work->counter) + work->fraction) / static_cast<f32>(duration);
+  f32 now[kFogValues];
+  for (u32 i = 0; i < kFogValues; ++i) {
+    now[i] = CalculateTranslateRate(static_cast<int>(U32(params, 8)), work->start[i], target[i], t);
+  }
+  ApplyFog(manager, now);
   return 1;
 }
