@@ -2,6 +2,7 @@
 // over the camera, fog and lights, runs the executer until the event ends, restores what it took
 // and draws the event's screen layers (letterbox bars, fade, captions, textured quads).
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "game/etc_util.h"
@@ -10,6 +11,7 @@
 #include "game/sequence/event_actor.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/map_arrange.h"
+#include "game/stage/stage_action.h"
 #include "game/stage/stage_area.h"
 #include "kaldo/kd_error.h"
 #include "tl/tl_model_data.h"
@@ -75,6 +77,24 @@ EventAction::~EventAction() {
 void EventAction::ReleaseQueues() {
   FreeList(&_captions);
   FreeList(&_textures);
+}
+
+// Elements named in the stage action table (other than "EventPlayer") run their handler under the
+// manager, unregistered; "EventPlayer" elements and elements not in the table become actors
+// registered under their element id.
+void EventAction::BuildActors(EventObjectManager* manager) {
+  MapElement* elements = _arrange->Elements();
+  for (u32 i = 0; i < _arrange->count; ++i) {
+    MapElement* e = &elements[i];
+    const StageActionRow* row = actTblSearchAction(e->nameLength, e->name);
+    const bool player = row && std::strcmp(row->name, "EventPlayer") == 0;
+    if (row && !player) {
+      if (row->handler) row->handler(manager, _arrange, e);
+      continue;
+    }
+    EventAddObject* actor = player ? EventPlayerPtr(manager, _arrange, e) : EventObjectPtr(manager, _arrange, e);
+    if (actor) manager->Entry(e->id, actor);
+  }
 }
 
 EventObjectManager* EventAction::GetObjectManager() const {
@@ -239,6 +259,7 @@ void EventAction::Start() {
     }
     if (manager) {
       manager->SetEventFogParameter(&_fogColor, _fogParam[0], _fogParam[1], _fogParam[2], _fogParam[3]);
+      if (_arrange) BuildActors(manager);
     }
   }
   auto* executer = new (std::nothrow) EventActionExecuter(ctrl, this, _eventId, _table, _captionBlock);

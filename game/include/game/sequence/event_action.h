@@ -231,6 +231,7 @@ class EventAction : public TlTask {
 
  private:
   void Start();
+  void BuildActors(EventObjectManager* manager);
   void End();
   // Reports why the event cannot start; it ends at once.
   void Fail(const char* why);
