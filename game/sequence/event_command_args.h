@@ -19,6 +19,15 @@ inline f32 F32(const u8* params, u32 n) {
   return v;
 }
 
+inline void ResetCounter(EactCommandWork* work) {
+  work->counter = 0;
+  work->fraction = 0.0f;
+}
+// t of a timed change: the frames since step 0 over the duration.
+inline f32 Elapsed(const EactCommandWork* work, u32 duration) {
+  return (static_cast<f32>(work->counter) + work->fraction) / static_cast<f32>(duration);
+}
+
 }  // namespace eact
 
 // Effects, vibration, streamed voice and movies.
@@ -38,3 +47,15 @@ int EactInst_PlayMovie(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_StopMovie(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_SetLight(EventAction* event, u8* params, EactCommandWork* work);
 int EactInst_SetFog(EventAction* event, u8* params, EactCommandWork* work);
+// Actors and the stage camera.
+int EactInst_Show(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_Hide(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetMotion(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetPos(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetBlend(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetShadow(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_ResetMuffler(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetWind(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetCamera(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetCamPers(EventAction* event, u8* params, EactCommandWork* work);
+int EactInst_SetCamMot(EventAction* event, u8* params, EactCommandWork* work);

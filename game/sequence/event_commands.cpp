@@ -11,6 +11,8 @@
 #include "veldra/vd_texture.h"
 
 using eact::F32;
+using eact::Elapsed;
+using eact::ResetCounter;
 using eact::S32;
 using eact::U32;
 
@@ -20,14 +22,6 @@ namespace {
 // the cover is drawn; NaN counts as 0).
 f32 Unit(f32 v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-void ResetCounter(EactCommandWork* work) {
-  work->counter = 0;
-  work->fraction = 0.0f;
-}
-
-f32 Elapsed(const EactCommandWork* work, u32 duration) {
-  return (static_cast<f32>(work->counter) + work->fraction) / static_cast<f32>(duration);
-}
 
 // Fades the event's cover from its present rate to `end`: colour words 0-2, duration 3, curve 4.
 int FadeTo(EventAction* event, const u8* params, EactCommandWork* work, f32 end) {
@@ -109,9 +103,6 @@ int ShowSteps(const u8* params, EactCommandWork* work, f32 first, f32* ratio) {
 // Commands that do nothing: their ids still remove clashing commands when issued.
 int EactInst_Nothing(EventAction*, u8*, EactCommandWork*) { return 0; }
 
-// Rows whose handlers come with the event actors: they finish at once.
-int EactInst_Pending(EventAction*, u8*, EactCommandWork*) { return 0; }
-
 int EactInst_Playable(EventAction*, u8* params, EactCommandWork*) {
   CStageChara* chara = GetStageCharaBase();
   CPlayer* player = chara ? chara->GetPlayer() : nullptr;
@@ -176,14 +167,14 @@ const EactCommandEntry cmd[EACT_COMMAND_ROWS] = {
     {0x00040004, "FreeTlx", EactInst_Nothing},
     {0x00050005, "Playable", EactInst_Playable},
     {0x00060006, "EventExit", EactInst_EventExit},
-    {0x01010001, "Show", EactInst_Pending},
-    {0x01010002, "Hide", EactInst_Pending},
-    {0x01020003, "SetMotion", EactInst_Pending},
-    {0x01030004, "SetPos", EactInst_Pending},
-    {0x01040005, "SetBlend", EactInst_Pending},
-    {0x01050006, "SetShadow", EactInst_Pending},
-    {0x01060007, "ResetMuffler", EactInst_Pending},
-    {0x01070008, "SetWind", EactInst_Pending},
+    {0x01010001, "Show", EactInst_Show},
+    {0x01010002, "Hide", EactInst_Hide},
+    {0x01020003, "SetMotion", EactInst_SetMotion},
+    {0x01030004, "SetPos", EactInst_SetPos},
+    {0x01040005, "SetBlend", EactInst_SetBlend},
+    {0x01050006, "SetShadow", EactInst_SetShadow},
+    {0x01060007, "ResetMuffler", EactInst_ResetMuffler},
+    {0x01070008, "SetWind", EactInst_SetWind},
     {0x02010001, "EffectOn", EactInst_EffectOn},
     {0x02020002, "EffectOff", EactInst_EffectOff},
     {0x02030003, "GimmickOn", EactInst_Nothing},
@@ -197,9 +188,9 @@ const EactCommandEntry cmd[EACT_COMMAND_ROWS] = {
     {0x020B000B, "Vib_OneShot", EactInst_Vib_OneShot},
     {0x020C000C, "Vib_Preset", EactInst_Vib_Preset},
     {0x03000000, "FreeCamera", EactInst_Nothing},
-    {0x03010001, "SetCamera", EactInst_Pending},
-    {0x03020002, "SetCamPers", EactInst_Pending},
-    {0x03010003, "SetCamMot", EactInst_Pending},
+    {0x03010001, "SetCamera", EactInst_SetCamera},
+    {0x03020002, "SetCamPers", EactInst_SetCamPers},
+    {0x03010003, "SetCamMot", EactInst_SetCamMot},
     {0x04010001, "PlaySE", EactInst_Nothing},
     {0x04020002, "PlayADX", EactInst_PlayADX},
     {0x04030003, "StopSE", EactInst_Nothing},

@@ -92,8 +92,7 @@ int EactInst_SetLight(EventAction* event, u8* params, EactCommandWork* work) {
       return 0;
     }
     StoreStart(work, start);
-    work->counter = 0;
-    work->fraction = 0.0f;
+    eact::ResetCounter(work);
     work->step = 1;
     return 1;
   }
@@ -104,7 +103,7 @@ int EactInst_SetLight(EventAction* event, u8* params, EactCommandWork* work) {
     Apply(ambient, parallel, target);
     return 0;
   }
-  const f32 t = (static_cast<f32>(work->counter) + work->fraction) / static_cast<f32>(duration);
+  const f32 t = eact::Elapsed(work, duration);
   LightValues now;
   for (u32 i = 0; i < kValues; ++i) {
     now.v[i] = CalculateTranslateRate(static_cast<int>(U32(params, 11)), start.v[i], target.v[i], t);
@@ -161,8 +160,7 @@ int EactInst_SetFog(EventAction* event, u8* params, EactCommandWork* work) {
       ApplyFog(manager, target);
       return 0;
     }
-    work->counter = 0;
-    work->fraction = 0.0f;
+    eact::ResetCounter(work);
     work->step = 1;
     return 1;
   }
@@ -172,7 +170,7 @@ int EactInst_SetFog(EventAction* event, u8* params, EactCommandWork* work) {
     ApplyFog(manager, target);
     return 0;
   }
-  const f32 t = (static_cast<f32>(work->counter) + work->fraction) / static_cast<f32>(duration);
+  const f32 t = eact::Elapsed(work, duration);
   f32 now[kFogValues];
   for (u32 i = 0; i < kFogValues; ++i) {
     now[i] = CalculateTranslateRate(static_cast<int>(U32(params, 8)), work->start[i], target[i], t);
