@@ -8,16 +8,15 @@
 #include "veldra/vd_camera.h"
 
 using eact::F32;
+using eact::Angle;
 using eact::Elapsed;
 using eact::ResetCounter;
 using eact::U32;
 
 namespace {
 
-constexpr f32 kAnglePerDegree = 182.04445f;
 constexpr u32 kStopMotion = 0xFFFFFFFFu;
 
-s32 Angle(f32 degrees) { return static_cast<s32>(degrees * kAnglePerDegree); }
 
 
 KdPoint PointAt(const f32* v) { return {v[0], v[1], v[2], 1.0f}; }

@@ -19,6 +19,9 @@ inline f32 F32(const u8* params, u32 n) {
   return v;
 }
 
+// An angle in degrees as an integer angle (65536 a turn), truncated.
+inline s32 Angle(f32 degrees) { return static_cast<s32>(degrees * 182.04445f); }
+
 inline void ResetCounter(EactCommandWork* work) {
   work->counter = 0;
   work->fraction = 0.0f;

@@ -4,9 +4,13 @@
 
 #include "game/frontend/vd_player.h"
 #include "game/game_access.h"
+#include "game/sequence/event_actor.h"
+#include "kaldo/kd_matrix.h"
 #include "event_command_args.h"
 #include "game/vib_control.h"
 
+using eact::Angle;
+using eact::F32;
 using eact::S32;
 using eact::U32;
 
@@ -44,6 +48,8 @@ movieTask* MovieOf(u32 id) {
 }
 
 u8 Byte(const u8* params, u32 offset) { return params[offset]; }
+// A scale of 0 in a command means 1.
+f32 Scale(f32 s) { return s == 0.0f ? 1.0f : s; }
 u16 Half(const u8* params, u32 offset) {
   u16 v;
   std::memcpy(&v, params + offset, 2);
@@ -53,17 +59,37 @@ u16 Half(const u8* params, u32 offset) {
 }  // namespace
 
 int EactInst_EffectOn(EventAction* event, u8* params, EactCommandWork*) {
+  const u32 effect = U32(params, 0);
   const s32 target = S32(params, 1);
+  EventAddObject* actor = nullptr;
   if (target != -1) {
-    // Event actors are looked up through the element; a target that is not one starts the effect
-    // without a target.
-    if (!EactSearchElement(static_cast<u32>(target))) {
+    MapElement* e = EactSearchElement(static_cast<u32>(target));
+    EventObjectManager* manager = event ? event->GetObjectManager() : nullptr;
+    if (!e) {
       ERRLOG_POST(event, "EffectOn / target task %d nothing", target);
-    } else {
+    } else if (!_CheckEventTask(e, static_cast<u32>(target) & 0xFFFF) || !manager ||
+               !(actor = dynamic_cast<EventAddObject*>(manager->GetTaskObject(static_cast<u32>(target) & 0xFFFF)))) {
       ERRLOG_POST(event, "EffectOn / target task %d not event task", target);
     }
   }
-  RequestEffect(U32(params, 0), kEffectGroup, nullptr, nullptr);
+  if (!actor) {
+    RequestEffect(effect, kEffectGroup, nullptr, nullptr);
+    return 0;
+  }
+  auto* placement = reinterpret_cast<f32(*)[16]>(actor->GetMatrix());
+  if (U32(params, 2) == 1) {
+    // The effect follows the actor's placement matrix, which the actor keeps up to date.
+    RequestEffect(effect, kEffectGroup, actor->GetObject3D(), placement);
+    return 0;
+  }
+  alignas(16) f32 m[16];
+  const KdVector offset{F32(params, 3), F32(params, 4), F32(params, 5), 0.0f};
+  const KdRotation turn{Angle(F32(params, 6)), Angle(F32(params, 7)), Angle(F32(params, 8))};
+  const KdVector scale{Scale(F32(params, 9)), Scale(F32(params, 10)), Scale(F32(params, 11)), 1.0f};
+  KdMatrixTranslate(m, &offset, *placement);
+  KdMatrixRotate(m, &turn);
+  KdMatrixScale(m, &scale);
+  RequestEffectFixMatrix(effect, kEffectGroup, &m);
   return 0;
 }
 
