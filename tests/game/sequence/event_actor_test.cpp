@@ -175,6 +175,26 @@ TEST_F(ActorCommands, ShowFadesInAndShowOrHideOnAStageElementOnlySwitchesItsDraw
   EXPECT_EQ(Actor(5)->GetAlpha(), 1.0f);
 }
 
+// A Show for an actor removes a running Hide of the same actor, not one of another actor.
+TEST_F(ActorCommands, AShowRemovesARunningHideOfTheSameActorOnly) {
+  Begin(false, {{1, kHide, {4003, 20}}, {1, kHide, {4004, 20}}, {5, kShow, {4003, 1}}});
+  ASSERT_TRUE(ToClock(4));
+  std::vector<u32> hides;
+  for (const EactCommandQueue* q = Exec()->GetRunning(); q; q = q->next) hides.push_back(q->params[0]);
+  EXPECT_EQ(hides.size(), 2u);
+  ASSERT_TRUE(ToClock(5));
+  std::vector<u32> targets;
+  for (const EactCommandQueue* q = Exec()->GetRunning(); q; q = q->next) {
+    u32 target;
+    std::memcpy(&target, q->params, 4);
+    targets.push_back(target);
+  }
+  EXPECT_EQ(targets, (std::vector<u32>{4004}));
+  EXPECT_EQ(Actor(4003)->GetAlpha(), 1.0f);
+  EXPECT_TRUE(Actor(4003)->IsPermitDraw());
+  EXPECT_LT(Actor(4004)->GetAlpha(), 1.0f);
+}
+
 TEST_F(ActorCommands, SetPosMovesOverItsDurationAndTurnsAtOnce) {
   const u32 x = evdfix::FloatWord(10.0f), y = evdfix::FloatWord(20.0f), z = evdfix::FloatWord(-30.0f);
   const u32 a90 = evdfix::FloatWord(90.0f);
