@@ -2,13 +2,16 @@
 // over the camera, fog and lights, runs the executer until the event ends, restores what it took
 // and draws the event's screen layers (letterbox bars, fade, captions, textured quads).
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "game/etc_util.h"
 #include "game/game_access.h"
 #include "game/sequence/event_action.h"
+#include "game/sequence/event_actor.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/map_arrange.h"
+#include "game/stage/stage_action.h"
 #include "game/stage/stage_area.h"
 #include "kaldo/kd_error.h"
 #include "tl/tl_model_data.h"
@@ -66,6 +69,7 @@ EventAction::EventAction(TlTask* parent, EactEventData* record, EactCommandTable
 EventAction::~EventAction() {
   ReleaseQueues();
   if (EventActionExecuter* e = GetExecuter()) e->Kill();
+  if (EventObjectManager* m = GetObjectManager()) m->RequestSuicide(1);
   if (_sot) DeleteSot(_sot);
   if (_sotFile) FreeHeap(&_sotFile);
 }
@@ -73,6 +77,28 @@ EventAction::~EventAction() {
 void EventAction::ReleaseQueues() {
   FreeList(&_captions);
   FreeList(&_textures);
+}
+
+// Elements named in the stage action table (other than "EventPlayer") run their handler under the
+// manager, unregistered; "EventPlayer" elements and elements not in the table become actors
+// registered under their element id.
+void EventAction::BuildActors(EventObjectManager* manager) {
+  MapElement* elements = _arrange->Elements();
+  for (u32 i = 0; i < _arrange->count; ++i) {
+    MapElement* e = &elements[i];
+    const StageActionRow* row = actTblSearchAction(e->nameLength, e->name);
+    const bool player = row && std::strcmp(row->name, "EventPlayer") == 0;
+    if (row && !player) {
+      if (row->handler) row->handler(manager, _arrange, e);
+      continue;
+    }
+    EventAddObject* actor = player ? EventPlayerPtr(manager, _arrange, e) : EventObjectPtr(manager, _arrange, e);
+    if (actor) manager->Entry(e->id, actor);
+  }
+}
+
+EventObjectManager* EventAction::GetObjectManager() const {
+  return _managerId ? static_cast<EventObjectManager*>(Search(_managerId, nullptr)) : nullptr;
 }
 
 EventActionExecuter* EventAction::GetExecuter() const {
@@ -225,6 +251,16 @@ void EventAction::Start() {
       mapArrResetGlobalId(_arrange);
       _arrange->package = ctrl->GetMultiModelDataId(0);
     }
+    EventObjectManager* manager = GetObjectManager();
+    if (!manager) {
+      TlTask* area = stgAreaGetCurrent();
+      manager = new (std::nothrow) EventObjectManager(area ? area : static_cast<TlTask*>(this), _arrange);
+      _managerId = manager ? manager->GetId() : 0;
+    }
+    if (manager) {
+      manager->SetEventFogParameter(&_fogColor, _fogParam[0], _fogParam[1], _fogParam[2], _fogParam[3]);
+      if (_arrange) BuildActors(manager);
+    }
   }
   auto* executer = new (std::nothrow) EventActionExecuter(ctrl, this, _eventId, _table, _captionBlock);
   if (!executer) {
@@ -253,6 +289,11 @@ void EventAction::End() {
     DeleteSot(_sot);
     _sot = 0;
   }
+  if (EventObjectManager* m = GetObjectManager()) {
+    m->SetEventFogParameter(&_fogColor, _fogParam[0], _fogParam[1], _fogParam[2], _fogParam[3]);
+    m->RequestSuicide(1);
+  }
+  _managerId = 0;
   PadVibStopAll();
   if (_lightsSaved) {
     if (VdLight* ambient = GetStageCntlAmbientLight()) {

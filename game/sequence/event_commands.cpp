@@ -5,38 +5,23 @@
 #include "game/game_access.h"
 #include "game/objects/player.h"
 #include "game/sequence/event_action.h"
+#include "event_command_args.h"
 #include "game/sequence/translate.h"
 #include "game/stage/stage_chara.h"
 #include "veldra/vd_texture.h"
 
+using eact::F32;
+using eact::Elapsed;
+using eact::ResetCounter;
+using eact::S32;
+using eact::U32;
+
 namespace {
-
-u32 U32(const u8* params, u32 n) {
-  u32 v;
-  std::memcpy(&v, params + 4 * n, 4);
-  return v;
-}
-
-s32 S32(const u8* params, u32 n) { return static_cast<s32>(U32(params, n)); }
-
-f32 F32(const u8* params, u32 n) {
-  f32 v;
-  std::memcpy(&v, params + 4 * n, 4);
-  return v;
-}
 
 // A colour component of the file within 0..1 (a value outside would not convert to a byte when
 // the cover is drawn; NaN counts as 0).
 f32 Unit(f32 v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-void ResetCounter(EactCommandWork* work) {
-  work->counter = 0;
-  work->fraction = 0.0f;
-}
-
-f32 Elapsed(const EactCommandWork* work, u32 duration) {
-  return (static_cast<f32>(work->counter) + work->fraction) / static_cast<f32>(duration);
-}
 
 // Fades the event's cover from its present rate to `end`: colour words 0-2, duration 3, curve 4.
 int FadeTo(EventAction* event, const u8* params, EactCommandWork* work, f32 end) {
@@ -118,9 +103,6 @@ int ShowSteps(const u8* params, EactCommandWork* work, f32 first, f32* ratio) {
 // Commands that do nothing: their ids still remove clashing commands when issued.
 int EactInst_Nothing(EventAction*, u8*, EactCommandWork*) { return 0; }
 
-// Rows whose handlers come with the event actors: they finish at once.
-int EactInst_Pending(EventAction*, u8*, EactCommandWork*) { return 0; }
-
 int EactInst_Playable(EventAction*, u8* params, EactCommandWork*) {
   CStageChara* chara = GetStageCharaBase();
   CPlayer* player = chara ? chara->GetPlayer() : nullptr;
@@ -155,7 +137,9 @@ int EactInst_DrawTex(EventAction* event, u8* params, EactCommandWork* work) {
     return 0;
   }
   const u32 surface = U32(params, 0) & 0xFFFF;
-  if (static_cast<s32>(surface) >= texture->_vd_num_surface || !texture->_vd_tu[surface]) {
+  // A surface without texels has no UV space either: it counts as missing.
+  if (static_cast<s32>(surface) >= texture->_vd_num_surface || !texture->_vd_tu[surface] ||
+      texture->_vd_tu[surface]->_vd_texture_width == 0 || texture->_vd_tu[surface]->_vd_texture_height == 0) {
     ERRLOG_POST(event, "DrawTex / not exist tex id=%d", surface);
     return 0;
   }
@@ -183,41 +167,41 @@ const EactCommandEntry cmd[EACT_COMMAND_ROWS] = {
     {0x00040004, "FreeTlx", EactInst_Nothing},
     {0x00050005, "Playable", EactInst_Playable},
     {0x00060006, "EventExit", EactInst_EventExit},
-    {0x01010001, "Show", EactInst_Pending},
-    {0x01010002, "Hide", EactInst_Pending},
-    {0x01020003, "SetMotion", EactInst_Pending},
-    {0x01030004, "SetPos", EactInst_Pending},
-    {0x01040005, "SetBlend", EactInst_Pending},
-    {0x01050006, "SetShadow", EactInst_Pending},
-    {0x01060007, "ResetMuffler", EactInst_Pending},
-    {0x01070008, "SetWind", EactInst_Pending},
-    {0x02010001, "EffectOn", EactInst_Pending},
-    {0x02020002, "EffectOff", EactInst_Pending},
+    {0x01010001, "Show", EactInst_Show},
+    {0x01010002, "Hide", EactInst_Hide},
+    {0x01020003, "SetMotion", EactInst_SetMotion},
+    {0x01030004, "SetPos", EactInst_SetPos},
+    {0x01040005, "SetBlend", EactInst_SetBlend},
+    {0x01050006, "SetShadow", EactInst_SetShadow},
+    {0x01060007, "ResetMuffler", EactInst_ResetMuffler},
+    {0x01070008, "SetWind", EactInst_SetWind},
+    {0x02010001, "EffectOn", EactInst_EffectOn},
+    {0x02020002, "EffectOff", EactInst_EffectOff},
     {0x02030003, "GimmickOn", EactInst_Nothing},
     {0x02040004, "GimmickOff", EactInst_Nothing},
-    {0x02050005, "Vib_A_Set", EactInst_Pending},
-    {0x02060006, "Vib_B_Chain", EactInst_Pending},
-    {0x02070007, "Vib_B_Accel", EactInst_Pending},
-    {0x02080008, "Vib_A_Stop", EactInst_Pending},
-    {0x02090009, "Vib_B_Stop", EactInst_Pending},
-    {0x020A000A, "Vib_Stop", EactInst_Pending},
-    {0x020B000B, "Vib_OneShot", EactInst_Pending},
-    {0x020C000C, "Vib_Preset", EactInst_Pending},
+    {0x02050005, "Vib_A_Set", EactInst_Vib_A_Set},
+    {0x02060006, "Vib_B_Chain", EactInst_Vib_B_Chain},
+    {0x02070007, "Vib_B_Accel", EactInst_Vib_B_Accel},
+    {0x02080008, "Vib_A_Stop", EactInst_Vib_A_Stop},
+    {0x02090009, "Vib_B_Stop", EactInst_Vib_B_Stop},
+    {0x020A000A, "Vib_Stop", EactInst_Vib_Stop},
+    {0x020B000B, "Vib_OneShot", EactInst_Vib_OneShot},
+    {0x020C000C, "Vib_Preset", EactInst_Vib_Preset},
     {0x03000000, "FreeCamera", EactInst_Nothing},
-    {0x03010001, "SetCamera", EactInst_Pending},
-    {0x03020002, "SetCamPers", EactInst_Pending},
-    {0x03010003, "SetCamMot", EactInst_Pending},
+    {0x03010001, "SetCamera", EactInst_SetCamera},
+    {0x03020002, "SetCamPers", EactInst_SetCamPers},
+    {0x03010003, "SetCamMot", EactInst_SetCamMot},
     {0x04010001, "PlaySE", EactInst_Nothing},
-    {0x04020002, "PlayADX", EactInst_Pending},
+    {0x04020002, "PlayADX", EactInst_PlayADX},
     {0x04030003, "StopSE", EactInst_Nothing},
-    {0x04040004, "StopADX", EactInst_Pending},
-    {0x04050005, "PlayMovie", EactInst_Pending},
-    {0x04050006, "StopMovie", EactInst_Pending},
+    {0x04040004, "StopADX", EactInst_StopADX},
+    {0x04050005, "PlayMovie", EactInst_PlayMovie},
+    {0x04050006, "StopMovie", EactInst_StopMovie},
     {0x05010001, "SystemDraw", EactInst_Nothing},
     {0x05020002, "FadeIn", EactInst_FadeIn},
     {0x05020003, "FadeOut", EactInst_FadeOut},
-    {0x05030004, "SetFog", EactInst_Pending},
-    {0x05040005, "SetLight", EactInst_Pending},
+    {0x05030004, "SetFog", EactInst_SetFog},
+    {0x05040005, "SetLight", EactInst_SetLight},
     {0x05050006, "Overlap", EactInst_Nothing},
     {0x05060007, "Message", EactInst_Message},
     {0x05070008, "MessageEx", EactInst_Nothing},

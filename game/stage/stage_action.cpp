@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "game/game_access.h"
+#include "game/sequence/event_actor.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_ground.h"
 
 namespace {
 
-// Event arrangements' actors: their handlers come with the event actors and create nothing yet.
-void EventActorPending(TlTask*, MapArrange*, MapElement*) {}
 
 template <size_t N>
 constexpr StageActionRow Row(const char (&name)[N], StageActionHandler handler = nullptr) {
@@ -69,9 +68,9 @@ const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
     Row("MG_PutSECreateArea"),
     Row("STGACT_SetStartPR", STGACT_SetStartPR),
     Row("TaskGen_ExitStage", TaskGen_ExitStage),
-    Row("EventObject", EventActorPending),
-    Row("EventCamMotion", EventActorPending),
-    Row("EventPlayer", EventActorPending),
+    Row("EventObject", EventObject),
+    Row("EventCamMotion", EventCamMotion),
+    Row("EventPlayer", EventPlayer),
     {0, nullptr, nullptr},
 };
 

@@ -9,6 +9,7 @@
 
 #include "game/game_access.h"
 #include "game/vib_control.h"
+#include "../../game/sequence/event_command_args.h"
 #include "game_fixture.h"
 #include "iop/input_source.h"
 #include "iop/libpad.h"
@@ -508,6 +509,38 @@ TEST(VibParameterSet, KeysGoInAndOutOnlyBelowTheirListsCount) {
   EXPECT_EQ(untouched.time, 1);
   set.GetParam(0, 0, &out);
   EXPECT_EQ(out.time, 0);
+}
+
+// The event's chained vibration: keys of 8 bytes (frames at 0, level at 4) up to the first key that is
+// all zero; key 0 always counts.
+TEST_F(VibControlTest, EventChainSendsTheKeysBeforeTheFirstZeroKey) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<u16, u8>> keys;  // frames, level; (0, 0) is an all-zero key
+    u8 level;                              // the large motor after 20 frames: the last key sent
+    bool busy;
+  } const cases[] = {
+      {"three keys, a zero key, one more", {{4, 80}, {8, 40}, {12, 120}, {0, 0}, {16, 200}}, 120, true},
+      {"key 0 all zero", {{0, 0}}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    ASSERT_TRUE(RunUntilStable());
+    u8 params[64] = {};
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      std::memcpy(params + 8 * i, &c.keys[i].first, 2);
+      params[8 * i + 4] = c.keys[i].second;
+    }
+    EactCommandWork work{};
+    EXPECT_EQ(EactInst_Vib_B_Chain(nullptr, params, &work), 0);
+    EXPECT_EQ(Vib()->GetPhase() == VIB_PHASE_EXCITE, c.busy) << "a table was taken";
+    for (int frame = 1; frame <= 20; ++frame) Frame();
+    EXPECT_EQ(Motors().large, c.level);
+    PadVibStopAll();
+    Frame();
+    delete Vib();
+  }
 }
 
 }  // namespace

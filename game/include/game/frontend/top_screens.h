@@ -7,7 +7,6 @@
 inline constexpr u32 kSetUpFrames = 10;
 inline constexpr u32 kDemoEndFrames = 10;
 inline constexpr u32 kMainTitleFrames = 30;
-inline constexpr u32 kTitleMovieFrames = 10;
 
 // Boot set-up with the memory-card check and automatic load.
 class SetUp : public SeamTask {
@@ -31,8 +30,24 @@ class MainTitle : public SeamTask {
   explicit MainTitle(TlTask* parent);
 };
 
-// The title movie.
-class TitleMovie : public SeamTask {
+class movieTask;
+
+// The title movie: one of four movies chosen from the game status, played by a movie task
+// under a square screen aspect.
+class TitleMovie : public TlTask {
  public:
   explicit TitleMovie(TlTask* parent);
+  ~TitleMovie() override;
+  void Main() override;
+  void Draw() override {}
+
+  s32 GetState() const { return _state; }
+  u32 GetMovieId() const { return _movie_id; }
+
+ private:
+  s32 _state = 0;
+  movieTask* _movie = nullptr;
+  f32 _aspect[2] = {1.0f, 1.0f};
+  u32 _movie_id = 0;
+  s32 _startup = 600;
 };

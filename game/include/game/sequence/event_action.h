@@ -11,6 +11,7 @@
 
 class EventAction;
 class EventActionExecuter;
+class EventObjectManager;
 struct MapArrange;
 struct MapElement;
 class TlMultiModelData;
@@ -225,9 +226,12 @@ class EventAction : public TlTask {
   MapArrange* GetArrange() const { return _arrange; }
   EactMessagedHeader* GetCaptionBlock() const { return _captionBlock; }
   EactCommandTable* GetCommandTable() const { return _table; }
+  // The event's object manager while it lives (found by its id), else null.
+  EventObjectManager* GetObjectManager() const;
 
  private:
   void Start();
+  void BuildActors(EventObjectManager* manager);
   void End();
   // Reports why the event cannot start; it ends at once.
   void Fail(const char* why);
@@ -236,6 +240,7 @@ class EventAction : public TlTask {
   void DrawTextures();
 
   MapArrange* _arrange = nullptr;
+  u32 _managerId = 0;  // the object manager is reached by its id, so a removed one is never used
   u32 _eventId = 0;
   s32 _pargeCount = 0;
   u32 _phase = EACT_PHASE_FILES;

@@ -1,0 +1,270 @@
+// The event's actors built from its arrangement at the event's start: which elements become
+// registered actors, their motion on the event clock, alpha, shadow offset and the scarf rule.
+#include "../objects/object_fixture.h"
+#include "event_fixture.h"
+#include "game/sequence/event_actor.h"
+#include "game/game_access.h"
+#include "game/stage/stage_area.h"
+#include "support/formats/archive_builder.h"
+#include "veldra/vd_camera.h"
+
+namespace eventtest {
+namespace {
+
+constexpr u32 kFadeIn = 0x05020002;
+
+// A package with a quad model and the 10-frame walk motion; with `extra`, a texture too.
+ByteVec ActorPackage(bool extra) {
+  fixture::ModelPackage p;
+  p.models = {fixture::BuildVmdl(fixture::UnlitQuadModel(true))};
+  p.motions = {objtest::WalkMotion()};
+  if (extra) {
+    const texfix::PvrFile surface = texfix::Native8(16, 16, {{255, 0, 0, 0x80}}, std::vector<u8>(256, 0));
+    p.textures = std::vector<ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(surface)})};
+  }
+  return fixture::BuildModelPackage(p);
+}
+
+fixture::ArrElementSpec Element(u16 id, const char* name, std::vector<u32> params = {}) {
+  fixture::ArrElementSpec e;
+  e.id = id;
+  e.name = name;
+  e.models = std::vector<u32>{0};
+  e.motions = std::vector<u32>{0};
+  if (!params.empty()) e.params = params;
+  return e;
+}
+
+class EventActors : public EventRun {
+ protected:
+  void Begin(bool extra = false, std::vector<evdfix::Command> commands = {}, bool stage = false) {
+    evdfix::Script s;
+    s.events = {{.id = 7, .camera = stage ? 1u : 0u}};
+    commands.push_back({200, kFadeIn, {}});
+    s.modules = {commands};
+    s.names = {{"ev.est", "ev.tlx"}};
+    const ByteVec arrangement = fixture::ArrangeImage(
+        3 << 11 | 1 << 6, {Element(4000, "EventObject"), Element(4001, "EventPlayer"),
+                           Element(4002, "", {0, 0, 0, 0, 0, 150}), Element(3999, ""),
+                           Element(5, "", {0, 0, 0, 1}), Element(106, ""), Element(4003, ""),
+                           Element(4004, "")});
+    ASSERT_TRUE(Start({{"ev.est", arrangement},
+                       {"ev.tlx", ActorPackage(extra)},
+                       {"ma03_01_02.est", fixture::ArrangeImage(3 << 11 | 1 << 6 | 2, {})},
+                       {"ma03_01_02.tlx", ActorPackage(false)}}));
+    if (stage) {
+      ASSERT_NE(run_->Create(3, 1, 2, 0, 0xC0800000u), nullptr);
+      ASSERT_TRUE(run_->RunUntil([] { return stgAreaGetCurrent() != nullptr; }, 100));
+    }
+    ASSERT_EQ(BootImage(evdfix::File(s)), 1);
+    ASSERT_TRUE(RunUntilReady());
+    ASSERT_EQ(ExecuteEventActionId(7), 1);
+    ASSERT_TRUE(run_->RunUntil([] { return Event(0)->GetObjectManager() != nullptr; }, 100));
+  }
+  static EventObjectManager* Manager() { return Event(0)->GetObjectManager(); }
+  static EventAddObject* Actor(u32 id) { return dynamic_cast<EventAddObject*>(Manager()->GetTaskObject(id)); }
+};
+
+TEST_F(EventActors, PlayerAndUnnamedElementsAreRegisteredEventObjectsAreNot) {
+  Begin();
+  EXPECT_EQ(Manager()->GetEntryCount(), 7u);
+  for (u32 id : {4001u, 4002u, 3999u, 5u, 106u, 4003u, 4004u}) EXPECT_NE(Actor(id), nullptr) << id;
+  EXPECT_NE(dynamic_cast<cEventPlayer*>(Manager()->GetTaskObject(4001)), nullptr);
+  EXPECT_EQ(dynamic_cast<cEventPlayer*>(Manager()->GetTaskObject(4002)), nullptr);
+  EXPECT_EQ(Manager()->GetTaskObject(4000), nullptr);
+  int actors = 0;
+  for (TlTask* t = Manager()->GetChild(); t; t = t->GetNext()) actors += dynamic_cast<EventAddObject*>(t) != nullptr;
+  EXPECT_EQ(actors, 8) << "the EventObject element still gets its actor";
+  // Created hidden, motion 0 at speed 1, blending later motions.
+  EventAddObject* a = Actor(4002);
+  EXPECT_FALSE(a->IsPermitDraw());
+  EXPECT_EQ(a->GetMotionSpeed(), 1.0f);
+  EXPECT_NE(a->CheckUserStatus(EACTOR_LINK), 0u);
+  // Parameter 5 of 150: shadow 1.0 above the ground; parameter 3 non-zero: no shadow.
+  EXPECT_NE(a->CheckUserStatus(EACTOR_SHADOW), 0u);
+  EXPECT_EQ(a->GetShadowOffset(), 1.0f);
+  EXPECT_EQ(Actor(5)->CheckUserStatus(EACTOR_SHADOW), 0u);
+  // Alpha outside 0..1 stores 1.0.
+  struct Case {
+    f32 set, got;
+  } const alphas[] = {{1.5f, 1.0f}, {-0.1f, 1.0f}, {0.5f, 0.5f}, {0.0f, 0.0f}};
+  for (const Case& c : alphas) {
+    a->SetAlpha(c.set);
+    EXPECT_EQ(a->GetAlpha(), c.got) << c.set;
+  }
+}
+
+// The 10-frame walk: last frame 10; a motion that does not loop holds at 9 with status 16; a
+// looping one wraps by 9; nothing advances while the event waits.
+TEST_F(EventActors, MotionFollowsTheEventClockAndHoldsOnItsLastFrameMinusOne) {
+  Begin();
+  EventAddObject* hold = Actor(4002);
+  EventAddObject* loop = Actor(3999);
+  loop->SetUserStatus(EACTOR_LOOP);
+  const f32 start = hold->GetMotionFrame();
+  SetEventPrepareWaitStatus(1);
+  Frame();
+  EXPECT_EQ(hold->GetMotionFrame(), start) << "no advance while waiting";
+  SetEventPrepareWaitStatus(0);
+  for (int i = 0; i < 12 && hold->GetMotionSpeed() != 0.0f; ++i) Frame();
+  EXPECT_EQ(hold->GetMotionFrame(), objtest::kWalkFrames - 1.0f);
+  EXPECT_EQ(hold->GetMotionSpeed(), 0.0f);
+  EXPECT_NE(hold->CheckUserStatus(EACTOR_MOTION_END), 0u);
+  EXPECT_EQ(loop->CheckUserStatus(EACTOR_MOTION_END), 0u);
+  EXPECT_LE(loop->GetMotionFrame(), 9.0f);
+  EXPECT_EQ(loop->GetMotionSpeed(), 1.0f);
+}
+
+TEST_F(EventActors, APlayerHasAScarfOnlyWithAnExtraTexture) {
+  for (bool extra : {false, true}) {
+    SCOPED_TRACE(extra);
+    Begin(extra);
+    auto* player = dynamic_cast<cEventPlayer*>(Manager()->GetTaskObject(4001));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetMuffler() != nullptr, extra);
+    const KdPoint wind{1.0f, 2.0f, 3.0f, 1.0f};
+    player->SetWind(&wind);
+    player->ResetMuffler(3);
+    KdPoint got{};
+    player->GetWind(&got);
+    EXPECT_EQ(got.y, 2.0f);
+    Frames(3);
+    run_.reset();
+  }
+}
+
+constexpr u32 kShow = 0x01010001, kHide = 0x01010002, kSetMotion = 0x01020003, kSetPos = 0x01030004,
+              kSetWind = 0x01070008, kSetCamera = 0x03010001, kFreeCamera = 0x03000000;
+
+class ActorCommands : public EventActors {
+ protected:
+  static EventActionExecuter* Exec() { return Event(0) ? Event(0)->GetExecuter() : nullptr; }
+  // Runs until the frame that handled `clock` has run.
+  bool ToClock(u32 clock) {
+    return run_->RunUntil([clock] { return Exec() && Exec()->GetStep() == 1 && Exec()->GetFrame() > clock; }, 300);
+  }
+  static bool Runs(u32 id) {
+    for (const EactCommandQueue* q = Exec()->GetRunning(); q; q = q->next) {
+      if (q->work.id == id) return true;
+    }
+    return false;
+  }
+  static MapElement* Element(u32 id) { return Event(0)->GetArrange()->SearchElement(static_cast<u16>(id)); }
+};
+
+TEST_F(ActorCommands, ShowFadesInAndShowOrHideOnAStageElementOnlySwitchesItsDrawing) {
+  Begin(false, {{1, kShow, {4002, 1}}, {1, kShow, {4001, 10}}, {1, kShow, {5, 10}}, {12, kHide, {106, 10}},
+                {20, kHide, {5, 10}}});
+  ASSERT_TRUE(ToClock(1));
+  EXPECT_EQ(Actor(4002)->GetAlpha(), 1.0f) << "one fade frame: full alpha in the issuing frame";
+  EXPECT_TRUE(Actor(4002)->IsPermitDraw());
+  EXPECT_NEAR(Actor(4001)->GetAlpha(), 0.0f, 1e-6f);
+  EXPECT_TRUE(Actor(4001)->IsPermitDraw());
+  EXPECT_TRUE(Actor(5)->IsPermitDraw()) << "a stage element: its drawing only";
+  EXPECT_EQ(Actor(5)->GetAlpha(), 1.0f);
+  ASSERT_TRUE(ToClock(6));
+  EXPECT_NEAR(Actor(4001)->GetAlpha(), 0.5f, 1e-5f);
+  ASSERT_TRUE(ToClock(11));
+  EXPECT_EQ(Actor(4001)->GetAlpha(), 1.0f);
+  EXPECT_FALSE(Runs(kShow));
+  ASSERT_TRUE(ToClock(12));
+  EXPECT_FALSE(Actor(106)->IsPermitDraw());
+  EXPECT_FALSE(Runs(kHide)) << "a stage element's Hide ends at once";
+  ASSERT_TRUE(ToClock(20));
+  EXPECT_FALSE(Actor(5)->IsPermitDraw());
+  EXPECT_EQ(Actor(5)->GetAlpha(), 1.0f);
+}
+
+// A Show for an actor removes a running Hide of the same actor, not one of another actor.
+TEST_F(ActorCommands, AShowRemovesARunningHideOfTheSameActorOnly) {
+  Begin(false, {{1, kHide, {4003, 20}}, {1, kHide, {4004, 20}}, {5, kShow, {4003, 1}}});
+  ASSERT_TRUE(ToClock(4));
+  std::vector<u32> hides;
+  for (const EactCommandQueue* q = Exec()->GetRunning(); q; q = q->next) hides.push_back(q->params[0]);
+  EXPECT_EQ(hides.size(), 2u);
+  ASSERT_TRUE(ToClock(5));
+  std::vector<u32> targets;
+  for (const EactCommandQueue* q = Exec()->GetRunning(); q; q = q->next) {
+    u32 target;
+    std::memcpy(&target, q->params, 4);
+    targets.push_back(target);
+  }
+  EXPECT_EQ(targets, (std::vector<u32>{4004}));
+  EXPECT_EQ(Actor(4003)->GetAlpha(), 1.0f);
+  EXPECT_TRUE(Actor(4003)->IsPermitDraw());
+  EXPECT_LT(Actor(4004)->GetAlpha(), 1.0f);
+}
+
+TEST_F(ActorCommands, SetPosMovesOverItsDurationAndTurnsAtOnce) {
+  const u32 x = evdfix::FloatWord(10.0f), y = evdfix::FloatWord(20.0f), z = evdfix::FloatWord(-30.0f);
+  const u32 a90 = evdfix::FloatWord(90.0f);
+  Begin(false, {{1, kSetPos, {4002, x, y, z, 0, a90, 0, 10, 0}}});
+  ASSERT_TRUE(ToClock(1));
+  EXPECT_EQ(Actor(4002)->GetRotation().y, static_cast<s32>(90.0f * 182.04445f));
+  ASSERT_TRUE(ToClock(6));
+  EXPECT_NEAR(Actor(4002)->GetPosition().x, 5.0f, 1e-4f);
+  EXPECT_NEAR(Actor(4002)->GetPosition().z, -15.0f, 1e-4f);
+  ASSERT_TRUE(ToClock(11));
+  EXPECT_EQ(Actor(4002)->GetPosition().y, 20.0f);
+  EXPECT_FALSE(Runs(kSetPos));
+}
+
+// The 10-frame walk motion: a loop without a duration ends the command at once and keeps looping;
+// without loop and duration the command runs until the motion's end; a duration freezes the pose.
+TEST_F(ActorCommands, SetMotionLoopAndDuration) {
+  const u32 one = evdfix::FloatWord(1.0f);
+  Begin(false, {{1, kSetMotion, {4002, 0, one, 0, 0, 1}}, {1, kSetMotion, {4003, 0, one, 0, 0, 0}},
+                {1, kSetMotion, {4004, 0, one, 0, 4, 0}}, {1, kSetMotion, {3999, 0, one, 0, 4, 0}}});
+  ASSERT_TRUE(ToClock(1));
+  EXPECT_NE(Actor(4002)->CheckUserStatus(EACTOR_LOOP), 0u);
+  std::vector<u32> ids;
+  for (const EactCommandQueue* q = Exec()->GetRunning(); q; q = q->next) ids.push_back(q->work.word[0]);
+  EXPECT_EQ(ids.size(), 2u) << "the looping one and the one on a stage element have finished";
+  ASSERT_TRUE(ToClock(5));
+  EXPECT_EQ(Actor(4004)->GetMotionSpeed(), 0.0f) << "frozen after 4 frames";
+  EXPECT_EQ(Actor(4003)->GetMotionSpeed(), 1.0f);
+  ASSERT_TRUE(ToClock(12));
+  EXPECT_FALSE(Runs(kSetMotion)) << "ran until the motion's end";
+  EXPECT_NE(Actor(4003)->CheckUserStatus(EACTOR_MOTION_END), 0u);
+  EXPECT_EQ(Actor(4002)->GetMotionSpeed(), 1.0f);
+}
+
+TEST_F(ActorCommands, SetWindModeOneEasesToTheGivenWindAndSnapsBackOnItsLastFrame) {
+  const u32 w = evdfix::FloatWord(6.0f);
+  Begin(false, {{1, kSetWind, {4001, w, 0, 0, 1, 30, 0}}});
+  auto* player = dynamic_cast<cEventPlayer*>(Manager()->GetTaskObject(4001));
+  ASSERT_NE(player, nullptr);
+  KdPoint wind{};
+  ASSERT_TRUE(ToClock(16));
+  player->GetWind(&wind);
+  EXPECT_NEAR(wind.x, 3.0f, 1e-4f);
+  ASSERT_TRUE(ToClock(30));
+  player->GetWind(&wind);
+  EXPECT_GT(wind.x, 5.5f) << "frame 29 of 30";
+  ASSERT_TRUE(ToClock(31));
+  player->GetWind(&wind);
+  EXPECT_EQ(wind.x, 0.0f) << "back to the wind before";
+  EXPECT_FALSE(Runs(kSetWind));
+}
+
+TEST_F(ActorCommands, CameraCommandsMoveTheStageCameraAndFreeCameraRemovesThem) {
+  const u32 f0 = evdfix::FloatWord(0.0f), f10 = evdfix::FloatWord(10.0f), f100 = evdfix::FloatWord(100.0f);
+  Begin(false, {{1, kSetCamera, {f0, f10, f100, f10, f0, f0, 10, 0, 1}}, {8, kFreeCamera, {}}}, true);
+  VdCamera* camera = GetStageCntlCamera();
+  const KdPoint p0{0, 0, 0, 1}, t0{0, 0, 1, 1};
+  camera->SetLookAt(&p0, &t0);
+  ASSERT_TRUE(ToClock(2));
+  KdPoint p, t;
+  camera->GetTarget(&t);
+  EXPECT_EQ(t.x, 10.0f) << "mode 1: the target jumps";
+  camera->GetPosition(&p);
+  EXPECT_NEAR(p.z, 10.0f, 1e-3f);
+  ASSERT_TRUE(ToClock(6));
+  camera->GetPosition(&p);
+  EXPECT_NEAR(p.z, 50.0f, 1e-3f) << "the position moves";
+  ASSERT_TRUE(ToClock(8));
+  EXPECT_FALSE(Runs(kSetCamera));
+}
+
+}  // namespace
+}  // namespace eventtest
