@@ -293,6 +293,25 @@ inline void ApplyDither(Rgba* col, const DimxReg& dimx, s32 x, s32 y) {
   col->b += dm;
 }
 
+// The alpha test as a range of alpha values (0..255), for tests of several pixels at once:
+// alpha a passes when lo <= a <= hi, or with `outside` when it does not. Worked out from
+// AlphaPass: the values that pass (or, for NOTEQUAL, those that fail) are consecutive.
+struct AlphaRange {
+  s32 lo, hi;
+  bool outside;
+};
+inline AlphaRange AlphaPassRange(u32 atst, s32 ref) {
+  s32 lo[2] = {256, 256}, hi[2] = {-1, -1}, count[2] = {0, 0};  // of the failing [0] and passing [1] values
+  for (s32 a = 0; a < 256; ++a) {
+    const u32 pass = AlphaPass(atst, a, ref);
+    lo[pass] = std::min(lo[pass], a);
+    hi[pass] = std::max(hi[pass], a);
+    ++count[pass];
+  }
+  if (count[1] == 0 || hi[1] - lo[1] + 1 == count[1]) return AlphaRange{lo[1], hi[1], false};
+  return AlphaRange{lo[0], hi[0], true};
+}
+
 inline bool Is16(u32 psm) { return psm == PSMCT16 || psm == PSMCT16S || psm == PSMZ16 || psm == PSMZ16S; }
 
 // Frame pixel to RGBA: a 16-bit one, or a 32- or 24-bit one (24-bit frames read alpha as 0x80).
