@@ -107,21 +107,11 @@ constexpr auto kDrawTriangles =
     DrawTable<DrawTriangleFn>([]<bool... kB>() { return &DrawTriangleOf<kB...>; }, std::make_index_sequence<16>{});
 constexpr auto kDrawAheads =
     DrawTable<DrawAheadFn>([]<bool... kB>() { return &DrawTriangleAheadOf<kB...>; }, std::make_index_sequence<16>{});
-#ifdef GS_FAST_AVX2
-constexpr auto kDrawTriangles512 =
-    DrawTable<DrawTriangleFn>([]<bool... kB>() { return &DrawTriangleOf512<kB...>; }, std::make_index_sequence<16>{});
-constexpr auto kDrawAheads512 = DrawTable<DrawAheadFn>([]<bool... kB>() { return &DrawTriangleAheadOf512<kB...>; },
-                                                       std::make_index_sequence<16>{});
-#endif
 // The state's draw_triangle and draw_ahead, by the state's choices (see DrawTriangleOf).
 void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_written) {
   const u32 i = u32(fst) * 8 + u32(q_read) * 4 + u32(tme) * 2 + u32(z_written);
-  d.draw_triangle[0] = d.draw_triangle[1] = kDrawTriangles[i];
-  d.draw_ahead[0] = d.draw_ahead[1] = kDrawAheads[i];
-#ifdef GS_FAST_AVX2
-  d.draw_triangle[1] = kDrawTriangles512[i];
-  d.draw_ahead[1] = kDrawAheads512[i];
-#endif
+  d.draw_triangle = kDrawTriangles[i];
+  d.draw_ahead = kDrawAheads[i];
 }
 
 // A sprite of a fast pipeline.
@@ -163,7 +153,7 @@ void DrawPrimitive(u32 type, const Vertex* v) {
 
 void DrawTriangleAhead(const Vertex* v, const Vertex* next) {
   if (!g_reference_only && StateCurrent() && g_state.draw_fast) [[likely]]
-    return g_state.draw_ahead[Lanes()](g_state, v, next);
+    return g_state.draw_ahead(g_state, v, next);
   g_set_ups.ahead = nullptr;
   GS_FAST_ISA::DrawPrimitive(kTriangle, v);
 }
