@@ -105,13 +105,10 @@ constexpr std::array<Fn, sizeof...(kI)> DrawTable(Pick pick, std::index_sequence
 }
 constexpr auto kDrawTriangles =
     DrawTable<DrawTriangleFn>([]<bool... kB>() { return &DrawTriangleOf<kB...>; }, std::make_index_sequence<16>{});
-constexpr auto kDrawAheads =
-    DrawTable<DrawAheadFn>([]<bool... kB>() { return &DrawTriangleAheadOf<kB...>; }, std::make_index_sequence<16>{});
-// The state's draw_triangle and draw_ahead, by the state's choices (see DrawTriangleOf).
+// The state's draw_triangle, by the state's choices (see DrawTriangleOf).
 void SetDrawTriangles(DecodedState& d, bool fst, bool q_read, bool tme, bool z_written) {
   const u32 i = u32(fst) * 8 + u32(q_read) * 4 + u32(tme) * 2 + u32(z_written);
   d.draw_triangle = kDrawTriangles[i];
-  d.draw_ahead = kDrawAheads[i];
 }
 
 // A sprite of a fast pipeline.
@@ -151,19 +148,11 @@ void DrawPrimitive(u32 type, const Vertex* v) {
   DrawOther(type, v);
 }
 
-void DrawTriangleAhead(const Vertex* v, const Vertex* next) {
-  if (!g_reference_only && StateCurrent() && g_state.draw_fast) [[likely]]
-    return g_state.draw_ahead(g_state, v, next);
-  g_set_ups.ahead = nullptr;
-  GS_FAST_ISA::DrawPrimitive(kTriangle, v);
-}
-
 }  // namespace GS_FAST_ISA
 
 #ifndef GS_FAST_AVX2
 namespace avx2 {
 void DrawPrimitive(u32 type, const Vertex* v);
-void DrawTriangleAhead(const Vertex* v, const Vertex* next);
 }  // namespace avx2
 
 namespace {
@@ -195,13 +184,11 @@ bool g_avx512 = g_avx512_found;
 
 void UseReferenceRasteriser(bool on) { g_reference_only = on; }
 
-// DrawPrimitive and DrawTriangleAhead until start-up has chosen the copy.
+// DrawPrimitive until start-up has chosen the copy.
 DrawPrimitiveFn g_draw_primitive = &DrawPrimitive;
-DrawTriangleAheadFn g_draw_triangle_ahead = &DrawTriangleAhead;
 namespace {
 void UseCopy(bool use_avx2) {
   g_draw_primitive = use_avx2 ? &avx2::DrawPrimitive : &sse::DrawPrimitive;
-  g_draw_triangle_ahead = use_avx2 ? &avx2::DrawTriangleAhead : &sse::DrawTriangleAhead;
 }
 [[maybe_unused]] const bool g_copy_set = (UseCopy(g_avx2_chosen), true);
 }  // namespace
@@ -216,10 +203,6 @@ bool Avx2PipelineChosen() { return g_avx2_chosen; }
 void DrawPrimitive(u32 type, const Vertex* v) {
   if (g_avx2) avx2::DrawPrimitive(type, v);
   else sse::DrawPrimitive(type, v);
-}
-void DrawTriangleAhead(const Vertex* v, const Vertex* next) {
-  if (g_avx2) avx2::DrawTriangleAhead(v, next);
-  else sse::DrawTriangleAhead(v, next);
 }
 #endif
 
