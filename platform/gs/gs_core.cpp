@@ -326,8 +326,8 @@ template <u32 kDesc>
 }
 
 // Three primitives' vertices for PrimitiveLoops, which latches each loop into one while it
-// draws the loop two before from another and sets up the one between (DrawTriangleAhead): the
-// set-up of a primitive reads its vertices long after they were stored, not while the stores
+// draws the loop two before from another: the set-up of a primitive reads its vertices long
+// after they were stored, not while the stores
 // wait to be written (its loads of fields from several stores cannot take their data from them). Each list of three vertices starts 24
 // bytes into a 64-byte line, where none of LatchGroupQuadword's stores into it crosses a line
 // (a store across two lines is slow to write).
@@ -369,14 +369,9 @@ template <u32 kNeed, u32... kDesc>
   // Whether the loop at `from` draws its primitive: its last XYZ without ADC.
   const auto draws = [](const u128* from) { return !((from[kNeed * kGroup - 1].hi >> 47) & 1); };
   // Draws the primitive latched at `at` from the loop at `from` unless its last XYZ carries
-  // ADC; the ADC of its other vertices, which kick without drawing, changes nothing. A
-  // triangle's drawing is told the next loop's vertices, latched at `next` (null at the last
-  // loop), when that loop draws (DrawTriangleAhead).
-  const auto draw = [&](const Vertex* at, const u128* from, const Vertex* next) {
-    const auto primitive = [&] {
-      if constexpr (kNeed == 3) g_draw_triangle_ahead(at, next && draws(from + kNeed * kGroup) ? next : nullptr);
-      else g_draw_primitive(k.type, at);
-    };
+  // ADC; the ADC of its other vertices, which kick without drawing, changes nothing.
+  const auto draw = [&](const Vertex* at, const u128* from) {
+    const auto primitive = [&] { g_draw_primitive(k.type, at); };
     u32 bits = 0;  // the top bytes of the XYZ quadwords' ADC halves, ADC their bit 7
     for (u32 m = 0; m < kNeed; ++m) bits |= u8(from[m * kGroup + kGroup - 1].hi >> 40);
     if (!(bits & 0x80)) [[likely]]
@@ -385,8 +380,7 @@ template <u32 kNeed, u32... kDesc>
     if (draws(from)) primitive();
   };
   // The loops latched into g_ahead[0], [1] and [2] in turn, each drawn once the two after it
-  // are latched (the drawing sets up the next one, latched a loop before); the queue takes the
-  // last.
+  // are latched; the queue takes the last.
   const u128* const last = q + (count - 1) * nreg;
   Vertex* at = g_ahead[0];
   Vertex* next = g_ahead[1];
@@ -395,11 +389,11 @@ template <u32 kNeed, u32... kDesc>
   if (q != last) latch(next, q + nreg);
   for (;; q += nreg) {
     if (q == last) {
-      draw(at, q, nullptr);
+      draw(at, q);
       break;
     }
     if (q + nreg != last) latch(third, q + 2 * nreg);
-    draw(at, q, next);
+    draw(at, q);
     Vertex* const drawn = at;
     at = next, next = third, third = drawn;
   }

@@ -88,20 +88,14 @@ void Pixel(const Ctx& c, s32 x, s32 y, const Frag& fr) {
   if (RowMasked(c, y)) return;
   Rgba col{Clamp255(s32(fr.r)), Clamp255(s32(fr.g)), Clamp255(s32(fr.b)), Clamp255(s32(fr.a))};
   if (c.attr.TME()) col = TextureFunction(c, col, Sample(c, fr));
-  if (c.attr.FGE()) {
-    s32 f = Clamp255(s32(fr.f));
-    col.r = (f * col.r + (255 - f) * s32(c.fogcol.FCR())) >> 8;
-    col.g = (f * col.g + (255 - f) * s32(c.fogcol.FCG())) >> 8;
-    col.b = (f * col.b + (255 - f) * s32(c.fogcol.FCB())) >> 8;
-  }
+  if (c.attr.FGE()) ApplyFog(&col, Clamp255(s32(fr.f)), c.fogcol);
   bool fb_write = true, z_write = !c.zbuf.ZMSK(), rgb_only = false;
   if (c.test.ATE() && !AlphaPass(c.test.ATST(), col.a, s32(c.test.AREF()))) {
-    switch (c.test.AFAIL()) {
-      case kKeep: return;
-      case kFbOnly: z_write = false; break;
-      case kZbOnly: fb_write = false; break;
-      default: z_write = false; rgb_only = true; break;
-    }
+    const AlphaFailWrites& fail = kAlphaFail[c.test.AFAIL()];
+    if (!fail.frame && !fail.z) return;
+    fb_write = fail.frame;
+    z_write = z_write && fail.z;
+    rgb_only = fail.rgb_only;
   }
   const u32 fbp = c.frame.FBP() * 32, fbw = c.frame.FBW();
   u32 draw_x = u32(x) & 2047, draw_y = u32(y) & 2047;
@@ -109,45 +103,22 @@ void Pixel(const Ctx& c, s32 x, s32 y, const Frag& fr) {
   bool need_dst = c.test.DATE() || c.blend || c.frame.FBMSK() != 0 || rgb_only;
   const u32 fe = ElementAddress(*c.fl, fbp, fbw, draw_x, draw_y);
   if (need_dst) old = LoadElement(c.fpsm, fe);
-  if (c.test.DATE() && c.fpsm != PSMCT24) {
-    u32 bit = Is16(c.fpsm) ? (old >> 15) & 1 : (old >> 31) & 1;
-    if (bit != c.test.DATM()) return;
-  }
-  u32 z = u32(std::clamp<f64>(fr.z, 0.0, f64(c.zmax)));
+  if (c.test.DATE() && c.fpsm != PSMCT24 && !DestinationAlphaPass(Is16(c.fpsm), old, c.test.DATM())) return;
+  u32 z = FragmentZ(fr.z, f64(c.zmax));
   if (c.z_enabled) {
     u32 zb = c.zbuf.ZBP() * 32;
     u32 ze = ElementAddress(*c.zl, zb, fbw, draw_x, draw_y);
-    u32 zd = LoadElement(c.zpsm, ze);
-    switch (c.test.ZTST()) {
-      case kZNever: return;
-      case kZAlways: break;
-      case kZGequal: if (z < zd) return; break;
-      default: if (z <= zd) return; break;
-    }
+    if (!DepthPass(c.test.ZTST(), z, LoadElement(c.zpsm, ze))) return;
     if (z_write) StoreElement(c.zpsm, ze, z);
   }  // without the depth test the Z buffer is left alone
   if (!fb_write) return;
   s32 out_a = col.a;
   if (c.blend && !(c.pabe && col.a < 0x80)) {
-    Rgba d = DecodeFrame(c.fpsm, old);
-    auto sel = [&](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
-    // With AA1 the blend takes the pixel coverage as its source alpha. Edge coverage is not
-    // modelled: every drawn pixel counts as fully covered (0x80).
-    s32 as = c.attr.AA1() ? 0x80 : col.a;
-    s32 k = c.alpha.C() == 0 ? as : c.alpha.C() == 1 ? d.a : s32(c.alpha.FIX());
-    auto blend = [&](s32 cs, s32 cd) {
-      return (((sel(c.alpha.A(), cs, cd) - sel(c.alpha.B(), cs, cd)) * k) >> 7) + sel(c.alpha.D(), cs, cd);
-    };
-    col.r = blend(col.r, d.r);
-    col.g = blend(col.g, d.g);
-    col.b = blend(col.b, d.b);
+    const Rgba d = DecodeFrame(c.fpsm, old);
+    const s32 k = BlendFactor(c.alpha.C(), c.attr.AA1(), col.a, d.a, s32(c.alpha.FIX()));
+    ApplyBlend(&col, BlendTerms{c.alpha.A(), c.alpha.B(), c.alpha.D(), k}, d);
   }
-  if (c.dthe && Is16(c.fpsm)) {
-    s32 dm = c.dimx.DM(u32(y) & 3, u32(x) & 3);
-    col.r += dm;
-    col.g += dm;
-    col.b += dm;
-  }
+  if (c.dthe && Is16(c.fpsm)) ApplyDither(&col, c.dimx, x, y);
   u32 value = FrameValue(col, out_a, c.colclamp, c.fba, Is16(c.fpsm), rgb_only, c.frame.FBMSK(), old);
   StoreElement(c.fpsm, fe, value);
   ++g_pixels_written;

@@ -226,16 +226,106 @@ inline bool AlphaPass(u32 atst, s32 a, s32 ref) {
   }
 }
 
+// What a pixel that fails the alpha test still writes, by TEST.AFAIL: KEEP writes nothing,
+// FB_ONLY the frame alone, ZB_ONLY the Z buffer alone, RGB_ONLY the frame's colour channels.
+struct AlphaFailWrites {
+  bool frame, z, rgb_only;
+};
+constexpr AlphaFailWrites kAlphaFail[4] = {
+    {false, false, false}, {true, false, false}, {false, true, false}, {true, false, true}};
+
+// The destination alpha test: the old frame pixel's alpha bit (bit 15 of a 16-bit pixel, 31
+// of a 32-bit one) must be DATM.
+inline bool DestinationAlphaPass(bool is16, u32 old, u32 datm) {
+  return (is16 ? (old >> 15) & 1 : (old >> 31) & 1) == datm;
+}
+
+// The Z of a fragment as the buffer holds it: clamped to the buffer's range, then truncated.
+inline u32 FragmentZ(f64 z, f64 zmax) { return u32(std::clamp<f64>(z, 0.0, zmax)); }
+
+// The depth test (TEST.ZTST) of a fragment's Z against the buffer's `zd`.
+inline bool DepthPass(u32 ztst, u32 z, u32 zd) {
+  switch (ztst) {
+    case kZNever: return false;
+    case kZAlways: return true;
+    case kZGequal: return z >= zd;
+    default: return z > zd;
+  }
+}
+
+// A 24-bit value stored into a 32-bit word whose top byte is kept (a 24-bit frame or Z24).
+inline u32 Merge24(u32 old, u32 value) { return (old & 0xff000000u) | (value & 0xffffff); }
+
+// Fog: f C + (255 - f) FOGCOL on the colour channels, f the fragment's clamped coefficient.
+inline void ApplyFog(Rgba* col, s32 f, const FogColReg& fogcol) {
+  col->r = (f * col->r + (255 - f) * s32(fogcol.FCR())) >> 8;
+  col->g = (f * col->g + (255 - f) * s32(fogcol.FCG())) >> 8;
+  col->b = (f * col->b + (255 - f) * s32(fogcol.FCB())) >> 8;
+}
+
+// The alpha blend ((A - B) C >> 7) + D of the colour channels: A, B and D each pick (0, 1, 2)
+// the source colour, the destination colour or 0; `k` is C's value (As, Ad or FIX).
+struct BlendTerms {
+  u32 a, b, d;
+  s32 k;
+};
+inline s32 BlendChannel(const BlendTerms& t, s32 cs, s32 cd) {
+  auto sel = [](u32 s, s32 cs, s32 cd) { return s == 0 ? cs : s == 1 ? cd : 0; };
+  return (((sel(t.a, cs, cd) - sel(t.b, cs, cd)) * t.k) >> 7) + sel(t.d, cs, cd);
+}
+// C's value: the source alpha (0x80 under AA1, whose edge coverage is not modelled: every
+// drawn pixel counts as fully covered), the destination alpha or FIX.
+inline s32 BlendFactor(u32 c, bool aa1, s32 as, s32 ad, s32 fix) { return c == 0 ? (aa1 ? 0x80 : as) : c == 1 ? ad : fix; }
+inline void ApplyBlend(Rgba* col, const BlendTerms& t, const Rgba& d) {
+  col->r = BlendChannel(t, col->r, d.r);
+  col->g = BlendChannel(t, col->g, d.g);
+  col->b = BlendChannel(t, col->b, d.b);
+}
+// The common blend (Cs - Cd) As + Cd: A the source, B and D the destination, C the source alpha.
+inline BlendTerms MixTerms(s32 as) { return BlendTerms{0, 1, 1, as}; }
+
+// Dithering of a 16-bit frame: DIMX's entry for the pixel's place in a 4x4 tile added to each
+// colour channel.
+inline void ApplyDither(Rgba* col, const DimxReg& dimx, s32 x, s32 y) {
+  const s32 dm = dimx.DM(u32(y) & 3, u32(x) & 3);
+  col->r += dm;
+  col->g += dm;
+  col->b += dm;
+}
+
+// The alpha test as a range of alpha values (0..255), for tests of several pixels at once:
+// alpha a passes when lo <= a <= hi, or with `outside` when it does not. Worked out from
+// AlphaPass: the values that pass (or, for NOTEQUAL, those that fail) are consecutive.
+struct AlphaRange {
+  s32 lo, hi;
+  bool outside;
+};
+inline AlphaRange AlphaPassRange(u32 atst, s32 ref) {
+  s32 lo[2] = {256, 256}, hi[2] = {-1, -1}, count[2] = {0, 0};  // of the failing [0] and passing [1] values
+  for (s32 a = 0; a < 256; ++a) {
+    const u32 pass = AlphaPass(atst, a, ref);
+    lo[pass] = std::min(lo[pass], a);
+    hi[pass] = std::max(hi[pass], a);
+    ++count[pass];
+  }
+  if (count[1] == 0 || hi[1] - lo[1] + 1 == count[1]) return AlphaRange{lo[1], hi[1], false};
+  return AlphaRange{lo[0], hi[0], true};
+}
+
 inline bool Is16(u32 psm) { return psm == PSMCT16 || psm == PSMCT16S || psm == PSMZ16 || psm == PSMZ16S; }
 
-// Frame pixel to RGBA (24-bit frames read alpha as 0x80).
-inline Rgba DecodeFrame(u32 psm, u32 raw) {
-  if (Is16(psm))
-    return Rgba{s32((raw & 0x1f) << 3), s32(((raw >> 5) & 0x1f) << 3), s32(((raw >> 10) & 0x1f) << 3),
-                (raw & 0x8000) ? 0x80 : 0};
+// Frame pixel to RGBA: a 16-bit one, or a 32- or 24-bit one (24-bit frames read alpha as 0x80).
+inline Rgba DecodeFrame16(u32 raw) {
+  return Rgba{s32((raw & 0x1f) << 3), s32(((raw >> 5) & 0x1f) << 3), s32(((raw >> 10) & 0x1f) << 3),
+              (raw & 0x8000) ? 0x80 : 0};
+}
+inline Rgba DecodeFrame32(bool is24, u32 raw) {
   Rgba o = Unpack32(raw);
-  if (psm == PSMCT24 || psm == PSMZ24) o.a = 0x80;
+  if (is24) o.a = 0x80;
   return o;
+}
+inline Rgba DecodeFrame(u32 psm, u32 raw) {
+  return Is16(psm) ? DecodeFrame16(raw) : DecodeFrame32(psm == PSMCT24 || psm == PSMZ24, raw);
 }
 
 inline u32 Mask16(u32 m) {

@@ -16,5 +16,8 @@ fixture::PlayerPackage DemoPlayer();
 std::vector<isofix::IsoFile> DemoVolumeFiles();
 // "walk.input": the controller script of the demo run.
 std::string WalkScript();
+// Writes the demo disc under `out`: the program's modules, the volume (an ISO 9660 image, or a
+// folder when `folder`) and "walk.input". False with a message on a write failure.
+bool WriteDemoDisc(const std::string& out, bool folder, std::string* error);
 
 }  // namespace demo

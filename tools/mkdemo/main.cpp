@@ -4,12 +4,9 @@
 // bytes every run.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "demo_data.h"
-#include "support/formats/boot_disc_builder.h"
 
 int main(int argc, char** argv) {
   std::string out;
@@ -28,22 +25,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mkdemo OUTDIR [--folder]\n");
     return 2;
   }
-  bootfix::BootDisc disc;
-  disc.volume_image = !folder;
-  for (isofix::IsoFile& f : demo::DemoVolumeFiles()) disc.volume_files.emplace_back(f.path, std::move(f.data));
   std::string error;
-  // A volume of the other form left from an earlier run would shadow this one.
-  std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::path(out) / "CORVANE" / "ROFSSMP.CVM", ec);
-  if (!disc.Write(out, &error)) {
+  if (!demo::WriteDemoDisc(out, folder, &error)) {
     std::fprintf(stderr, "mkdemo: %s\n", error.c_str());
-    return 1;
-  }
-  const std::string script_path = (std::filesystem::path(out) / "walk.input").string();
-  std::ofstream script(script_path, std::ios::binary | std::ios::trunc);
-  script << demo::WalkScript();
-  if (!script) {
-    std::fprintf(stderr, "mkdemo: cannot write %s\n", script_path.c_str());
     return 1;
   }
   return 0;

@@ -128,13 +128,6 @@ void DrawPrimitive(u32 prim_type, const Vertex* v);
 // loops without DrawPrimitive's test of the copy at every primitive.
 using DrawPrimitiveFn = void (*)(u32 prim_type, const Vertex* v);
 extern DrawPrimitiveFn g_draw_primitive;
-// DrawPrimitive of a triangle (kTriangle) of a GIF list of separate triangles, told the vertices
-// of the next triangle the list draws (`next`), or null when it draws none: those vertices
-// stay as they are until the next call, which draws them. The fast pipeline sets that
-// triangle up while this one draws. g_draw_triangle_ahead is its copy in use.
-void DrawTriangleAhead(const Vertex* v, const Vertex* next);
-using DrawTriangleAheadFn = void (*)(const Vertex* v, const Vertex* next);
-extern DrawTriangleAheadFn g_draw_triangle_ahead;
 // Draws everything through the reference rasteriser (the tests and the benchmark compare).
 void UseReferenceRasteriser(bool on);
 // The specialised pipeline has a baseline SSE copy and an AVX2 one, chosen at start-up: AVX2
