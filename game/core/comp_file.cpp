@@ -400,7 +400,7 @@ void CompDecodeServer::ExecDecodeServer() {
   CompDecodeQue* q = _GetDecodeQue();
   if (!q) return;
   CompFile* f = q->file;
-  switch (f ? f->GetDecodeModeTS() : COMP_SLICE_IDLE) {
+  switch (f ? f->GetDecodeModeTS() : u16{COMP_SLICE_IDLE}) {
     case COMP_SLICE_IDLE: {
       if (!CompFile::CheckDecodeTable()) {
         DebugPrintColumn(kTableErrorColumn, kTableErrorRow, "TABLE ERROR");
