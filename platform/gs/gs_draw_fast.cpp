@@ -258,8 +258,7 @@ inline __m128i AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
     return P##_slli_epi16(a, kBits);                                                               \
   }                                                                                                \
   inline V SpreadAlpha(V a) { return P##_shufflehi_epi16(P##_shufflelo_epi16(a, 0xff), 0xff); }           \
-  inline V And(V a, V b) { return P##_and_si##W(a, b); }                                             \
-  inline V Or(V a, V b) { return P##_or_si##W(a, b); }
+  inline V And(V a, V b) { return P##_and_si##W(a, b); }
 GS_LANE_OPS(__m128i, _mm, 128)
 // The colour lanes of `rgb` with the alpha lanes of `a`.
 inline __m128i WithAlpha(__m128i rgb, __m128i a) {
