@@ -8,6 +8,8 @@ FUZZ_RUNS ?= 20000
 CLANG ?= clang-14
 CLANGXX ?= clang++-14
 JOBS ?= $(shell nproc)
+# ON turns compiler warnings in the tree's own code into errors (CI sets it).
+WERROR ?= OFF
 PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev libpng-dev zlib1g-dev libiso9660-dev \
             libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev \
@@ -15,14 +17,15 @@ PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
 DEMO_DISC := $(BUILD)/demo
 RUN_ARGS ?= --data $(DEMO_DISC) --stage 1,0 --input $(DEMO_DISC)/walk.input --frames 1500 --dump-frames $(BUILD)/run
 
-.PHONY: help deps configure build run test ubsan clang fuzz-build fuzz-test fuzz bench clean
+.PHONY: help deps configure build run test ubsan asan clang fuzz-configure fuzz-build fuzz-test fuzz bench clean
 .DEFAULT_GOAL := help
 
 help:
 	@echo "make run      build the game, write the demo disc and play stage 1-0 headless with the scripted walk (RUN_ARGS=...)"
 	@echo "make test     build and run every test executable"
 	@echo "make build    configure and build into $(BUILD)"
-	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer"
+	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer (GCC)"
+	@echo "make asan     build and run the tests under AddressSanitizer and UBSan (clang, the fuzz build)"
 	@echo "make clang    build and run the tests with clang"
 	@echo "make fuzz     run every fuzz harness for FUZZ_SECONDS (fuzz-test: as CI runs them)"
 	@echo "make bench    build and run the benchmarks"
@@ -42,7 +45,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_WERROR=$(WERROR)
 
 configure: $(BUILD)/build.ninja
 
@@ -57,31 +60,44 @@ run: configure
 	./$(BUILD)/tools/mkdemo $(DEMO_DISC)
 	./$(BUILD)/host/game $(RUN_ARGS)
 
-test: build
+# Builds what the tests run (no benchmarks) and runs them.
+test: configure
+	cmake --build $(BUILD) -j $(JOBS) --target test_all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests under UndefinedBehaviorSanitizer.
 ubsan: deps
-	cmake -S . -B $(UBSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UBSAN=ON -DGAME_BENCH=OFF
-	cmake --build $(UBSAN_BUILD) -j $(JOBS)
+	cmake -S . -B $(UBSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_UBSAN=ON -DGAME_BENCH=OFF \
+	  -DGAME_WERROR=$(WERROR)
+	cmake --build $(UBSAN_BUILD) -j $(JOBS) --target test_all
 	cd $(UBSAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The project and its tests built with clang.
 clang: deps
 	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=$(CLANG) \
-	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_BENCH=OFF
-	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_BENCH=OFF -DGAME_WERROR=$(WERROR)
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target test_all
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The libFuzzer harnesses (clang, AddressSanitizer, UBSan); see docs/fuzzing.md.
-fuzz-build: deps
+# The fuzz build: everything compiled by clang with AddressSanitizer, UBSan and coverage; the
+# libFuzzer harnesses (see docs/fuzzing.md) and the tests each build from the same libraries.
+fuzz-configure: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=$(CLANG) \
-	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_FUZZ=ON -DGAME_TESTS=OFF -DGAME_BENCH=OFF -DFUZZ_RUNS=$(FUZZ_RUNS)
+	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_FUZZ=ON -DGAME_TESTS=ON -DGAME_BENCH=OFF -DGAME_WERROR=$(WERROR) \
+	  -DFUZZ_RUNS=$(FUZZ_RUNS)
+
+fuzz-build: fuzz-configure
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+
+# The tests on the fuzz build. LeakSanitizer stays off: the game's memory is the EE arena.
+asan: fuzz-configure
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target test_all
+	cd $(FUZZ_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest -L unit --output-on-failure -j $(JOBS)
 
 # Each harness over its seeds plus FUZZ_RUNS mutations, as CI runs them.
 fuzz-test: fuzz-build
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
 
 # Each harness in turn for FUZZ_SECONDS, growing its corpus under $(FUZZ_BUILD)/corpus/.
 fuzz: fuzz-build

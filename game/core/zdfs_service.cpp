@@ -410,8 +410,9 @@ int ZdfsFileServiceCntl::ZdfsReadFromFile(const char* path, void** out) {
   const std::size_t n = std::strlen(path) + 1;
   std::string dir(n, '\0'), file(n, '\0');
   if (!EtcSeparateFileName(path, dir.data(), static_cast<u32>(n), file.data(), static_cast<u32>(n))) {
-    dir.assign(kRootDir);
-    file.assign(path);
+    // Built and moved in: GCC 12 takes assign() here for an overlapping copy (-Wrestrict).
+    dir = std::string(kRootDir);
+    file = std::string(path);
   }
   const std::string dirname = DirName(dir.c_str());
   ADXF h = _FileOpen(dirname.c_str(), file.c_str());

@@ -180,6 +180,9 @@ StageCntl::~StageCntl() {
   delete _stage_info;
   _stage_info = nullptr;
   _EndStageChara();
+  // The areas' objects release their collision links and effects as they go: they go before the
+  // collision and effect systems end, not after this body with the other children.
+  while (TlTask* child = GetChild()) delete child;
   scolEndSystem();
   ExitEffectSystem();
   ResetStageCntrlToGameSys(this);

@@ -199,7 +199,9 @@ __attribute__((no_sanitize_address)) u32 _kdHeapIsUsedBlock(const void* ptr) {
   auto at = reinterpret_cast<std::uintptr_t>(ptr);
   if (at < sizeof(_kdHeapBlock) || at % alignof(_kdHeapBlock)) return 0;
   auto* b = reinterpret_cast<_kdHeapBlock*>(at - sizeof(_kdHeapBlock));
-  if (!InEeMemory(b, sizeof(_kdHeapBlock)) || !IsSubUsed(b)) return 0;
+  // The flag is compared here, not through IsSubUsed: a freed header is poisoned under
+  // AddressSanitizer, and only this function's own reads are exempt.
+  if (!InEeMemory(b, sizeof(_kdHeapBlock)) || b->flag != (KD_HEAP_FLAG_KDH | KD_HEAP_FLAG_USED)) return 0;
   _kdHeapHeader* h = b->heap_header;
   if (b->heap_header.raw() % alignof(_kdHeapHeader) || !InEeMemory(h, sizeof(_kdHeapHeader)) || h->tag != KD_HEAP_AREA_TAG || h->top != ee::Addr(h)) return 0;
   for (_kdHeapBlock* u = h->block_use; u; u = u->next) {

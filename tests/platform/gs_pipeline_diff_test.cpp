@@ -3539,7 +3539,7 @@ TEST_P(GsPipelineDiff, PrimitivesAtTheEdgesOfTheRegistersDrawAsReference) {
            w.push_back({gs::CLAMP_1, Bits(0, 2, r.Below(4)) | Bits(2, 2, r.Below(4)) | Bits(4, 40, u64{r.Next()} << 8 | r.Next())});
            w.push_back({gs::PRIM, (k % 4 == 3 ? gs::kSprite : gs::kTriangle) | (1 << 3) | (1 << 4)});
            const u32 x0 = (k % 6) * 40, y0 = (k / 6) * 40;
-           const u32 corners[3][2] = {{0, 0}, {40, k % 4 == 3 ? 40 : 8}, {8, 40}};
+           const u32 corners[3][2] = {{0, 0}, {40, k % 4 == 3 ? 40u : 8u}, {8, 40}};
            for (u32 v = 0; v < 3; ++v) {
              const f32 st = f32(r.Below(4096)) / 256.0f - 8.0f;
              w.push_back({gs::RGBAQ, r.Next() | (u64{qs[r.Below(10)]} << 32)});

@@ -234,7 +234,7 @@ TEST_F(DirectDraw, SphereCullAgainstNearFarAndSides) {
   };
   for (const CullCase& c : cases) {
     Block b(QV_DIRECT_HAS_OPAQUE, c.x, c.y, c.z, c.r);
-    std::memset(&env_, 0, sizeof(env_));
+    std::memset(static_cast<void*>(&env_), 0, sizeof(env_));
     QVS_DMATAG* const before = qvGetStoreBufferTagPtr(0);
     qvDirectDrawObjectPS2(&env_, b.head(), nullptr, nullptr);
     EXPECT_EQ(env_.flag, c.flag) << c.what;
@@ -249,7 +249,7 @@ TEST_F(DirectDraw, SphereCullAgainstNearFarAndSides) {
 TEST_F(DirectDraw, ForeignVersionDrawsNothing) {
   Block b(QV_DIRECT_HAS_OPAQUE);
   b.head()->version = 0x10400;
-  std::memset(&env_, 0x5A, sizeof(env_));
+  std::memset(static_cast<void*>(&env_), 0x5A, sizeof(env_));
   qvDirectDrawObjectPS2(&env_, b.head(), nullptr, nullptr);
   EXPECT_EQ(EnvWords(env_, 0, 1)[0], 0x5A5A5A5Au);
   EXPECT_EQ(EnvWords(env_, 16, 1)[0], 0x5A5A5A5Au);

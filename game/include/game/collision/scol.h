@@ -23,7 +23,6 @@ struct SColGround {
   const f32* prevMatrix;   // the matching previous matrix
 
   void Init();
-  SColGround& operator=(const SColGround&) = default;
 };
 
 // What a move met, in this order.

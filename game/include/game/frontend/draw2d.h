@@ -97,5 +97,5 @@ class ScreenFade : public TlTask {
   f32 _alpha;
   s16 _frames;
   u8 _alpha_byte;
-  u8 _mode;
+  [[maybe_unused]] u8 _mode;
 };

@@ -23,7 +23,7 @@ class DemoCamera : public TlTask {
   VdCamera* _camera;
   KdVector _default_position{0.0f, 62.4f, -147.84f, 0.0f};
   KdVector _default_target{0.0f, 57.4f, -156.5f, 0.0f};
-  KdRotation _rotation{};
+  [[maybe_unused]] KdRotation _rotation{};
   VdCameraMotion* _camera_motion = nullptr;
   f32 _frame = 0.0f;
   f32 _frame_count = 0.0f;

@@ -79,7 +79,7 @@ class ExitStage : public TlTask {
   u32 IsDone() const { return _done; }
 
  private:
-  MapArrange* _arrange;
-  MapElement* _element;
+  [[maybe_unused]] MapArrange* _arrange;
+  [[maybe_unused]] MapElement* _element;
   u32 _done = 0;
 };

@@ -74,7 +74,7 @@ class StageViewCursol : public TlTask {
   s32 _turnSpeed = 3;  // degrees a frame at full stick
   f32 _eyeHeight = 6.0f;
   u8 _floorFollow = 1;
-  u8 _spare = 0;
+  [[maybe_unused]] u8 _spare = 0;
   f32 _cameraHeight = 0.0f;    // -10..10
   f32 _cameraDistance = 0.0f;  // -20..20
   f32 _verticalStep = 0.0f;
@@ -83,7 +83,7 @@ class StageViewCursol : public TlTask {
   KdPoint _drawTo{0, 0, 0, 1};
   KdPoint _pos{0, 0, 0, 1};
   KdRotation _rot{0, 0, 0};
-  KdScale _scale{1, 1, 1};
+  [[maybe_unused]] KdScale _scale{1, 1, 1};
   s16 _angleDegrees = 0;
   KdPoint _forward{0, 0, 0.5f, 1};
   f32 _groundHeight = 0.0f;
