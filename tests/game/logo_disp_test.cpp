@@ -102,7 +102,7 @@ TEST_F(LogoDispTest, FourLogosFadeInHoldAndFadeOutInOrderAndTheNoticeAloneCanBeS
       const Shown& s = shown.back();
       const bool press = s.hold && !s.fade_out && ((s.logo == LOGO_MAKER && n - s.hold >= 100 && n - s.hold < 103) ||
                                                    (s.logo == LOGO_NOTICE && n - s.hold >= 50 && n - s.hold < 53));
-      pad_.buttons = press ? iop::kPadCircle : 0;
+      pad_.buttons = press ? static_cast<u32>(iop::kPadCircle) : 0u;
     }
     run_->Frame();
     LogoDisp* l = Alive(id);

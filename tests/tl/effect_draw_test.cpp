@@ -69,7 +69,7 @@ class EffectDraw : public veldratest::PrimitiveScene {
     u32 sei_flags = 0;  // the small-effect record's flags
     // The colour the test's momentum function gives the small effect (a, r, g, b); none keeps
     // the colour of its birth.
-    std::vector<f32> argb;
+    std::vector<f32> argb{};
     std::vector<fixture::MomentumRow> rows{};  // further rows, of the built-in functions
     int frames = 1;                             // frames run before the one drawn
   };

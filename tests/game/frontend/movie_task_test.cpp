@@ -164,7 +164,9 @@ TEST_F(MovieTaskRun, PlaysItsPicturesUnderTheFadeAndReportsTheEnd) {
   EXPECT_GT(reds, 3);
   EXPECT_GT(greens, 3);
   for (size_t i = 2; i < numbers.size(); ++i) {
-    if (numbers[i] != numbers[i - 1]) EXPECT_EQ(numbers[i - 1], numbers[i - 2]) << "two pictures on consecutive frames";
+    if (numbers[i] != numbers[i - 1]) {
+      EXPECT_EQ(numbers[i - 1], numbers[i - 2]) << "two pictures on consecutive frames";
+    }
   }
   EXPECT_GE(changes, 6);
   // The end: bit 30, then the fade-out, the stop and the task's end.

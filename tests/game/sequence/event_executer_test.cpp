@@ -132,7 +132,9 @@ TEST_F(EventScheduler, AFadeInRemovesARunningFadeOutAndStartsFromItsRate) {
   for (const Point& p : points) {
     ASSERT_TRUE(ToClock(p.clock));
     EXPECT_NEAR(Rate(), p.rate, 1e-5f) << "clock " << p.clock;
-    if (p.clock == 16) EXPECT_EQ(Running(), (std::vector<u32>{kFadeIn}));
+    if (p.clock == 16) {
+      EXPECT_EQ(Running(), (std::vector<u32>{kFadeIn}));
+    }
   }
   EXPECT_TRUE(Running().empty());
 }

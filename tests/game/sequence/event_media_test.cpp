@@ -117,12 +117,18 @@ TEST_F(EventMedia, PlayAdxOpensTheEventsVoiceAndHoldsTheClockUntilItPlays) {
     ASSERT_TRUE(run_->RunUntil(
         [&] {
           waited = std::max(waited, Exec()->GetWaitFrames());
-          if (Runs(kPlayAdx)) EXPECT_EQ(Exec()->GetFrame(), held) << "the clock holds while the stream starts";
+          if (Runs(kPlayAdx)) {
+            EXPECT_EQ(Exec()->GetFrame(), held) << "the clock holds while the stream starts";
+          }
           return !Runs(kPlayAdx);
         },
         200));
-    if (c.plays) EXPECT_GT(waited, 0u);
-    if (c.opened) EXPECT_TRUE(Opened(c.opened));
+    if (c.plays) {
+      EXPECT_GT(waited, 0u);
+    }
+    if (c.opened) {
+      EXPECT_TRUE(Opened(c.opened));
+    }
     bool playing = false;
     for (s8 t = 0; t < 3; ++t) playing = playing || GetAdxTrackStatus(t) == 3;
     EXPECT_EQ(playing, c.plays);
