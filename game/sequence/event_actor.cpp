@@ -21,7 +21,6 @@ constexpr f32 kShadowLift = 0.1f;
 constexpr f32 kShadowFlat = 0.00001f;
 constexpr int kShadowBlend = 3;
 constexpr u32 kControlMaterial = 1, kControlBlend = 4, kControlAlpha = 8;
-constexpr f32 kAngleUnits = 65536.0f / 360.0f;
 }  // namespace
 
 EventAddObject::EventAddObject(TlTask* parent, MapArrange* arrange, MapElement* element)
@@ -35,7 +34,7 @@ EventAddObject::EventAddObject(TlTask* parent, MapArrange* arrange, MapElement* 
   } else {
     SetUserStatus(EACTOR_SHADOW);
     const u32 p5 = GetParameter(5);
-    _shadowOffset = static_cast<f32>((p5 & 0x80000000u) ? 0u : p5 / 100u);
+    _shadowOffset = static_cast<f32>((p5 & kNoShadow) ? 0u : p5 / 100u);
   }
   _linkRate = 1.0f;
   if (_so_object) _so_object->SetMotion(GetMotion(0));
