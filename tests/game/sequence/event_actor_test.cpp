@@ -5,8 +5,12 @@
 #include "game/sequence/event_actor.h"
 #include "game/game_access.h"
 #include "game/stage/stage_area.h"
+#include "quova/qv_motion.h"
 #include "support/formats/archive_builder.h"
+#include "support/formats/motion_builder.h"
+#include "support/formats/parcel_builder.h"
 #include "veldra/vd_camera.h"
+#include "veldra/vd_parcel.h"
 
 namespace eventtest {
 namespace {
@@ -37,10 +41,10 @@ fixture::ArrElementSpec Element(u16 id, const char* name, std::vector<u32> param
 
 class EventActors : public EventRun {
  protected:
-  void Begin(bool extra = false, std::vector<evdfix::Command> commands = {}, bool stage = false) {
+  void Begin(bool extra = false, std::vector<evdfix::Command> commands = {}, bool stage = false, u32 last = 200) {
     evdfix::Script s;
     s.events = {{.id = 7, .camera = stage ? 1u : 0u}};
-    commands.push_back({200, kFadeIn, {}});
+    commands.push_back({last, kFadeIn, {}});
     s.modules = {commands};
     s.names = {{"ev.est", "ev.tlx"}};
     const ByteVec arrangement = fixture::ArrangeImage(
@@ -134,12 +138,13 @@ TEST_F(EventActors, APlayerHasAScarfOnlyWithAnExtraTexture) {
 }
 
 constexpr u32 kShow = 0x01010001, kHide = 0x01010002, kSetMotion = 0x01020003, kSetPos = 0x01030004,
-              kSetWind = 0x01070008, kSetCamera = 0x03010001, kFreeCamera = 0x03000000;
+              kSetWind = 0x01070008, kSetCamera = 0x03010001, kFreeCamera = 0x03000000, kSetCamPers = 0x03020002,
+              kSetCamMot = 0x03010003;
 
 class ActorCommands : public EventActors {
  protected:
   static EventActionExecuter* Exec() { return Event(0) ? Event(0)->GetExecuter() : nullptr; }
-  // Runs until the frame that handled `clock` has run.
+  // Runs at least one frame, then until the frame that handled `clock` has run.
   bool ToClock(u32 clock) {
     return run_->RunUntil([clock] { return Exec() && Exec()->GetStep() == 1 && Exec()->GetFrame() > clock; }, 300);
   }
@@ -264,6 +269,125 @@ TEST_F(ActorCommands, CameraCommandsMoveTheStageCameraAndFreeCameraRemovesThem) 
   EXPECT_NEAR(p.z, 50.0f, 1e-3f) << "the position moves";
   ASSERT_TRUE(ToClock(8));
   EXPECT_FALSE(Runs(kSetCamera));
+}
+
+// A camera motion of 100 frames: position z 10 a frame from 0, target (0, 0, -1) throughout.
+class CameraMotionCommands : public ActorCommands {
+ protected:
+  static constexpr u32 kFrames = 100, kMotionId = 9;
+  void BeginWith(std::vector<evdfix::Command> commands) {
+    Begin(false, std::move(commands), true, 300);
+    fixture::MotionBuilder mb(QV_MOTION_POS | QV_MOTION_VECT, 2);
+    auto* pos = mb.Keys<QVS_KEY_F3>({{0, {0, 0, 0}}, {kFrames, {0, 0, 10.0f * kFrames}}});
+    auto* vec = mb.Keys<QVS_KEY_F3>({{0, {0, 0, -1}}, {kFrames, {0, 0, -1}}});
+    mb.Node({pos, vec}, {2, 2});
+    image_ = std::make_unique<fixture::EeImage>(
+        fixture::BuildParcel("VMOT", {{"QCAM", mb.Image(kFrames)}, {"QVCA", fixture::CameraBytes({}), false}}));
+    motion_ = std::make_unique<VdMotion>();
+    ASSERT_EQ(motion_->Create(image_->Data()), 1);
+    ASSERT_EQ(Manager()->addCameraMotion(kMotionId, motion_.get()), 1);
+  }
+  void TearDown() override {
+    ActorCommands::TearDown();
+    motion_.reset();
+    image_.reset();
+  }
+  static KdPoint Position() {
+    KdPoint p{};
+    GetStageCntlCamera()->GetPosition(&p);
+    return p;
+  }
+  static KdPoint Target() {
+    KdPoint t{};
+    GetStageCntlCamera()->GetTarget(&t);
+    return t;
+  }
+  static std::vector<u32> RunningIds() {
+    std::vector<u32> ids;
+    for (const EactCommandQueue* q = Exec()->GetRunning(); q; q = q->next) ids.push_back(q->work.id);
+    return ids;
+  }
+  std::unique_ptr<fixture::EeImage> image_;
+  std::unique_ptr<VdMotion> motion_;
+};
+
+// Issued on clock 2 with the offset (5, 0, 0): without a duration the command runs to the motion's
+// last frame less one (clocks 2..100, 99 frames); with 200 it runs clocks 2..201 and holds frame 100
+// from clock 102 on. The offset moves position and target alike.
+TEST_F(CameraMotionCommands, SetCamMotRunsToTheMotionsEndLessOneOrForItsDuration) {
+  const u32 f5 = evdfix::FloatWord(5.0f);
+  struct Case {
+    u32 duration, lastRunning;
+  } const cases[] = {{0, 100}, {200, 201}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    BeginWith({{2, kSetCamMot, {f5, 0, 0, kMotionId, 0, c.duration}}});
+    ASSERT_TRUE(ToClock(2));
+    EXPECT_TRUE(Runs(kSetCamMot));
+    EXPECT_FLOAT_EQ(Position().x, 5.0f);
+    EXPECT_FLOAT_EQ(Position().z, 0.0f) << "frame 0 in the issuing frame";
+    EXPECT_FLOAT_EQ(Target().x, 5.0f);
+    EXPECT_FLOAT_EQ(Target().z, -1.0f);
+    ASSERT_TRUE(ToClock(52));
+    EXPECT_NEAR(Position().z, 500.0f, 1e-2f);
+    ASSERT_TRUE(ToClock(99));
+    EXPECT_NEAR(Position().z, 970.0f, 1e-2f);
+    ASSERT_TRUE(ToClock(c.lastRunning));
+    EXPECT_TRUE(Runs(kSetCamMot));
+    if (c.duration != 0) {
+      EXPECT_NEAR(Position().z, 1000.0f, 1e-2f) << "the motion's last frame held";
+    }
+    ASSERT_TRUE(ToClock(c.lastRunning + 1));
+    EXPECT_FALSE(Runs(kSetCamMot));
+    const KdPoint still = Position();
+    ASSERT_TRUE(ToClock(c.lastRunning + 3));
+    EXPECT_EQ(Position().z, still.z) << "the camera no longer follows the motion";
+    run_.reset();
+  }
+}
+
+// A SetCamera (same group) removes a running SetCamMot, whose motion no longer moves the camera; it
+// leaves SetCamPers (another group) running. FreeCamera removes every camera command.
+TEST_F(CameraMotionCommands, SetCameraRemovesASetCamMotAndFreeCameraRemovesEveryCameraCommand) {
+  const u32 f0 = evdfix::FloatWord(0.0f), f60 = evdfix::FloatWord(60.0f),
+            f7 = evdfix::FloatWord(7.0f);
+  BeginWith({{2, kSetCamMot, {f0, f0, f0, kMotionId, 0, 0}},
+             {2, kSetCamPers, {f60, 100, 0}},
+             {10, kSetCamera, {f7, f7, f7, f0, f0, f0, 0, 0, 0}},
+             {12, kSetCamMot, {f0, f0, f0, kMotionId, 0, 0}},
+             {12, kSetCamera, {f7, f7, f7, f0, f0, f0, 50, 0, 0}},
+             {14, kFreeCamera, {}}});
+  ASSERT_TRUE(ToClock(9));
+  EXPECT_EQ(RunningIds(), (std::vector<u32>{kSetCamMot, kSetCamPers}));
+  EXPECT_NEAR(Position().z, 70.0f, 1e-2f);
+  ASSERT_TRUE(ToClock(10));
+  EXPECT_EQ(RunningIds(), (std::vector<u32>{kSetCamPers}));
+  EXPECT_FLOAT_EQ(Position().z, 7.0f);
+  ASSERT_TRUE(ToClock(11));
+  EXPECT_FLOAT_EQ(Position().z, 7.0f) << "the removed motion moves the camera no more";
+  ASSERT_TRUE(ToClock(12));
+  EXPECT_EQ(RunningIds(), (std::vector<u32>{kSetCamPers, kSetCamera})) << "the later SetCamera removed the motion";
+  ASSERT_TRUE(ToClock(14));
+  EXPECT_TRUE(RunningIds().empty());
+}
+
+// The view angle in degrees as a 16-bit angle: at once below 2 frames; over 10 frames with curve 0
+// from 30 degrees it is halfway after 5, and exactly the end on frame 10.
+TEST_F(CameraMotionCommands, SetCamPersSetsOrMovesTheViewAngle) {
+  const u32 f30 = evdfix::FloatWord(30.0f), f60 = evdfix::FloatWord(60.0f), f90 = evdfix::FloatWord(90.0f);
+  constexpr s32 k30 = 0x10000 / 12, k60 = 0x10000 / 6, k90 = 0x10000 / 4;
+  BeginWith({{2, kSetCamPers, {f30, 1, 0}}, {4, kSetCamPers, {f90, 10, 0}}, {20, kSetCamPers, {f60, 0, 0}}});
+  ASSERT_TRUE(ToClock(2));
+  EXPECT_NEAR(GetStageCntlScreen()->GetPerspective(), k30, 1);
+  EXPECT_TRUE(RunningIds().empty());
+  ASSERT_TRUE(ToClock(9));
+  EXPECT_NEAR(GetStageCntlScreen()->GetPerspective(), (k30 + k90) / 2, 2);
+  EXPECT_EQ(RunningIds(), (std::vector<u32>{kSetCamPers}));
+  ASSERT_TRUE(ToClock(14));
+  EXPECT_NEAR(GetStageCntlScreen()->GetPerspective(), k90, 1);
+  EXPECT_TRUE(RunningIds().empty());
+  ASSERT_TRUE(ToClock(20));
+  EXPECT_NEAR(GetStageCntlScreen()->GetPerspective(), k60, 1);
 }
 
 }  // namespace

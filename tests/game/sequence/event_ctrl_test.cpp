@@ -7,6 +7,9 @@
 
 #include "cri/volume.h"
 #include "event_fixture.h"
+#include "game/effect_cont.h"
+#include "game/game_system.h"
+#include "game/junk_link.h"
 #include "game/stage/map_arrange.h"
 #include "support/formats/effect_sequence_builder.h"
 #include "tl/effect_fixture.h"
@@ -384,6 +387,50 @@ TEST_F(EventCtrl, ThePackagesEffectsLoadIntoGroupOneUntilThePurge) {
   ASSERT_TRUE(run_->RunUntil([] { return CheckExistCurrentEvent() == 0; }, 30));
   EXPECT_EQ(RequestEffect(901, 1, nullptr, nullptr), 0u);
   EXPECT_EQ(RequestEffect(902, 1, nullptr, nullptr), 0u);
+  PargeEventActionCtrlToSystem();
+  Frames(6);
+  ExitEffectSystem();
+}
+
+// Live effect handles of the event's effect group.
+int LiveEventEffects() {
+  int n = 0;
+  for (JunkChain* c = gameSystem->GetEffectCont(1)->HandleList()->GetFirst(); c; c = c->GetNext()) {
+    n += c->CheckSubstance() != 0;
+  }
+  return n;
+}
+
+// EffectOn without a target starts the package's effect in the event's group; a second EffectOn of
+// the same effect starts another and leaves the first playing; EffectOff stops both.
+TEST_F(EventCtrl, ASecondEffectOnKeepsTheFirstAndEffectOffStopsBoth) {
+  constexpr u32 kEffectOn = 0x02010001, kEffectOff = 0x02020002, kFadeIn = 0x05020002, kNone = 0xFFFFFFFFu;
+  fixture::ModelPackage p;
+  p.extra = {EffectFile(901)};
+  ASSERT_TRUE(Start({{"ev.est", EventArrangement()}, {"ev.tlx", fixture::BuildModelPackage(p)}}));
+  ASSERT_EQ(InitEffectSystem(2), 1);
+  evdfix::Script s = OneEvent();
+  s.modules = {{{1, kEffectOn, {901, kNone}}, {2, kEffectOn, {901, kNone}}, {3, kEffectOff, {901}}, {100, kFadeIn, {}}}};
+  s.names = {{"ev.est", "ev.tlx"}};
+  ASSERT_EQ(BootImage(evdfix::File(s)), 1);
+  ASSERT_TRUE(RunUntilReady());
+  ASSERT_EQ(ExecuteEventActionId(7), 1);
+  auto toClock = [this](u32 clock) {
+    return run_->RunUntil(
+        [clock] {
+          EventActionExecuter* x = Event(0) ? Event(0)->GetExecuter() : nullptr;
+          return x && x->GetStep() == 1 && x->GetFrame() > clock;
+        },
+        100);
+  };
+  ASSERT_TRUE(toClock(1));
+  EXPECT_EQ(LiveEventEffects(), 1);
+  ASSERT_TRUE(toClock(2));
+  EXPECT_EQ(LiveEventEffects(), 2);
+  EXPECT_EQ(Event(0)->GetExecuter()->GetRunning(), nullptr) << "both finished at once";
+  ASSERT_TRUE(toClock(3));
+  EXPECT_EQ(LiveEventEffects(), 0);
+  ASSERT_TRUE(run_->RunUntil([] { return CheckExistCurrentEvent() == 0; }, 200));
   PargeEventActionCtrlToSystem();
   Frames(6);
   ExitEffectSystem();
