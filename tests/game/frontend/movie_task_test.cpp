@@ -305,7 +305,11 @@ TEST_F(MovieTaskRun, TitleMovieStartRule) {
   id_ = title->GetMovieId();
   ASSERT_TRUE(run_->RunUntil([&] { return !Live() || Live()->CheckStatus(MOVIE_STATUS_PLAYING); }, 60));
   run_->Frame();
-  EXPECT_EQ(title->GetState(), 1000);
+  // START while it plays ends the title movie: its task is in its end state or already gone
+  // (then it must not be read).
+  if (auto* still = static_cast<TitleMovie*>(run_->root()->Search(tid, nullptr))) {
+    EXPECT_EQ(still->GetState(), 1000);
+  }
   ASSERT_TRUE(run_->RunUntil([&] { return !run_->root()->Search(tid, nullptr); }, 60));
   EXPECT_EQ(Live(), nullptr);
 }
