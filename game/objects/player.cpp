@@ -259,6 +259,8 @@ void CPlayer::_initButtanFromConfig() {
 }
 
 CPlayer::~CPlayer() {
+  // The stage must not go on handing out a player that is gone.
+  if (GetStagePlayer() == this) SetPlayerToStage(nullptr);
   StopAttachEffect(GetObject());
   delete _pl_handRight;
   delete _pl_handLeft;

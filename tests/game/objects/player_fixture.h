@@ -52,9 +52,6 @@ class PlayerStage : public testing::Test {
     const KdRotation facing{0, 0, 0};
     TlMultiModelData* data = Load(p);
     EXPECT_EQ(CPlayer::CheckPerformanceData(data), 1);
-    // A test may have deleted the stage's last player by hand: the registry must not hand it to
-    // the new player's HUD, which asks for the stage's player while it is made.
-    GetStageCharaBase()->SetPlayer(nullptr);
     auto* player = new CPlayer(&at, &facing, 0, data);
     GetStageCharaBase()->SetPlayer(player);
     return player;

@@ -71,6 +71,20 @@ TEST_F(PlayerPackageCheck, APlayerMadeAnywayFromARefusedPackageReadsNeutralTable
 
 // ---- creation ----
 
+TEST_F(PlayerStage, AGonePlayerIsNoLongerTheStagesPlayer) {
+  CPlayer* first = Make();
+  // A second player made without registering leaves the stage's player alone when it goes.
+  const KdPoint at{0, 0, 0, 1};
+  const KdRotation facing{0, 0, 0};
+  auto* other = new CPlayer(&at, &facing, 0, Load(PlayerPackage{}));
+  EXPECT_EQ(GetStagePlayer(), first);
+  delete other;
+  EXPECT_EQ(GetStagePlayer(), first);
+  delete first;
+  EXPECT_EQ(GetStagePlayer(), nullptr);
+  EXPECT_EQ(GetStageCharaBase()->CheckPlayerAlive(), 0);
+}
+
 TEST_F(PlayerStage, CreationTakesItsStartValuesFromThePackage) {
   PlayerPackage p;
   p.object.life = 800;
