@@ -298,7 +298,7 @@ fixture::ByteVec BrickImage() {
                         const u32 row = y / 16, sx = (x + (row & 1) * 16) % 64;
                         if (y % 16 == 0 || sx % 32 == 0) return 0;
                         const u32 brick = (row * 5 + sx / 32 * 3) % 4;
-                        return static_cast<u8>(1 + (brick + ((x * 3 + y * 7) % 5 == 0 ? 1 : 0)) % 4);
+                        return static_cast<u8>(1 + (brick + ((x * x * 7 + y * 13 + x * y) % 11 == 0 ? 1 : 0)) % 4);
                       });
 }
 
@@ -371,7 +371,7 @@ fixture::StageAreaSpec DemoArea() {
   // The scenery: one element per model, each drawn through the direct path.
   std::vector<fixture::ArrElementSpec> scenery;
   for (u32 m = 0; m < 4; ++m) {
-    scenery.push_back({.id = 1 + m, .name = "factGround", .models = std::vector<u32>{m}, .etc = std::vector<u32>{0},
+    scenery.push_back({.id = static_cast<u16>(1 + m), .name = "factGround", .models = std::vector<u32>{m}, .etc = std::vector<u32>{0},
                        .params = std::vector<u32>{0, FlagWord('D', 0, 0, 0)}, .status = kAlwaysDraw});
   }
   // Fog from the middle distance: the far end of the hall fades into the evening sky's colour.

@@ -143,6 +143,7 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   v.areas = {DemoArea()};
   v.system.common2d = Common2dPackage();
   v.system.logo = LogoPackage();
+  v.system.titles[0] = DemoTitlePackage();  // block 1: stage 1
   v.system.hp_info = HudPack();
   v.system.se_map = SeMapFile();
   v.stage_data = StageData();
