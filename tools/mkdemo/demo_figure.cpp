@@ -228,12 +228,12 @@ fixture::GvmdModel FigureBody() {
   return m;
 }
 
-fixture::GvmdModel FigureHand(bool sword) {
+fixture::GvmdModel FigureHand(bool fist, bool sword) {
   fixture::GvmdModel m;
   m.texture_opaque = {0};
   m.nodes.resize(2);
   m.nodes[1].parent_index = 0;
-  AddBox(m.nodes[1], 1, {-0.45f, 0.1f, 0.26f, 0.3f, 0.26f, 0.3f, {0, 0, 0.05f}, kCellGlove, kCellGlove});
+  if (fist) AddBox(m.nodes[1], 1, {-0.45f, 0.1f, 0.26f, 0.3f, 0.26f, 0.3f, {0, 0, 0.05f}, kCellGlove, kCellGlove});
   if (sword) {
     // Grip and guard in the fist, the blade forward along +z.
     AddBox(m.nodes[1], 1, {-0.3f, -0.1f, 0.12f, 0.6f, 0.12f, 0.6f, {0, 0, 0.2f}, kCellHilt, kCellHilt});

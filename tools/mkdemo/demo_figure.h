@@ -29,8 +29,9 @@ texfix::Rgba AtlasCellColour(AtlasCell cell);
 
 // The body model: every limb a box on its node, lit (vertex normals) and textured from the atlas.
 fixture::GvmdModel FigureBody();
-// A hand model drawn at a hand node: a gloved fist, with `sword` a sword held forward in it.
-fixture::GvmdModel FigureHand(bool sword);
+// A hand model drawn at a hand node: a gloved fist (`fist`), with `sword` a sword held forward
+// in it; the sword alone is the thrown weapon.
+fixture::GvmdModel FigureHand(bool fist, bool sword);
 
 // Joint angles of a pose in radians (x: pitch, forward swing negative; y: yaw; z: roll) and the
 // hips' lift.

@@ -378,10 +378,11 @@ fixture::PlayerPackage DemoPlayer() {
   p.performance.Int(P::kThrowNode + 4, kHandL);
   p.performance.Int(P::kNeckNode, kNeck);
   p.performance.Int(P::kDrainNode, kDrain);
-  // Model 0 the body; 2 to 4 the left hands, 5 to 7 the right hands (with the sword). Texture set
-  // n goes with model n: the atlas for all of them.
+  // Model 0 the body, 1 the thrown sword, 2 to 4 the left hands, 5 to 7 the right hands (with
+  // the sword). Texture set n goes with model n: the atlas for all of them.
   p.models[0] = fixture::BuildVmdl(FigureBody());
-  for (u32 m = 2; m <= 7; ++m) p.models[m] = fixture::BuildVmdl(FigureHand(m >= 5));
+  p.models[1] = fixture::BuildVmdl(FigureHand(false, true));
+  for (u32 m = 2; m <= 7; ++m) p.models[m] = fixture::BuildVmdl(FigureHand(true, m >= 5));
   for (u32 t = 0; t <= 7; ++t) p.textures[t] = FigureAtlas();
   p.motion_data.clear();
   p.motions.clear();
