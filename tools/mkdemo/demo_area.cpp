@@ -14,11 +14,17 @@
 //                following camera, ~25 behind the player), z = -110 at the far end; from y -20
 //                to y 26
 //   death:       every stage's death height is -100
+//   props:       crates along the side walls (their sides walls, their tops floor) and pillars
+//                flanking the ramp (walls), clear of the walk up the middle
+//   exit marker: a gold arch over the exit floor and a glowing pad on it (drawn only)
 //
-// The ground is a chunk model whose element flag word begins with "D" (drawn through the direct
-// path), textured with a two-tone checker (one square per 10 x 10 units) and vertex-coloured the
-// same way; the collision image (extension data 0) holds a floor mesh (floor, ramp and upper
-// floor, and the exit floor as its own model) and a wall mesh.
+// The scenery is four chunk models, each on an element whose flag word begins with "D" (drawn
+// through the direct path): the ground, textured with a two-tone checker (one square per 10 x 10
+// units) and vertex-coloured the same way; the brick walls and pillars; the crates; the exit
+// marker. Their textures are one list of four images generated in code. The collision image
+// (extension data 0) holds a floor mesh (floor, ramp and upper floor, the crates' tops, and the
+// exit floor as its own model) and a wall mesh. Fog from the middle distance and the area's
+// ambient and slanting lights give the hall its depth.
 #include <algorithm>
 #include <array>
 #include <cmath>

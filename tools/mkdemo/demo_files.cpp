@@ -1,9 +1,8 @@
 // The demo volume's files: the area, the resident archive "system.bda" (the logo package, the
-// common 2D texture with the stage screens' boards, the HUD texture pack, the SE map), the stage
-// data with the shadow textures, the two sound banks, the player and the empty enemy set of area
-// 1-0; the demo block's first event script with its English captions.
+// common 2D texture with the stage screens' boards, stage 1's title package, the HUD texture pack,
+// the SE map), the stage data with the shadow textures, the two sound banks, the player and the
+// empty enemy set of area 1-0; the demo block's first event script with its English captions.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
