@@ -8,6 +8,7 @@
 
 #include "gs/gif.h"
 #include "gs/gs.h"
+#include "support/formats/texture_builder.h"
 
 namespace {
 
@@ -166,6 +167,42 @@ TEST(GsMemory, SingleSmallTexelsLandAtTheHardwaresPositions) {
       Upload(gs::PSMCT32, 0, 1, 0, 0, 64, 32, conv.data(), conv.size() * 4);
       EXPECT_EQ(gs::ReadPixel(f.psm, 0, f.w / 64, a.x, a.y), value);
     }
+  }
+}
+
+// A native 8-bit texture file as the texture writer lays it out for the GS: from 128 x 64 texels
+// on, its index bytes go up as PSMCT32 pixels of half the width and height, and read back as
+// PSMT8 texels they give the raster image; smaller ones go up as PSMT8 in raster order. Its palette
+// holds colour i at the position the GS reads for index i (bits 3 and 4 swapped).
+TEST(GsMemory, NativeEightBitTexturesReadBackAsTheirRasterImage) {
+  constexpr u32 kHeader = 16, kPalette = 1024;
+  for (const auto& [w, h] : {std::pair<u16, u16>{128, 64}, {256, 128}, {64, 64}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    std::vector<u8> raster(size_t(w) * h);
+    u32 seed = 777;
+    for (auto& b : raster) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::vector<u8> file = texfix::Native8(w, h, {}, raster).Build();
+    ASSERT_EQ(file.size(), kHeader + kPalette + raster.size());
+    const u8* indices = file.data() + kHeader + kPalette;
+    gs::Reset();
+    if (w >= 128 && h >= 64) {
+      Upload(gs::PSMCT32, 0, w / 128, 0, 0, w / 2, h / 2, indices, raster.size());
+    } else {
+      Upload(gs::PSMT8, 0, w / 64, 0, 0, w, h, indices, raster.size());
+    }
+    u32 bad = 0;
+    for (u32 y = 0; y < h; ++y)
+      for (u32 x = 0; x < w; ++x)
+        if (gs::ReadPixel(gs::PSMT8, 0, w / 64, x, y) != raster[size_t(y) * w + x] && bad++ < 5)
+          ADD_FAILURE() << "texel " << x << "," << y;
+    EXPECT_EQ(bad, 0u);
+  }
+  // Colours 7, 8, 16 and 24 of a palette: 8 and 16 change places, 7 and 24 stay.
+  std::vector<texfix::Rgba> palette(32);
+  for (u32 i = 0; i < 32; ++i) palette[i] = {u8(i), 0, 0, 0x80};
+  const std::vector<u8> file = texfix::Native8(16, 16, palette, {}).Build();
+  for (const auto& [position, colour] : {std::pair<u32, u8>{7, 7}, {8, 16}, {16, 8}, {24, 24}, {9, 17}}) {
+    EXPECT_EQ(file[kHeader + 4 * position], colour) << "position " << position;
   }
 }
 

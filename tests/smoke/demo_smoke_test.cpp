@@ -1,8 +1,10 @@
 // The demo run end to end, as `make run` does it with a lower frame cap: mkdemo writes the demo
 // disc into a temporary folder, then the game boots from it straight into stage 1-0 with the
 // scripted walk and dumps its frames. The run must end with the stage's end code 0 before the cap
-// (the scripted player reached the exit floor), no file request may fail, a frame after the
-// fade-in must show the floor and the player, and a later frame must differ where the player moved.
+// (the scripted player reached the exit floor), no file request may fail, the stage title must show
+// over a moving camera, a frame after the fade-in must show the floor, the hall's walls at both
+// sides and the player's figure in more than one colour of its atlas, and a later frame must differ
+// where the player moved.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
@@ -93,8 +95,15 @@ int FirstInputFrame(const fs::path& script) {
   return -1;
 }
 
-// The player's body is orange (red well above green and blue); nothing else in the area is.
-bool PlayerColour(const unsigned char* p) { return p[0] > p[1] + 40 && p[0] > p[2] + 40; }
+// The figure's tunic is blue well above red and green; nothing else in the area is (the sky and
+// the fog are greyer).
+bool PlayerColour(const unsigned char* p) { return p[2] > p[0] + 75 && p[2] > p[1] + 45; }
+// Its scarf is red well above green and blue (the crates and the gold are yellower).
+bool ScarfColour(const unsigned char* p) { return p[0] > p[1] + 60 && p[0] > p[2] + 60; }
+// The walls' bricks are warm (red above blue); the floor, the sky and the fog are cool.
+bool WarmColour(const unsigned char* p) { return p[0] > p[2] + 8; }
+// The title's letters are gold.
+bool TitleColour(const unsigned char* p) { return p[0] > 200 && p[1] > 170 && p[2] < 150; }
 
 int Luma(const unsigned char* p) { return (3 * p[0] + 6 * p[1] + p[2]) / 10; }
 
@@ -247,17 +256,44 @@ TEST_F(DemoSmoke, TheRunIsQuietAndSaysOnceWhatTheDiscLeavesOut) {
   }
 }
 
-// The opening shot holds still (frames 62 to 183 of the run) while the game draws each field with
-// its own half-line offset: as whole frames, its pictures are all the same.
-TEST_F(DemoSmoke, TheStillOpeningShotStandsStill) {
+// The stage title shows over the camera flight of the title package: its gold letters are in the
+// middle of the picture while the view behind them moves.
+TEST_F(DemoSmoke, TheTitleShowsOverAMovingCamera) {
   ASSERT_NE(work_, nullptr);
-  Picture first;
-  ASSERT_TRUE(ReadPng(Frame(80), &first)) << Frame(80);
-  for (int f = 81; f <= 160; ++f) {
-    Picture later;
-    ASSERT_TRUE(ReadPng(Frame(f), &later)) << Frame(f);
-    EXPECT_TRUE(later.rgba == first.rgba) << "frame " << f << " differs from frame 80";
-  }
+  Picture early, late;
+  ASSERT_TRUE(ReadPng(Frame(80), &early)) << Frame(80);
+  ASSERT_TRUE(ReadPng(Frame(120), &late)) << Frame(120);
+  ASSERT_EQ(early.width, late.width);
+  ASSERT_EQ(early.height, late.height);
+  const Region title = Find(late, TitleColour);
+  EXPECT_GT(title.count, 500);
+  EXPECT_GT(title.x0, late.width / 5);
+  EXPECT_LT(title.x1, late.width * 4 / 5);
+  int changed = 0;
+  for (int y = 0; y < late.height; ++y)
+    for (int x = 0; x < late.width; ++x) changed += Differs(early.At(x, y), late.At(x, y)) ? 1 : 0;
+  EXPECT_GT(changed, late.width * late.height / 4) << "the view hardly moved between frames 80 and 120";
+}
+
+// When the walk begins the camera stands behind the player looking down the hall: the side walls
+// (x = -20 and 20 in the collision image) fill the picture's left and right edges above the
+// floor, and the floor between them lies below.
+TEST_F(DemoSmoke, TheWallsStandAtBothSidesOfTheHall) {
+  ASSERT_NE(work_, nullptr);
+  const int walk = FirstInputFrame(*work_ / "demo" / "walk.input");
+  ASSERT_GT(walk, 0);
+  Picture pic;
+  ASSERT_TRUE(ReadPng(Frame(walk), &pic)) << Frame(walk);
+  auto share = [&](int x0, int x1, int y0, int y1, bool (*pred)(const unsigned char*)) {
+    int n = 0, hits = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++n) hits += pred(pic.At(x, y)) ? 1 : 0;
+    return n ? static_cast<double>(hits) / n : 0.0;
+  };
+  const int w = pic.width, h = pic.height;
+  EXPECT_GT(share(0, w / 10, h / 5, h * 9 / 20, WarmColour), 0.8) << "left wall";
+  EXPECT_GT(share(w * 9 / 10, w, h / 5, h * 9 / 20, WarmColour), 0.8) << "right wall";
+  EXPECT_LT(share(w * 7 / 20, w * 13 / 20, h * 17 / 20, h * 19 / 20, WarmColour), 0.2) << "floor";
 }
 
 TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {
@@ -276,6 +312,12 @@ TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {
     if (ShowsChecker(seen) && player.count > 50 && player.count < seen.width * seen.height / 4) at = f;
   }
   ASSERT_GE(at, 0) << "no frame from " << walk << " on shows the floor and the player";
+  // The figure shows a second colour of its atlas beside the tunic: the scarf at its neck.
+  int scarf = 0;
+  const int reach = player.y1 - player.y0 + 1;
+  for (int y = std::max(0, player.y0 - reach); y <= player.y1; ++y)
+    for (int x = player.x0; x <= player.x1; ++x) scarf += ScarfColour(seen.At(x, y)) ? 1 : 0;
+  EXPECT_GE(scarf, 5) << "frame " << at << " shows the tunic but not the scarf";
   // Later the player has moved on: a frame differs from this one on most of the player's pixels.
   int area = 0;
   for (int y = player.y0; y <= player.y1; ++y)

@@ -14,12 +14,20 @@
 //                following camera, ~25 behind the player), z = -110 at the far end; from y -20
 //                to y 26
 //   death:       every stage's death height is -100
+//   props:       crates along the side walls (their sides walls, their tops floor) and pillars
+//                flanking the ramp (walls), clear of the walk up the middle
+//   exit marker: a gold arch over the exit floor and a glowing pad on it (drawn only)
 //
-// The ground is a chunk model whose element flag word begins with "D" (drawn through the direct
-// path), textured with a two-tone checker (one square per 10 x 10 units) and vertex-coloured the
-// same way; the collision image (extension data 0) holds a floor mesh (floor, ramp and upper
-// floor, and the exit floor as its own model) and a wall mesh.
+// The scenery is four chunk models, each on an element whose flag word begins with "D" (drawn
+// through the direct path): the ground, textured with a two-tone checker (one square per 10 x 10
+// units) and vertex-coloured the same way; the brick walls and pillars; the crates; the exit
+// marker. Their textures are one list of four images generated in code. The collision image
+// (extension data 0) holds a floor mesh (floor, ramp and upper floor, the crates' tops, and the
+// exit floor as its own model) and a wall mesh. Fog from the middle distance and the area's
+// ambient and slanting lights give the hall its depth.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "demo_data.h"
@@ -132,13 +140,211 @@ std::vector<std::vector<Vec3>> WallStrips() {
   };
 }
 
+// --- scenery: walls, props and the exit marker as chunk models over the collision ---
+
+Vec3 Add(Vec3 a, Vec3 b, f32 k = 1.0f) { return {a[0] + k * b[0], a[1] + k * b[1], a[2] + k * b[2]}; }
+f32 Length(Vec3 a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+// A flat panel from `origin` spanning `along` and `up`; it faces along up x along (as the
+// collision strips do). Drawn as a grid of at most 5 x 5 unit squares (small enough for the direct
+// path), one texture repeat per 10 units; for collision, one strip of four corners.
+struct Panel {
+  Vec3 origin, along, up;
+  std::vector<Vec3> Corners() const { return {origin, Add(origin, up), Add(origin, along), Add(Add(origin, along), up)}; }
+};
+
+// The vertices and strips of one chunk model with one texture.
+class Mesh {
+ public:
+  explicit Mesh(u32 texture) : texture_(texture) { v_.Chunk(42, 0, 0); }
+  // `shade` darkens the panel's lower edge toward `low` (0..1) of its colour.
+  void Add(const Panel& p, u32 colour, f32 low = 1.0f) {
+    const u32 ns = std::max(1u, static_cast<u32>(std::ceil(Length(p.along) / kTile)));
+    const u32 nt = std::max(1u, static_cast<u32>(std::ceil(Length(p.up) / kTile)));
+    const Vec3 n = Normal(p);
+    const s16 first = count_;
+    for (u32 t = 0; t <= nt; ++t) {
+      for (u32 s = 0; s <= ns; ++s) {
+        const f32 fs = static_cast<f32>(s) / static_cast<f32>(ns), ft = static_cast<f32>(t) / static_cast<f32>(nt);
+        v_.VND8(demo::Add(demo::Add(p.origin, p.along, fs), p.up, ft), n, Scaled(colour, low + (1.0f - low) * ft));
+        ++count_;
+      }
+    }
+    const f32 us = Length(p.along) * 256.0f / 10.0f, vs = Length(p.up) * 256.0f / 10.0f;
+    for (u32 t = 0; t < nt; ++t) {
+      for (u32 s = 0; s < ns; ++s) {
+        fixture::StripSpec strip{4, {}};
+        for (u32 ds = 0; ds <= 1; ++ds) {
+          for (u32 dt = 0; dt <= 1; ++dt) {
+            const u32 ss = s + ds, tt = t + dt;
+            strip.entries.insert(strip.entries.end(),
+                                 {static_cast<s16>(first + tt * (ns + 1) + ss),
+                                  static_cast<s16>(us * static_cast<f32>(ss) / static_cast<f32>(ns)),
+                                  static_cast<s16>(vs * (1.0f - static_cast<f32>(tt) / static_cast<f32>(nt)))});
+          }
+        }
+        strips_.push_back(strip);
+      }
+    }
+    lo_ = {std::min(lo_[0], p.origin[0]), std::min(lo_[1], p.origin[1]), std::min(lo_[2], p.origin[2])};
+    const Vec3 far = demo::Add(demo::Add(p.origin, p.along), p.up);
+    hi_ = {std::max(hi_[0], far[0]), std::max(hi_[1], far[1]), std::max(hi_[2], far[2])};
+    lo_ = {std::min(lo_[0], far[0]), std::min(lo_[1], far[1]), std::min(lo_[2], far[2])};
+    hi_ = {std::max(hi_[0], p.origin[0]), std::max(hi_[1], p.origin[1]), std::max(hi_[2], p.origin[2])};
+  }
+  fixture::ByteVec Model() const {
+    fixture::PolygonList p;
+    p.Material(0x11, 0, 0xFFFFFFFF).Texture(8, 0, static_cast<u16>(texture_)).Strip(65, 0x00, strips_);
+    const Vec3 c = {(lo_[0] + hi_[0]) / 2, (lo_[1] + hi_[1]) / 2, (lo_[2] + hi_[2]) / 2};
+    fixture::TreeImage::ModelSpec model{v_.Build(), p.Build(), {c[0], c[1], c[2]}, Length({hi_[0] - c[0], hi_[1] - c[1], hi_[2] - c[2]})};
+    return fixture::BuildParcel("VMDL", {{"QVCM", fixture::TreeBytes({{.model = 0}}, {model})}});
+  }
+
+ private:
+  static Vec3 Normal(const Panel& p) {
+    const Vec3 a = p.along, u = p.up;
+    const Vec3 c = {u[1] * a[2] - u[2] * a[1], u[2] * a[0] - u[0] * a[2], u[0] * a[1] - u[1] * a[0]};
+    const f32 l = Length(c);
+    return {c[0] / l, c[1] / l, c[2] / l};
+  }
+  static u32 Scaled(u32 argb, f32 k) {
+    u32 out = argb & 0xFF000000u;
+    for (u32 shift : {0u, 8u, 16u}) out |= static_cast<u32>(static_cast<f32>((argb >> shift) & 0xFF) * k) << shift;
+    return out;
+  }
+  u32 texture_;
+  fixture::VertexList v_;
+  std::vector<fixture::StripSpec> strips_;
+  s16 count_ = 0;
+  Vec3 lo_{1e9f, 1e9f, 1e9f}, hi_{-1e9f, -1e9f, -1e9f};
+};
+
+// Textures of the area's list.
+enum Texture : u32 { kTexGround, kTexBrick, kTexCrate, kTexGold, kTextures };
+
+// The visible walls: from below the floor to 16 above it, along the collision's planes.
+constexpr f32 kWallBottom = -1.0f, kWallTop = 16.0f;
+std::vector<Panel> HallWalls() {
+  const f32 h = kWallTop - kWallBottom, back = -kBack, far = -kFar, len = kFar - kBack;
+  const f32 top = kUpper + kWallTop - kWallBottom;
+  return {
+      {{kLeft, kWallBottom, far}, {0, 0, len}, {0, h + kUpper, 0}},          // faces +x
+      {{kRight, kWallBottom, back}, {0, 0, -len}, {0, h + kUpper, 0}},       // faces -x
+      {{kLeft, kWallBottom, back}, {kRight - kLeft, 0, 0}, {0, h, 0}},      // faces -z
+      {{kRight, kUpper - 1.0f, far}, {kLeft - kRight, 0, 0}, {0, top - kUpper, 0}},  // faces +z
+  };
+}
+
+// A box's four sides (facing out) and top.
+struct Prop {
+  f32 x, z, hx, hz, y0, y1;
+  std::vector<Panel> Sides() const {
+    const f32 h = y1 - y0;
+    return {{{x + hx, y0, z + hz}, {-2 * hx, 0, 0}, {0, h, 0}}, {{x - hx, y0, z - hz}, {2 * hx, 0, 0}, {0, h, 0}},
+            {{x + hx, y0, z - hz}, {0, 0, 2 * hz}, {0, h, 0}},  {{x - hx, y0, z + hz}, {0, 0, -2 * hz}, {0, h, 0}}};
+  }
+  Panel Top() const { return {{x - hx, y1, z - hz}, {2 * hx, 0, 0}, {0, 0, 2 * hz}}; }
+};
+// Crates beside the walls and pillars flanking the ramp, clear of the walk up the middle.
+constexpr Prop kCrates[] = {{-15.5f, -12.0f, 2.5f, 2.5f, 0, 5}, {-15.0f, -18.5f, 2.0f, 2.0f, 0, 4},
+                            {15.0f, -30.0f, 3.0f, 3.0f, 0, 6},  {-15.5f, 20.0f, 2.5f, 2.5f, 0, 5},
+                            {15.5f, 8.0f, 2.5f, 2.5f, 0, 5}};
+constexpr Prop kPillars[] = {{-16.0f, -55.0f, 1.5f, 1.5f, -1, 22}, {16.0f, -55.0f, 1.5f, 1.5f, -1, 22},
+                             {-16.0f, -85.0f, 1.5f, 1.5f, 5, 28},  {16.0f, -85.0f, 1.5f, 1.5f, 5, 28}};
+// The exit: an arch over the exit floor and a glowing pad before it.
+constexpr Prop kArch[] = {{-8.0f, -105.0f, 1.0f, 1.0f, kUpper, kUpper + 12}, {8.0f, -105.0f, 1.0f, 1.0f, kUpper, kUpper + 12},
+                          {0.0f, -105.0f, 9.0f, 1.2f, kUpper + 12, kUpper + 14}};
+constexpr f32 kPadLift = 0.05f;
+
+fixture::ByteVec WallModel() {
+  Mesh m(kTexBrick);
+  for (const Panel& p : HallWalls()) m.Add(p, 0xFFD0C8C0u, 0.45f);
+  for (const Prop& p : kPillars) {
+    for (const Panel& s : p.Sides()) m.Add(s, 0xFFE0D8D0u, 0.5f);
+  }
+  return m.Model();
+}
+
+fixture::ByteVec CrateModel() {
+  Mesh m(kTexCrate);
+  for (const Prop& p : kCrates) {
+    for (const Panel& s : p.Sides()) m.Add(s, 0xFFFFFFFFu, 0.6f);
+    m.Add(p.Top(), 0xFFFFFFFFu);
+  }
+  return m.Model();
+}
+
+fixture::ByteVec ExitModel() {
+  Mesh m(kTexGold);
+  for (const Prop& p : kArch) {
+    for (const Panel& s : p.Sides()) m.Add(s, 0xFFFFF0C0u, 0.7f);
+  }
+  m.Add(kArch[2].Top(), 0xFFFFF0C0u);
+  // The pad glows: the exit floor's band, just above the floor.
+  m.Add({{-10.0f, kUpper + kPadLift, -kFar}, {20.0f, 0, 0}, {0, 0, kFar - kExitFrom}}, 0xFFFFFFFFu);
+  return m.Model();
+}
+
+// Images of the list, 64 x 64, 8-bit, each from a pattern over a small palette.
+template <typename F>
+fixture::ByteVec PatternImage(const std::vector<texfix::Rgba>& palette, F texel) {
+  std::vector<u8> indices;
+  for (u32 y = 0; y < 64; ++y) {
+    for (u32 x = 0; x < 64; ++x) indices.push_back(texel(x, y));
+  }
+  return texfix::VtsfChunk(texfix::Native8(64, 64, palette, indices));
+}
+
+// Stone bricks, 32 x 16 texels, every other row shifted by half a brick, with a grain of their
+// own and grey mortar lines.
+fixture::ByteVec BrickImage() {
+  return PatternImage({{0x58, 0x58, 0x58, 0x80}, {0x90, 0x80, 0x70, 0x80}, {0xA0, 0x8C, 0x78, 0x80},
+                       {0x84, 0x70, 0x64, 0x80}, {0xB0, 0xA0, 0x88, 0x80}},
+                      [](u32 x, u32 y) -> u8 {
+                        const u32 row = y / 16, sx = (x + (row & 1) * 16) % 64;
+                        if (y % 16 == 0 || sx % 32 == 0) return 0;
+                        const u32 brick = (row * 5 + sx / 32 * 3) % 4;
+                        return static_cast<u8>(1 + (brick + ((x * x * 7 + y * 13 + x * y) % 11 == 0 ? 1 : 0)) % 4);
+                      });
+}
+
+// Wooden planks in a darker frame with a cross brace.
+fixture::ByteVec CrateImage() {
+  return PatternImage({{0x50, 0x30, 0x18, 0x80}, {0xB0, 0x80, 0x48, 0x80}, {0xC8, 0x98, 0x58, 0x80},
+                       {0x90, 0x64, 0x38, 0x80}},
+                      [](u32 x, u32 y) -> u8 {
+                        if (x < 5 || y < 5 || x >= 59 || y >= 59) return 0;
+                        if (x == y || x + y == 63 || x + 1 == y || x + y == 62) return 3;
+                        return static_cast<u8>(y % 12 == 0 ? 3 : 1 + (x / 3 + y / 12) % 2);
+                      });
+}
+
+// Bright gold with a darker band of marks.
+fixture::ByteVec GoldImage() {
+  return PatternImage({{0xFF, 0xE8, 0x80, 0x80}, {0xFF, 0xD0, 0x40, 0x80}, {0xC0, 0x90, 0x20, 0x80}},
+                      [](u32 x, u32 y) -> u8 {
+                        if (y >= 26 && y < 38) return static_cast<u8>((x / 4 + y / 4) % 3 == 0 ? 2 : 1);
+                        return static_cast<u8>((x + y) % 16 < 2 ? 1 : 0);
+                      });
+}
+
 fixture::ByteVec Collision() {
   const u32 exit_row = static_cast<u32>((kExitFrom - kBack) / kStep);
   fixture::ColObjectSpec floor, exit, walls;
   floor.model = fixture::ColStripModel(FloorStrips(0, exit_row), kFloorAttribute);
   exit.model = fixture::ColStripModel(FloorStrips(exit_row, kRows - 1), kExitAttribute);
-  walls.model = fixture::ColStripModel(WallStrips(), 0);
-  return fixture::ColImage({}, {fixture::ColMeshChunk("CGFL", {floor, exit}), fixture::ColMeshChunk("CGWA", {walls})});
+  std::vector<std::vector<Vec3>> wall_strips = WallStrips(), top_strips;
+  for (const Prop& p : kCrates) {
+    for (const Panel& s : p.Sides()) wall_strips.push_back(s.Corners());
+    top_strips.push_back(p.Top().Corners());
+  }
+  for (const Prop& p : kPillars) {
+    for (const Panel& s : p.Sides()) wall_strips.push_back(s.Corners());
+  }
+  walls.model = fixture::ColStripModel(wall_strips, 0);
+  fixture::ColObjectSpec tops;
+  tops.model = fixture::ColStripModel(top_strips, kFloorAttribute);
+  return fixture::ColImage({}, {fixture::ColMeshChunk("CGFL", {floor, exit, tops}), fixture::ColMeshChunk("CGWA", {walls})});
 }
 
 u32 Bits(f32 f) {
@@ -161,27 +367,32 @@ fixture::StageAreaSpec DemoArea() {
   area.area = 0;
   area.local = 0;
   area.extended = true;
-  area.models = {GroundModel()};
-  area.texture_records = {{{{"ground.pvr", 0}}}};
-  area.fat = {{0, 0, 0}};
-  area.images = {CheckerImage()};
+  area.models = {GroundModel(), WallModel(), CrateModel(), ExitModel()};
+  // One texture list: ground, brick, crate and gold, each its own FAT row and image.
+  area.texture_records = {{{{"ground.pvr", kTexGround}, {"brick.pvr", kTexBrick}, {"crate.pvr", kTexCrate}, {"gold.pvr", kTexGold}}}};
+  for (u32 t = 0; t < kTextures; ++t) area.fat.push_back({0, 0, t});
+  area.images = {CheckerImage(), BrickImage(), CrateImage(), GoldImage()};
   area.collision = Collision();
 
-  fixture::ArrElementSpec ground{.id = 1, .name = "factGround", .models = std::vector<u32>{0},
-                                 .etc = std::vector<u32>{0}, .params = std::vector<u32>{0, FlagWord('D', 0, 0, 0)},
-                                 .status = kAlwaysDraw};
-  // Fog far beyond the hall: a hint of depth, never hiding the floor.
-  fixture::ArrElementSpec fog{.id = 2, .name = "fenvFog",
-                              .params = std::vector<u32>{0x30, 0x40, 0x50, Bits(-100), Bits(-400), Bits(0), Bits(128)}};
-  fixture::ArrElementSpec ambient{.id = 3, .name = "fenvLightAmbient", .params = std::vector<u32>{96, 96, 96}};
-  fixture::ArrElementSpec parallel{.id = 4, .name = "fenvLightParallel", .params = std::vector<u32>{255, 240, 220}};
+  // The scenery: one element per model, each drawn through the direct path.
+  std::vector<fixture::ArrElementSpec> scenery;
+  for (u32 m = 0; m < 4; ++m) {
+    scenery.push_back({.id = static_cast<u16>(1 + m), .name = "factGround", .models = std::vector<u32>{m}, .etc = std::vector<u32>{0},
+                       .params = std::vector<u32>{0, FlagWord('D', 0, 0, 0)}, .status = kAlwaysDraw});
+  }
+  // Fog from the middle distance: the far end of the hall fades into the evening sky's colour.
+  fixture::ArrElementSpec fog{.id = 5, .name = "fenvFog",
+                              .params = std::vector<u32>{0x38, 0x50, 0x78, Bits(-60), Bits(-260), Bits(0), Bits(128)}};
+  fixture::ArrElementSpec ambient{.id = 6, .name = "fenvLightAmbient", .params = std::vector<u32>{150, 150, 160}};
+  fixture::ArrElementSpec parallel{.id = 7, .name = "fenvLightParallel", .params = std::vector<u32>{255, 240, 220}};
   parallel.rotation = {0x1000, 0, 0x7000};  // from above, slanting
-  fixture::ArrElementSpec start{.id = 5, .name = "STGACT_SetStartPR"};
+  fixture::ArrElementSpec start{.id = 8, .name = "STGACT_SetStartPR"};
   start.position = {0.0f, 1.0f, 0.0f};
   start.rotation = {0, 0x8000, 0};
-  fixture::ArrElementSpec exit{.id = 6, .name = "TaskGen_ExitStage"};
+  fixture::ArrElementSpec exit{.id = 9, .name = "TaskGen_ExitStage"};
   exit.position = {0.0f, kUpper, -105.0f};
-  area.elements = {ground, fog, ambient, parallel, start, exit};
+  area.elements = scenery;
+  area.elements.insert(area.elements.end(), {fog, ambient, parallel, start, exit});
   return area;
 }
 

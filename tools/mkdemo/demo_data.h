@@ -10,6 +10,8 @@ namespace demo {
 
 // The area ma01_00_00: arrangement and extended package (ground model, texture, collision).
 fixture::StageAreaSpec DemoArea();
+// The stage-title package of stage 1: the title board and the camera flight under it.
+fixture::ByteVec DemoTitlePackage();
 // "player00.tld": character 0 with a motion for every motion id.
 fixture::PlayerPackage DemoPlayer();
 // Every file of the volume besides the boot disc's start-up resources.

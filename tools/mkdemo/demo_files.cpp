@@ -1,9 +1,8 @@
 // The demo volume's files: the area, the resident archive "system.bda" (the logo package, the
-// common 2D texture with the stage screens' boards, the HUD texture pack, the SE map), the stage
-// data with the shadow textures, the two sound banks, the player and the empty enemy set of area
-// 1-0; the demo block's first event script with its English captions.
+// common 2D texture with the stage screens' boards, stage 1's title package, the HUD texture pack,
+// the SE map), the stage data with the shadow textures, the two sound banks, the player and the
+// empty enemy set of area 1-0; the demo block's first event script with its English captions.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -17,26 +16,6 @@
 
 namespace demo {
 namespace {
-
-// Motion ids with root motion along +z per frame: run, walk, the locked-on dash forward and the
-// dash, slowed walk.
-struct Moving {
-  s16 id;
-  f32 frames;
-  f32 step;
-};
-constexpr std::array<Moving, 5> kMoving = {{{6, 30, 0.6f}, {9, 30, 0.3f}, {14, 16, 1.2f}, {18, 16, 1.2f}, {19, 30, 0.15f}}};
-// Motion ids whose rows loop: standing, idling, walking, running and the locked-on walks.
-bool Loops(s16 id) { return id <= 13 || id == 19; }
-constexpr s16 kMotionIds = 82;
-
-fixture::ByteVec RootMotion(const Moving& m) {
-  fixture::GvmoMotion motion = fixture::PlayerBodyPose(m.frames);
-  std::vector<f32> z;
-  for (u32 f = 0; f < static_cast<u32>(m.frames); ++f) z.push_back(m.step * static_cast<f32>(f));
-  motion.nodes[0].channel[2].curve = fixture::GvmoCurve::Sampled(z);
-  return fixture::BuildVmot(motion);
-}
 
 // The common 2D texture: 512 x 256, 8-bit; black with grey frames on the menu and title boards.
 // The letterbox boards (from v 248, 48 and 90 rows high, 640 wide) reach past the texture's
@@ -69,34 +48,6 @@ fixture::ByteVec Common2dPackage() {
   return fixture::BuildModelPackage(p);
 }
 
-// A native 8-bit image wider than 127 texels goes to the GS as 32-bit pixels of half its width
-// and height, so its indices are stored in the order that upload puts them into the 8-bit
-// layout: each 16 x 16 block of texels as an 8 x 8 block of words, its rows paired and every
-// other group of four texels swapped.
-std::vector<u8> SwizzleNative8(const std::vector<u8>& raster, u32 width, u32 height) {
-  std::vector<u8> out(raster.size(), 0);
-  for (u32 y = 0; y < height; ++y) {
-    for (u32 x = 0; x < width; ++x) {
-      const u32 block = (y & ~0xFu) * width + (x & ~0xFu) * 2;
-      const u32 swap = (((y + 2) >> 2) & 1) * 4;
-      const u32 row = (((y & ~3u) >> 1) + (y & 1)) & 7;
-      const u32 column = row * width * 2 + ((x + swap) & 7) * 4;
-      const u32 byte = ((y >> 1) & 1) + ((x >> 2) & 2);
-      out[block + column + byte] = raster[y * width + x];
-    }
-  }
-  return out;
-}
-
-// The 256-entry palette of a native 8-bit texture as the GS reads it: within each 32 entries, the
-// second and third groups of eight change places (bits 3 and 4 of the index swapped).
-std::vector<texfix::Rgba> SwizzlePalette8(std::vector<texfix::Rgba> palette) {
-  palette.resize(256, {0x00, 0x00, 0x00, 0x80});
-  std::vector<texfix::Rgba> out(256);
-  for (u32 i = 0; i < 256; ++i) out[i] = palette[(i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1];
-  return out;
-}
-
 // The logo package: texture 0 of 1024 x 512, 8-bit, black but for the four logo rectangles
 // (maker, ADX, studio, notice), each a colour of its own with a light frame and darker diagonal
 // bands.
@@ -126,7 +77,7 @@ fixture::ByteVec LogoPackage() {
       {0x90, 0x90, 0x90, 0x80}, {0x60, 0x60, 0x60, 0x80},  // notice
   };
   fixture::ModelPackage p;
-  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(kW, kH, SwizzlePalette8(palette), SwizzleNative8(image, kW, kH)))})};
+  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(kW, kH, palette, image))})};
   return fixture::BuildModelPackage(p);
 }
 
@@ -177,27 +128,6 @@ fixture::StageDataSpec StageData() {
 
 }  // namespace
 
-fixture::PlayerPackage DemoPlayer() {
-  fixture::PlayerPackage p;
-  // A push beyond the pads' dead zone (64) up to 100 walks; a stronger push runs.
-  p.performance.Int(fixture::PlayerPackage::kWalkTilt, 100);
-  // The camera follows from behind: the body shows both faces.
-  p.models[0] = fixture::BuildVmdl(fixture::PlayerBodyModel(true));
-  p.motion_data.clear();
-  for (s16 id = 0; id < kMotionIds; ++id) {
-    const Moving* moving = nullptr;
-    for (const Moving& m : kMoving) {
-      if (m.id == id) moving = &m;
-    }
-    p.motion_data.push_back(moving ? RootMotion(*moving) : fixture::BuildVmot(fixture::PlayerBodyPose()));
-    fixture::PlayerMotionRow row;
-    row.id = id;
-    row.loop = Loops(id) ? 1 : 0;
-    p.motions.push_back(row);
-  }
-  return p;
-}
-
 // "ev00_00_00.evd": the picture fades in over 30 frames under a caption and fades out again.
 fixture::ByteVec DemoEventScript() {
   evdfix::Script s;
@@ -212,6 +142,7 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   v.areas = {DemoArea()};
   v.system.common2d = Common2dPackage();
   v.system.logo = LogoPackage();
+  v.system.titles[0] = DemoTitlePackage();  // block 1: stage 1
   v.system.hp_info = HudPack();
   v.system.se_map = SeMapFile();
   v.stage_data = StageData();

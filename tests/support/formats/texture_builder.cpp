@@ -72,16 +72,38 @@ std::vector<u8> PvrFile::Build() const {
   return out;
 }
 
+std::vector<u8> SwizzleIndices8(const std::vector<u8>& raster, u32 width, u32 height) {
+  std::vector<u8> out(raster.size(), 0);
+  for (u32 y = 0; y < height; ++y) {
+    for (u32 x = 0; x < width; ++x) {
+      const u32 block = (y & ~0xFu) * width + (x & ~0xFu) * 2;
+      const u32 swap = (((y + 2) >> 2) & 1) * 4;
+      const u32 row = (((y & ~3u) >> 1) + (y & 1)) & 7;
+      const u32 column = row * width * 2 + ((x + swap) & 7) * 4;
+      const u32 byte = ((y >> 1) & 1) + ((x >> 2) & 2);
+      out[block + column + byte] = raster[y * width + x];
+    }
+  }
+  return out;
+}
+
+bool UploadedAs32(u32 width, u32 height) { return width >= 128 && height >= 64; }
+
 PvrFile Native8(u16 width, u16 height, const std::vector<Rgba>& palette, std::vector<u8> indices) {
   PvrFile f;
   f.type = 0x6C;
   f.width = width;
   f.height = height;
+  auto entry = [&](u32 i) -> Rgba {
+    return palette.empty() ? Rgba{0, 0, 0, 0x80} : palette[std::min<size_t>(i, palette.size() - 1)];
+  };
+  // The GS reads entry i of an 8-bit palette from position i with bits 3 and 4 swapped.
   for (u32 i = 0; i < 256; ++i) {
-    const Rgba& c = palette.empty() ? Rgba{0, 0, 0, 0x80} : palette[std::min<size_t>(i, palette.size() - 1)];
+    const Rgba c = entry((i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1);
     f.image.insert(f.image.end(), c.begin(), c.end());
   }
   indices.resize(static_cast<size_t>(width) * height, 0);
+  if (UploadedAs32(width, height)) indices = SwizzleIndices8(indices, width, height);
   f.image.insert(f.image.end(), indices.begin(), indices.end());
   return f;
 }

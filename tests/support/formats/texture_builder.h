@@ -33,9 +33,15 @@ struct PvrFile {
   std::vector<u8> Build() const;
 };
 
-// A native 8-bit palettised texture (type 0x6C): the 256-entry RGBA palette (alpha 0x80 opaque;
-// entries past those given repeat the last), then one index per texel in raster order.
+// A native 8-bit palettised texture (type 0x6C) as the GS reads it: the 256-entry RGBA palette
+// (alpha 0x80 opaque; entries past those given repeat the last) stored with bits 3 and 4 of each
+// entry's position swapped (the GS's palette layout), then one index per texel: in raster order,
+// or, from 128 x 64 texels on, in the order SwizzleIndices8 gives.
 using Rgba = std::array<u8, 4>;
+// An image of 8-bit indices that goes to the GS as 32-bit pixels of half its width and height,
+// in the order that upload puts the indices into the 8-bit layout: each 16 x 16 block of texels
+// as an 8 x 8 block of words, its rows paired and every other group of four texels swapped.
+std::vector<u8> SwizzleIndices8(const std::vector<u8>& raster, u32 width, u32 height);
 PvrFile Native8(u16 width, u16 height, const std::vector<Rgba>& palette, std::vector<u8> indices);
 
 }  // namespace texfix
