@@ -12,6 +12,7 @@
 #include "tl/tl_effect_tasks.h"
 #include "tl/tl_task.h"
 #include "veldra/vd_env.h"
+#include "veldra/vd_object3d.h"
 
 namespace tltest {
 
@@ -29,17 +30,18 @@ class TaskScene : public MomentumScene {
     tasks_.reset();
   }
 
-  // One frame: the kernel moves the effects, then the tree runs every pass.
-  void Frame() {
+  // One frame: the kernel moves the effects, then the tree runs every pass (the Draw pass only
+  // when asked, so that what is recorded is one frame's).
+  void Frame(bool draw = true) {
     ASSERT_EQ(system_->ServerExecute(), 1);
     tasks_->ExecPre();
     tasks_->ExecMain();
-    tasks_->ExecDraw();
+    if (draw) tasks_->ExecDraw();
     tasks_->ExecPost();
     tasks_->ExecCleanUp();
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Frame();
+  void Frames(int n, bool draw = true) {
+    for (int i = 0; i < n; ++i) Frame(draw);
   }
 
   // The tasks under the effect root, in order.
@@ -68,6 +70,26 @@ class TaskScene : public MomentumScene {
     const u32 h = Put(Rows(std::move(rows), info));
     if (h != 0 && m) system_->EffectSetMasterMatrix(h, m);
     return h;
+  }
+
+  // The same on a coordinate object, from source `source`.
+  u32 PutOn(VdObject3D* coord, std::vector<fixture::MomentumRow> rows, s32 source = kSourceId) {
+    images_.push_back(std::make_unique<fixture::EeImage>(fixture::BuildEffectSequence(Rows(std::move(rows), {}, source))));
+    return system_->EffectPut(images_.back()->Data(), coord, 0, VD3D_OBJECT3D_DRAW_TYPE_SIMPLE);
+  }
+  // Moves an effect to (x, y, z) by its master matrix.
+  void Place(u32 h, f32 x, f32 y, f32 z) {
+    alignas(16) f32 m[16];
+    KdMatrixUnit(m);
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    ASSERT_EQ(system_->EffectSetMasterMatrix(h, m), 1);
+  }
+  // The primitive entries recorded since the last frame drawn.
+  int Entries() { return env().GetEntryNum(); }
+  const _vdEnvEntryPrimitive* Entry(int i) {
+    return static_cast<const _vdEnvEntryPrimitive*>(env().GetEntry(i)->_vd_entry_work->_vd_data);
   }
 
   std::unique_ptr<TlTaskSystem> tasks_;
