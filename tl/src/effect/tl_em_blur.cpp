@@ -158,7 +158,7 @@ void BlurClass3::SetOverLap() { _shape(10.0f, 1.0f, 2.0f); }
 void BlurClass3::_alphas(int k) {
   const auto fade = [&](int a) {
     if (_effe_cnt > _end) {
-      a = KdF32S32(KdS32F32(a) - KdS32F32(_effe_cnt - _end) * _fade);
+      a = KdF32S32(KdS32F32(a) - static_cast<f32>(s64{_effe_cnt} - _end) * _fade);
       if (a < 0) a = 0;
     }
     return static_cast<u8>(a & 0xFF);

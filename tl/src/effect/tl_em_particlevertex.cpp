@@ -125,7 +125,7 @@ void Tl_ParticleVertex::Main() {
   _roll = Roll(_deg_speed, c);
   ++counter;
   if (_sAnim_start <= counter && counter <= _sAnim_end) {
-    const f32 n = KdS32F32(counter - _sAnim_start);
+    const f32 n = static_cast<f32>(s64{counter} - _sAnim_start);
     _scale_x += _sAnim_x * n;
     _scale_y += _sAnim_y * n;
     for (s32 i = 0; i < _num; ++i) {
