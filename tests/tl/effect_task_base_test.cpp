@@ -75,6 +75,40 @@ TEST_F(EffectTaskProtocol, WithoutAnEffectRootTheTaskIsReportedAndNeverRuns) {
   EXPECT_EQ(Small(), nullptr);
 }
 
+// A task that counts its deletions, made by the test's task row under the protocol.
+int g_deleted = 0;
+struct Probe : TlTask {
+  explicit Probe(TlTask* parent) : TlTask(parent) {}
+  ~Probe() override { ++g_deleted; }
+};
+void ReleaseProbe(TlSmallEffect* small) { TlET_KillTask(small); }
+int MakeProbe(TlEffectSystem* system, TlEffect*, TlSmallEffect* small, TlMomentumInfo* row, TlMomentumMatrix*) {
+  if (TlMB_MyCounterGet(small, row) == 0) TlET_StoreTask(small, new Probe(system->TaskPointerGet()), ReleaseProbe);
+  return 1;
+}
+
+TEST_F(EffectTaskProtocol, EveryTaskIsDeletedOnceWithOrWithoutAnEffectRoot) {
+  constexpr s32 kProbeId = 33;  // an id without a built-in function
+  ASSERT_EQ(system_->MomentumFunctionAttach(MakeProbe, kProbeId), 1);
+  _kdErrorSetOutputMask(0);  // the missing root is reported; quiet here
+  for (bool root : {true, false}) {
+    SCOPED_TRACE(root);
+    g_deleted = 0;
+    system_->TaskPointerSet(root ? root_ : nullptr);
+    // Two probe rows on one small effect living 2 frames.
+    ASSERT_NE(PutRows({{.id = kProbeId}, {.id = kProbeId}}, 2), 0u);
+    Frames(2);
+    EXPECT_EQ(Tasks().size(), root ? 2u : 0u);
+    EXPECT_EQ(g_deleted, 0);
+    Frame();  // the small effect ends: its tasks are killed, and deleted by the clean-up
+    EXPECT_TRUE(Tasks().empty());
+    EXPECT_EQ(g_deleted, 2);
+    Frames(2);
+    EXPECT_EQ(g_deleted, 2);
+  }
+  _kdErrorSystemInit();
+}
+
 class EffectBase : public tltest::EffectScene {
  protected:
   void SetUp() override {
