@@ -14,6 +14,7 @@ class TlEffectSystem;
 struct TlEffect;
 struct TlSmallEffect;
 struct TlMomentumMatrix;
+struct TlTaskChain;
 
 using TlMomentumFunction = int (*)(TlEffectSystem* system, TlEffect* effect, TlSmallEffect* small,
                                    TlMomentumInfo* row, TlMomentumMatrix* mm);
@@ -48,6 +49,7 @@ struct TlSmallEffect {
   void (*ReleaseExtra)(TlSmallEffect*);
   TlTask* pTask;
   void (*ReleaseTask)(TlSmallEffect*);
+  TlTaskChain* pTaskChain;  // earlier tasks of the small effect, ended with it
 };
 
 struct TlEffect {

@@ -12,6 +12,7 @@
 #include "kaldo/kd_math.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_effect_graphic.h"
+#include "tl/tl_effect_task.h"
 #include "tl/tl_momentum.h"
 #include "tl/tl_texture_table.h"
 #include "veldra/vd_env.h"
@@ -138,6 +139,7 @@ int TlEffectSystem::_putSmallEffect(TlSge* sge, s32 siid) {
   s.ReleaseExtra = nullptr;
   s.pTask = nullptr;
   s.ReleaseTask = nullptr;
+  s.pTaskChain = nullptr;
   s.pVdObj = new VdObject3D(source->GetModel(), source->GetMotion(0), source->GetModelTexture());
   s.ARGB.SetARGB(0.0f, 1.0f, 1.0f, 1.0f);
   if (s.SEI.LifeTime >= 0) s.SEI.LifeTime = Spread(s.SEI.LifeTime, s.SEI.LifeTimeTolerance, s.SEI.LifeTolerVector);
@@ -367,7 +369,7 @@ TlSge* TlEffectSystem::_eraseOneEffect(TlSge* sge) {
 TlSse* TlEffectSystem::_eraseOneSmallEffect(TlSge* sge, TlSse* sse) {
   TlSmallEffect& s = sse->SmallEffect;
   if (s.ReleaseExtra) s.ReleaseExtra(&s);
-  if (s.ReleaseTask) s.ReleaseTask(&s);
+  TlET_ReleaseTasks(&s);
   if (s.pMM) _free(s.pMM);
   delete s.pVdObj;
   s.pVdObj = nullptr;

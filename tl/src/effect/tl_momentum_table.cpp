@@ -1,6 +1,7 @@
 // The built-in momentum table in its order: each id with the function registered under it. A row
 // whose function is not built yet holds null and is not registered.
 #include "tl/tl_momentum.h"
+#include "tl/tl_effect_task.h"
 #include "tl/tl_momentum_functions.h"
 
 const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
@@ -59,11 +60,11 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_RotateF, 57},
     {TlMF_RotateAddF, 58},
     {TlMF_RotateGTF, 59},
-    {nullptr, 500},  // TlMF_CreateBlur3
-    {nullptr, 501},  // Tl_CreateSparkLine
-    {nullptr, 502},  // TlMF_CreateParticle
-    {nullptr, 503},  // TlMF_CreateParticleVertex
-    {nullptr, 504},  // TlMF_CreateParticleVertexBlur
+    {TlMF_CreateBlur3, 500},
+    {Tl_CreateSparkLine, 501},
+    {TlMF_CreateParticle, 502},
+    {TlMF_CreateParticleVertex, 503},
+    {TlMF_CreateParticleVertexBlur, 504},
     {TlMF_TextureUVScroll, 506},
     {TlMF_ScaleRandomEquality, 507},
     {TlMF_ScaleRandomConstant, 508},
