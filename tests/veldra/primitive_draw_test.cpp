@@ -12,6 +12,7 @@
 #include "quova/qvChunk.h"
 #include "quova/qv_graphics_ex.h"
 #include "support/gif_recorder.h"
+#include "support/veldra/frame_runner.h"
 
 namespace {
 
@@ -146,6 +147,31 @@ TEST_F(PrimitiveDraw, ParticleNearerThanTheNearPlaneIsNotDrawn) {
   ASSERT_EQ(VdParticle3DDraw(p, 2, 0), 1);
   DrawFrame(kBackground);
   const Coverage c = Cover({{515, 525, 107, 117}});
+  EXPECT_EQ(c.outside_drawn, 0u);
+  EXPECT_EQ(c.inside_background, 0u);
+}
+
+TEST_F(PrimitiveDraw, PointParticlesDrawSquaresOfTheEnvironmentsSizeAndColour) {
+  // The graphics library's particle builder projects through the screen the environment sets, on
+  // the 640 x 448 interlaced display drawn by frames that the game's device set-up gives it.
+  veldratest::Screen2D display;
+  const s32 mode = _qv_display_mode_;
+  _qv_display_mode_ = mode | 4;
+  VdScreen screen;
+  screen._vd_distance = 500;
+  env().SetScreen(&screen);
+  const VdColor green = {255, 0, 255, 0};
+  env().SetPrimitiveColor(green);
+  env().SetPrimitiveSize(4.0f);
+  // Half size 4 is 4 pixels across and 2 GS lines (4 screen lines) down whatever the depth:
+  // around pixel (120, 112) at z = -100 and (520, 112) at z = -200 (x 80 is 200 pixels right).
+  const KdPoint p[2] = {{-40, 0, -100, 1}, {80, 0, -200, 1}};
+  EXPECT_EQ(VdParticle3DDraw(p, 2, 0), 1);
+  DrawFrame(kBackground);
+  EXPECT_EQ(Pixel(120, 112), 0x00FF00u);
+  EXPECT_EQ(Pixel(520, 112), 0x00FF00u);
+  _qv_display_mode_ = mode;
+  const Coverage c = Cover({{116, 124, 110, 114}, {516, 524, 110, 114}});
   EXPECT_EQ(c.outside_drawn, 0u);
   EXPECT_EQ(c.inside_background, 0u);
 }
