@@ -20,8 +20,12 @@
 #include "game/stage/stage_info.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/collision_builder.h"
+#include "support/formats/effect_sequence_builder.h"
+#include "support/formats/gvmd_builder.h"
+#include "support/formats/model_package_builder.h"
 #include "support/formats/media_builder.h"
 #include "support/game/stage_run.h"
+#include "tl/tl_effect_tasks.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_camera.h"
 
@@ -182,6 +186,34 @@ TEST_F(StageCntlTest, EndMessagesGiveTheirTracesAndCovers) {
     EXPECT_EQ(trace, k.trace) << k.msg;
     EXPECT_EQ(GetStageCntlRoot(), nullptr);
   }
+}
+
+TEST_F(StageCntlTest, EffectTasksUnderTheControlEndWithItsEffects) {
+  StageCntl* c = Playing(STAGE_MODE_DEBUG, kQuiet);
+  ASSERT_NE(c, nullptr);
+  // Effect 11: one small effect whose particle row makes a task under the effect root, the control.
+  fixture::EffectSequence s;
+  s.id = 11u;
+  s.records = {{.local_id = 1, .info = {.birth_interval = 1}, .rows = {{.id = 502, .params = std::vector<u32>(30, 0)}}}};
+  s.lists = {fixture::SequenceList::Effect({.tle_id = 7, .sse_no = 1})};
+  fixture::GraphicSource g;
+  g.id = 7;
+  g.models = std::vector<fixture::ByteVec>{fixture::BuildVmdl(fixture::UnlitTriangleModel())};
+  const fixture::EeImage data(fixture::BuildEffectData({fixture::BuildEffectSequence(s)},
+                                                       std::vector<fixture::ByteVec>{fixture::BuildGraphicSource(g)}));
+  ASSERT_EQ(LoadEffectData(reinterpret_cast<KdChunk*>(data.Data()), 0xFFFFFFFFu, 0), 1);
+  ASSERT_NE(RequestEffect(11, 0, nullptr, nullptr), 0u);
+  run_->Frame();
+  run_->Frame();
+  int particles = 0;
+  for (TlTask* t = c->GetChild(); t; t = t->GetNext()) particles += dynamic_cast<Tl_Particle*>(t) != nullptr;
+  ASSERT_GE(particles, 1);
+  // The control ends with the effect still playing: its tasks go once, with their effects.
+  SendMessageToStageCntl(STAGE_MSG_END_COVER, nullptr);
+  const std::vector<PhaseRun> trace = Trace(c, kGone);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().first, kGone);
+  EXPECT_EQ(GetStageCntlRoot(), nullptr);
 }
 
 TEST_F(StageCntlTest, EventModeShowsTheStageAtOnceAndDropsTheStreamsWithoutWaiting) {
