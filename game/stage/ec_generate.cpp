@@ -76,6 +76,8 @@ EcGenerate::~EcGenerate() {
   for (JunkChain* node = _files.GetFirst(); node; node = node->GetNext()) {
     EnesetFileInfo* f = Record(node);
     if (!f) continue;
+    // A package still loading (the area left early) would be written into the freed record.
+    if (AbortFileLoadRequest(&f->image)) f->image = nullptr;
     delete f->model;
     f->model = nullptr;
     if (f->image) FreeHeap(&f->image);

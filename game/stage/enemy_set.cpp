@@ -167,6 +167,8 @@ EnemySet::EnemySet(TlTask* parent, void* image, s16 stage, s16 area, s16 local, 
 }
 
 EnemySet::~EnemySet() {
+  // A load still running would write into this task after it is gone; its block goes with it.
+  if (AbortFileLoadRequest(&_image)) _image = nullptr;
   if (_image) FreeHeap(&_image);
   ResetEcGenToSys();
 }
