@@ -110,7 +110,6 @@ class EcGenerate : public TlTask {
   s16 _requests = 0;
   s16 _estimate = 0;
   EcGenSlot _slots[ECGEN_SLOT_NUM];
-  s16 _slotCount = ECGEN_SLOT_NUM;
   u8 _spawnSets = 0;
   u8 _otherSets = 0;
   u16 _pending = 0;
