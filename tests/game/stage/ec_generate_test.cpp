@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../objects/enemy_fixture.h"
@@ -16,6 +17,7 @@
 #include "game/stage/stage_action.h"
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_info.h"
+#include "kaldo/kd_error.h"
 #include "support/formats/enemy_set_builder.h"
 
 namespace {
@@ -322,8 +324,14 @@ TEST_F(Generator, DamagedSetFileIsTreatedAsMissing) {
   EnemySetFile f;
   f.area_enemies = {10000};
   f.sets = {Set(1, ENESET_KIND_SPAWN, 1, {0})};
+  static std::string printed;
+  printed.clear();
+  _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
+  _kdErrorSetUserOutput([](const char* text) { printed += text; });
   EcGenerate* g = Start(f, true);
+  _kdErrorSystemInit();
   ASSERT_NE(g, nullptr);
+  EXPECT_NE(printed.find("the enemy set file was refused"), std::string::npos) << printed;
   EXPECT_EQ(g->GetSetCount(), 0);
   At(5, 5);
   Frames(3);
