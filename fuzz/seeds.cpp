@@ -24,6 +24,7 @@
 #include "support/formats/event_script_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/enemy_package_builder.h"
+#include "support/formats/enemy_set_builder.h"
 #include "support/formats/player_package_builder.h"
 #include "support/formats/texture_builder.h"
 #include "support/formats/texture_container_builder.h"
@@ -563,6 +564,19 @@ void EnemyPackages() {
   Write("enemy", "no_motion_end", bad);
 }
 
+// Enemy set files: an area without sets, spawn and withdraw sets with a switch placement.
+void EnemySets() {
+  Write("enemy_set", "empty", fixture::BuildEnemySetFile({}));
+  fixture::EnemySetFile f;
+  f.area_enemies = {10000, 20412};
+  fixture::EnemySetRecord spawn{.id = 3, .max_active = 2, .extent = {10, 10, 10}};
+  spawn.enemies = {fixture::EnemyPlacement{.enemy = 0}, fixture::EnemyPlacement{.enemy = 1, .delay = 30, .spread = 2}};
+  fixture::EnemySetRecord withdraw{.id = 9, .kind = 1, .extent = {-5, 4, 5}};
+  withdraw.enemies = {fixture::EnemyPlacement{.enemy = 3, .delay = -1}};
+  f.sets = {spawn, withdraw};
+  Write("enemy_set", "two_sets", fixture::BuildEnemySetFile(f));
+}
+
 // Stage definition packages: stage data with all death heights, without any, cut short.
 void StageDefinitions() {
   fixture::StageDataSpec data;
@@ -651,6 +665,7 @@ int main(int argc, char** argv) {
     StageAreas();
     PlayerPackages();
     EnemyPackages();
+    EnemySets();
     StageDefinitions();
     EventScripts();
     SaveData();

@@ -221,6 +221,8 @@ int DeleteCasheFile(const char*, const char* name) { return Files() ? Files()->D
 
 int AbortCasheFile(const char*, const char* name) { return Files() ? Files()->AbortFileRequest(kRootDir, name) : 0; }
 
+int AbortFileLoadRequest(void** out) { return Files() ? Files()->AbortRequestTo(out) : 0; }
+
 void CleanCasheFileInfo() {
   if (Files()) Files()->CleanInfo();
 }

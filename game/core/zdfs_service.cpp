@@ -496,16 +496,31 @@ int ZdfsFileServiceCntl::AbortFileRequest(const char* dir, const char* name) {
   for (JunkChain* node = _list->GetFirst(); node; node = node->GetNext()) {
     ZdfsFileService* r = Record(node);
     if (!r || r->finished || r->keep != 1 || !Same(r->dir, d) || !Same(r->name, n)) continue;
-    if (r->handle) {
-      zdFsClose(r->handle);
-      r->handle = nullptr;
-    }
-    if (r->buffer) FreeHeap(&r->buffer);
-    r->buffer = nullptr;
-    r->aborted = 1;
+    _Abort(r);
     aborted = 1;
   }
   return aborted;
+}
+
+int ZdfsFileServiceCntl::AbortRequestTo(void** out) {
+  int aborted = 0;
+  for (JunkChain* node = _list->GetFirst(); out && node; node = node->GetNext()) {
+    ZdfsFileService* r = Record(node);
+    if (!r || r->finished || r->aborted || r->out != out) continue;
+    _Abort(r);
+    aborted = 1;
+  }
+  return aborted;
+}
+
+void ZdfsFileServiceCntl::_Abort(ZdfsFileService* r) {
+  if (r->handle) {
+    zdFsClose(r->handle);
+    r->handle = nullptr;
+  }
+  if (r->buffer) FreeHeap(&r->buffer);
+  r->buffer = nullptr;
+  r->aborted = 1;
 }
 
 void ZdfsFileServiceCntl::CleanInfo() {

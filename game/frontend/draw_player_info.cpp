@@ -31,10 +31,6 @@ VdTexture* MakeTexture(void* image) {
   return t;
 }
 
-// Live enemies of the running stage: the registry's live count stands in until the enemy
-// generator answers it.
-int LiveEnemyNum(CStageChara* stage) { return stage ? stage->GetEnemyCountLive() : 0; }
-
 }  // namespace
 
 DrawPlayerInfo::DrawPlayerInfo(TlTask* parent, int hitPoints, int slashPoints)
@@ -110,7 +106,7 @@ void DrawPlayerInfo::CheckAshvelCoin() {
 void DrawPlayerInfo::SetLiveTateNum() {
   CStageChara* stage = GetStageCharaBase();
   const s16 killed = static_cast<s16>(stage ? stage->GetEnemyKilledCount() : 0);
-  const s16 live = static_cast<s16>(LiveEnemyNum(stage));
+  const s16 live = static_cast<s16>(GetLiveEnemyNum());
   if (killed == _killed && live == _live) return;
   const int liveChanged = live != _live;
   _killed = killed;

@@ -14,6 +14,7 @@
 #include "game/sequence/demo_camera.h"
 #include "game/sequence/score.h"
 #include "game/sequence/seq_sheet.h"
+#include "game/stage/enemy_set.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_info.h"
 #include "game/stage/stage_seams.h"
@@ -726,7 +727,12 @@ void StageMain::_ManualCamera() {
 
 void StageMain::_EnemyStandBy() {
   if (_info->CheckStatus(STAGE_INFO_NO_PLAYER | STAGE_INFO_NO_ENEMY)) return;
-  // The enemy set of the stage control's numbers is created here once enemy sets exist.
+  StageCntl* c = GetStageCntl();
+  if (!c) return;
+  u16 stage = 0, area = 0, local = 0;
+  c->GetCrntStageNo(&stage, &area, &local);
+  // The third number follows the difficulty as the stage control's does.
+  new EnemySet(c, nullptr, static_cast<s16>(stage), static_cast<s16>(area), _LocalForLevel(_info->GetLocalNo()), -1);
 }
 
 void StageMain::_ExitCheck() {

@@ -223,6 +223,27 @@ TEST_F(FileServiceTest, AbortedRequestsAreDroppedWithTheirFiles) {
   FreeHeap(&q);
 }
 
+TEST_F(FileServiceTest, RequestsAbortedByTheirVariableWriteNothingMoreIntoIt) {
+  void* p = nullptr;
+  void* q = nullptr;
+  const s32 id = FileLoadRequest("/data", "five.bin", &p);
+  const s32 queued = FileLoadRequest("/data", "one.bin", &q);
+  Frame();
+  Frame();  // five.bin is open and its block set in p
+  EXPECT_EQ(AbortFileLoadRequest(&p), 1);
+  EXPECT_EQ(AbortFileLoadRequest(&q), 1);
+  EXPECT_EQ(AbortFileLoadRequest(&q), 0);
+  // The owners are gone: their variables now hold other data.
+  int other = 0;
+  p = q = &other;
+  for (int i = 0; i < 20 && RemainFileLoadCheck() != 0; ++i) Frame();
+  EXPECT_EQ(RemainFileLoadCheck(), 0);
+  EXPECT_EQ(p, &other);
+  EXPECT_EQ(q, &other);
+  EXPECT_EQ(CheckFileLoadEnd(static_cast<u32>(id)), 1);
+  EXPECT_EQ(CheckFileLoadEnd(static_cast<u32>(queued)), 1);
+}
+
 struct Failure {
   const char* what;
   const char* name;

@@ -63,6 +63,7 @@ fixture::StageVolume Volume() {
     v.areas.push_back(a);
   }
   v.stage_data = fixture::StageDataSpec{.death_heights = std::vector<f32>(16, -100.0f)};
+  v.enemy_sets = true;
   return v;
 }
 

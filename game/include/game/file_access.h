@@ -31,6 +31,9 @@ int AddFileInfo(const char* dir, const char* name, void** out, u32 size);
 int DeleteCasheFile(const char* dir, const char* name);
 // Aborts the pending kept requests of the file; 1 when one was aborted.
 int AbortCasheFile(const char* dir, const char* name);
+// Aborts the unfinished requests loading into `out`, so nothing is written there once its owner
+// is gone; 1 when one was aborted.
+int AbortFileLoadRequest(void** out);
 void CleanCasheFileInfo();
 // Queues a background decode of an archive entry into a new block: its id, -1 on failure.
 u32 EntryBGDecode(CompFile* f, u32 entry, void** out);

@@ -256,6 +256,19 @@ void ApplyPlayerConfig();
 void SavePlayerConfig();
 void ClearPlayerConfig();
 
+// The stage's enemy generator. Without a GameSystem or a registered generator: 0 for the live
+// count and the status, -1 for the set operations.
+class EcGenerate;
+void SetEcGenToSys(EcGenerate* generator);
+void ResetEcGenToSys();
+// Live enemies of the generator's slots.
+int GetLiveEnemyNum();
+// EcGenerate::CheckEnemyStatus.
+u32 CheckEnemyGenrateStatus(int number, u32 bits);
+s32 GetActiveEnemyAtEneset(s16 id);
+s32 RequestEnesetCheckIn(s16 id, s16 max);
+s32 RequestEnesetCheckInWithdraw(s16 id);
+
 // The event-script controller. Without a GameSystem: 0.
 class EventActionCtrl;
 // Registers the controller (null registers none); 1.

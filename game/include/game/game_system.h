@@ -344,6 +344,9 @@ class GameSystem {
     return 1;
   }
   StageCntl* GetStageCntl() const { return _stage_cntl; }
+  // The area's enemy generator, registered by its loader.
+  EcGenerate* GetEcGenerate() const { return _ec_generate; }
+  void SetEcGenerate(EcGenerate* generator) { _ec_generate = generator; }
   // The player configuration block carried between stages (null before the local services
   // start) and whether it holds a saved configuration.
   void* GetPlayerConfigBlock() const { return _player_config; }

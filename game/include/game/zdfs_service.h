@@ -81,6 +81,8 @@ class ZdfsFileServiceCntl {
   ZdfsFileService* SearchKeepFile(const char* dir, const char* name) const;
   int DeleteKeepFile(const char* dir, const char* name);
   int AbortFileRequest(const char* dir, const char* name);
+  // Aborts the unfinished requests that would write into `out` (its owner is going away).
+  int AbortRequestTo(void** out);
   void CleanInfo();
   int ChangeDir(const char* path);
   int ZdfsReadFromFile(const char* path, void** out);
@@ -101,6 +103,7 @@ class ZdfsFileServiceCntl {
   u32 _TakeID();
   // Removes a record, freeing its name copies.
   void _Remove(JunkChain* node);
+  void _Abort(ZdfsFileService* r);
   // Ends a request by the failure rule: file closed, block freed, reported, record removed.
   void _FailRequest(ZdfsFileService* r, JunkChain* node);
   // Closes the file and frees the request's block (clearing the caller's variable).

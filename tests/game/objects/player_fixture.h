@@ -25,13 +25,17 @@ namespace playertest {
 class PlayerStage : public testing::Test {
  protected:
   void SetUp() override {
-    run_ = std::make_unique<gametest::StageRun>(gametest::StageDisc({fixture::StageAreaSpec{}}));
+    bootfix::BootDisc disc = gametest::StageDisc({fixture::StageAreaSpec{}});
+    AddFiles(&disc);
+    run_ = std::make_unique<gametest::StageRun>(disc);
     ASSERT_TRUE(run_->started());
     StageCntl* c = run_->Create(1, 2, 0, STAGE_MODE_DEBUG, 0xC0000000u);
     ASSERT_TRUE(run_->RunUntilPlay(c));
     ASSERT_NE(GetStageCharaBase(), nullptr);
     Pad(0, 0);
   }
+  // Further files at the volume's root, for a test that loads its own.
+  virtual void AddFiles(bootfix::BootDisc*) {}
   void TearDown() override {
     for (auto& [link, data] : meshes_) scolDelete(&link, &data);
     meshes_.clear();

@@ -51,6 +51,7 @@ fixture::StageAreaSpec Area(u8 stage, u8 area) {
 fixture::StageVolume Volume() {
   fixture::StageVolume v;
   v.areas = {Area(1, 2), Area(1, 4), Area(9, 5), Area(9, 23), Area(0, 0)};
+  v.enemy_sets = true;
   fixture::StageDataSpec data;
   data.gravity = -0.25f;
   data.death_heights.assign(SCORE_STAGE_NUM, -100.0f);
@@ -511,6 +512,7 @@ bootfix::BootDisc PlayerDisc(bool shadows) {
   fixture::StageVolume v;
   v.areas = {PlayerArea(), Area(0, 0)};
   v.stage_def = false;
+  v.enemy_sets = true;
   bootfix::BootDisc disc = gametest::StageDisc(v);
   disc.volume_files.emplace_back("STAGEDEF.TLD", StageDef(shadows));
   disc.volume_files.emplace_back("player00.tld", fixture::BuildPlayerPackage(fixture::PlayerPackage{}));

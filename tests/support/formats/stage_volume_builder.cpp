@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/formats/archive_builder.h"
+#include "support/formats/enemy_set_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/sound_builder.h"
 #include "support/formats/texture_container_builder.h"
@@ -130,6 +131,17 @@ std::vector<isofix::IsoFile> StageVolumeFiles(const StageVolume& v) {
     }
   }
   if (v.player) files.push_back({"player00.tld", BuildPlayerPackage(*v.player)});
+  if (!v.enemy_sets) return files;
+  EnemySetFile waiting;
+  waiting.area_enemies = {10000};
+  waiting.sets = {EnemySetRecord{.corner = {10000, 10000, 10000}, .enemies = {EnemyPlacement{}}}};
+  for (const StageAreaSpec& a : v.areas) {
+    const std::string name = EnemySetFileName(a.stage, a.area, a.local);
+    bool have = false;
+    for (const isofix::IsoFile& g : files) have = have || g.path == name;
+    if (!have) files.push_back({name, BuildEnemySetFile(waiting)});
+  }
+  files.push_back({"ec100.tld", EmptyModelPackage()});
   return files;
 }
 
