@@ -1,8 +1,8 @@
 // Built-in layouts of the rating screen and the atlas their parts cut from.
 //
 // Atlas: texture 0 of "sec00000.tlx" (stage-clear form) and of "sec99999.tlx" (total form) is a
-// 256 x 256 image of 16 x 16 cells of 16 x 16 texels; cell i has its top-left texel at
-// ((i % 16) * 16, (i / 16) * 16) and every part is one whole cell (the map gives the drawn size):
+// 64 x 64 image of 16 x 16 cells of 4 x 4 texels; cell i has its top-left texel at
+// ((i % 16) * 4, (i / 16) * 4) and every part is one whole cell (the map gives the drawn size):
 //   0-9 digits 0-9, 10 colon, 11 dot, 12 percent, 13 slash;
 //   16 kill, 17 tate, 18 boss, 19 no damage, 20 scroll, 21 points, 22 time, 23 secret, 24 rank labels;
 //   32-48 stage numbers 0-16, 49 the "stage" label;
@@ -11,17 +11,17 @@
 //   96 next, 97 quit, 98 retry, 99 game over, 100 yes, 101 no, 102 menu cursor;
 //   112 total title, 113 title back, 114 stage list, 115 total rule, 116 small item icon,
 //   117 total, 118 total points, 119 total items, 120 total time, 121 rank labels.
-// Texture 0 of a stage package "s_s000NN.tlx" is the stage picture: one part, its whole 16 x 16
+// Texture 0 of a stage package "s_s000NN.tlx" is the stage picture: one part, its whole 8 x 8
 // image.
 #pragma once
 #include "game/frontend/draw2d.h"
 
 namespace estimate_layout {
 
-inline constexpr int kAtlasSize = 256;
-inline constexpr int kCellSize = 16;
+inline constexpr int kAtlasSize = 64;
+inline constexpr int kCellSize = 4;
 inline constexpr int kAtlasCells = (kAtlasSize / kCellSize) * (kAtlasSize / kCellSize);
-inline constexpr int kStagePictureSize = 16;
+inline constexpr int kStagePictureSize = 8;
 
 enum Cell : s16 {
   CELL_COLON = 10, CELL_DOT = 11, CELL_PERCENT = 12, CELL_SLASH = 13,
