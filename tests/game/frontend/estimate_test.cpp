@@ -13,6 +13,7 @@
 #include "game/frontend/estimate_layout.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
+#include "game/heap_cntl.h"
 #include "game/sequence/score.h"
 #include "game/sound_cont.h"
 #include "kaldo/kd_error.h"
@@ -282,6 +283,24 @@ TEST_F(Rating, MissingCommonPackageEndsTheScreenWithNoBit) {
   ASSERT_TRUE(UntilGone());
   EXPECT_EQ(CheckGameStatus(kBits), 0u);
   EXPECT_NE(Errors().find("sec00000.tlx"), std::string::npos);
+}
+
+TEST_F(Rating, TotalPartWithoutRowBuffersEndsAtOnceShowingNothing) {
+  Start();
+  Create(255, 1);
+  std::vector<void*> taken;
+  for (u32 size : {0x10000u, 0x1000u, 0x100u}) {
+    void* p = nullptr;
+    while (GetHeap(&p, size, 0) == HEAP_RESULT_DONE) taken.push_back(p);
+  }
+  auto* part = new CEstimateComplete(screen_, screen_);
+  EXPECT_TRUE(part->Failed());
+  EXPECT_EQ(part->GetRowPointMap(0), nullptr);
+  for (void*& p : taken) FreeHeap(&p);
+  Frame();
+  bool alive = false;
+  for (TlTask* t = screen_->GetChild(); t; t = t->GetNext()) alive |= t == part;
+  EXPECT_FALSE(alive);
 }
 
 }  // namespace
