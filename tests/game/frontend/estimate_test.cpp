@@ -17,9 +17,13 @@
 #include "game/sequence/score.h"
 #include "game/sound_cont.h"
 #include "kaldo/kd_error.h"
+#include "support/formats/effect_sequence_builder.h"
+#include "support/formats/model_package_builder.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
 #include "support/game/stage_run.h"
+#include "tl/effect_fixture.h"
+#include "tl/tl_effect_system.h"
 
 namespace {
 
@@ -28,11 +32,14 @@ enum : s8 { PHASE_MENU = 5, PHASE_QUESTION = 7, PHASE_TOTAL_WAIT = 8 };
 
 class Rating : public testing::Test {
  protected:
-  void Start(const std::vector<std::string>& omit = {}) {
+  // The packages on the disc but those omitted; with `effect` the common one carries the top-rank
+  // effect (id 100: one sequence drawing one source).
+  void Start(const std::vector<std::string>& omit = {}, bool effect = false) {
     bootfix::BootDisc disc;
     for (auto& f : ratingfix::RatingFiles()) {
       if (std::find(omit.begin(), omit.end(), f.first) == omit.end()) disc.volume_files.push_back(f);
     }
+    if (effect) disc.volume_files[0].second = ratingfix::AtlasPackage({TopRankEffect()});
     disc.volume_files.push_back(
         {"se_stat_sys.tlt",
          fixture::TltFile({fixture::ByteVec(64, 1), fixture::ByteVec(256, 2), {}}, fixture::TltInfoBytes(1, 40), 64)});
@@ -50,6 +57,17 @@ class Rating : public testing::Test {
     pad_.reset();
     run_.reset();
     _kdErrorSystemInit();
+  }
+  static fixture::ByteVec TopRankEffect() {
+    fixture::EffectSequence seq;
+    seq.id = 100u;
+    seq.records = {{.local_id = 1, .info = {.birth_interval = 1}}};
+    seq.lists.push_back(fixture::SequenceList::Effect({.tle_id = 7, .sse_no = 1}));
+    fixture::GraphicSource g;
+    g.id = 7;
+    g.models = {tltest::Model()};
+    return fixture::BuildEffectData({fixture::BuildEffectSequence(seq)},
+                                    std::vector<fixture::ByteVec>{fixture::BuildGraphicSource(g)});
   }
   static std::string& Errors() {
     static std::string text;
@@ -162,6 +180,22 @@ TEST_F(Rating, RankAdornmentAt210Frames) {
     }
     TearDown();
   }
+}
+
+TEST_F(Rating, TopRankPlaysItsEffectUntilThePartEnds) {
+  Start({}, true);
+  _ScoreBook[0].rank = 3;
+  Create(1);
+  ASSERT_GT(UntilPart(), 0);
+  CEstimateStageClear* part = screen_->GetStageClear();
+  EXPECT_EQ(FramesUntil([part] { return part->IsPulsing(); }), 209);
+  EXPECT_TRUE(part->HasEffect());
+  ASSERT_NE(GetGameEffectSys(), nullptr);
+  EXPECT_NE(GetGameEffectSys()->_tles_pSgeTop, nullptr);
+  ASSERT_TRUE(UntilMenu());
+  Press(iop::kPadCircle);
+  ASSERT_TRUE(UntilGone());
+  EXPECT_EQ(GetGameEffectSys(), nullptr);  // the screen's own effect system went with it
 }
 
 TEST_F(Rating, SecretItemsGiveIconsAndTheLabelOnlyWhenTheStageHasThem) {
