@@ -16,13 +16,6 @@ enum : s8 {
   kReactDashSlash = 0,
   kReactDashShot = 1,
   kReactDashGuardBreak = 2,
-  kReactAttackSlash = 6,
-  kReactAttackShot = 7,
-  kReactAttackGuardBreak = 8,
-  kReactAttackDash = 9,
-  kReactAttackDashEnd = 10,
-  kReactAttackJump = 11,
-  kReactAttackLanding = 12,
   kReactLost = 13,
 };
 // Class words.
@@ -44,13 +37,6 @@ constexpr EnemyReaction kReactions[] = {
     {&CPlayer::GetJustSlash, kReactDashSlash, ENEMY_STEP_DASH, kRange1},
     {&CPlayer::GetJustGuardBreak, kReactDashGuardBreak, ENEMY_STEP_DASH, kRange1},
     {&CPlayer::GetJustShot, kReactDashShot, ENEMY_STEP_DASH, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustSlash, kReactAttackSlash, ENEMY_STEP_ATTACK00, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustShot, kReactAttackShot, ENEMY_STEP_ATTACK00, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustGuardBreak, kReactAttackGuardBreak, ENEMY_STEP_ATTACK00, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustDash, kReactAttackDash, ENEMY_STEP_ATTACK00, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustJump, kReactAttackJump, ENEMY_STEP_ATTACK00, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustLanding, kReactAttackLanding, ENEMY_STEP_ATTACK00, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustDashEnd, kReactAttackDashEnd, ENEMY_STEP_ATTACK00, ENEMY_RANGES_ANY},
 };
 
 // Motions and character effects of the attack states.
@@ -86,7 +72,7 @@ void CEnemyFlyBase::Main() {
 }
 
 void CEnemyFlyBase::MainControlReactionPlayer() {
-  EnemyReactToPlayer(this, kReactions, static_cast<int>(std::size(kReactions)));
+  EnemyReactToPlayer(this, kReactions, static_cast<int>(std::size(kReactions)), ENEMY_RANGES_ANY);
 }
 
 void CEnemyFlyBase::MainControlFloat() {

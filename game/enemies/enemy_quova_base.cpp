@@ -20,13 +20,6 @@ enum : s8 {
   kReactGuardSlash = 3,
   kReactGuardShot = 4,
   kReactGuardGuardBreak = 5,
-  kReactAttackSlash = 6,
-  kReactAttackShot = 7,
-  kReactAttackGuardBreak = 8,
-  kReactAttackDash = 9,
-  kReactAttackDashEnd = 10,
-  kReactAttackJump = 11,
-  kReactAttackLanding = 12,
   kReactCounter = 14,
 };
 // Class words.
@@ -40,13 +33,6 @@ constexpr EnemyReaction kReactions[] = {
     {&CPlayer::GetJustGuardBreak, kReactAvoidGuardBreak, ENEMY_STEP_AVOID, kRange12},
     {&CPlayer::GetJustSlash, kReactGuardSlash, ENEMY_STEP_DEFEND, kRange12},
     {&CPlayer::GetJustGuardBreak, kReactGuardGuardBreak, ENEMY_STEP_DEFEND, kRange12},
-    {&CPlayer::GetJustSlash, kReactAttackSlash, ENEMY_STEP_ATTACK00, kRange12},
-    {&CPlayer::GetJustShot, kReactAttackShot, ENEMY_STEP_ATTACK00, kRange12},
-    {&CPlayer::GetJustGuardBreak, kReactAttackGuardBreak, ENEMY_STEP_ATTACK00, kRange12},
-    {&CPlayer::GetJustDash, kReactAttackDash, ENEMY_STEP_ATTACK00, kRange12},
-    {&CPlayer::GetJustJump, kReactAttackJump, ENEMY_STEP_ATTACK00, kRange12},
-    {&CPlayer::GetJustLanding, kReactAttackLanding, ENEMY_STEP_ATTACK00, kRange12},
-    {&CPlayer::GetJustDashEnd, kReactAttackDashEnd, ENEMY_STEP_ATTACK00, kRange12},
 };
 
 // The splash: through ground of material 8, in the moving, dodging, guarding and attacking steps.
@@ -90,7 +76,7 @@ u8* CEnemyQuovaBase::GetReactData() { return EnemyRecordSection(this, ENEMY_REAC
 u8* CEnemyQuovaBase::GetPeculiarityData() { return EnemyRecordSection(this, ENEMY_PECULIARITY_OFFSET); }
 
 void CEnemyQuovaBase::MainControlReactionPlayer() {
-  EnemyReactToPlayer(this, kReactions, static_cast<int>(std::size(kReactions)));
+  EnemyReactToPlayer(this, kReactions, static_cast<int>(std::size(kReactions)), kRange12);
 }
 
 void CEnemyQuovaBase::Main() {

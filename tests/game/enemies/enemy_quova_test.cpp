@@ -4,6 +4,9 @@
 // here to find where its draws give each outcome.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "../objects/enemy_fixture.h"
 #include "ee/rand.h"
 #include "game/enemies/enemy_quova_base.h"
@@ -26,27 +29,35 @@ class ConsoleRand {
 // Rd2(p) draws Rd(1, 100) = 1 + draw mod 100 and answers whether that is at most p.
 int Percent(s32 draw) { return 1 + draw % 100; }
 
-enum class Draws { kBackJump, kForwardJump, kNoJump };
-
-// How many draws to spend after power-on so that the next ones give the outcome.
-int SkipFor(Draws want) {
+// How many draws to spend after power-on so that the next ones satisfy `fits` (given the draws
+// from there on); -1 when none of the first 20000 do.
+int SkipUntil(const std::function<bool(const s32* next)>& fits) {
   ConsoleRand r;
-  std::vector<int> d;
-  for (int i = 0; i < 20000; ++i) d.push_back(Percent(r.Next()));
-  for (size_t k = 0; k + 1 < d.size(); ++k) {
-    switch (want) {
-      case Draws::kBackJump:
-        if (d[k] <= 50) return static_cast<int>(k);
-        break;
-      case Draws::kForwardJump:
-        if (d[k] > 50 && d[k + 1] == 1) return static_cast<int>(k);
-        break;
-      case Draws::kNoJump:
-        if (d[k] > 50 && d[k + 1] > 1) return static_cast<int>(k);
-        break;
-    }
+  std::vector<s32> d;
+  for (int i = 0; i < 20002; ++i) d.push_back(r.Next());
+  for (size_t k = 0; k + 2 < d.size(); ++k) {
+    if (fits(&d[k])) return static_cast<int>(k);
   }
   return -1;
+}
+
+enum class Draws { kBackJump, kForwardJump, kNoJump };
+
+int SkipFor(Draws want) {
+  return SkipUntil([want](const s32* d) {
+    switch (want) {
+      case Draws::kBackJump: return Percent(d[0]) <= 50;
+      case Draws::kForwardJump: return Percent(d[0]) > 50 && Percent(d[1]) == 1;
+      case Draws::kNoJump: return Percent(d[0]) > 50 && Percent(d[1]) > 1;
+    }
+    return false;
+  });
+}
+
+// The generator after power-on and `skip` draws.
+void SpendDraws(int skip) {
+  ee::ResetRand();
+  for (int i = 0; i < skip; ++i) ee::Rand();
 }
 
 class TestQuova : public CEnemyQuovaBase {
@@ -55,6 +66,13 @@ class TestQuova : public CEnemyQuovaBase {
     SetAnimation(new CEnemyAnimationQuovaBase(this, GetMotionTable()));
   }
   // The enemy standing at `at` in the step, moving by velocity and root motion this frame.
+  CEnemyAnimationQuovaBase* Animation() const { return static_cast<CEnemyAnimationQuovaBase*>(GetAnimation()); }
+  // The geometry the reactions look at, as the frame step would leave it.
+  void Seen(EnemyRangeState range, s32 toPlayerYaw, s32 fromPlayerYaw) {
+    _em_range = range;
+    _tb_rotToPlayerDiff.Set(0, toPlayerYaw, 0);
+    _tb_rotFromPlayerDiff.Set(0, fromPlayerYaw, 0);
+  }
   void Pose(const KdPoint& at, EnemyActionStep step, const KdVector& velocity, const KdVector& motion) {
     _ob_position = at;
     _ob_velocity = velocity;
@@ -140,6 +158,98 @@ TEST_F(AgileAtALedge, RunsJumpBackElseForwardElseStopWithoutSliding) {
     for (int i = 0; i < c.used; ++i) model.Next();
     EXPECT_EQ(ee::Rand(), model.Next()) << "draws taken";
     EXPECT_NEAR(e->GetPosition()->z, c.movedZ, 1e-4f);
+  }
+}
+
+// The player's flags of what it has just done, cleared as its frame step clears them.
+struct PlayerFlags : CPlayer {
+  static void Clear(CPlayer* p) { (p->*(&PlayerFlags::MainControlResetStatus))(); }
+};
+
+using R = fixture::EnemyPerformanceRecord;
+constexpr u32 React(int word) { return R::kReaction + 4 * static_cast<u32>(word); }
+
+class AgileReactions : public EnemyStage {
+ protected:
+  void TearDown() override {
+    ee::ResetRand();
+    EnemyStage::TearDown();
+  }
+  TestQuova* Agile(const std::function<void(R&)>& edit) {
+    fixture::EnemyPackage p;
+    for (auto& d : p.difficulty) edit(d[0].performance);
+    TlMultiModelData* data = LoadEnemy(p);
+    EXPECT_EQ(CEnemyBase::CheckPerformanceData(data, 0), 1);
+    const KdPoint at{0, 0, 10, 1};
+    const KdRotation facing{0, 0, 0};
+    return new TestQuova(&at, &facing, data);
+  }
+};
+
+TEST_F(AgileReactions, AShotIsDodgedOrGuardedAnywhereTheRestOnlyInRangesOneAndTwo) {
+  CPlayer* player = Make();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, s32>> chances;
+    void (CPlayer::*flag)();
+    EnemyRangeState range;
+    s32 toPlayer;
+    EnemyActionStep want;
+  } cases[] = {
+      {"shot dodged in range 3", {{1, 100}}, &CPlayer::SetJustShot, 3, 0, ENEMY_STEP_AVOID},
+      {"a later guard overwrites the dodge", {{1, 100}, {4, 100}}, &CPlayer::SetJustShot, 4, 0, ENEMY_STEP_DEFEND},
+      {"slash guarded in range 2", {{3, 100}}, &CPlayer::SetJustSlash, 2, 0, ENEMY_STEP_DEFEND},
+      {"slash not dodged in range 3", {{0, 100}}, &CPlayer::SetJustSlash, 3, 0, ENEMY_STEP_RUN},
+      {"guard break dodged in range 1", {{2, 100}}, &CPlayer::SetJustGuardBreak, 1, 0, ENEMY_STEP_AVOID},
+      {"landing attacked in range 1", {{12, 100}}, &CPlayer::SetJustLanding, 1, 0, ENEMY_STEP_ATTACK00},
+      {"landing not attacked in range 4", {{12, 100}}, &CPlayer::SetJustLanding, 4, 0, ENEMY_STEP_RUN},
+      {"nothing while the player is behind", {{1, 100}}, &CPlayer::SetJustShot, 1, 30000, ENEMY_STEP_RUN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestQuova* e = Agile([&c](R& r) {
+      for (const auto& [word, chance] : c.chances) r.Int(React(word), chance);
+    });
+    PlayerFlags::Clear(player);
+    (player->*c.flag)();
+    e->SetActionStepCompel(ENEMY_STEP_RUN);
+    e->Seen(c.range, c.toPlayer, 0);
+    e->MainControlReactionPlayer();
+    EXPECT_EQ(e->GetActionStep(), c.want);
+  }
+}
+
+TEST_F(AgileReactions, ADodgePicksItsMotionAndCountersOnlyInRangeOne) {
+  TestQuova* e = Agile([](R& r) { r.Int(React(14), 1); });  // counter with chance 1 in 2
+  CEnemyAnimationQuovaBase* a = e->Animation();
+  // Rd(0, 5) = draw mod 6 picks the motion.
+  const struct {
+    int pick, motion;
+  } motions[] = {{0, 19}, {1, 22}, {2, 20}, {3, 20}, {4, 21}, {5, 21}};
+  for (const auto& m : motions) {
+    SCOPED_TRACE(m.pick);
+    const int skip = SkipUntil([&m](const s32* d) { return d[0] % 6 == m.pick; });
+    ASSERT_GE(skip, 0);
+    SpendDraws(skip);
+    a->AVOID(ANIM_MSG_ENTER, 0);
+    EXPECT_EQ(a->GetMotionId(), m.motion);
+    EXPECT_EQ(e->GetAvoid(), 1);
+  }
+  // Leaving: the counter's draw Rd(0, 1) = 0 is taken only in range 1.
+  const int counter = SkipUntil([](const s32* d) { return d[0] % 2 == 0; });
+  ASSERT_GE(counter, 0);
+  const struct {
+    EnemyRangeState range;
+    EnemyActionStep want;
+  } leaves[] = {{1, ENEMY_STEP_ATTACK00}, {2, ENEMY_STEP_NORMAL}, {0, ENEMY_STEP_NORMAL}};
+  for (const auto& l : leaves) {
+    SCOPED_TRACE(static_cast<int>(l.range));
+    SpendDraws(counter);
+    e->SetActionStepCompel(ENEMY_STEP_AVOID);
+    e->Seen(l.range, 0, 0);
+    a->AVOID(ANIM_MSG_LEAVE, 0);
+    EXPECT_EQ(e->GetActionStep(), l.want);
+    EXPECT_EQ(e->GetAvoid(), 0);
   }
 }
 

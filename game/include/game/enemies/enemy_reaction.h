@@ -32,6 +32,19 @@ struct EnemyReaction {
 };
 inline constexpr u8 ENEMY_RANGES_ANY = 0xFF;
 
-// Walks the table in order when the enemy is in step 0, 3, 5 or 6, has a range state, and it and
-// the stage player are in front of each other; later hits overwrite earlier ones.
-void EnemyReactToPlayer(CEnemyBase* e, const EnemyReaction* table, int count);
+// Reaction words every class reads alike: the chances to attack (step 14) after each action.
+enum : s8 {
+  ENEMY_REACT_ATTACK_SLASH = 6,
+  ENEMY_REACT_ATTACK_SHOT = 7,
+  ENEMY_REACT_ATTACK_GUARD_BREAK = 8,
+  ENEMY_REACT_ATTACK_DASH = 9,
+  ENEMY_REACT_ATTACK_DASH_END = 10,
+  ENEMY_REACT_ATTACK_JUMP = 11,
+  ENEMY_REACT_ATTACK_LANDING = 12,
+};
+
+// When the enemy is in step 0, 3, 5 or 6, has a range state, and it and the stage player are in
+// front of each other: the class's own rows in order, then the attacks after a slash, shot, guard
+// break, dash, jump, landing and dash end in the range states of `attackRanges`. Later hits
+// overwrite earlier ones.
+void EnemyReactToPlayer(CEnemyBase* e, const EnemyReaction* own, int count, u8 attackRanges);
