@@ -187,7 +187,11 @@ void uxStopEffectByHandlePointer(unsigned int* handle, unsigned short group) {
   *handle = 0;
 }
 
-int uxCheckHitAll(SCollisionData* cd, ColLinkData* link) { return scolZapPlayer(link, cd) + scolAttack(link, cd); }
+int uxCheckHitAll(SCollisionData* cd, ColLinkData* link) {
+  // The player first, then the rest.
+  const int player = scolZapPlayer(link, cd);
+  return player + scolAttack(link, cd);
+}
 
 int uxRequestCheckHitToAll(KdPoint* position, KdRotation* rotation, SPowerData* power, ColLinkData* link,
                            KdPoint* hitPosition, CObjectBase* owner, VdObject3D* object) {

@@ -208,14 +208,15 @@ class ExcludingAttack : public CollisionTest {
     delete root_;
     CollisionTest::TearDown();
   }
-  ColLinkData* Link(u32 kind, const std::vector<fixture::ColRecord>& records, const char* tag, Fighter* owner) {
+  ColLinkData* Link(u32 kind, const std::vector<fixture::ColRecord>& records, const char* tag, Fighter* owner,
+                    u32 level = 0) {
     const fixture::ByteVec bytes = fixture::ColBlockBytes({tag, records}, false);
     fixture::EeImage& img = Image(bytes);
     ColData* d = colDataCreate(img.As<ColDataFormat>(), img.Data() + bytes.size());
     if (!d) return nullptr;
     Keep(d);
     Place(d);
-    ColLinkData* link = colLinkCreateData(kind, 0, d);
+    ColLinkData* link = colLinkCreateData(kind, level, d);
     if (link && owner) {
       link->ownerType = COL_OWNER_CHARACTER;
       link->owner = static_cast<CObjectBase*>(owner);
@@ -223,8 +224,8 @@ class ExcludingAttack : public CollisionTest {
     return link;
   }
   // A hit capsule standing at x; the attack sphere reaching 3.5 around the origin.
-  ColLinkData* HitAt(f32 x, Fighter* owner) {
-    return Link(COL_KIND_HIT, {fixture::ColCapsule({x, 0, 0}, {x, 4, 0}, 1)}, "KHIT", owner);
+  ColLinkData* HitAt(f32 x, Fighter* owner, u32 level = 0) {
+    return Link(COL_KIND_HIT, {fixture::ColCapsule({x, 0, 0}, {x, 4, 0}, 1)}, "KHIT", owner, level);
   }
   ColLinkData* Attack(Fighter* owner) { return Link(COL_KIND_ATTACK, {fixture::ColSphere({0, 1, 0}, 3.5f)}, "KATT", owner); }
 
@@ -281,6 +282,24 @@ TEST_F(ExcludingAttack, AVictimsOwnSearchDoesNotCutTheWalkShort) {
   victimSearch = [far] { colLinkCheckKindLevel(COL_KIND_HIT, 0, far); };
   EXPECT_EQ(obScolAttack(attack, &data_, nullptr), 2);
   EXPECT_EQ(calls, (Log{"v1.damage", "a.hit", "v2.damage", "a.hit"}));
+}
+
+// The player's level first (one hit at most), then everything else; the hits are summed.
+TEST_F(ExcludingAttack, HitsOnAllReachThePlayerFirstThenTheRest) {
+  auto* player = new Fighter(root_, "p");
+  auto* v = new Fighter(root_, "v");
+  auto* a = new Fighter(root_, "a");
+  HitAt(2, v);
+  HitAt(-2, player, 1);
+  ColLinkData* attack = Attack(a);
+  EXPECT_EQ(uxCheckHitAll(&data_, attack), 2);
+  EXPECT_EQ(calls, (Log{"p.damage", "a.hit", "v.damage", "a.hit"}));
+  // A line from x -10 along +20 crosses both; the line has no owner to tell.
+  calls.clear();
+  KdPoint start{-10, 2, 0, 1};
+  KdVector along{20, 0, 0, 0};
+  EXPECT_EQ(uxCheckHitAllLine(&data_, &start, &along), 2);
+  EXPECT_EQ(calls, (Log{"p.damage", "v.damage"}));
 }
 
 }  // namespace
