@@ -4,6 +4,7 @@
 // here to find where its draws give each outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -250,6 +251,59 @@ TEST_F(AgileReactions, ADodgePicksItsMotionAndCountersOnlyInRangeOne) {
     a->AVOID(ANIM_MSG_LEAVE, 0);
     EXPECT_EQ(e->GetActionStep(), l.want);
     EXPECT_EQ(e->GetAvoid(), 0);
+  }
+}
+
+constexpr u32 Class(int word) { return R::kPeculiarity + 4 * static_cast<u32>(word); }
+
+// A jump takes off at mark 0 up and forward (back, half as far again, for the back jump), is
+// pushed on while in the air, lands, and the landing ends in the idle step.
+TEST_F(AgileReactions, JumpsTakeOffAtTheMarkAndLandForwardOrBack) {
+  Make();
+  struct Case {
+    const char* what;
+    EnemyActionStep step;
+    int handler;
+    f32 direction;
+  } cases[] = {{"forward jump", ENEMY_STEP_JUMP, 7, 1.0f}, {"back jump", ENEMY_STEP_JUMP2, 8, -1.0f}};
+  // The enemy at z 10 turns to the player at the origin as it jumps: forward is toward -z.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::EnemyPackage p;
+    for (auto& d : p.difficulty) {
+      R& r = d[0].performance;
+      r.Int(Class(10), 1000000);  // almost never attacks in the air
+      r.Float(Class(15), 1.5f);
+      r.Float(Class(16), 0.4f);
+      r.Float(Class(17), 0.05f);
+      d[0].motions[10].mark[0] = 3;
+      // Heavy enough to come down within the motion.
+      d[0].object.gravity = 200.0f;
+      d[0].object.air_resist = 0.5f;
+    }
+    TlMultiModelData* data = LoadEnemy(p);
+    const KdPoint at{0, 0, 10, 1};
+    const KdRotation facing{0, 0, 0};
+    auto* e = new TestQuova(&at, &facing, data);
+    ASSERT_TRUE(run_->RunUntil([e] { return e->Animation()->GetAnimationId() == ANIM_ID_IDLE; }, 100));
+    const f32 startZ = e->GetPosition()->z;
+    e->SetActionStep(c.step);
+    ASSERT_TRUE(run_->RunUntil([e, &c] { return e->Animation()->GetAnimationId() == c.handler; }, 5));
+    // Nothing happens before the mark.
+    run_->Frame();
+    EXPECT_EQ(e->GetPosition()->z, startZ);
+    f32 highest = 0.0f;
+    ASSERT_TRUE(run_->RunUntil(
+        [e, &highest] {
+          highest = std::max(highest, e->GetPosition()->y);
+          return e->Animation()->GetAnimationId() == ANIM_ID_LANDING;
+        },
+        200));
+    EXPECT_GT(highest, 1.0f);
+    EXPECT_GT((startZ - e->GetPosition()->z) * c.direction, 1.0f);
+    ASSERT_TRUE(run_->RunUntil([e] { return e->GetActionStep() == ENEMY_STEP_NORMAL; }, 100));
+    e->Kill();
+    run_->Frame();
   }
 }
 
