@@ -232,5 +232,47 @@ TEST_F(Flyers, ARecordEndingBeforeItsSectionsReadsThemAsZero) {
   EXPECT_EQ(height, 7.0f);
 }
 
+// Moving states push in the enemy's own frame while their step holds: the run only toward a target
+// within an angle but beyond its distance (range state 4), strafes always; each also hovers.
+TEST_F(Flyers, RunAndStrafesPushInTheEnemysFrameWhileTheirStepHolds) {
+  TestFlyer* e = Flyer(Package(0.0f));  // move speed 0.5, vertical speed 0.25 climbing
+  CEnemyAnimationFlyBase* a = e->Animation();
+  struct Case {
+    const char* what;
+    int (CEnemyAnimationFlyBase::*state)(int, int);
+    EnemyActionStep step;
+    EnemyRangeState range;
+    KdVector push;
+    int answer;
+  } cases[] = {
+      {"run toward a target beyond reach", &CEnemyAnimationFlyBase::RUN, ENEMY_STEP_RUN, 4,
+       {0, 0.25f, 0.5f, 0}, ANIM_RET_CONTINUE},
+      {"run with the target in reach only hovers", &CEnemyAnimationFlyBase::RUN, ENEMY_STEP_RUN, 1,
+       {0, 0.25f, 0, 0}, ANIM_RET_CONTINUE},
+      {"run ends when the step changes", &CEnemyAnimationFlyBase::RUN, ENEMY_STEP_NORMAL, 4,
+       {0, 0.25f, 0.5f, 0}, ANIM_RET_END},
+      {"strafe right", &CEnemyAnimationFlyBase::RUNR, ENEMY_STEP_RUNR, 0, {0.5f, 0.25f, 0, 0},
+       ANIM_RET_CONTINUE},
+      {"strafe left", &CEnemyAnimationFlyBase::RUNL, ENEMY_STEP_RUNL, 2, {-0.5f, 0.25f, 0, 0},
+       ANIM_RET_CONTINUE},
+      {"strafe ends when the step changes", &CEnemyAnimationFlyBase::RUNL, ENEMY_STEP_ATTACK00, 2,
+       {-0.5f, 0.25f, 0, 0}, ANIM_RET_END},
+      {"idle hovers", &CEnemyAnimationFlyBase::IDLE, ENEMY_STEP_NORMAL, 0, {0, 0.25f, 0, 0},
+       ANIM_RET_CONTINUE},
+      {"idle ends when the step changes", &CEnemyAnimationFlyBase::IDLE, ENEMY_STEP_RUN, 0,
+       {0, 0.25f, 0, 0}, ANIM_RET_END},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e->SetActionStepCompel(c.step);
+    e->Seen(c.range, 0, 0);
+    e->SetVel(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ((a->*c.state)(ANIM_MSG_FRAME, 0), c.answer);
+    EXPECT_NEAR(e->GetVelocity()->x, c.push.x, 1e-6f);
+    EXPECT_NEAR(e->GetVelocity()->y, c.push.y, 1e-6f);
+    EXPECT_NEAR(e->GetVelocity()->z, c.push.z, 1e-6f);
+  }
+}
+
 }  // namespace
 }  // namespace enemytest
