@@ -9,6 +9,7 @@
 #include "../objects/enemy_fixture.h"
 #include "ee/rand.h"
 #include "game/enemies/enemy_fly_base.h"
+#include "game/objects/player_after_image.h"
 
 namespace enemytest {
 namespace {
@@ -52,6 +53,7 @@ class TestFlyer : public CEnemyFlyBase {
     _tb_rotFromPlayerDiff.Set(0, fromPlayerYaw, 0);
   }
   void SetY(f32 y) { _ob_position.y = y; }
+  void SetTarget(CObjectBase* target) { _em_target = target; }
 };
 
 // The player's flags of what it has just done, cleared as its frame step clears them.
@@ -271,6 +273,30 @@ TEST_F(Flyers, RunAndStrafesPushInTheEnemysFrameWhileTheirStepHolds) {
     EXPECT_NEAR(e->GetVelocity()->x, c.push.x, 1e-6f);
     EXPECT_NEAR(e->GetVelocity()->y, c.push.y, 1e-6f);
     EXPECT_NEAR(e->GetVelocity()->z, c.push.z, 1e-6f);
+  }
+}
+
+// After its blow the flyer may give up on a target that was only an after-image.
+TEST_F(Flyers, AfterABlowAtAnAfterImageItMayGiveUp) {
+  CPlayer* player = Make();
+  auto* image = new CPlayerAfterImage(player, STICKDIFF_FRONT, 60);
+  struct Case {
+    const char* what;
+    bool atImage;
+    s32 chance;
+    EnemyActionStep want;
+  } cases[] = {
+      {"the player itself", false, 100, ENEMY_STEP_NORMAL},
+      {"an after-image, given up", true, 100, ENEMY_STEP_LOST},
+      {"an after-image, kept", true, 0, ENEMY_STEP_NORMAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFlyer* e = Flyer(Package(0.0f, [&c](R& r) { r.Int(React(13), c.chance); }));
+    e->SetTarget(c.atImage ? static_cast<CObjectBase*>(image) : player);
+    e->SetActionStepCompel(EnemyActionStep{15});  // the blow
+    EXPECT_EQ(e->Animation()->ATTACK01(ANIM_MSG_MOTION_END, 15), ANIM_RET_CONTINUE);
+    EXPECT_EQ(e->GetActionStep(), c.want);
   }
 }
 
