@@ -11,6 +11,7 @@
 
 #include "cri/audio_out.h"
 #include "game/adx_control.h"
+#include "game/enemies/enemy_shared.h"
 #include "game/frontend/vd_player.h"
 #include "game/game_access.h"
 #include "game/sound_cont.h"
@@ -249,6 +250,33 @@ TEST_F(AdxTracks, AMissingStreamShowsTheErrorStatus) {
   Frame();
   EXPECT_EQ(GetAdxTrackStatus(1), ADXT_STAT_ERROR);
   EXPECT_EQ(ac_->GetTrack(1)->GetMainMode(), ADX_MODE_STARTING);
+}
+
+// Bosses wait on the voice track (2): a voice that has not started or still plays keeps them
+// waiting; an empty track, an ended voice and a failed one do not.
+TEST_F(AdxTracks, TheEnemyVoiceEndTestWaitsOnlyForAVoiceStillToCome) {
+  Disc({{"voice.adx", Tone(0.5)}});
+  EXPECT_EQ(GetAdxTrackStatus(2), -1);
+  EXPECT_EQ(obAdxEndCheckEnemy(), 1);
+  ASSERT_EQ(AdxRequest("voice.adx", 0, 1, 2), 2);
+  EXPECT_EQ(GetAdxTrackStatus(2), ADXT_STAT_STOP);
+  EXPECT_EQ(obAdxEndCheckEnemy(), 0);
+  // Each status the voice passes through on its way to its end, seen frame by frame.
+  std::vector<int> seen;
+  for (int n = 0; n < 300 && ac_->GetTrack(2) && GetAdxTrackStatus(2) != ADXT_STAT_PLAYEND; ++n) {
+    Frame();
+    const int status = GetAdxTrackStatus(2);
+    if (status == ADXT_STAT_PLAYING || status == ADXT_STAT_PLAYEND) {
+      if (seen.empty() || seen.back() != status) seen.push_back(status);
+      EXPECT_EQ(obAdxEndCheckEnemy(), status == ADXT_STAT_PLAYEND ? 1 : 0) << status;
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<int>{ADXT_STAT_PLAYING, ADXT_STAT_PLAYEND}));
+  AdxRequest("missing.adx", 0, 1, 2);
+  Frame();
+  Frame();
+  EXPECT_EQ(GetAdxTrackStatus(2), ADXT_STAT_ERROR);
+  EXPECT_EQ(obAdxEndCheckEnemy(), 1);
 }
 
 TEST_F(AdxTracks, DeletingTracksFreesThemAndTheirPlayers) {
