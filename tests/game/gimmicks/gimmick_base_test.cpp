@@ -15,7 +15,8 @@ using namespace gimmicktest;
 
 constexpr u16 kShapes = kFirstTestElement;  // package 11 at the origin
 constexpr u16 kMotion = kFirstTestElement + 1;  // package 12
-constexpr u16 kShortList = kFirstTestElement + 2;  // a list of three values: no parameter 7
+constexpr u16 kShortList = kFirstTestElement + 2;  // a list of six values: no parameter 7
+constexpr u16 kAfterShort = kFirstTestElement + 5;  // its list follows: a package id past the short one
 constexpr u16 kNoPackage = kFirstTestElement + 3;  // parameter 7 is 0
 constexpr u16 kUnknown = kFirstTestElement + 4;  // parameter 7 names no pool package
 
@@ -23,7 +24,7 @@ class GimmickBase : public GimmickStage {
  protected:
   void SetUp() override {
     Start({Element(kShapes, Params(kShapesPackage)), Element(kMotion, Params(kMotionPackage)),
-           Element(kShortList, {0, 0, 0}), Element(kNoPackage, Params(0)), Element(kUnknown, Params(99))});
+           Element(kShortList, {0, 0, 0, 0, 0, 0}), Element(kAfterShort, {kShapesPackage}), Element(kNoPackage, Params(0)), Element(kUnknown, Params(99))});
   }
   // A gimmick with every shape of the shapes package, always drawable.
   GM_ObjectBase* Shaped(s32 clip) {

@@ -115,8 +115,9 @@ class GimmickStage : public testing::Test {
     map_ = area_->GetStageMap()->GetMap();
   }
   void TearDown() override {
-    run_.reset();
+    // The player package's textures go back to the rendering layer before it ends with the game.
     packages_.clear();
+    run_.reset();
     images_.clear();
   }
 
