@@ -75,6 +75,24 @@ TEST_F(GimmickBase, TheModelComesFromParameter7AndAMissingParameter7NamesNoPacka
   }
 }
 
+TEST_F(GimmickBase, ParametersPastTheListReadAsMinusZeroAndZero) {
+  const MapElement* e = ElementOf(kShortList);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(gmParamCount(e), 6u);
+  // The next element's list (a package id) lies right after this one.
+  for (u32 i : {6u, 7u, 8u, 20u}) {
+    SCOPED_TRACE(i);
+    const f32 f = gmParamF(e, i);
+    EXPECT_EQ(Bits(f), MAP_PARAM_NONE);
+    EXPECT_EQ(gmParamI(e, i), 0);
+  }
+  EXPECT_EQ(gmParamF(nullptr, 8), -0.0f);
+  // Values past the integer range stay defined.
+  EXPECT_EQ(gmTruncate(3e9f), 0x7FFFFFFF);
+  EXPECT_EQ(gmTruncate(-3e9f), static_cast<s32>(0x80000000u));
+  EXPECT_EQ(gmTruncate(-2.9f), -2);
+}
+
 TEST_F(GimmickBase, DistanceClipDrawsUpTo200) {
   CPlayer* player = MakePlayer();
   GM_ObjectBase* g = Shaped(3);
