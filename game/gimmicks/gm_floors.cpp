@@ -23,10 +23,13 @@ enum : u32 { P_END_X = 8, P_END_Y = 9, P_END_Z = 10, P_FRAMES = 11 };
 
 f32 Length(const KdVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-// (to - from) / frames; a count below 1 is taken as 1 (the whole way in one frame), so that a
-// damaged count never makes an infinite step.
+// A frame count below 1 is taken as 1 (the whole way in one frame): a damaged count never makes an
+// infinite step or a leg that never ends.
+s32 FramesOf(s32 frames) { return frames < 1 ? 1 : frames; }
+
+// (to - from) / frames.
 KdVector StepOf(const KdPoint& from, const KdPoint& to, s32 frames) {
-  const f32 n = static_cast<f32>(frames < 1 ? 1 : frames);
+  const f32 n = static_cast<f32>(FramesOf(frames));
   return {(to.x - from.x) / n, (to.y - from.y) / n, (to.z - from.z) / n, 0.0f};
 }
 
@@ -54,7 +57,7 @@ void Add(KdPoint* p, const KdVector& v, f32 sign) {
 void GmShuttle::Init(const KdPoint& from, const KdPoint& to, s32 legFrames) {
   start = from;
   end = to;
-  frames = legFrames;
+  frames = FramesOf(legFrames);
   step = StepOf(from, to, legFrames);
   state = GM_FLOOR_OUTBOUND;
   counter = 0;

@@ -19,6 +19,8 @@ constexpr u16 kSinkingRakka = kFirstTestElement + 1;  // down 100 in 100 frames,
 constexpr u16 kKadou = kFirstTestElement + 2;       // +100 in x in 100 frames a leg, turning 16
 constexpr u16 kKabe = kFirstTestElement + 3;        // standing, power 300
 constexpr u16 kNamedKadou = kFirstTestElement + 4;  // made by the area through the table
+constexpr u16 kNoFramesKadou = kFirstTestElement + 5;  // +10 in x in 0 frames a leg
+constexpr u16 kNoFramesRakka = kFirstTestElement + 6;  // down 10 in 0 frames, back in -5
 
 class GimmickFloor : public GimmickStage {
  protected:
@@ -27,6 +29,8 @@ class GimmickFloor : public GimmickStage {
            Element(kSinkingRakka, Params(kShapesPackage, {0, -100, 0, 100, 0, 50, 0, 0})),
            Element(kKadou, Params(kShapesPackage, {100, 0, 0, 100, 16, 0, 107})),
            Element(kKabe, Params(kShapesPackage, {0, 0, 0, 100, 300, 0})),
+           Element(kNoFramesKadou, Params(kShapesPackage, {10, 0, 0, 0, 0, 0, 0})),
+           Element(kNoFramesRakka, Params(kShapesPackage, {0, -10, 0, 0, 0, -5, 0, 0})),
            Element(kNamedKadou, Params(kShapesPackage, {0, 10, 0, 50, 0, 0, 0}), {0, 0, 50}, "MG_PutKadouYuka")});
     player_ = MakePlayer();
     touch_.owner = player_;
@@ -133,6 +137,27 @@ TEST_F(GimmickFloor, AMovingFloorReversesEvery100FramesOneStepBeyondItsEnds) {
   // The base position follows the floor (distance and sounds are measured from it).
   k->Main();
   EXPECT_FLOAT_EQ(k->GetBasePosition().x, 0.0f);
+}
+
+TEST_F(GimmickFloor, LegsOfNoFramesTakeOneFrameInsteadOfAnEndlessStep) {
+  auto* k = Make<PutKadouYuka>(kNoFramesKadou);
+  EXPECT_EQ(k->GetShuttle().frames, 1);
+  std::vector<f32> xs;
+  for (int i = 0; i < 6; ++i) {
+    k->Main();
+    xs.push_back(k->GetPosition().x);
+  }
+  // One-frame legs, each reversal one step beyond its end.
+  EXPECT_EQ(xs, (std::vector<f32>{10, 20, -10, 20, -10, 20}));
+  auto* f = Make<PutRakkaYuka>(kNoFramesRakka);
+  Step(f, true);
+  Step(f, true);
+  EXPECT_EQ(f->GetPosition().y, -10.0f);
+  EXPECT_EQ(f->GetState(), GM_FLOOR_AT_END);
+  Step(f, false);
+  Step(f, false);
+  EXPECT_EQ(f->GetPosition().y, 0.0f);
+  EXPECT_EQ(f->GetState(), GM_FLOOR_IDLE);
 }
 
 TEST_F(GimmickFloor, ADamageWallTouchingThePlayerHurtsItEvery60Frames) {
