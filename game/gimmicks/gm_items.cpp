@@ -105,7 +105,8 @@ void GM_Item::Main() {
 }
 
 void MG_PutItem(TlTask*, MapArrange*, MapElement* element) {
-  if (!element) return;
+  // The pickup lives under the registry's item root: without a registry there is nowhere for it.
+  if (!element || !GetStageCharaBase()) return;
   KdPoint at{element->position[0], element->position[1], element->position[2], 1.0f};
   new GM_Item(&at, GM_ITEM_LIFE_UNLIMITED, gmParamI(element, 8), gmParamF(element, 9), gmParamI(element, 10));
 }
