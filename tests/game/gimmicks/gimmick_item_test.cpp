@@ -3,8 +3,12 @@
 // flicker, the waterfall's power and splash, the web's power and the follow object's modes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "game/game_system.h"
 #include "game/gimmicks/gm_items.h"
 #include "game/gimmicks/gm_simple.h"
+#include "game/sound_cont.h"
 #include "gimmick_fixture.h"
 #include "veldra/vd_camera.h"
 #include "veldra/vd_env.h"
@@ -80,16 +84,33 @@ TEST_F(GimmickItem, EachKindGivesItsContentAndASecretIndexWinsOverTheKind) {
     int kind;
     int secret;
     s32 life, second, bullets, spells;
-  } cases[] = {{1, -1, 1000, 0, 0, 0},  {2, -1, 5000, 0, 0, 0}, {3, -1, 10000, 0, 0, 0}, {4, -1, 0, 10, 0, 0},
-               {6, -1, 0, 1000, 0, 0},  {7, -1, 0, 0, 8, 0},     {9, -1, 0, 0, 24, 0},     {10, -1, 0, 0, 0, 1},
-               {11, -1, 0, 0, 0, 0},    {2, 3, 0, 0, 0, 0}};
+    int reaction;  // -1: none
+  } cases[] = {{1, -1, 1000, 0, 0, 0, 0},  {2, -1, 5000, 0, 0, 0, 0}, {3, -1, 10000, 0, 0, 0, 0},
+               {4, -1, 0, 10, 0, 0, 1},    {6, -1, 0, 1000, 0, 0, 1}, {7, -1, 0, 0, 8, 0, 2},
+               {9, -1, 0, 0, 24, 0, 2},    {10, -1, 0, 0, 0, 1, 3},   {11, -1, 0, 0, 0, 0, -1},
+               {2, 3, 0, 0, 0, 0, 4}};
+  SoundCont* sc = gameSystem->GetSoundCont();
+  ASSERT_NE(sc, nullptr);
+  // The sound the player's pick-up reaction of the type spools (-1 for none).
+  auto spooled = [&](const std::function<void()>& give) {
+    InitSESpoolReqCmd();
+    give();
+    return sc->GetSpoolSlot(0).volume ? sc->GetSpoolSlot(0).se : static_cast<s16>(-1);
+  };
+  EXPECT_NE(spooled([&] { player_->CallGetItem(ITEM_TYPE_ACTUAL, nullptr); }),
+            spooled([&] { player_->CallGetItem(ITEM_TYPE_SECRET, nullptr); }));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " secret " << c.secret);
     ResetSecretItem(3);
     player_->SetLife(100);
     player_->SetSecond(100);
     const s32 bullets = player_->GetBulletStock(), spells = player_->GetSpellStock();
-    gmItemGive(player_, c.kind, c.secret, nullptr);
+    const s16 expected =
+        c.reaction < 0 ? static_cast<s16>(-1) : spooled([&] { player_->CallGetItem(c.reaction, nullptr); });
+    player_->SetLife(100);
+    player_->SetSecond(100);
+    ResetSecretItem(3);
+    EXPECT_EQ(spooled([&] { gmItemGive(player_, c.kind, c.secret, nullptr); }), expected);
     EXPECT_EQ(player_->GetLife(), 100 + c.life);
     EXPECT_EQ(player_->GetSecond(), 100 + c.second);
     EXPECT_EQ(player_->GetBulletStock(), bullets + c.bullets);
