@@ -120,7 +120,7 @@ void PutAdxCreateArea::StreamRequest() {
   if (!AdxIsFreeTrack(GM_ADX_AREA_TRACK)) AdxTrackDelete(GM_ADX_AREA_TRACK);
   // Only the two listed streams exist: another index plays nothing.
   if (_gm_loopVolume == 0 || _se < 0 || _se >= static_cast<s32>(GM_ADX_NAME_NUM)) return;
-  _playing = AdxRequest(GM_AdxAreaNames[_se], 1, 1, GM_ADX_AREA_TRACK) == GM_ADX_AREA_TRACK ? 1 : 0;
+  _playing = AdxRequest(GM_AdxAreaNames[_se], 1, 1, GM_ADX_AREA_TRACK) != 0 ? 1 : 0;
 }
 
 void PutAdxCreateArea::StreamStop() {

@@ -28,6 +28,7 @@ constexpr u16 kFollowTurn = kFirstTestElement + 6;   // mode 0 at (0, 0, 10)
 constexpr u16 kWeb = kFirstTestElement + 7;
 constexpr u16 kShortObject = kFirstTestElement + 8;  // no flicker, clip or fog values
 constexpr u16 kNamedItem = kFirstTestElement + 9;    // "MG_PutItem": kind 1 at (0, 5, 0)
+constexpr u16 kItem2 = kFirstTestElement + 10;       // kind 2, radius 5, clip mode 1
 
 class GimmickItem : public GimmickStage {
  protected:
@@ -41,7 +42,8 @@ class GimmickItem : public GimmickStage {
            Element(kFollowTurn, Params(kShapesPackage, {0, 0, 0}), {0, 0, 10}),
            Element(kWeb, Params(kShapesPackage)),
            Element(kShortObject, Params(kShapesPackage, {0, 0, 0, 0, 0})),
-           Element(kNamedItem, Params(0, {1, 2, -1}), {0, 5, 0}, "MG_PutItem")});
+           Element(kNamedItem, Params(0, {1, 2, -1}), {0, 5, 0}, "MG_PutItem"),
+           Element(kItem2, Params(0, {2, 5, -1, 1}))});
     player_ = MakePlayer();
   }
   // A pickup at the player's hit position.
@@ -120,6 +122,25 @@ TEST_F(GimmickItem, EachKindGivesItsContentAndASecretIndexWinsOverTheKind) {
   EXPECT_EQ(gmItemKind(2).effect, 1701001u);
   EXPECT_EQ(gmItemKind(2).reaction, ITEM_TYPE_ACTUAL);
   EXPECT_EQ(gmItemKind(5).reaction, ITEM_TYPE_ASTRAL);
+}
+
+TEST_F(GimmickItem, AGimmickPickupIsTakenOnlyWhileItsClipModeShowsIt) {
+  auto* item = Make<GM_Item2>(kItem2);
+  EXPECT_EQ(item->GetKind(), 2);
+  EXPECT_EQ(item->GetSecret(), -1);
+  EXPECT_EQ(item->GetClipMode(), 1);
+  player_->SetLife(100);
+  Place(player_, {0, 0, 0, 1});
+  // Its element out of sight: hidden, and not taken although the player stands on it.
+  ElementOf(kItem2)->status &= ~(MAP_STATUS_ALWAYS_DRAW | MAP_STATUS_IN_SIGHT);
+  item->Main();
+  EXPECT_EQ(item->GetVisible(), 0);
+  EXPECT_FALSE(Killed(item));
+  EXPECT_EQ(player_->GetLife(), 100);
+  ElementOf(kItem2)->status |= MAP_STATUS_ALWAYS_DRAW;
+  item->Main();
+  EXPECT_TRUE(Killed(item));
+  EXPECT_EQ(player_->GetLife(), 5100);
 }
 
 TEST_F(GimmickItem, ThePutItemRowPlacesAPickupUnderTheItemRoot) {
