@@ -3,15 +3,10 @@
 // wrap and the attack record set-up.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-
-#include "../sound_cont_fixture.h"
 #include "game/game_system.h"
 #include "game/gimmicks/gm_object_base.h"
 #include "game/sound_cont.h"
 #include "gimmick_fixture.h"
-#include "kaldo/kd_sound_port.h"
 #include "veldra/vd_object3d.h"
 
 namespace {
@@ -218,56 +213,31 @@ TEST_F(GimmickBase, ForwardMotionWrapsAtTheLastFrame) {
 }
 
 TEST_F(GimmickBase, ALoopSoundRampsOver100MsFollowsTheDistanceAndStops) {
-  // An effect bank as id 0, where the sounds of the built-in map play.
-  ASSERT_TRUE(run_->StartSound());
-  fixture::EeImage bank(fixture::TltFile({soundtest::Pattern(64, 1), soundtest::Pattern(256, 2), {}}), 64);
-  TltInfo info{TLT_KIND_SE, 0, {}};
-  ASSERT_EQ(EntrySoundTlt(reinterpret_cast<KdChunk*>(bank.Data()), &info, 0), 1);
-  kdsound_test::RunUntilTransferred();
-  gameSystem->SoundControlService();
-  ASSERT_EQ(CheckSoundTransferEnd(), 1);
+  ASSERT_NO_FATAL_FAILURE(LoadEffectBank());
 
   CPlayer* player = MakePlayer({10, 0, 0, 1});
   auto* g = Make<GM_ObjectBase>(kNoPackage);
   g->Main();
-  u8 ramp[4];
-  KdSoundMakeMessageID(100, ramp);
-  // The voice commands of the call, as the driver gets them.
   KdSoundSysServer();
-  auto commands = [](const std::function<void()>& call) {
-    const size_t base = kdsound_test::Drv().commands.size();
-    call();
-    KdSoundSysServer();
-    std::vector<iop::SoundCommandRecord> v;
-    for (const auto& r : kdsound_test::CommandsSince(base)) {
-      if (r.code == KD_SOUND_CMD_SE_START || r.code == KD_SOUND_CMD_SE_TIME_VOLUME || r.code == KD_SOUND_CMD_SE_STOP)
-        v.push_back(r);
-    }
-    return v;
-  };
-  auto ramped = [&](const iop::SoundCommandRecord& r, u8 volume) {
-    return r.code == KD_SOUND_CMD_SE_TIME_VOLUME && r.param[8] == volume &&
-           std::equal(ramp, ramp + 4, r.param + 4);
-  };
-  auto started = commands([&] { g->GM_LoopSoundRequest(106); });
+  auto started = VoiceCommands([&] { g->GM_LoopSoundRequest(106); });
   ASSERT_EQ(started.size(), 2u);
   EXPECT_EQ(started[0].code, KD_SOUND_CMD_SE_START);
-  EXPECT_TRUE(ramped(started[1], 12));
+  EXPECT_TRUE(Ramped(started[1], 12, 100));
   EXPECT_EQ(g->GetLoopPlaying(), 1);
   EXPECT_EQ(g->GetLoopVolume(), 12);
   // Playing already: nothing more starts.
-  EXPECT_TRUE(commands([&] { g->GM_LoopSoundRequest(106); }).empty());
+  EXPECT_TRUE(VoiceCommands([&] { g->GM_LoopSoundRequest(106); }).empty());
   // Nearer: ramped to the new volume once.
   Place(player, {5, 0, 0, 1});
   g->Main();
-  auto nearer = commands([&] { g->GM_LoopSoundSetVolume(); });
+  auto nearer = VoiceCommands([&] { g->GM_LoopSoundSetVolume(); });
   ASSERT_EQ(nearer.size(), 1u);
-  EXPECT_TRUE(ramped(nearer[0], 25));
-  EXPECT_TRUE(commands([&] { g->GM_LoopSoundSetVolume(); }).empty());
+  EXPECT_TRUE(Ramped(nearer[0], 25, 100));
+  EXPECT_TRUE(VoiceCommands([&] { g->GM_LoopSoundSetVolume(); }).empty());
   // Out of hearing: stopped.
   Place(player, {250, 0, 0, 1});
   g->Main();
-  auto stopped = commands([&] { g->GM_LoopSoundSetVolume(); });
+  auto stopped = VoiceCommands([&] { g->GM_LoopSoundSetVolume(); });
   ASSERT_EQ(stopped.size(), 1u);
   EXPECT_EQ(stopped[0].code, KD_SOUND_CMD_SE_STOP);
   EXPECT_EQ(g->GetLoopPlaying(), 0);

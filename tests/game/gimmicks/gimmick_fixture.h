@@ -5,10 +5,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "../sound_cont_fixture.h"
 #include "game/collision/col_link.h"
 #include "game/game_access.h"
 #include "game/gimmicks/gm_object_base.h"
@@ -16,6 +19,7 @@
 #include "game/stage/stage_area.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_cntl.h"
+#include "kaldo/kd_sound_port.h"
 #include "support/formats/collision_builder.h"
 #include "support/formats/gvmd_builder.h"
 #include "support/formats/gvmo_builder.h"
@@ -119,6 +123,7 @@ class GimmickStage : public testing::Test {
     packages_.clear();
     run_.reset();
     images_.clear();
+    bank_.reset();
   }
 
   MapElement* ElementOf(u16 id) { return map_ ? map_->SearchElement(id) : nullptr; }
@@ -143,6 +148,37 @@ class GimmickStage : public testing::Test {
   }
   static void Place(CPlayer* player, KdPoint at) { *player->GetPosition() = at; }
 
+  // The sound system started with an effect bank as id 0, where the built-in map's sounds play.
+  void LoadEffectBank() {
+    ASSERT_TRUE(run_->StartSound());
+    bank_ = std::make_unique<fixture::EeImage>(
+        fixture::TltFile({soundtest::Pattern(64, 1), soundtest::Pattern(256, 2), {}}), 64);
+    TltInfo info{TLT_KIND_SE, 0, {}};
+    ASSERT_EQ(EntrySoundTlt(reinterpret_cast<KdChunk*>(bank_->Data()), &info, 0), 1);
+    kdsound_test::RunUntilTransferred();
+    gameSystem->SoundControlService();
+    ASSERT_EQ(CheckSoundTransferEnd(), 1);
+    KdSoundSysServer();
+  }
+  // The voice commands (start, volume ramp, stop) the driver gets from the call.
+  static std::vector<iop::SoundCommandRecord> VoiceCommands(const std::function<void()>& call) {
+    const size_t base = kdsound_test::Drv().commands.size();
+    call();
+    KdSoundSysServer();
+    std::vector<iop::SoundCommandRecord> v;
+    for (const auto& r : kdsound_test::CommandsSince(base)) {
+      if (r.code == KD_SOUND_CMD_SE_START || r.code == KD_SOUND_CMD_SE_TIME_VOLUME || r.code == KD_SOUND_CMD_SE_STOP)
+        v.push_back(r);
+    }
+    return v;
+  }
+  // A volume ramp to the volume over the milliseconds.
+  static bool Ramped(const iop::SoundCommandRecord& r, u8 volume, u32 ms) {
+    u8 time[4];
+    KdSoundMakeMessageID(ms, time);
+    return r.code == KD_SOUND_CMD_SE_TIME_VOLUME && r.param[8] == volume && std::equal(time, time + 4, r.param + 4);
+  }
+
   static bool Killed(TlTask* t) { return (t->GetCondition() & TL_TASK_KILLED) != 0; }
   static bool Disabled(const StageColSlot& s) { return s.link && (s.link->flags & COL_LINK_DISABLE); }
 
@@ -152,6 +188,7 @@ class GimmickStage : public testing::Test {
   MapArrange* map_ = nullptr;
   std::vector<std::unique_ptr<fixture::EeImage>> images_;
   std::vector<std::unique_ptr<TlMultiModelData>> packages_;
+  std::unique_ptr<fixture::EeImage> bank_;
 };
 
 }  // namespace gimmicktest

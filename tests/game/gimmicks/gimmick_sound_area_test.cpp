@@ -80,6 +80,27 @@ TEST_F(GimmickSoundArea, AVolumeOfZeroNeverStartsASoundOrAStream) {
   EXPECT_EQ(adx_->IsFreeTrack(GM_ADX_AREA_TRACK), 1);
 }
 
+TEST_F(GimmickSoundArea, ALoopAreaFadesItsSoundInAndOutOver600Ms) {
+  ASSERT_NO_FATAL_FAILURE(LoadEffectBank());
+  MakePlayer();
+  auto* se = Make<PutSE>(kSeLoud);
+  // Marked playing at first: the first frame outside stops nothing and starts no fade.
+  EXPECT_TRUE(VoiceCommands([&] { se->Main(); }).empty());
+  EXPECT_EQ(se->GetChild(), nullptr);
+  auto in = VoiceCommands([&] {
+    se->CallApproach(nullptr);
+    se->Main();
+  });
+  ASSERT_EQ(in.size(), 2u);
+  EXPECT_EQ(in[0].code, KD_SOUND_CMD_SE_START);
+  EXPECT_TRUE(Ramped(in[1], 100, GM_SE_AREA_FADE_MS));
+  se->MainOut();
+  // Leaving: a fade-out task under the area takes the voice down.
+  se->Main();
+  EXPECT_EQ(se->GetLoopPlaying(), 0);
+  EXPECT_NE(se->GetChild(), nullptr);
+}
+
 TEST_F(GimmickSoundArea, TheStreamStartsTenFramesAfterEntryAndShortAbsencesChangeNothing) {
   MakePlayer();
   auto* a = Make<PutAdxCreateArea>(kAdx);
