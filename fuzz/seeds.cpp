@@ -533,6 +533,32 @@ void StageAreas() {
   const u32 n2 = static_cast<u32>(est2.size());
   Write("stage_area", "no_models",
         Cat({{static_cast<u8>(n2), static_cast<u8>(n2 >> 8), 0, 0}, est2, fixture::StageAreaPackage(area)}));
+
+  // Gimmicks: a pool of one package (a quad with shapes of every kind) and a gimmick of each
+  // action on it, their parameters from 8 on as floats.
+  fixture::ModelPackage gimmick;
+  gimmick.id = 11;
+  gimmick.models = std::vector<ByteVec>{fixture::BuildVmdl(fixture::UnlitQuadModel())};
+  gimmick.extra = std::vector<ByteVec>{fixture::ColImage(
+      fixture::ColfChunk({{"KBOD", {fixture::ColSphere({0, 0, 0}, 1)}}, {"KATT", {fixture::ColSphere({0, 0, 0}, 1)}},
+                          {"KHIT", {fixture::ColSphere({0, 0, 0}, 1)}}, {"KARE", {fixture::ColSphere({0, 0, 0}, 1)}}}),
+      {fixture::ColMeshChunk("CGFL", {floor}), fixture::ColMeshChunk("CGWA", {floor})})};
+  fixture::StageAreaSpec gimmicks;
+  gimmicks.collision = image;
+  gimmicks.extra = {fixture::BuildModelPackage(gimmick)};
+  gimmicks.elements = {{.id = 1, .name = "GimmickTlxPool", .etc = std::vector<u32>{1}}};
+  const std::vector<u32> params = {0, 0, 0, 0, 0, 0, 0, 11, 0x41200000, 0, 0, 0x41200000, 0, 0x42C80000, 0, 0x3F800000};
+  u16 id = 2;
+  for (const char* name : {"MG_PutRakkaYuka", "MG_PutKadouYuka", "MG_PutAreaAppearYuka", "MG_PutTazrelAppearYuka",
+                           "MG_PutDamageKabe", "MG_PutItem", "MG_PutItem2", "MG_PutVanishObject", "MG_PutObject",
+                           "MG_PutWaterFall", "MG_PutSpiderWeb", "MG_PutFollowObject", "MG_PutSE", "MG_PutSECreateArea",
+                           "MG_PutAdxCreateArea", "MG_DrawCollision"}) {
+    gimmicks.elements.push_back({.id = id++, .name = name, .params = params});
+  }
+  const ByteVec est3 = fixture::StageAreaArrangement(gimmicks);
+  const u32 n3 = static_cast<u32>(est3.size());
+  Write("stage_area", "gimmicks",
+        Cat({{static_cast<u8>(n3), static_cast<u8>(n3 >> 8), 0, 0}, est3, fixture::StageAreaPackage(gimmicks)}));
 }
 
 // Player packages: a playable character with motion rows, and one whose motion table lacks its

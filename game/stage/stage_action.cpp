@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include "game/game_access.h"
+#include "game/gimmicks/gm_floors.h"
+#include "game/gimmicks/gm_items.h"
+#include "game/gimmicks/gm_object_base.h"
+#include "game/gimmicks/gm_simple.h"
+#include "game/gimmicks/gm_sound_areas.h"
 #include "game/sequence/event_actor.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/stage_cntl.h"
@@ -12,6 +17,11 @@
 
 namespace {
 
+// A factory that answers its object, as a handler.
+template <auto Factory>
+void Create(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  Factory(parent, arrange, element);
+}
 
 template <size_t N>
 constexpr StageActionRow Row(const char (&name)[N], StageActionHandler handler = nullptr) {
@@ -27,45 +37,45 @@ const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
     Row("fenvLightParallel", fenvLightParallel),
     Row("fbackGround", fbackGround),
     Row("camCustomFollow", camCustomFollow),
-    Row("GimmickTlxPool"),
+    Row("GimmickTlxPool", GimmickTlxPool),
     Row("MG_PutKekkaiObject"),
     Row("MG_PutDoor"),
     Row("MG_PutECGenerate"),
     Row("MG_PutJetDamage"),
     Row("MG_PutDestroyObject"),
-    Row("MG_PutKadouYuka"),
-    Row("MG_PutRakkaYuka"),
+    Row("MG_PutKadouYuka", MG_PutKadouYuka),
+    Row("MG_PutRakkaYuka", MG_PutRakkaYuka),
     Row("MG_PutDestoryMotObj"),
     Row("MG_PutDestroyObject2"),
     Row("MG_PutDestroyBurst"),
-    Row("MG_PutVanishObject"),
-    Row("MG_PutItem"),
+    Row("MG_PutVanishObject", Create<MG_PutVanishObject>),
+    Row("MG_PutItem", MG_PutItem),
     Row("MG_EffectRead"),
     Row("MG_PutEffect"),
     Row("MG_PutEffectRandom"),
-    Row("MG_PutObject"),
+    Row("MG_PutObject", Create<MG_PutObject>),
     Row("MG_PutMist"),
     Row("MG_PutKouzui"),
     Row("MG_PutKouzuiC"),
     Row("MG_PutSpark"),
-    Row("MG_DrawCollision"),
-    Row("MG_PutFollowObject"),
-    Row("MG_PutDamageKabe"),
-    Row("MG_PutSpiderWeb"),
+    Row("MG_DrawCollision", MG_DrawCollision),
+    Row("MG_PutFollowObject", Create<MG_PutFollowObject>),
+    Row("MG_PutDamageKabe", MG_PutDamageKabe),
+    Row("MG_PutSpiderWeb", Create<MG_PutSpiderWeb>),
     Row("MG_PutSAKURA"),
     Row("MG_ChangeStageFog"),
     Row("MG_PutSparkDelay"),
-    Row("MG_PutAreaAppearYuka"),
-    Row("MG_PutWaterFall"),
+    Row("MG_PutAreaAppearYuka", MG_PutAreaAppearYuka),
+    Row("MG_PutWaterFall", Create<MG_PutWaterFall>),
     Row("MG_PutDesObjByEnemy"),
     Row("MG_PutDesObjByTime"),
-    Row("MG_PutSE"),
+    Row("MG_PutSE", MG_PutSE),
     Row("MG_PutDoorByEnemy"),
-    Row("MG_PutTazrelAppearYuka"),
-    Row("MG_PutItem2"),
+    Row("MG_PutTazrelAppearYuka", MG_PutTazrelAppearYuka),
+    Row("MG_PutItem2", Create<MG_PutItem2>),
     Row("MG_TexScreen"),
-    Row("MG_PutAdxCreateArea"),
-    Row("MG_PutSECreateArea"),
+    Row("MG_PutAdxCreateArea", Create<MG_PutAdxCreateArea>),
+    Row("MG_PutSECreateArea", Create<MG_PutSECreateArea>),
     Row("STGACT_SetStartPR", STGACT_SetStartPR),
     Row("TaskGen_ExitStage", TaskGen_ExitStage),
     Row("EventObject", EventObject),
