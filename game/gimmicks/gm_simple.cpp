@@ -6,14 +6,13 @@
 #include "game/objects/object_effect.h"
 #include "game/objects/object_math.h"
 #include "game/objects/player.h"
+#include "game/game_access.h"
+#include "game/stage/enemy_set.h"
 #include "game/stage/stage_chara.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_camera.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_object3d.h"
-
-// The generator's own definition replaces this one where the enemy generator is built in.
-__attribute__((weak)) int CheckEnemyGenrateStatus(int, unsigned) { return 0; }
 
 void gmScrollUv(VdObject3D* object, f32 du, f32 dv) {
   if (!object) return;
@@ -55,7 +54,7 @@ void PutVanishObject::Vanish() {
 }
 
 void PutVanishObject::Main() {
-  if (!_vanishing && _keep == 0 && CheckEnemyGenrateStatus(_enemy, GM_ENEMY_READY)) Vanish();
+  if (!_vanishing && _keep == 0 && CheckEnemyGenrateStatus(_enemy, ENEMY_ST_READY)) Vanish();
   if (!_vanishing) return;
   // Alpha from the frame count, so that the fade ends in exactly 1 / 0.02 frames.
   ++_fadeFrames;

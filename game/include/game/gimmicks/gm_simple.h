@@ -6,14 +6,9 @@
 #include "veldra/vd_attribute.h"
 
 // The enemy status bit of an enemy that has appeared.
-inline constexpr unsigned GM_ENEMY_READY = 0x02000000u;
 inline constexpr f32 GM_VANISH_STEP = 0.02f;
 inline constexpr u32 GM_SPLASH_EFFECT = 1500014;
 inline constexpr s32 GM_SPLASH_FRAMES = 30;
-
-// The enemy generator's status flags of an area enemy number ANDed with the bits; 0 while no
-// generator answers.
-int CheckEnemyGenrateStatus(int number, unsigned bits);
 
 // A UV offset advanced by the speeds and kept within -1 .. 1 by one wrap.
 void gmScrollUv(VdObject3D* object, f32 u, f32 v);
