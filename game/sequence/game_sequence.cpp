@@ -47,7 +47,7 @@ GameSequence::GameSequence(TlTask* parent, s16 firstBlock, u16 mode, SEQUENCESHE
   _crnt_block += _block_offset;
 }
 
-GameSequence::~GameSequence() { ResetGameStatus(GAME_STATUS_STAGE_REPLAY); }
+GameSequence::~GameSequence() { ResetGameStatus(ESTIMATE_STATUS_REPLAY); }
 
 void GameSequence::Main() {
   switch (_state) {
@@ -189,14 +189,14 @@ void GameSequence::_WaitEstimate() {
   if (!_child_started || Search(_child_id, nullptr)) return;
   _child_started = 0;
   if (_Entry(_entry).kind == SEQ_SAVE) {
-    if (CheckGameStatus(GAME_STATUS_RATING_RETRY)) {
-      ResetGameStatus(GAME_STATUS_RATING_RETRY);
+    if (CheckGameStatus(ESTIMATE_STATUS_RETRY)) {
+      ResetGameStatus(ESTIMATE_STATUS_RETRY);
       _entry = 0;
       _state = GSEQ_STEP;
       return;
     }
-    if (CheckGameStatus(GAME_STATUS_RATING_QUIT)) {
-      ResetGameStatus(GAME_STATUS_RATING_QUIT);
+    if (CheckGameStatus(ESTIMATE_STATUS_QUIT)) {
+      ResetGameStatus(ESTIMATE_STATUS_QUIT);
       _state = GSEQ_GAME_OVER;
       return;
     }
@@ -275,7 +275,7 @@ void GameSequence::_EntryStageMode(s32 stage, s32 area) {
   _stage = stage;
   _area = area;
   ClearGameStatus();
-  if (_replay) SetGameStatus(GAME_STATUS_STAGE_REPLAY);
+  if (_replay) SetGameStatus(ESTIMATE_STATUS_REPLAY);
   _state = GSEQ_STAGE;
   _step = 0;
   _PrepareStage(STAGE_START_NORMAL_SLEEP, STAGE_START_NORMAL);

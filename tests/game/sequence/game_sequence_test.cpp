@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,15 +17,17 @@
 #include "../game_fixture.h"
 #include "cri/volume.h"
 #include "ee/memory.h"
+#include "game/frontend/estimate.h"
 #include "game/game_access.h"
 #include "game/objects/player.h"
-#include "game/stage/stage_chara.h"
 #include "game/sequence/event_action.h"
 #include "game/sequence/score.h"
 #include "game/stage/stage_action.h"
+#include "game/stage/stage_chara.h"
 #include "game/stage/stage_main.h"
 #include "support/formats/collision_builder.h"
 #include "support/formats/event_script_builder.h"
+#include "support/formats/rating_atlas_builder.h"
 #include "support/game/stage_run.h"
 
 namespace {
@@ -82,6 +83,12 @@ bootfix::BootDisc SequenceDisc() {
   bootfix::BootDisc disc = gametest::StageDisc(v);
   const int events[][3] = {{0, 0, 0}, {0, 0, 1}, {2, 3, 0}, {11, 0, 0}, {1, 0, 0}, {2, 2, 0}};
   for (const auto& e : events) disc.volume_files.emplace_back(ScriptName(e[0], e[1], e[2]), FadeScript(40));
+  // The rating screen's packages, and an SE bank for its sound pack (the stage banks' character
+  // bank under the screen's name).
+  for (auto& f : ratingfix::RatingFiles()) disc.volume_files.push_back(std::move(f));
+  for (isofix::IsoFile& f : fixture::StageBankFiles(0, 0, 0)) {
+    if (f.path == "se_stat_00.tlt") disc.volume_files.emplace_back("se_stat_sys.tlt", std::move(f.data));
+  }
   return disc;
 }
 
@@ -239,12 +246,17 @@ TEST_F(GameSequenceTest, TheDemoSheetPlaysItsMoviesAndStagesThenRatesAndEnds) {
   Start(70);
   // The clear times the stage tasks report, seen before the save sums and empties the card box.
   u32 times[2] = {};
+  u32 rating_frames = 0;
   const Walk& w = Run(3000, [&] {
     for (int i = 0; i < 2; ++i) {
       if (const ScoreBinder* b = _TmpScoreCardBox.Search(MakeStageAreaNo(2, static_cast<u16>(2 + i), 0))) {
         times[i] = b->time;
       }
     }
+    // OK, pressed again and again, until the rating screen's menu takes it.
+    const bool rating = seq_->GetState() == GSEQ_RATING;
+    rating_frames += rating;
+    pad_.buttons = rating && frame_ % 8 < 4 ? u32{iop::kPadCircle} : 0u;
   });
   cri::SetTrace(nullptr);
   const std::vector<std::string> expected = {
@@ -253,6 +265,8 @@ TEST_F(GameSequenceTest, TheDemoSheetPlaysItsMoviesAndStagesThenRatesAndEnds) {
   EXPECT_EQ(w.phases, expected);
   ASSERT_NE(w.gone_frame, 0u);
   EXPECT_EQ(w.gone_frame, w.end_frame + 2);
+  // The rating screen found its files: it took OK only once its menu was up, 240 frames in.
+  EXPECT_GT(rating_frames, 240u);
   // Each event scene loaded its own script and ran through its fades.
   for (const char* name : {"ev00_00_00.evd", "ev00_00_01.evd", "ev02_03_00.evd", "ev11_00_00.evd"}) {
     EXPECT_TRUE(Opened(trace, name)) << name;
@@ -447,11 +461,11 @@ TEST_F(GameSequenceTest, TheRatingScreensAnswerAfterItHasGone) {
     u32 left;  // bits still set at the end
   };
   const Case cases[] = {
-      {"retry", Rating(), GAME_STATUS_RATING_RETRY, {"movie 0-0-0", "rating", "movie 0-0-0", "rating", "end"}, 0},
-      {"quit", Rating(), GAME_STATUS_RATING_QUIT, {"movie 0-0-0", "rating", "end"}, 0},
+      {"retry", Rating(), ESTIMATE_STATUS_RETRY, {"movie 0-0-0", "rating", "movie 0-0-0", "rating", "end"}, 0},
+      {"quit", Rating(), ESTIMATE_STATUS_QUIT, {"movie 0-0-0", "rating", "end"}, 0},
       {"go on", Rating(), 0, {"movie 0-0-0", "rating", "end"}, 0},
-      {"total rating with retry", Total(), GAME_STATUS_RATING_RETRY, {"movie 0-0-0", "rating", "end"},
-       GAME_STATUS_RATING_RETRY},
+      {"total rating with retry", Total(), ESTIMATE_STATUS_RETRY, {"movie 0-0-0", "rating", "end"},
+       ESTIMATE_STATUS_RETRY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -469,7 +483,7 @@ TEST_F(GameSequenceTest, TheRatingScreensAnswerAfterItHasGone) {
       if (TlTask* screen = run_->root()->Search(seq_->GetChildId(), nullptr)) screen->Kill();
     });
     EXPECT_EQ(w.phases, c.phases);
-    EXPECT_EQ(CheckGameStatus(GAME_STATUS_RATING_RETRY | GAME_STATUS_RATING_QUIT), c.left);
+    EXPECT_EQ(CheckGameStatus(ESTIMATE_STATUS_RETRY | ESTIMATE_STATUS_QUIT), c.left);
   }
 }
 
@@ -527,10 +541,10 @@ TEST_F(GameSequenceTest, AStageReplayEndsAtTheEndEntryAndMarksItsStages) {
   SEQUENCESHEET* list[] = {sheet, nullptr};
   Start(4, GSEQ_MODE_STAGE_REPLAY, list);
   ASSERT_TRUE(Until([this] { return seq_->GetState() == GSEQ_STAGE; }, 10));
-  EXPECT_NE(CheckGameStatus(GAME_STATUS_STAGE_REPLAY), 0u);
+  EXPECT_NE(CheckGameStatus(ESTIMATE_STATUS_REPLAY), 0u);
   const Walk& w = Run();
   EXPECT_EQ(w.phases, (std::vector<std::string>{"stage 2-2 mode 3 task 1", "end"}));
-  EXPECT_EQ(CheckGameStatus(GAME_STATUS_STAGE_REPLAY), 0u);
+  EXPECT_EQ(CheckGameStatus(ESTIMATE_STATUS_REPLAY), 0u);
 }
 
 // The end entry notes the block it names, less the second set's offset, as cleared at the play

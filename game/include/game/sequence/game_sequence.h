@@ -9,11 +9,9 @@
 
 class StageMain;
 
-// Game status bits of a run.
-inline constexpr u32 GAME_STATUS_QUIT = 0x00400000u;          // the player left the game
-inline constexpr u32 GAME_STATUS_STAGE_REPLAY = 0x00800000u;  // a stage replay is being played
-inline constexpr u32 GAME_STATUS_RATING_QUIT = 0x02000000u;   // the rating screen ended with quit
-inline constexpr u32 GAME_STATUS_RATING_RETRY = 0x04000000u;  // the rating screen ended with retry
+// Game status bit: the player left the game. (The stage-replay mark and the rating screen's
+// answers are the rating screen's ESTIMATE_STATUS_* bits.)
+inline constexpr u32 GAME_STATUS_QUIT = 0x00400000u;
 
 // Modes of a sequence.
 enum : u16 {
