@@ -138,7 +138,7 @@ void CD2DRectangle::ChangeRGB(int frames, f32 r, f32 g, f32 b) {
 }
 
 void CD2DRectangle::SwingRGB(int period) {
-  _swing_color_a.SetARGB(255, static_cast<u8>(_color.r), static_cast<u8>(_color.g), static_cast<u8>(_color.b));
+  _swing_color_a.SetARGB(255, ToByte(_color.r), ToByte(_color.g), ToByte(_color.b));
   _swing_color_b.SetARGB(255, ToByte(_color_target.r), ToByte(_color_target.g), ToByte(_color_target.b));
   _color_period = Frames(period);
   _color_counter = _color_period;

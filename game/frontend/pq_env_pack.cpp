@@ -127,7 +127,8 @@ int CPqSoundEnvPack::MainLoop() {
     }
     case TRANSFER:
       if (!CheckSoundTransferEnd()) break;
-      if (_buffer) FreeHeap(&_buffer);
+      // A kept file (-2) stays with the file service.
+      if (_buffer && _request >= 0) FreeHeap(&_buffer);
       _buffer = nullptr;
       SetSoundMasterVolume(SOUND_MASTER_VOLUME_MAX);
       _state = READY;

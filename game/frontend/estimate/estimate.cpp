@@ -312,9 +312,17 @@ void Estimate::_ReopenRows() {
   if (_cursor) _cursor->On(_PosTableCursor[_select].x, _PosTableCursor[_select].y);
 }
 
+// Whether the task is still a child of this screen (a part that could not build ends by itself).
+bool Estimate::_HasChild(const TlTask* task) const {
+  for (TlTask* t = GetChild(); t; t = t->GetNext()) {
+    if (t == task) return true;
+  }
+  return false;
+}
+
 void Estimate::_Exit() {
-  if (_clear) _clear->End();
-  if (_complete) _complete->End();
+  if (_clear && _HasChild(_clear)) _clear->End();
+  if (_complete && _HasChild(_complete)) _complete->End();
   _clear = nullptr;
   _complete = nullptr;
   for (CD2DRectangle*& row : _row) ExitRect(&row);

@@ -69,7 +69,7 @@ enum : s16 { SE_MOVE = 0, SE_NO = 2, SE_CANCEL = 5, SE_YES = 16 };
 }  // namespace
 
 CEstimateCursor::CEstimateCursor(TlTask* parent, Estimate* estimate) : TlTask(parent), _estimate(estimate) {
-  _rect = MakeRect(this, &_LayoutSelectCursor, estimate->GetTextureCommon(), 0, kSortMain);
+  _rect = MakeRect(this, &_LayoutSelectCursor, _estimate->GetTextureCommon(), 0, kSortMain);
   _rect->SetBlendMode(4);
   _rect->SetAlpha(0);
 }

@@ -185,6 +185,7 @@ class Estimate : public TlTask {
   void _CloseRows(int delay);
   void _ReopenRows();
   void _Exit();
+  bool _HasChild(const TlTask* task) const;
 
   const SEQUENCESHEET* _sheet;
   s8 _form;
