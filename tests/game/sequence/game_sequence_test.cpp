@@ -534,16 +534,30 @@ TEST_F(GameSequenceTest, ABlockWithoutASheetEndsAtOnceCreatingNothing) {
   EXPECT_EQ(GetEventActionCtrlToSystem(), nullptr);
 }
 
-// In a stage replay the end entry ends the game whatever block it names, and each stage entry
-// marks the replay in the game status until the sequence is gone.
-TEST_F(GameSequenceTest, AStageReplayEndsAtTheEndEntryAndMarksItsStages) {
-  SEQUENCESHEET sheet[] = {Block(4), St(2, 2), Next(5)};
+// In a stage replay the end entry ends the game whatever block it names, the save updates only
+// the block's best record (not the current game's), and each stage entry marks the replay in the
+// game status until the sequence is gone.
+TEST_F(GameSequenceTest, AStageReplayEndsAtTheEndEntryAndSavesOnlyTheBestRecord) {
+  AreaRecord* record = GetPointerToAreaRecord(4);
+  CrntBlockRecord* current = GetPointerToSaveCrntBlock(4);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(current, nullptr);
+  *record = AreaRecord{};
+  *current = CrntBlockRecord{};
+  SEQUENCESHEET sheet[] = {Block(4), St(2, 2), Rating(), Next(5)};
   SEQUENCESHEET* list[] = {sheet, nullptr};
   Start(4, GSEQ_MODE_STAGE_REPLAY, list);
   ASSERT_TRUE(Until([this] { return seq_->GetState() == GSEQ_STAGE; }, 10));
   EXPECT_NE(CheckGameStatus(ESTIMATE_STATUS_REPLAY), 0u);
-  const Walk& w = Run();
-  EXPECT_EQ(w.phases, (std::vector<std::string>{"stage 2-2 mode 3 task 1", "end"}));
+  const Walk& w = Run(3000, [this] {
+    // The rating screen closed as soon as it is there, with no answer.
+    if (seq_->GetState() != GSEQ_RATING) return;
+    if (TlTask* screen = run_->root()->Search(seq_->GetChildId(), nullptr)) screen->Kill();
+  });
+  EXPECT_EQ(w.phases, (std::vector<std::string>{"stage 2-2 mode 3 task 1", "rating", "end"}));
+  EXPECT_NE(record->min * 6000u + record->sec * 100u + record->frac, 0u);
+  EXPECT_EQ(current->min * 6000u + current->sec * 100u + current->frac, 0u);
+  EXPECT_EQ(current->level, 0);
   EXPECT_EQ(CheckGameStatus(ESTIMATE_STATUS_REPLAY), 0u);
 }
 
