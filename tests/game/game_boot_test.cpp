@@ -384,4 +384,21 @@ TEST(GameBoot, ArgumentCopiesAreBoundedAndTheLauncherReadsItsWords) {
   EXPECT_EQ(language, 0u);  // "language=3xxx..." is no number
 }
 
+// OK held from power-on ends the set-up in the first frame that reads the pad (the pad's first
+// report comes with the second frame), and the boot notice follows two frames later.
+TEST(GameBoot, OkHeldAtPowerOnEndsTheSetUpAtOnce) {
+  BootRun run;
+  gametest::HeldPad pad;
+  pad.buttons = iop::kPadCircle;
+  run.frame_limit = 5;
+  static std::vector<std::string> seen;
+  seen.clear();
+  run.after_frame = [](u32) {
+    TlTask* s = gametest::CurrentScreen();
+    seen.emplace_back(s ? gametest::ScreenName(s) : "-");
+  };
+  run.Run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"SetUp", "-", "-", "DemoEnd", "DemoEnd"}));
+}
+
 }  // namespace
