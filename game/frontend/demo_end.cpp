@@ -31,6 +31,10 @@ DemoEnd::~DemoEnd() {
   if (_file && _request != kKeptFile) FreeHeap(&_file);
 }
 
+int DemoEnd::QueryDestroy() {
+  return _mode != DEMO_END_LOADING || _request < 0 || CheckFileLoadEnd(static_cast<u32>(_request)) ? 1 : 0;
+}
+
 const char* DemoEnd::_FileName() const { return _form == kBootForm ? kBootPicture : kEndPicture; }
 
 void DemoEnd::Main() {

@@ -205,4 +205,19 @@ TEST_F(TopScreens, AMissingOrDamagedPictureIsReportedAndTheScreenGoesOn) {
   }
 }
 
+// Killed while its file loads, the screen stays in the tree until the load has ended: the file
+// service writes the image into it.
+TEST_F(TopScreens, AnEndOfDemoScreenKilledDuringItsLoadGoesWhenTheLoadHasEnded) {
+  Start();
+  auto* d = new DemoEnd(run_->root(), 1);
+  const u32 id = d->GetId();
+  run_->Frame();
+  ASSERT_EQ(d->GetMode(), DEMO_END_LOADING);
+  d->Kill();
+  run_->Frame();
+  EXPECT_NE(run_->root()->CheckExist(id, nullptr), nullptr);
+  // The missing file's request fails after its open has failed for 30 frames.
+  EXPECT_TRUE(run_->RunUntil([&] { return run_->root()->CheckExist(id, nullptr) == nullptr; }, 40));
+}
+
 }  // namespace

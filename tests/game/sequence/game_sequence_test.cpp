@@ -17,6 +17,7 @@
 #include "../game_fixture.h"
 #include "cri/volume.h"
 #include "ee/memory.h"
+#include "game/file_access.h"
 #include "game/frontend/estimate.h"
 #include "game/game_access.h"
 #include "game/objects/player.h"
@@ -480,6 +481,8 @@ TEST_F(GameSequenceTest, TheRatingScreensAnswerAfterItHasGone) {
       // The first screen's report as it ends.
       if (!answered) SetGameStatus(c.bits);
       answered = true;
+      // Closed once its files are in (the file service writes them into the screen).
+      if (RemainFileLoadCheck() != 0) return;
       if (TlTask* screen = run_->root()->Search(seq_->GetChildId(), nullptr)) screen->Kill();
     });
     EXPECT_EQ(w.phases, c.phases);
@@ -550,8 +553,8 @@ TEST_F(GameSequenceTest, AStageReplayEndsAtTheEndEntryAndSavesOnlyTheBestRecord)
   ASSERT_TRUE(Until([this] { return seq_->GetState() == GSEQ_STAGE; }, 10));
   EXPECT_NE(CheckGameStatus(ESTIMATE_STATUS_REPLAY), 0u);
   const Walk& w = Run(3000, [this] {
-    // The rating screen closed as soon as it is there, with no answer.
-    if (seq_->GetState() != GSEQ_RATING) return;
+    // The rating screen closed with no answer once its files are in.
+    if (seq_->GetState() != GSEQ_RATING || RemainFileLoadCheck() != 0) return;
     if (TlTask* screen = run_->root()->Search(seq_->GetChildId(), nullptr)) screen->Kill();
   });
   EXPECT_EQ(w.phases, (std::vector<std::string>{"stage 2-2 mode 3 task 1", "rating", "end"}));

@@ -49,6 +49,8 @@ class DemoEnd : public TlTask {
   ~DemoEnd() override;
   void Main() override;
   void Draw() override;
+  // Not while its file request runs: the file service writes the image into the task.
+  int QueryDestroy() override;
 
   u8 GetForm() const { return _form; }
   s32 GetMode() const { return _mode; }
