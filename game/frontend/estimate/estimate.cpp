@@ -76,6 +76,8 @@ Estimate::~Estimate() {
   }
   _env.EnvPackExit();
   for (int i = 0; i < 2; ++i) {
+    // A load still running must not write its image into a screen that is gone.
+    AbortFileLoadRequest(&_file[i]);
     delete _package[i];
     _package[i] = nullptr;
     if (_file[i]) FreeHeap(&_file[i]);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cri/volume.h"
+#include "game/file_access.h"
 #include "game/frontend/estimate.h"
 #include "game/frontend/estimate_layout.h"
 #include "game/game_access.h"
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr u32 kBits = ESTIMATE_STATUS_QUIT | ESTIMATE_STATUS_RETRY;
-enum : s8 { PHASE_MENU = 5, PHASE_QUESTION = 7, PHASE_TOTAL_WAIT = 8 };
+enum : s8 { PHASE_LOAD = 1, PHASE_MENU = 5, PHASE_QUESTION = 7, PHASE_TOTAL_WAIT = 8 };
 
 class Rating : public testing::Test {
  protected:
@@ -317,6 +318,24 @@ TEST_F(Rating, MissingCommonPackageEndsTheScreenWithNoBit) {
   ASSERT_TRUE(UntilGone());
   EXPECT_EQ(CheckGameStatus(kBits), 0u);
   EXPECT_NE(Errors().find("sec00000.tlx"), std::string::npos);
+}
+
+TEST_F(Rating, AScreenKilledWhileItsFilesLoadLeavesNothingWritingIntoIt) {
+  Start();
+  Create(1);
+  Frame();  // the requests are made
+  ASSERT_NE(Screen(), nullptr);
+  ASSERT_EQ(screen_->GetPhase(), PHASE_LOAD);
+  screen_->Kill();
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(Screen(), nullptr);
+  // The file service goes on serving others.
+  void* image = nullptr;
+  const s32 id = FileLoadRequest("/DATA", "sec00000.tlx", &image);
+  ASSERT_GE(id, 0);
+  for (int i = 0; i < 30 && !CheckFileLoadEnd(static_cast<u32>(id)); ++i) Frame();
+  EXPECT_NE(image, nullptr);
+  if (image) FreeHeap(&image);
 }
 
 TEST_F(Rating, TotalPartWithoutRowBuffersEndsAtOnceShowingNothing) {
