@@ -208,3 +208,69 @@ void relpellin_pv(TlSmallEffect* small);
 TL_MOMENTUM_FUNCTION(TlMF_CreateParticleVertexParent);
 TL_MOMENTUM_FUNCTION(TlMF_PutObject);
 TL_MOMENTUM_FUNCTION(TlMF_CreatePQLine);
+
+class TlEffectGraphicDataPacket;
+
+// A textured quadrilateral in screen pixels, whatever the camera: corners that move in their own
+// frame windows (by a step, or to end positions), fade between two colours or take the small
+// effect's colour, a u/v scroll with wrap-around, and the texture surface the small effect's
+// object shows.
+class TlScreenQuad : public TlTask {
+ public:
+  // `max_blend` is the highest blend mode the row may ask for; any other becomes 3.
+  TlScreenQuad(TlTask* parent, TlMomentumInfo* info, TlEffect* effect, TlSmallEffect* small, TlEffectSystem* system,
+               s32 max_blend);
+  void Main() override;
+  VdColor RetCol(int corner) const;
+
+  s32 _mode = 0;
+  KdPoint _sPos[4] = {};
+  KdPoint _ePos[4] = {};
+  KdVector _vec[4] = {};
+  s32 _start[4] = {}, _end[4] = {};
+  f32 _Z = 0;
+  s32 _SortGroup = -1;
+  VdTextureVertex _pTex[4] = {};
+  VdTexture* _hTex = nullptr;
+  s32 _frame = 0;
+  f32 _u_speed = 0, _v_speed = 0;
+  s32 _u_start = 0, _v_end = -1;
+  TlSmallEffect* _pSmallEffect;
+  TlMomentumInfo* _pMomentumInfo;
+  s32 _dMode = 3;
+  VdColor _Col_S[4] = {}, _Col_E[4] = {};
+  s32 _time[4] = {};
+  s32 _koma = 1;
+  TlEffectGraphicDataPacket* _psource = nullptr;
+  s32 _TakeColor = 0;
+
+ protected:
+  // Sort group, filter, clamp and texture surface of the quadrilateral.
+  void _Surface(VdEnv* env) const;
+
+ private:
+  void _Scroll();
+};
+
+class Tl_TexScreen : public TlScreenQuad {
+ public:
+  Tl_TexScreen(TlTask* parent, TlMomentumInfo* info, TlEffect* effect, TlSmallEffect* small, TlEffectSystem* system);
+  void Draw() override;
+
+  s32 _Force2D = 0;
+};
+
+// The screen quadrilateral drawn only inside its momentum's window, optionally with punch-through.
+class Tl_TexScreenPT : public TlScreenQuad {
+ public:
+  Tl_TexScreenPT(TlTask* parent, TlMomentumInfo* info, TlEffect* effect, TlSmallEffect* small, TlEffectSystem* system);
+  void Draw() override;
+
+  s32 _pt = 0;
+};
+
+void relpellin_screen_texture(TlSmallEffect* small);
+void relpellin_screen_texture_pt(TlSmallEffect* small);
+
+TL_MOMENTUM_FUNCTION(TlMF_TexScreenTask);
+TL_MOMENTUM_FUNCTION(TlMF_TexScreenPTTask);

@@ -71,7 +71,7 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_ScaleRandomConstant, 508},
     {TlMF_ScaleRandomConstantEquality, 509},
     {TlMF_ScaleGTOffSET, 510},
-    {nullptr, 511},  // TlMF_TexScreenTask
+    {TlMF_TexScreenTask, 511},
     {nullptr, 512},  // TlMF_CreateThunderLine
     {TlMF_CreateParticleVertexParent, 513},
     {nullptr, 514},  // TlMF_PutParticle
@@ -95,6 +95,6 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {nullptr, 1505},  // TlMF_FrameTexRender
     {TlMF_CameraMotionSet, 1506},
     {TlMF_CameraTranslateRandom, 1507},
-    {nullptr, 1508},  // TlMF_TexScreenPTTask
+    {TlMF_TexScreenPTTask, 1508},
     {nullptr, -1},
 };
