@@ -8,14 +8,13 @@
 #include "kaldo/kd_math.h"
 #include "tl/tl_effect_bursts.h"
 #include "tl/tl_momentum.h"
+#include "tl_em_launch.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_object3d.h"
 
 namespace {
 
 constexpr s32 kObjectId = 516;
-constexpr s32 kUnitsPerDegree = 182;
-constexpr s32 kSpinUnitsPerDegree = 180;
 constexpr TlRampWords kBurstRamps{29, 33, 37, 40, 41, 45};
 constexpr TlMotionWords kBurstMotion{4, 5, 6, 7, 10, 13, 23, 8, 9, 3, 14};
 
@@ -69,9 +68,7 @@ PVetexParent::PVetexParent(TlTask* parent, TlMomentumInfo* info, TlEffect* effec
     _child_num = _slots = 0;
     return;
   }
-  VdColor start{};
-  start.SetARGB(static_cast<u8>(TlMB_ParamS32(info, 29)), static_cast<u8>(TlMB_ParamS32(info, 30)),
-                static_cast<u8>(TlMB_ParamS32(info, 31)), static_cast<u8>(TlMB_ParamS32(info, 32)));
+  const VdColor start = TlET_ColourWords(info, 29);
   for (u32 i = 0; i < n; ++i) {
     VdParticleVertex& p = _PVertex[i];
     p.tex = 0;
@@ -178,9 +175,9 @@ PVetexChild::PVetexChild(TlTask* parent, TlMomentumInfo* info, TlEffect* effect,
   _vec_standard = axis == 1 ? KdVector{0.0f, 1.0f, 0.0f, 0.0f}
                   : axis == 2 ? KdVector{0.0f, 0.0f, 1.0f, 0.0f}
                               : KdVector{1.0f, 0.0f, 0.0f, 0.0f};
-  _AddRot.Set(TlET_Units(TlMB_ParamS32(info, 47), kSpinUnitsPerDegree),
-              TlET_Units(TlMB_ParamS32(info, 48), kSpinUnitsPerDegree),
-              TlET_Units(TlMB_ParamS32(info, 49), kSpinUnitsPerDegree));
+  _AddRot.Set(TlET_Units(TlMB_ParamS32(info, 47), kTlSpinUnits),
+              TlET_Units(TlMB_ParamS32(info, 48), kTlSpinUnits),
+              TlET_Units(TlMB_ParamS32(info, 49), kTlSpinUnits));
   _sclRandom = static_cast<s32>(TlMB_ParamF32(info, 50));
   AllInit(start);
 }

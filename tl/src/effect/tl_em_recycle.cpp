@@ -5,24 +5,12 @@
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_effect_bursts.h"
 #include "tl/tl_momentum.h"
-
-namespace {
-
-VdColor ColourWords(const TlMomentumInfo* info, s32 first) {
-  VdColor c{};
-  c.SetARGB(static_cast<u8>(TlMB_ParamS32(info, first)), static_cast<u8>(TlMB_ParamS32(info, first + 1)),
-            static_cast<u8>(TlMB_ParamS32(info, first + 2)), static_cast<u8>(TlMB_ParamS32(info, first + 3)));
-  return c;
-}
-
-u8 Ramp(u8 s, u8 e, s32 d, s32 time) { return static_cast<u8>(s + d * (e - s) / time); }
-
-}  // namespace
+#include "tl_em_launch.h"
 
 TlRampChild::TlRampChild(TlTask* parent, TlMomentumInfo* info, TlEffect* effect, TlSmallEffect* small,
                          const TlRampWords& w)
     : TlTask(parent), _pMI(info), _pEF(effect), _pSE(small), _words(w) {
-  _Col_E2 = ColourWords(info, w.end2);
+  _Col_E2 = TlET_ColourWords(info, w.end2);
   _time2 = TlMB_ParamS32(info, w.time2);
   _Col2StartFrame = TlMB_ParamS32(info, w.start2);
   _FlagCol2 = 0;
@@ -45,8 +33,8 @@ void TlRampChild::_ReadMotion(const TlMotionWords& w) {
 }
 
 void TlRampChild::_RestartRamps() {
-  _Col_S = ColourWords(_pMI, _words.start);
-  _Col_E = ColourWords(_pMI, _words.end);
+  _Col_S = TlET_ColourWords(_pMI, _words.start);
+  _Col_E = TlET_ColourWords(_pMI, _words.end);
   _time = TlMB_ParamS32(_pMI, _words.time);
   _StartFrame = 0;
   _counter = 0;
@@ -59,8 +47,8 @@ void TlRampChild::SetCol() {
   const s64 d = s64{_counter} - _StartFrame;
   if (d < _time) {
     const s32 di = static_cast<s32>(d);
-    _col.SetARGB(Ramp(_Col_S.a, _Col_E.a, di, _time), Ramp(_Col_S.r, _Col_E.r, di, _time),
-                 Ramp(_Col_S.g, _Col_E.g, di, _time), Ramp(_Col_S.b, _Col_E.b, di, _time));
+    _col.SetARGB(TlET_Fade(_Col_S.a, _Col_E.a, di, _time), TlET_Fade(_Col_S.r, _Col_E.r, di, _time),
+                 TlET_Fade(_Col_S.g, _Col_E.g, di, _time), TlET_Fade(_Col_S.b, _Col_E.b, di, _time));
   } else {
     _col = _Col_E;
   }

@@ -7,6 +7,7 @@
 #include "tl/tl_effect_bursts.h"
 #include "tl/tl_effect_graphic.h"
 #include "tl/tl_momentum.h"
+#include "tl_em_launch.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_object3d.h"
 
@@ -20,15 +21,6 @@ constexpr u32 kForce2DWords = 72;
 
 // Texture corners, plain and mirrored, in strip order.
 constexpr f32 kCornerUV[2][4][2] = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {{1, 0}, {1, 1}, {0, 0}, {0, 1}}};
-
-VdColor ColourAt(const TlMomentumInfo* info, s32 first) {
-  VdColor c{};
-  c.SetARGB(static_cast<u8>(TlMB_ParamS32(info, first)), static_cast<u8>(TlMB_ParamS32(info, first + 1)),
-            static_cast<u8>(TlMB_ParamS32(info, first + 2)), static_cast<u8>(TlMB_ParamS32(info, first + 3)));
-  return c;
-}
-
-u8 Fade(u8 s, u8 e, s32 c, s32 time) { return static_cast<u8>(s + c * (e - s) / time); }
 
 }  // namespace
 
@@ -55,8 +47,8 @@ TlScreenQuad::TlScreenQuad(TlTask* parent, TlMomentumInfo* info, TlEffect* effec
     }
     _pTex[i].u = kCornerUV[mirrored][i][0];
     _pTex[i].v = kCornerUV[mirrored][i][1];
-    _Col_S[i] = ColourAt(info, 30 + 9 * i);
-    _Col_E[i] = ColourAt(info, 34 + 9 * i);
+    _Col_S[i] = TlET_ColourWords(info, 30 + 9 * i);
+    _Col_E[i] = TlET_ColourWords(info, 34 + 9 * i);
     _time[i] = TlMB_ParamS32(info, 38 + 9 * i);
     _pTex[i].col = _Col_S[i];
   }
@@ -81,7 +73,7 @@ VdColor TlScreenQuad::RetCol(int corner) const {
   const s32 t = _time[corner];
   if (t <= c) return e;
   VdColor out{};
-  out.SetARGB(Fade(s.a, e.a, c, t), Fade(s.r, e.r, c, t), Fade(s.g, e.g, c, t), Fade(s.b, e.b, c, t));
+  out.SetARGB(TlET_Fade(s.a, e.a, c, t), TlET_Fade(s.r, e.r, c, t), TlET_Fade(s.g, e.g, c, t), TlET_Fade(s.b, e.b, c, t));
   return out;
 }
 
