@@ -186,4 +186,39 @@ TEST_F(ScreenTask, ThePunchThroughFormDrawsOnlyInItsWindow) {
   EXPECT_GT(after, 0);  // still alive after its window
 }
 
+// The frame's entries hold one strip of the four corners in screen pixels, drawn without
+// the camera, in its sort group; the punch-through form with threshold 0.5 and its control bit.
+TEST_F(ScreenTask, TheQuadrilateralIsRecordedInScreenPixelsWithItsAttributes) {
+  const struct {
+    s32 id, word71;
+    bool punch;
+  } cases[] = {{511, 0, false}, {1508, 1, true}, {1508, 0, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.id << " " << k.word71);
+    Reset();
+    DrawFrame(0);
+    ASSERT_NE(PutRows({ScreenWords().I(68, 3).I(70, 2).I(71, k.word71).Row(k.id)}), 0u);
+    Frame(false);
+    const int before = Entries();
+    Frame();
+    // The strip among the frame's entries (the small effect's model records its own).
+    const _vdPolygon2DEntryPrimitive* p = nullptr;
+    for (int e = before; e < Entries(); ++e) {
+      const auto* q = static_cast<const _vdPolygon2DEntryPrimitive*>(env().GetEntry(e)->_vd_entry_work->_vd_data);
+      if (q->_vd_primType == 3 && q->_vd_nbVertex == 4) p = q;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->_vd_translucent, 1);
+    const VdAttribute* a = p->_vd_attribute;
+    EXPECT_EQ(a->_vd_control & 0x800u, 0x800u);
+    EXPECT_EQ(a->_vd_sort_group, 3);
+    EXPECT_EQ(a->_vd_blendmode, 5);
+    EXPECT_EQ((a->_vd_control & 0x2000000u) != 0, k.punch);
+    if (k.punch) {
+      EXPECT_EQ(a->_vd_punchthrough_threshold, 0.5f);
+    }
+    DrawFrame(0);
+  }
+}
+
 }  // namespace
