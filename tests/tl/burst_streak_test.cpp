@@ -276,6 +276,21 @@ TEST_F(BurstTask, StreaksEndOnceTheCounterReachesTheLimitAndLongTrailsHoldTen) {
   }
 }
 
+TEST_F(BurstTask, RowsWithNothingToEmitRunAndDrawNothing) {
+  // No children a birth, and a burst of no points: frames run, nothing is gathered.
+  ASSERT_NE(PutRows({StreakWords(0, 20, 5, 4).Row(515), BurstWords(0, 20, 5).Row(513)}), 0u);
+  Frames(12);
+  for (TlTask* t : Tasks()) {
+    if (auto* l = dynamic_cast<LineParent*>(t)) {
+      EXPECT_EQ(l->_collect_num, 0);
+    }
+    if (auto* b = dynamic_cast<PVetexParent*>(t)) {
+      EXPECT_EQ(b->_collect_num, 0);
+    }
+  }
+  DrawFrame(0);
+}
+
 }  // namespace
 
 namespace {

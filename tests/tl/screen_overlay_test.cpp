@@ -3,6 +3,8 @@
 // Z clear only a 72-word row can ask for, and the punch-through form drawing only in its window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "effect_task_scene.h"
@@ -77,6 +79,18 @@ TEST_F(ScreenTask, CornersStepInTheirWindowInStepMode) {
   EXPECT_FLOAT_EQ(t->_pTex[1].x, 109.0f);
   EXPECT_FLOAT_EQ(t->_pTex[1].y, 194.0f);
   EXPECT_FLOAT_EQ(t->_pTex[0].x, 100.0f);
+}
+
+TEST_F(ScreenTask, AWindowAsWideAsTheWordsAllowGivesAFiniteStep) {
+  Words w = ScreenWords();
+  w.I(8, 300).I(16, INT32_MIN).I(17, INT32_MAX).I(69, 1);
+  ASSERT_NE(PutRows({w.Row(511)}), 0u);
+  Frames(3, false);
+  auto* t = First<Tl_TexScreen>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(std::isfinite(t->_vec[0].x));
+  EXPECT_GT(t->_vec[0].x, 0.0f);
+  EXPECT_TRUE(std::isfinite(t->_pTex[0].x));
 }
 
 TEST_F(ScreenTask, UScrollWrapsBelowMinusOne) {

@@ -94,4 +94,4 @@ inline VdColor TlET_ColourWords(const TlMomentumInfo* info, s32 first) {
 }
 
 // A channel d frames into a fade of `time` frames from s to e, truncated towards zero.
-inline u8 TlET_Fade(u8 s, u8 e, s32 d, s32 time) { return static_cast<u8>(s + d * (e - s) / time); }
+inline u8 TlET_Fade(u8 s, u8 e, s32 d, s32 time) { return static_cast<u8>(s + s64{d} * (e - s) / time); }

@@ -39,9 +39,8 @@ TlScreenQuad::TlScreenQuad(TlTask* parent, TlMomentumInfo* info, TlEffect* effec
     const f32 x = KdS32F32(TlMB_ParamS32(info, 8 + 2 * i)), y = KdS32F32(TlMB_ParamS32(info, 9 + 2 * i));
     if (_mode == 1) {
       _ePos[i].Set(x, y, 0.0f, 1.0f);
-      const s32 d = _end[i] - _start[i];
-      _vec[i] = d == 0 ? KdVector{0, 0, 0, 0}
-                       : KdVector{(x - _sPos[i].x) / KdS32F32(d), (y - _sPos[i].y) / KdS32F32(d), 0.0f, 0.0f};
+      const f32 d = static_cast<f32>(s64{_end[i]} - _start[i]);
+      _vec[i] = d == 0.0f ? KdVector{0, 0, 0, 0} : KdVector{(x - _sPos[i].x) / d, (y - _sPos[i].y) / d, 0.0f, 0.0f};
     } else {
       _vec[i] = KdVector{x, y, 0.0f, 0.0f};
     }

@@ -65,6 +65,8 @@ void LineParent::CollectChildInfo(int slot) {
 }
 
 void LineParent::Draw() {
+  // A parent whose line list could not be made has nothing to draw.
+  if (!_PVLine) return;
   VdEnv* env = VdEnvGet();
   env->PushAttribute();
   env->PushMatrix();
