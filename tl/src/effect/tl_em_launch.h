@@ -84,3 +84,14 @@ void TlET_InitByKind(T* t) {
     t->_num = 0;
   }
 }
+
+// The colour in the low bytes of words first to first + 3 (A, R, G, B).
+inline VdColor TlET_ColourWords(const TlMomentumInfo* info, s32 first) {
+  VdColor c{};
+  c.SetARGB(static_cast<u8>(TlMB_ParamS32(info, first)), static_cast<u8>(TlMB_ParamS32(info, first + 1)),
+            static_cast<u8>(TlMB_ParamS32(info, first + 2)), static_cast<u8>(TlMB_ParamS32(info, first + 3)));
+  return c;
+}
+
+// A channel d frames into a fade of `time` frames from s to e, truncated towards zero.
+inline u8 TlET_Fade(u8 s, u8 e, s32 d, s32 time) { return static_cast<u8>(s + s64{d} * (e - s) / time); }

@@ -1,6 +1,7 @@
 // The built-in momentum table in its order: each id with the function registered under it. A row
 // whose function is not built yet holds null and is not registered.
 #include "tl/tl_momentum.h"
+#include "tl/tl_effect_bursts.h"
 #include "tl/tl_effect_task.h"
 #include "tl/tl_momentum_functions.h"
 
@@ -70,13 +71,13 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_ScaleRandomConstant, 508},
     {TlMF_ScaleRandomConstantEquality, 509},
     {TlMF_ScaleGTOffSET, 510},
-    {nullptr, 511},  // TlMF_TexScreenTask
+    {TlMF_TexScreenTask, 511},
     {nullptr, 512},  // TlMF_CreateThunderLine
-    {nullptr, 513},  // TlMF_CreateParticleVertexParent
+    {TlMF_CreateParticleVertexParent, 513},
     {nullptr, 514},  // TlMF_PutParticle
-    {nullptr, 515},  // TlMF_CreatePQLine
+    {TlMF_CreatePQLine, 515},
     {nullptr, 517},  // TlMF_CreatepqThunderLine
-    {nullptr, 516},  // TlMF_PutObject
+    {TlMF_PutObject, 516},
     {TlMF_TurnCameraLook, 1000},
     {TlMF_TurnCamera, 1001},
     {TlMF_TurnCamera2, 1002},
@@ -94,6 +95,6 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {nullptr, 1505},  // TlMF_FrameTexRender
     {TlMF_CameraMotionSet, 1506},
     {TlMF_CameraTranslateRandom, 1507},
-    {nullptr, 1508},  // TlMF_TexScreenPTTask
+    {TlMF_TexScreenPTTask, 1508},
     {nullptr, -1},
 };
