@@ -23,6 +23,7 @@
 #include "support/formats/boot_disc_builder.h"
 #include "support/formats/media_builder.h"
 #include "support/game/boot_run.h"
+#include "support/game/stage_run.h"
 #include "tl/tl_task.h"
 #include "veldra/vd_env.h"
 
@@ -38,40 +39,65 @@ struct Creation {
 
 TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
   BootRun run;
+  gametest::HeldPad pad;
   static std::vector<Creation> seen;
-  static u32 last_id;
+  static u32 last_id, shown, left;
+  static gametest::HeldPad* held;
   seen.clear();
-  last_id = 0;
+  last_id = shown = left = 0;
+  held = &pad;
   run.after_frame = [](u32 n) {
     TlTask* s = gametest::CurrentScreen();
+    const DemoEnd* d = dynamic_cast<const DemoEnd*>(s);
+    // The end picture is left with a button pressed 10 frames after it is up.
+    if (d && d->GetForm() == 0) {
+      if (d->GetMode() == DEMO_END_SHOW && !shown) shown = n;
+      if (d->GetMode() == DEMO_END_FADE_OUT && !left) left = n;
+      held->buttons = shown && n >= shown + 10 && n < shown + 13 ? u32{iop::kPadCircle} : 0u;
+    }
     if (!s || s->GetId() == last_id) return;
     last_id = s->GetId();
-    const DemoEnd* d = dynamic_cast<const DemoEnd*>(s);
     seen.push_back({gametest::ScreenName(s), d ? d->GetForm() : -1, n});
   };
   const gametest::BootResult r = run.Run();
-  // A screen of N frames made in frame c kills itself in frame c + N - 1; the main task finds it
-  // gone in frame c + N and makes the next in frame c + N + 1. The set-up is made in frame 1.
-  // The boot disc holds no "system.bda": the file service takes the logos' request in frame c and
-  // fails it after its open has failed in 30 frames (c + 1 to c + 30); the logos find it ended in
-  // c + 31, print their message and pass modes 150 and 9999, killing themselves in c + 33: 34
-  // frames.
-  constexpr u32 kLogoDispFrames = 34;
+  // A screen made in frame c runs its first Main in frame c; when it kills itself in frame k the
+  // main task finds it gone in frame k + 1 and makes the next in frame k + 2. The set-up is made
+  // in frame 1 and counts down 10 frames: it kills itself in frame 11.
+  // The boot disc holds neither the end-of-demo pictures nor "system.bda": the file service takes
+  // a request in frame c and fails it after its open has failed in 30 frames (c + 1 to c + 30);
+  // the screen finds it ended in c + 31.
+  // An end-of-demo screen made in frame d fades in from frame d + 32 (a 30-frame fade reports
+  // GetOut after its 28th frame: its screen sees it in d + 60), holds its picture (the boot form
+  // 240 frames: d + 61 to d + 300, when the fade-out starts; GetOut seen in d + 328) and kills
+  // itself in d + 329: 330 frames.
+  // The logos find the archive's request ended in c + 31, print their message and pass modes 150
+  // and 9999, killing themselves in c + 33: 34 frames.
+  constexpr u32 kSetUpFrames = 11, kBootNoticeFrames = 330, kLogoDispFrames = 34;
+  const u32 notice = 1 + kSetUpFrames + 1, logos = notice + kBootNoticeFrames + 1;
+  const u32 title = logos + kLogoDispFrames + 1, end = title + kMainTitleFrames + 1;
   const std::vector<Creation> want = {{"SetUp", -1, 1},
-                                      {"DemoEnd", 1, 1 + kSetUpFrames + 1},
-                                      {"LogoDisp", -1, 12 + kDemoEndFrames + 1},
-                                      {"MainTitle", -1, 23 + kLogoDispFrames + 1},
-                                      {"DemoEnd", 0, 24 + kLogoDispFrames + kMainTitleFrames + 1}};
+                                      {"DemoEnd", 1, notice},
+                                      {"LogoDisp", -1, logos},
+                                      {"MainTitle", -1, title},
+                                      {"DemoEnd", 0, end}};
   ASSERT_EQ(seen.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(seen[i].name, want[i].name) << i;
     EXPECT_EQ(seen[i].form, want[i].form) << i;
     EXPECT_EQ(seen[i].frame, want[i].frame) << i;
   }
-  // The end-of-demo screen goes in frame 66 + the logos' frames, is found gone in the next frame
-  // (mode 8 next), and mode 8 runs in the one after, the last.
-  EXPECT_EQ(r.frames, 66u + kLogoDispFrames);
+  // The end picture is up 61 frames after the screen is made, and the button starts its fade-out.
+  EXPECT_EQ(shown, end + 60);
+  EXPECT_GT(left, shown + 10);
+  EXPECT_LE(left, shown + 13);
+  // The fade-out's GetOut is seen 28 frames later and the screen kills itself in the next frame;
+  // the main task finds it gone in the frame after (mode 8 next), and mode 8 runs in the one
+  // after, the last.
+  EXPECT_EQ(r.frames, left + 28 + 1 + 2);
   EXPECT_NE(r.output.find("logos not shown: system.bda unreadable."), std::string::npos) << r.output;
+  for (const char* name : {"RATING.TLX", "DEMOEND.TLX"}) {
+    EXPECT_NE(r.output.find(std::string("file load failed: ") + name + "."), std::string::npos) << r.output;
+  }
   EXPECT_EQ(r.end_code, 5);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(gameSystem, nullptr);
@@ -356,6 +382,23 @@ TEST(GameBoot, ArgumentCopiesAreBoundedAndTheLauncherReadsItsWords) {
   EXPECT_EQ(second, long_second.substr(0, 255));
   EXPECT_EQ(aspect, 2u);
   EXPECT_EQ(language, 0u);  // "language=3xxx..." is no number
+}
+
+// OK held from power-on ends the set-up in the first frame that reads the pad (the pad's first
+// report comes with the second frame), and the boot notice follows two frames later.
+TEST(GameBoot, OkHeldAtPowerOnEndsTheSetUpAtOnce) {
+  BootRun run;
+  gametest::HeldPad pad;
+  pad.buttons = iop::kPadCircle;
+  run.frame_limit = 5;
+  static std::vector<std::string> seen;
+  seen.clear();
+  run.after_frame = [](u32) {
+    TlTask* s = gametest::CurrentScreen();
+    seen.emplace_back(s ? gametest::ScreenName(s) : "-");
+  };
+  run.Run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"SetUp", "-", "-", "DemoEnd", "DemoEnd"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/formats/enemy_set_builder.h"
 #include "support/formats/event_script_builder.h"
 #include "support/formats/model_package_builder.h"
+#include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
 #include "support/formats/texture_container_builder.h"
 
@@ -152,6 +153,8 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
   files.push_back({"ev00_00_00.evd", DemoEventScript()});
   files.push_back({"ev00_00_00E.sot", sotfix::Table({{'E', 1, "Long ago, in the mountains..."}})});
+  // The rating screen's atlas and stage picture packages.
+  for (auto& [name, bytes] : ratingfix::RatingFiles()) files.push_back({name, std::move(bytes)});
   return files;
 }
 

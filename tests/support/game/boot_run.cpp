@@ -5,6 +5,7 @@
 
 #include "cri/volume.h"
 #include "game/game_access.h"
+#include "game/frontend/top_screens.h"
 #include "game/game_main.h"
 #include "game/logo_disp.h"
 #include "game/seam_task.h"
@@ -96,13 +97,15 @@ TlTask* CurrentScreen() {
   if (!main_task) return nullptr;
   // The main task's other children (the vibration control) are not screens.
   for (TlTask* t = main_task->GetChild(); t; t = t->GetNext())
-    if (dynamic_cast<SeamTask*>(t) || dynamic_cast<LogoDisp*>(t)) return t;
+    if (*ScreenName(t)) return t;
   return nullptr;
 }
 
 const char* ScreenName(const TlTask* screen) {
   if (const auto* s = dynamic_cast<const SeamTask*>(screen)) return s->GetName();
-  return dynamic_cast<const LogoDisp*>(screen) ? "LogoDisp" : "";
+  if (dynamic_cast<const LogoDisp*>(screen)) return "LogoDisp";
+  if (dynamic_cast<const SetUp*>(screen)) return "SetUp";
+  return dynamic_cast<const DemoEnd*>(screen) ? "DemoEnd" : "";
 }
 
 }  // namespace gametest

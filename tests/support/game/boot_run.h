@@ -45,10 +45,10 @@ class BootRun {
 // Puts the console stand-in back to power-on state: hardware, SIF, modules, pads, volume, launcher.
 void ResetStandIn();
 
-// The main task's current screen (its first child that is a screen: a seam or the logos), or
-// null.
+// The main task's current screen (its first child that is a screen: a seam, the set-up, the
+// end-of-demo screen or the logos), or null.
 TlTask* CurrentScreen();
-// The screen's name: a seam's own, "LogoDisp" for the logos.
+// The screen's name: a seam's own, else its class name; "" for a task that is no screen.
 const char* ScreenName(const TlTask* screen);
 
 }  // namespace gametest

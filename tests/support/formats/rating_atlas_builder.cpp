@@ -1,0 +1,74 @@
+// Writer of the rating screen's atlas and stage picture packages.
+#include "support/formats/rating_atlas_builder.h"
+
+#include <cstdio>
+
+#include "support/formats/model_package_builder.h"
+#include "support/formats/texture_builder.h"
+#include "support/formats/texture_container_builder.h"
+
+namespace ratingfix {
+
+namespace {
+
+constexpr u32 kAtlas = 64, kCell = 4, kColumns = kAtlas / kCell, kPicture = 8;
+
+texfix::Rgba Rgba(u32 rgb) {
+  return {static_cast<u8>(rgb >> 16), static_cast<u8>(rgb >> 8), static_cast<u8>(rgb), 0x80};
+}
+
+// The GS reads an 8-bit palette with, in every 32 entries, the second and third groups of eight
+// swapped (bits 3 and 4 of the index exchanged).
+std::vector<texfix::Rgba> GsPalette(const std::vector<texfix::Rgba>& palette) {
+  std::vector<texfix::Rgba> out(256);
+  for (u32 i = 0; i < 256; ++i) out[i] = palette[(i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1];
+  return out;
+}
+
+fixture::ByteVec Package(const texfix::PvrFile& image, const std::vector<fixture::ByteVec>& extra) {
+  fixture::ModelPackage p;
+  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(image)})};
+  if (!extra.empty()) p.extra = extra;
+  return fixture::BuildModelPackage(p);
+}
+
+}  // namespace
+
+u32 CellColour(int cell) {
+  const u32 i = static_cast<u32>(cell) & 0xFF;
+  return (16 + (i % 8) * 32) << 16 | (16 + (i / 8 % 8) * 32) << 8 | (16 + (i / 64) * 64);
+}
+
+// Stage colours keep their blue channel off the atlas cells' values (16 + 64k).
+u32 StageColour(int stage) { return 0x200000u + static_cast<u32>(stage) * 0x000C00u + 0x28u; }
+
+std::string StagePackageName(int stage) {
+  static const char* const kNumbers[kStages] = {"11", "12", "21", "22", "31", "32", "41", "42", "51",
+                                                "52", "61", "62", "71", "72", "81", "82", "90"};
+  return std::string("s_s000") + kNumbers[stage] + ".tlx";
+}
+
+fixture::ByteVec AtlasPackage(const std::vector<fixture::ByteVec>& extra) {
+  std::vector<texfix::Rgba> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = Rgba(CellColour(i));
+  std::vector<u8> image(kAtlas * kAtlas);
+  for (u32 y = 0; y < kAtlas; ++y) {
+    for (u32 x = 0; x < kAtlas; ++x) image[y * kAtlas + x] = static_cast<u8>((y / kCell) * kColumns + x / kCell);
+  }
+  return Package(texfix::Native8(kAtlas, kAtlas, GsPalette(palette), image), extra);
+}
+
+fixture::ByteVec StagePackage(int stage) {
+  const std::vector<texfix::Rgba> palette(256, Rgba(StageColour(stage)));
+  return Package(texfix::Native8(kPicture, kPicture, palette, std::vector<u8>(kPicture * kPicture, 0)), {});
+}
+
+std::vector<std::pair<std::string, fixture::ByteVec>> RatingFiles() {
+  std::vector<std::pair<std::string, fixture::ByteVec>> files;
+  files.emplace_back("sec00000.tlx", AtlasPackage());
+  files.emplace_back("sec99999.tlx", AtlasPackage());
+  for (int s = 0; s < kStages; ++s) files.emplace_back(StagePackageName(s), StagePackage(s));
+  return files;
+}
+
+}  // namespace ratingfix

@@ -1,0 +1,32 @@
+// The rating screen's packages: "sec00000.tlx" (stage-clear form) and "sec99999.tlx" (total form),
+// whose texture 0 is the layout atlas, and the stage title packages "s_s000NN.tlx", whose texture
+// 0 is the stage picture. The atlas is 64 x 64, 16 x 16 cells of 4 x 4 texels, cell i at
+// ((i % 16) * 4, (i / 16) * 4), each cell one plain colour of its own (CellColour), so that a
+// picture shows which part lies where. The stage pictures are 8 x 8 in StageColour.
+// Written for the rating screen's tests and by the data tool for the demo disc.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/formats/chunk_builder.h"
+
+namespace ratingfix {
+
+inline constexpr int kStages = 17;
+
+// 0xRRGGBB of atlas cell 0-255 and of stage picture 0-16 (all different).
+u32 CellColour(int cell);
+u32 StageColour(int stage);
+
+// "s_s00011.tlx" ... "s_s00090.tlx" for the stages 0 to 16.
+std::string StagePackageName(int stage);
+
+// The atlas package; extra chunks (the top-rank effect first) go into its extension data.
+fixture::ByteVec AtlasPackage(const std::vector<fixture::ByteVec>& extra = {});
+fixture::ByteVec StagePackage(int stage);
+
+// Every package of the screen by file name: the two atlas packages and the 17 stage packages.
+std::vector<std::pair<std::string, fixture::ByteVec>> RatingFiles();
+
+}  // namespace ratingfix
