@@ -18,14 +18,6 @@ texfix::Rgba Rgba(u32 rgb) {
   return {static_cast<u8>(rgb >> 16), static_cast<u8>(rgb >> 8), static_cast<u8>(rgb), 0x80};
 }
 
-// The GS reads an 8-bit palette with, in every 32 entries, the second and third groups of eight
-// swapped (bits 3 and 4 of the index exchanged).
-std::vector<texfix::Rgba> GsPalette(const std::vector<texfix::Rgba>& palette) {
-  std::vector<texfix::Rgba> out(256);
-  for (u32 i = 0; i < 256; ++i) out[i] = palette[(i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1];
-  return out;
-}
-
 fixture::ByteVec Package(const std::vector<texfix::PvrFile>& surfaces, const std::vector<fixture::ByteVec>& extra) {
   std::vector<fixture::ByteVec> chunks;
   for (const texfix::PvrFile& s : surfaces) chunks.push_back(texfix::VtsfChunk(s));
@@ -58,7 +50,7 @@ fixture::ByteVec AtlasPackage(const std::vector<fixture::ByteVec>& extra) {
   for (u32 y = 0; y < kAtlas; ++y) {
     for (u32 x = 0; x < kAtlas; ++x) image[y * kAtlas + x] = static_cast<u8>((y / kCell) * kColumns + x / kCell);
   }
-  return Package({texfix::Native8(kAtlas, kAtlas, GsPalette(palette), image)}, extra);
+  return Package({texfix::Native8(kAtlas, kAtlas, palette, image)}, extra);
 }
 
 fixture::ByteVec StagePackage(int stage) {
@@ -82,7 +74,7 @@ texfix::PvrFile OptionSurface() {
   for (u32 y = 0; y < kOptionHeight; ++y) {
     for (u32 x = 0; x < kOptionWidth; ++x) image[y * kOptionWidth + x] = static_cast<u8>((y / 32) * 32 + x / 32);
   }
-  return texfix::Native8(kOptionWidth, kOptionHeight, GsPalette(palette), image);
+  return texfix::Native8(kOptionWidth, kOptionHeight, palette, image);
 }
 
 fixture::ByteVec OptionPagePackage(u32 rgb) {
