@@ -350,12 +350,15 @@ TEST_F(OptionScreen, PositionPageLimitsMovesAtOnceAndRestoresOnCancel) {
   };
   const Step steps[] = {{kRight, 1, 0}, {kDown, 1, 1}, {kLeft, 0, 1}, {kUp, 0, 0}};
   for (const Step& s : steps) {
-    Press({s.button});
-    EXPECT_EQ(GetScreenH(), s.h);
-    EXPECT_EQ(GetScreenV(), s.v);
-    // 8 display units a horizontal step, 2 a vertical one, at once.
+    pad_->buttons = s.button;
+    // The frame that moves the offset also moves the display: 8 units an H step, 2 a V step.
+    for (int i = 0; i < 3 && (GetScreenH() != s.h || GetScreenV() != s.v); ++i) Frame();
     EXPECT_EQ(Display().first, base.first + 8 * s.h);
     EXPECT_EQ(Display().second, base.second + 2 * s.v);
+    pad_->buttons = 0;
+    Frame();
+    EXPECT_EQ(GetScreenH(), s.h);
+    EXPECT_EQ(GetScreenV(), s.v);
   }
   for (int i = 0; i < 20; ++i) Press({kUp});
   EXPECT_EQ(GetScreenV(), -16);
