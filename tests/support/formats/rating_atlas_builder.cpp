@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "support/formats/archive_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/texture_builder.h"
 #include "support/formats/texture_container_builder.h"
@@ -17,9 +18,11 @@ texfix::Rgba Rgba(u32 rgb) {
   return {static_cast<u8>(rgb >> 16), static_cast<u8>(rgb >> 8), static_cast<u8>(rgb), 0x80};
 }
 
-fixture::ByteVec Package(const texfix::PvrFile& image, const std::vector<fixture::ByteVec>& extra) {
+fixture::ByteVec Package(const std::vector<texfix::PvrFile>& surfaces, const std::vector<fixture::ByteVec>& extra) {
+  std::vector<fixture::ByteVec> chunks;
+  for (const texfix::PvrFile& s : surfaces) chunks.push_back(texfix::VtsfChunk(s));
   fixture::ModelPackage p;
-  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(image)})};
+  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer(chunks)};
   if (!extra.empty()) p.extra = extra;
   return fixture::BuildModelPackage(p);
 }
@@ -47,12 +50,12 @@ fixture::ByteVec AtlasPackage(const std::vector<fixture::ByteVec>& extra) {
   for (u32 y = 0; y < kAtlas; ++y) {
     for (u32 x = 0; x < kAtlas; ++x) image[y * kAtlas + x] = static_cast<u8>((y / kCell) * kColumns + x / kCell);
   }
-  return Package(texfix::Native8(kAtlas, kAtlas, palette, image), extra);
+  return Package({texfix::Native8(kAtlas, kAtlas, palette, image)}, extra);
 }
 
 fixture::ByteVec StagePackage(int stage) {
   const std::vector<texfix::Rgba> palette(256, Rgba(StageColour(stage)));
-  return Package(texfix::Native8(kPicture, kPicture, palette, std::vector<u8>(kPicture * kPicture, 0)), {});
+  return Package({texfix::Native8(kPicture, kPicture, palette, std::vector<u8>(kPicture * kPicture, 0))}, {});
 }
 
 std::vector<std::pair<std::string, fixture::ByteVec>> RatingFiles() {
@@ -61,6 +64,34 @@ std::vector<std::pair<std::string, fixture::ByteVec>> RatingFiles() {
   files.emplace_back("sec99999.tlx", AtlasPackage());
   for (int s = 0; s < kStages; ++s) files.emplace_back(StagePackageName(s), StagePackage(s));
   return files;
+}
+
+// A 1024 x 512 surface of 32 x 32 blocks, block (bx, by) in atlas colour (by * 32 + bx) & 0xFF.
+texfix::PvrFile OptionSurface() {
+  std::vector<texfix::Rgba> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = Rgba(CellColour(i));
+  std::vector<u8> image(kOptionWidth * kOptionHeight);
+  for (u32 y = 0; y < kOptionHeight; ++y) {
+    for (u32 x = 0; x < kOptionWidth; ++x) image[y * kOptionWidth + x] = static_cast<u8>((y / 32) * 32 + x / 32);
+  }
+  return texfix::Native8(kOptionWidth, kOptionHeight, palette, image);
+}
+
+fixture::ByteVec OptionPagePackage(u32 rgb) {
+  const std::vector<texfix::Rgba> palette(256, Rgba(rgb));
+  return Package({texfix::Native8(kOptionWidth, kOptionHeight, palette,
+                                  std::vector<u8>(kOptionWidth * kOptionHeight, 0))},
+                 {});
+}
+
+fixture::ByteVec OptionArchive(bool pictures, bool pages) {
+  bdafix::Archive archive;
+  if (pictures) archive.Stored("option.tlx", Package({OptionSurface(), OptionSurface()}, {}));
+  if (pages) {
+    archive.Stored("option_pos.tlx", OptionPagePackage(kOptionPositionColour));
+    archive.Stored("option_col.tlx", OptionPagePackage(kOptionColourColour));
+  }
+  return archive.Build();
 }
 
 }  // namespace ratingfix

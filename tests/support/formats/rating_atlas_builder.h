@@ -3,6 +3,11 @@
 // 0 is the stage picture. The atlas is 64 x 64, 16 x 16 cells of 4 x 4 texels, cell i at
 // ((i % 16) * 4, (i / 16) * 4), each cell one plain colour of its own (CellColour), so that a
 // picture shows which part lies where. The stage pictures are 8 x 8 in StageColour.
+// The option menu's archive "option.bda" holds "option.tlx", whose texture 0 has two 1024 x 512
+// surfaces (the texel rectangles of the menu's layout tables lie on them as the table file
+// describes), each in 32 x 32 blocks of atlas colours, block (bx, by) in CellColour((by * 32 + bx)
+// & 0xFF); and the picture pages "option_pos.tlx" and "option_col.tlx", 1024 x 512 surfaces in one
+// plain colour each (the page shows texels 0, 0 to 640, 448).
 // Written for the rating screen's tests and by the data tool for the demo disc.
 #pragma once
 #include <string>
@@ -28,5 +33,11 @@ fixture::ByteVec StagePackage(int stage);
 
 // Every package of the screen by file name: the two atlas packages and the 17 stage packages.
 std::vector<std::pair<std::string, fixture::ByteVec>> RatingFiles();
+
+inline constexpr u16 kOptionWidth = 1024, kOptionHeight = 512;
+inline constexpr u32 kOptionPositionColour = 0x30A050, kOptionColourColour = 0xA03050;
+
+// "option.bda": with `pictures` the atlas package "option.tlx", with `pages` the two page packages.
+fixture::ByteVec OptionArchive(bool pictures = true, bool pages = true);
 
 }  // namespace ratingfix
