@@ -15,6 +15,7 @@
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_info.h"
 #include "quova/qvCnkDirect.h"
+#include "tl/tl_effect_system.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_camera.h"
 #include "veldra/vd_env.h"
@@ -180,6 +181,9 @@ StageCntl::~StageCntl() {
   delete _stage_info;
   _stage_info = nullptr;
   _EndStageChara();
+  // The effect tasks are children of this control, the effect root, but belong to their small
+  // effects: the effects end first and kill their tasks, so none is left holding a task deleted here.
+  if (TlEffectSystem* effects = GetGameEffectSys()) effects->EffectEraseAll();
   // The areas' objects release their collision links and effects as they go: they go before the
   // collision and effect systems end, not after this body with the other children.
   while (TlTask* child = GetChild()) delete child;
