@@ -63,6 +63,8 @@ CStageChara::CStageChara(TlTask* parent, int mode) : TlTask(parent), _mode(mode)
 }
 
 CStageChara::~CStageChara() {
+  // The characters go while the registry they ask for (the player, the packages) is still whole.
+  while (TlTask* child = GetChild()) delete child;
   PadSystemTerm();
   delete _def_package;
   _def_package = nullptr;
