@@ -104,6 +104,11 @@ bool ScarfColour(const unsigned char* p) { return p[0] > p[1] + 60 && p[0] > p[2
 bool WarmColour(const unsigned char* p) { return p[0] > p[2] + 8; }
 // The title's letters are gold.
 bool TitleColour(const unsigned char* p) { return p[0] > 200 && p[1] > 170 && p[2] < 150; }
+// The pedestal's lit steel: bright, blue a little above red (the floor is darker, the walls and
+// crates warm).
+bool SteelColour(const unsigned char* p) {
+  return std::min({p[0], p[1], p[2]}) > 100 && p[2] >= p[0] && p[2] < p[0] + 40;
+}
 
 int Luma(const unsigned char* p) { return (3 * p[0] + 6 * p[1] + p[2]) / 10; }
 
@@ -294,6 +299,30 @@ TEST_F(DemoSmoke, TheWallsStandAtBothSidesOfTheHall) {
   EXPECT_GT(share(0, w / 10, h / 5, h * 9 / 20, WarmColour), 0.8) << "left wall";
   EXPECT_GT(share(w * 9 / 10, w, h / 5, h * 9 / 20, WarmColour), 0.8) << "right wall";
   EXPECT_LT(share(w * 7 / 20, w * 13 / 20, h * 17 / 20, h * 19 / 20, WarmColour), 0.2) << "floor";
+}
+
+// The hall's plain object gimmick, a steel pedestal with a red cap from the area's gimmick pool,
+// stands left of the walk (x -8, 25 ahead of the start): when the walk begins it shows between the
+// left crates and the player, in the middle band of the picture, and nothing else there is steel.
+TEST_F(DemoSmoke, TheGimmickPedestalStandsLeftOfTheWalk) {
+  ASSERT_NE(work_, nullptr);
+  const int walk = FirstInputFrame(*work_ / "demo" / "walk.input");
+  ASSERT_GT(walk, 0);
+  Picture pic;
+  ASSERT_TRUE(ReadPng(Frame(walk), &pic)) << Frame(walk);
+  const int w = pic.width, h = pic.height;
+  int steel = 0, cap = 0, steel_elsewhere = 0;
+  for (int y = h / 3; y < h * 3 / 5; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = pic.At(x, y);
+      const bool there = x >= w * 3 / 10 && x < w * 9 / 20;
+      if (SteelColour(p)) ++(there ? steel : steel_elsewhere);
+      if (there && ScarfColour(p)) ++cap;
+    }
+  }
+  EXPECT_GT(steel, 400) << "frame " << walk << " shows no pedestal left of the walk";
+  EXPECT_GT(cap, 100) << "frame " << walk << " shows the pedestal without its red cap";
+  EXPECT_LT(steel_elsewhere, steel / 4) << "the steel is not where the pedestal stands";
 }
 
 TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {

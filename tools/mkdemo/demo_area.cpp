@@ -17,6 +17,9 @@
 //   props:       crates along the side walls (their sides walls, their tops floor) and pillars
 //                flanking the ramp (walls), clear of the walk up the middle
 //   exit marker: a gold arch over the exit floor and a glowing pad on it (drawn only)
+//   gimmicks:    a steel pedestal with a sword in it, left of the walk at (-8, 0, -25): a plain
+//                object gimmick whose package (id 901, extension data 1) the area's gimmick pool
+//                holds (drawn only)
 //
 // The scenery is four chunk models, each on an element whose flag word begins with "D" (drawn
 // through the direct path): the ground, textured with a two-tone checker (one square per 10 x 10
@@ -31,8 +34,10 @@
 #include <cstring>
 
 #include "demo_data.h"
+#include "demo_figure.h"
 #include "support/formats/cnk_list_builder.h"
 #include "support/formats/collision_builder.h"
+#include "support/formats/model_package_builder.h"
 #include "support/formats/parcel_builder.h"
 #include "support/formats/texture_container_builder.h"
 #include "support/formats/tree_builder.h"
@@ -347,6 +352,17 @@ fixture::ByteVec Collision() {
   return fixture::ColImage({}, {fixture::ColMeshChunk("CGFL", {floor, exit, tops}), fixture::ColMeshChunk("CGWA", {walls})});
 }
 
+// The pedestal gimmick's package: the pedestal model drawn with the package's own texture 0 (the
+// figure's atlas), in the gimmick's own frame.
+constexpr u32 kPedestalPackage = 901;
+fixture::ByteVec PedestalPackage() {
+  fixture::ModelPackage p;
+  p.id = kPedestalPackage;
+  p.models = std::vector<fixture::ByteVec>{fixture::BuildVmdl(PedestalModel())};
+  p.textures = std::vector<fixture::ByteVec>{FigureAtlas()};
+  return fixture::BuildModelPackage(p);
+}
+
 u32 Bits(f32 f) {
   u32 u;
   std::memcpy(&u, &f, 4);
@@ -391,8 +407,15 @@ fixture::StageAreaSpec DemoArea() {
   start.rotation = {0, 0x8000, 0};
   fixture::ArrElementSpec exit{.id = 9, .name = "TaskGen_ExitStage"};
   exit.position = {0.0f, kUpper, -105.0f};
+  // The gimmick pool of extension data 1 and a plain object gimmick (parameter 7 its package; the
+  // motion speed, UV scroll, sort group and fog flag after it all 0).
+  area.extra = {PedestalPackage()};
+  fixture::ArrElementSpec pool{.id = 10, .name = "GimmickTlxPool", .etc = std::vector<u32>{1}};
+  fixture::ArrElementSpec pedestal{.id = 11, .name = "MG_PutObject", .params = std::vector<u32>(13, 0)};
+  (*pedestal.params)[7] = kPedestalPackage;
+  pedestal.position = {-8.0f, 0.0f, -25.0f};
   area.elements = scenery;
-  area.elements.insert(area.elements.end(), {fog, ambient, parallel, start, exit});
+  area.elements.insert(area.elements.end(), {fog, ambient, parallel, start, exit, pool, pedestal});
   return area;
 }
 

@@ -228,6 +228,20 @@ fixture::GvmdModel FigureBody() {
   return m;
 }
 
+fixture::GvmdModel PedestalModel() {
+  fixture::GvmdModel m;
+  m.texture_opaque = {0};
+  m.nodes.resize(2);
+  m.nodes[1].parent_index = 0;
+  // A steel plinth and shaft under a red cap, and an old sword standing upright in the cap: four
+  // boxes, as a body holds at most 32 bounding points (eight a box).
+  AddBox(m.nodes[1], 1, {0.0f, 1.0f, 1.6f, 1.6f, 1.5f, 1.5f, {0, 0, 0}, kCellBlade, kCellBlade});
+  AddBox(m.nodes[1], 1, {1.0f, 4.0f, 1.0f, 1.0f, 0.9f, 0.9f, {0, 0, 0}, kCellBlade, kCellBlade});
+  AddBox(m.nodes[1], 1, {4.0f, 4.6f, 1.3f, 1.3f, 1.3f, 1.3f, {0, 0, 0}, kCellScarf, kCellScarf});
+  AddBox(m.nodes[1], 1, {4.6f, 8.0f, 0.14f, 0.05f, 0.06f, 0.03f, {0, 0, 0}, kCellBlade, kCellBlade});
+  return m;
+}
+
 fixture::GvmdModel FigureHand(bool fist, bool sword) {
   fixture::GvmdModel m;
   m.texture_opaque = {0};

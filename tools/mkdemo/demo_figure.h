@@ -33,6 +33,10 @@ fixture::GvmdModel FigureBody();
 // in it; the sword alone is the thrown weapon.
 fixture::GvmdModel FigureHand(bool fist, bool sword);
 
+// The hall's pedestal gimmick: a steel plinth with a red cap and a sword standing in it, on one
+// node, textured from the figure's atlas.
+fixture::GvmdModel PedestalModel();
+
 // Joint angles of a pose in radians (x: pitch, forward swing negative; y: yaw; z: roll) and the
 // hips' lift.
 struct Pose {
