@@ -154,7 +154,9 @@ TEST_F(Chains, ARunningOwnersChainTrailsAndNeverSwingsAheadOfItsRest) {
         for (int i = 0; i < HAIRPIECE_NODES; ++i) ASSERT_LE(Ahead(chain, s, i), 1e-4f) << frame << " " << s << i;
       }
     }
-    if (c.speed > 0.0f) EXPECT_LT(Ahead(chain, 1, 2), -0.1f);
+    if (c.speed > 0.0f) {
+      EXPECT_LT(Ahead(chain, 1, 2), -0.1f);
+    }
     // Node matrices carry each node's own share of the displacement: the top node all of its own,
     // the next what the top node has not moved already.
     VdMatrix16* top = chain->GetObject()->GetNodeCalculateMatrix(top_node_tbl[1], 0, VD3D_OBJECT3D_NODE_CALCULATE_TYPE_MULTIPLY);
