@@ -514,12 +514,18 @@ int ZdfsFileServiceCntl::AbortRequestTo(void** out) {
 }
 
 void ZdfsFileServiceCntl::_Abort(ZdfsFileService* r) {
-  if (r->handle) {
-    zdFsClose(r->handle);
-    r->handle = nullptr;
+  // Once open, a read holds its block in the requester's variable: the block goes with it, and
+  // the variable is left null.
+  if (r->state == ZDFS_STATE_REQUEST || r->state == ZDFS_STATE_READING) {
+    _DropRead(r);
+  } else {
+    if (r->handle) {
+      zdFsClose(r->handle);
+      r->handle = nullptr;
+    }
+    if (r->buffer) FreeHeap(&r->buffer);
+    r->buffer = nullptr;
   }
-  if (r->buffer) FreeHeap(&r->buffer);
-  r->buffer = nullptr;
   r->aborted = 1;
 }
 

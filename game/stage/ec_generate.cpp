@@ -377,8 +377,9 @@ int EcGenerate::_EntryEnemy_Sub(EnemyData* e, s16 set, s16 placement) {
   s.enemy = static_cast<s16>(e->number);
   s.extra = static_cast<s16>(e->delay);
   KdPoint position{e->position[0], e->position[1], e->position[2], 1.0f};
-  KdRotation rotation{static_cast<s32>(e->rotation[0] * kDegreeToAngle), static_cast<s32>(e->rotation[1] * kDegreeToAngle),
-                      static_cast<s32>(e->rotation[2] * kDegreeToAngle)};
+  // Degrees from the file: a value no angle holds (NaN, huge) is held to the integer range.
+  KdRotation rotation{KdF32S32(e->rotation[0] * kDegreeToAngle), KdF32S32(e->rotation[1] * kDegreeToAngle),
+                      KdF32S32(e->rotation[2] * kDegreeToAngle)};
   position.x += e->spread * KdRandom();
   position.z += e->spread * KdRandom();
   TlTask* task = CreateEnemyTask(static_cast<s16>(AreaEcType(c)), static_cast<s16>(AreaEcDigit1(c)),

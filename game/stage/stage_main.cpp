@@ -205,6 +205,7 @@ void StageMain::_ResetField() {
   _cntl = nullptr;
   _player_task = nullptr;
   _enemy_set = nullptr;
+  _enemy_set_id = 0;
   std::fill(std::begin(_msg_data), std::end(_msg_data), 0u);
   _archive_id = 0;
   _archive = nullptr;
@@ -732,7 +733,8 @@ void StageMain::_EnemyStandBy() {
   u16 stage = 0, area = 0, local = 0;
   c->GetCrntStageNo(&stage, &area, &local);
   // The third number follows the difficulty as the stage control's does.
-  new EnemySet(c, nullptr, static_cast<s16>(stage), static_cast<s16>(area), _LocalForLevel(_info->GetLocalNo()), -1);
+  _enemy_set = new EnemySet(c, nullptr, static_cast<s16>(stage), static_cast<s16>(area), _LocalForLevel(_info->GetLocalNo()), -1);
+  _enemy_set_id = _enemy_set->GetId();
 }
 
 void StageMain::_ExitCheck() {
@@ -1172,8 +1174,10 @@ void StageMain::_ChildCleanUp(bool keep_info) {
   _DeletePlates();
   DeleteStationedData_HPInfo();
   _KillDemoCamera();
-  if (GetStageCntl() && _enemy_set) _enemy_set->Kill();
+  // The set goes with its stage control when that ends first: it is reached by its id only.
+  if (_enemy_set && Search(_enemy_set_id, nullptr) == _enemy_set) _enemy_set->Kill();
   _enemy_set = nullptr;
+  _enemy_set_id = 0;
 }
 
 // --- drawing and the frame's end ---

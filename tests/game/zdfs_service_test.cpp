@@ -230,7 +230,10 @@ TEST_F(FileServiceTest, RequestsAbortedByTheirVariableWriteNothingMoreIntoIt) {
   const s32 queued = FileLoadRequest("/data", "one.bin", &q);
   Frame();
   Frame();  // five.bin is open and its block set in p
+  ASSERT_NE(p, nullptr);
   EXPECT_EQ(AbortFileLoadRequest(&p), 1);
+  // The half-read block goes with the request rather than being left to an owner that is gone.
+  EXPECT_EQ(p, nullptr);
   EXPECT_EQ(AbortFileLoadRequest(&q), 1);
   EXPECT_EQ(AbortFileLoadRequest(&q), 0);
   // The owners are gone: their variables now hold other data.

@@ -200,6 +200,7 @@ class StageMain : public TlTask {
   StageCntl* _cntl = nullptr;
   TlTask* _player_task = nullptr;
   TlTask* _enemy_set = nullptr;
+  u32 _enemy_set_id = 0;
   u32 _msg_data[STAGE_MSG_DATA_NUM] = {};
   u32 _archive_id = 0;
   void* _archive = nullptr;
