@@ -286,4 +286,93 @@ TEST_F(Bolt, CoreAndInnerGlowTakeTheSmallEffectsAlphaWhenAsked) {
   EXPECT_EQ(t->_sCol[1].r, 128);
 }
 
+// Mode 1 reads the ends from two nodes of the coordinate object in world space, plus their
+// offsets; a mode other than 0 and 1 keeps the configured positions.
+TEST_F(Bolt, EndsSitOnNodesInWorldSpaceOrStayWhereConfigured) {
+  VdObject3D coord(source_.GetModel(), nullptr, nullptr);
+  const struct {
+    s32 mode;
+    P3 first, second;
+  } cases[] = {{1, {6, 2, 3}, {5, 10, 0}}, {0, {1, 2, 3}, {0, 10, 0}}, {7, {1, 2, 3}, {0, 10, 0}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.mode);
+    Reset();
+    Words w = FreeWords({1, 2, 3}, {0, 10, 0}, 3);
+    w.I(0, k.mode).I(7, 0).I(8, 1);
+    const u32 h = PutOn(&coord, {w.Row(512)});
+    ASSERT_NE(h, 0u);
+    Place(h, 5, 0, 0);  // the nodes of the model stand at its origin
+    Frame(false);
+    Frame(false);
+    auto* t = First<ThunderLine>();
+    ASSERT_NE(t, nullptr);
+    ExpectPoint(t->_cPos[0], k.first, 1e-5f);
+    ExpectPoint(t->_cPos[1], k.second, 1e-5f);
+    ExpectPoint(t->_Pos[2], k.first, 1e-4f);
+    ExpectPoint(t->_Pos[0], k.second, 1e-4f);
+  }
+  system_->EffectEraseAll();
+  Frame(false);
+}
+
+// The free bolt draws in the matrix it is given, the carried one in its small effect's frame; the
+// bands are one list of quadrilaterals, the textured form one strip of the chosen surface.
+TEST_F(Bolt, EachFormRecordsItsRibbonInItsFrameWithItsBlendMode) {
+  alignas(16) f32 master[16];
+  KdMatrixUnit(master);
+  master[12] = 7.0f;
+  const struct {
+    s32 id, textured;
+    f32 carried_x;  // translation of the recorded matrix
+    u32 count;
+  } cases[] = {{512, 0, 0.0f, 12}, {512, 1, 0.0f, 4}, {517, 0, 7.0f, 12}, {517, 1, 7.0f, 4}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.id << " " << k.textured);
+    Reset();
+    DrawFrame(0);
+    Words w = k.id == 512 ? FreeWords({0, 0, 0}, {10, 0, 0}, 2).I(21, k.textured).I(37, 2)
+                          : CarriedWords({0, 0, 0}, {10, 0, 0}, 2, 1).I(19, k.textured).I(28, 2);
+    ASSERT_NE(PutRows({w.Row(k.id)}, 0, master), 0u);
+    Frame(false);
+    auto* t = First<TlBolt>();
+    ASSERT_NE(t, nullptr);
+    const int before = Entries();
+    t->Draw();
+    ASSERT_EQ(Entries(), before + 1);
+    const _vdEnvEntry* e = env().GetEntry(before);
+    const auto* p = static_cast<const _vdEnvEntryPrimitive*>(e->_vd_entry_work->_vd_data);
+    EXPECT_EQ(p->_vd_attribute->_vd_blendmode, 5);
+    EXPECT_EQ(p->_vd_point_count, k.count);
+    EXPECT_EQ(e->_vd_matrix[0][12], k.carried_x);
+    DrawFrame(0);
+  }
+}
+
+// The textured bolt follows its object's texture surface only when its set has two or more.
+TEST_F(Bolt, TheSurfaceFollowsTheObjectOnlyWithTwoOrMoreSurfaces) {
+  const struct {
+    s32 id;
+    u32 surfaces;
+    s32 anim;
+  } cases[] = {{51, 1, 0}, {52, 3, 1}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.surfaces);
+    Reset();
+    AttachTexturedSource(k.id, k.surfaces);  // its packet replaces the case before's
+    ASSERT_NE(PutOn(nullptr, {FreeWords({0, 0, 0}, {10, 0, 0}, 2).I(21, 1).I(38, 1).Row(512)}, k.id), 0u);
+    Frame(false);
+    auto* t = First<ThunderLine>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->_TexAnimOnOff, k.anim);
+    for (const auto& [shown, frame] : {std::pair{2, 2}, {-1, 0}}) {
+      t->_pSmallEffect->pVdObj->SetTextureSurfaceNumber(shown);
+      t->Main();
+      EXPECT_EQ(t->_CurFrame, k.anim ? frame : 0) << shown;
+    }
+    system_->EffectEraseAll();
+    Frame(false);
+    ASSERT_EQ(system_->EffectSourceErase(static_cast<u32>(k.id)), 1);
+  }
+}
+
 }  // namespace
