@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "ee/rand.h"
@@ -228,8 +229,8 @@ TEST_F(Bolt, OnlyTheAxesTheJitterWordNamesMove) {
   }
 }
 
-TEST_F(Bolt, FewerThanTwoPointsDrawNothing) {
-  for (s32 n : {1, 0, -3}) {
+TEST_F(Bolt, FewerThanTwoPointsOrMoreThanMemoryHoldsDrawNothing) {
+  for (s32 n : {1, 0, -3, INT32_MAX}) {
     for (s32 id : {512, 517}) {
       for (s32 textured : {0, 1}) {
         SCOPED_TRACE(testing::Message() << n << " " << id << " " << textured);
@@ -358,7 +359,7 @@ TEST_F(Bolt, TheSurfaceFollowsTheObjectOnlyWithTwoOrMoreSurfaces) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.surfaces);
     Reset();
-    AttachTexturedSource(k.id, k.surfaces);  // its packet replaces the case before's
+    AttachTexturedSource(k.id, k.surfaces);
     ASSERT_NE(PutOn(nullptr, {FreeWords({0, 0, 0}, {10, 0, 0}, 2).I(21, 1).I(38, 1).Row(512)}, k.id), 0u);
     Frame(false);
     auto* t = First<ThunderLine>();
@@ -372,6 +373,7 @@ TEST_F(Bolt, TheSurfaceFollowsTheObjectOnlyWithTwoOrMoreSurfaces) {
     system_->EffectEraseAll();
     Frame(false);
     ASSERT_EQ(system_->EffectSourceErase(static_cast<u32>(k.id)), 1);
+    textured_.reset();  // while the image it reads is still there
   }
 }
 
