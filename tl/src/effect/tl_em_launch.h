@@ -1,5 +1,6 @@
-// Launching and moving the particles of the particle tasks: how many a row launches by its kind,
-// the fill of every particle's velocity and start, and the step of one frame.
+// What the effect tasks' sources share: launching and moving particles (how many a row launches by
+// its kind, every particle's velocity and start, the step of one frame), the row's colour words and
+// fades, making a task on its row's first frame, and the small effect's frame as the current matrix.
 #pragma once
 #include <algorithm>
 #include <new>
