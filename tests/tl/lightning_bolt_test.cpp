@@ -251,27 +251,35 @@ TEST_F(Bolt, FewerThanTwoPointsOrMoreThanMemoryHoldsDrawNothing) {
   }
 }
 
-// The carried bolt with a rebuild every third frame: a random bow keeps its shape in between, and
-// the jittered ends change only with it.
-TEST_F(Bolt, TheCarriedBoltIsRebuiltEveryThirdFrameFromTheFourth) {
-  Words w = CarriedWords({0, 0, 0}, {10, 0, 0}, 4, 3);
-  w.F(21, 0.0f).F(22, 1.0f).F(24, 2.0f).I(27, 111);
-  auto* t = Start<pqThunderLine>(w, 517);  // its first frame
-  ASSERT_NE(t, nullptr);
-  std::vector<int> rebuilt;
-  KdPoint bow = t->_Pos[1], end = t->_sPos[0];
-  for (int f = 2; f <= 12; ++f) {
-    Frame(false);
-    const bool b = t->_Pos[1].x != bow.x || t->_Pos[1].y != bow.y || t->_Pos[1].z != bow.z;
-    const bool e = t->_sPos[0].x != end.x || t->_sPos[0].y != end.y || t->_sPos[0].z != end.z;
-    EXPECT_EQ(b, e) << f;
-    if (b) rebuilt.push_back(f);
-    bow = t->_Pos[1];
-    end = t->_sPos[0];
+// The carried bolt rebuilt every `_koma` frames from frame _koma + 1 (an interval below 1 is 1):
+// a random bow keeps its shape in between, and the jittered ends change only with it.
+TEST_F(Bolt, TheCarriedBoltIsRebuiltAtItsInterval) {
+  const struct {
+    s32 koma;
+    std::vector<int> frames;
+  } cases[] = {{3, {4, 7, 10}}, {0, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {-2, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.koma);
+    Reset();
+    Words w = CarriedWords({0, 0, 0}, {10, 0, 0}, 4, k.koma);
+    w.F(21, 0.0f).F(22, 1.0f).F(24, 2.0f).I(27, 111);
+    auto* t = Start<pqThunderLine>(w, 517);  // its first frame
+    ASSERT_NE(t, nullptr);
+    std::vector<int> rebuilt;
+    KdPoint bow = t->_Pos[1], end = t->_sPos[0];
+    for (int f = 2; f <= 12; ++f) {
+      Frame(false);
+      const bool b = t->_Pos[1].x != bow.x || t->_Pos[1].y != bow.y || t->_Pos[1].z != bow.z;
+      const bool e = t->_sPos[0].x != end.x || t->_sPos[0].y != end.y || t->_sPos[0].z != end.z;
+      EXPECT_EQ(b, e) << f;
+      if (b) rebuilt.push_back(f);
+      bow = t->_Pos[1];
+      end = t->_sPos[0];
+    }
+    EXPECT_EQ(rebuilt, k.frames);
+    EXPECT_EQ(t->_cPos[0].x, 0.0f);
+    EXPECT_EQ(t->_cPos[1].x, 10.0f);
   }
-  EXPECT_EQ(rebuilt, (std::vector<int>{4, 7, 10}));
-  EXPECT_EQ(t->_cPos[0].x, 0.0f);
-  EXPECT_EQ(t->_cPos[1].x, 10.0f);
 }
 
 TEST_F(Bolt, CoreAndInnerGlowTakeTheSmallEffectsAlphaWhenAsked) {
