@@ -24,6 +24,7 @@ constexpr char kFolder[] = "/data";
 constexpr char kSoundBank[] = "se_stat_sys.tlt";
 constexpr char kTheme[] = "maintheme_2.adx";
 constexpr u32 kArchiveEntry = 0;
+constexpr s32 kKeptFile = -2;  // the request's answer for a file the file service keeps
 constexpr s8 kThemeTrack = 0;
 constexpr s16 kMasterVolume = 16383;
 constexpr s16 kFirstBlock = 70;
@@ -128,7 +129,14 @@ MainTitle::~MainTitle() {
   _FreePackage();
   delete _reader;
   _reader = nullptr;
-  if (_bank) FreeHeap(&_bank);
+  _FreeBank();
+}
+
+void MainTitle::_FreeBank() {
+  // A kept file belongs to the file service.
+  if (_bank && !_bank_kept) FreeHeap(&_bank);
+  _bank = nullptr;
+  _bank_kept = false;
 }
 
 int MainTitle::QueryDestroy() {
@@ -160,6 +168,7 @@ void MainTitle::Main() {
         _mode = TITLE_MODE_ARCHIVE;
       }
       _bank_request = FileLoadRequest(kFolder, kSoundBank, &_bank);
+      _bank_kept = _bank_request == kKeptFile;
       break;
     case TITLE_MODE_ARCHIVE:
       if (!CheckFileLoadEnd(_archive_request)) break;
@@ -181,7 +190,7 @@ void MainTitle::Main() {
       if (_decoding && !CheckBackGroundDecodeComplete(_decode_id)) break;
       if (!CheckSoundTransferEnd()) break;
       _decoding = false;
-      if (_bank) FreeHeap(&_bank);
+      _FreeBank();
       SetSoundMasterVolume(kMasterVolume);
       delete _reader;
       _reader = nullptr;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../game_fixture.h"
 #include "game/adx_control.h"
+#include "game/file_access.h"
 #include "game/frontend/vd_player.h"
 #include "game/frontend/title_plate.h"
 #include "game/frontend/top_screens.h"
@@ -76,6 +78,7 @@ class Title : public testing::Test {
     // The pad is found over the first frames.
     for (int i = 0; i < 60; ++i) run_->Frame();
     ClearGameStatus();
+    before_hub_();
     title_ = new MainTitle(run_->root());
     id_ = title_->GetId();
   }
@@ -136,6 +139,8 @@ class Title : public testing::Test {
 
   std::unique_ptr<gametest::StageRun> run_;
   std::unique_ptr<gametest::HeldPad> pad_;
+  // Called once the game has started, before the hub is made.
+  std::function<void()> before_hub_ = [] {};
   MainTitle* title_ = nullptr;
   u32 id_ = 0;
 };
@@ -394,6 +399,74 @@ TEST_F(Title, AMissingTitlePackageStillLetsTheMenuRun) {
     if (c.reports.empty()) {
       EXPECT_EQ(errors.find("title:"), std::string::npos) << errors;
     }
+    TearDown();
+  }
+}
+
+// A sound bank the file service keeps already is used in place and left to it.
+TEST_F(Title, AKeptSoundBankStaysWithTheFileService) {
+  static void* kept;
+  kept = nullptr;
+  before_hub_ = [this] {
+    const s32 id = FileLoadRequestKeepInfo("/data", "se_stat_sys.tlt", &kept);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(run_->RunUntil([id] { return CheckFileLoadEnd(static_cast<u32>(id)) != 0; }, 100));
+  };
+  Start();
+  ASSERT_NE(kept, nullptr);
+  const u32 size = GetHeapImageSize(kept);
+  ASSERT_GT(size, 0u);
+  ASSERT_TRUE(ToMenu());
+  EXPECT_EQ(GetHeapImageSize(kept), size);
+  void* again = nullptr;
+  EXPECT_EQ(FileLoadRequest("/data", "se_stat_sys.tlt", &again), -2);
+  EXPECT_EQ(again, kept);
+}
+
+// Each debug overlay shows while its game-status bit is set, at its place (16-pixel cells).
+TEST_F(Title, TheDebugOverlaysFollowTheirStatusBits) {
+  struct Case {
+    const char* what;
+    u32 bit;
+    bool sound;  // once the sound system has started
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"sound not ready", 0x2, false, {"400,112:[Sound Not Ready];"}},
+      {"master volumes", 0x1, true,
+       {"400,112:TOTAL:", "400,128:L:", "400,144:R:", "400,160:0L:", "400,176:0R:", "400,192:1L:", "400,208:1R:"}},
+      {"SE ports", 0x2, true,
+       {"640,112:0:", "640,128:1:", "640,144:2:", "640,160:3:", "640,176:4:", "640,192:5:", "640,208:6:",
+        "640,224:7:"}},
+      {"buffer peaks", 0x800, true, {"32,272:PVO:", "32,288:PSO:", "32,304:PVT:", "32,320:PST:", "32,336:PDW:"}},
+      {"stream tracks", 0x2000, true, {"176,272:00: ", "176,288:01: ", "176,304:02: "}},
+  };
+  const char* const places[] = {"400,", "640,", "32,27", "32,28", "32,3", "176,"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Ended before the hub starts it again.
+    if (!c.sound) before_hub_ = [] { SoundEnd(); };
+    Start();
+    SetDebugPrintOFF(1);
+    ScreenRecorder::Install();
+    if (c.sound) {
+      ASSERT_TRUE(ToPressStart());
+      ScreenRecorder::Text().clear();
+      Frame();
+      for (const char* place : places) EXPECT_EQ(ScreenRecorder::Text().find(place), std::string::npos) << place;
+    }
+    SetGameStatus(c.bit);
+    ScreenRecorder::Text().clear();
+    Frame();
+    EXPECT_EQ(IsSoundStarted() != 0, c.sound);
+    const std::string text = ScreenRecorder::Text();
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = text.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << " in " << text;
+      if (found != std::string::npos) at = found;
+    }
+    ScreenRecorder::Remove();
     TearDown();
   }
 }

@@ -168,6 +168,7 @@ class MainTitle : public TlTask {
   // Frees the package and back to mode 0 with the menu to follow: the resources are reloaded.
   void _ReturnToMenu();
   void _FreePackage();
+  void _FreeBank();
   void _DataDecode();
   void _SetUpPackage();
   void _ReportOnce(u32 bit, const char* text);
@@ -216,6 +217,7 @@ class MainTitle : public TlTask {
   void* _decoded = nullptr;
   TlMultiModelData* _package = nullptr;
   void* _bank = nullptr;
+  bool _bank_kept = false;
   u8 _grey = kTitleGreyFull;
   s32 _idle = kTitleIdleFrames;
   u8 _playing_level = 1;
