@@ -14,7 +14,6 @@
 #include "game/game_access.h"
 #include "game/game_main.h"
 #include "game/logo_disp.h"
-#include "game/seam_task.h"
 #include "gravenor/gv_model.h"
 #include "gs/gs.h"
 #include "iop/loadfile.h"
@@ -37,18 +36,50 @@ struct Creation {
   u32 frame;
 };
 
+// The pad script of the title: START once the press-start screen takes input, then Up to the exit
+// row and OK on it, each a press of two frames.
+struct TitleScript {
+  u32 pressed_at = 0;
+  u32 buttons = 0;
+};
+u32 TitleInput(TitleScript& script, const MainTitle* t, u32 n) {
+  u32& pressed_at = script.pressed_at;
+  u32& buttons = script.buttons;
+  if (pressed_at && n < pressed_at + 2) return buttons;
+  if (pressed_at && n < pressed_at + 4) return 0;
+  buttons = 0;
+  if (t->GetMode() == TITLE_MODE_RUN && t->GetStep() == 3) {
+    if (t->GetPhase() == TITLE_PHASE_PRESS_START) {
+      buttons = iop::kPadStart;
+    } else if (t->GetRow() == TITLE_ROW_START) {
+      buttons = iop::kPadUp;
+    } else if (t->GetRow() == TITLE_ROW_EXIT) {
+      buttons = iop::kPadCircle;
+    }
+  }
+  if (buttons) pressed_at = n;
+  return buttons;
+}
+
 TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
   BootRun run;
   gametest::HeldPad pad;
   static std::vector<Creation> seen;
-  static u32 last_id, shown, left;
+  static u32 last_id, shown, left, title_done;
   static gametest::HeldPad* held;
+  static TitleScript script;
   seen.clear();
-  last_id = shown = left = 0;
+  last_id = shown = left = title_done = 0;
+  script = {};
   held = &pad;
   run.after_frame = [](u32 n) {
     TlTask* s = gametest::CurrentScreen();
     const DemoEnd* d = dynamic_cast<const DemoEnd*>(s);
+    // The title waits for input: the script leaves it through its exit row.
+    if (const MainTitle* t = dynamic_cast<const MainTitle*>(s)) {
+      held->buttons = TitleInput(script, t, n);
+      if (t->GetMode() == TITLE_MODE_KILL && !title_done) title_done = n;
+    }
     // The end picture is left with a button pressed 10 frames after it is up.
     if (d && d->GetForm() == 0) {
       if (d->GetMode() == DEMO_END_SHOW && !shown) shown = n;
@@ -72,9 +103,13 @@ TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
   // itself in d + 329: 330 frames.
   // The logos find the archive's request ended in c + 31, print their message and pass modes 150
   // and 9999, killing themselves in c + 33: 34 frames.
+  // The title enters its last mode in frame j, kills itself in j + 1, and the next screen is made
+  // in j + 3.
   constexpr u32 kSetUpFrames = 11, kBootNoticeFrames = 330, kLogoDispFrames = 34;
   const u32 notice = 1 + kSetUpFrames + 1, logos = notice + kBootNoticeFrames + 1;
-  const u32 title = logos + kLogoDispFrames + 1, end = title + kMainTitleFrames + 1;
+  const u32 title = logos + kLogoDispFrames + 1;
+  ASSERT_NE(title_done, 0u);
+  const u32 end = title_done + 3;
   const std::vector<Creation> want = {{"SetUp", -1, 1},
                                       {"DemoEnd", 1, notice},
                                       {"LogoDisp", -1, logos},
@@ -95,7 +130,11 @@ TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
   // after, the last.
   EXPECT_EQ(r.frames, left + 28 + 1 + 2);
   EXPECT_NE(r.output.find("logos not shown: system.bda unreadable."), std::string::npos) << r.output;
-  for (const char* name : {"RATING.TLX", "DEMOEND.TLX"}) {
+  // Without its package and sound bank the title still ran; it said so once.
+  EXPECT_NE(r.output.find("title: no title package in system.bda; the title runs without pictures."),
+            std::string::npos)
+      << r.output;
+  for (const char* name : {"RATING.TLX", "DEMOEND.TLX", "SE_STAT_SYS.TLT"}) {
     EXPECT_NE(r.output.find(std::string("file load failed: ") + name + "."), std::string::npos) << r.output;
   }
   EXPECT_EQ(r.end_code, 5);

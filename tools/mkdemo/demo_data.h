@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/formats/sound_builder.h"
 #include "support/formats/stage_volume_builder.h"
 
 namespace demo {
@@ -12,6 +13,12 @@ namespace demo {
 fixture::StageAreaSpec DemoArea();
 // The stage-title package of stage 1: the title board and the camera flight under it.
 fixture::ByteVec DemoTitlePackage();
+// The title hub's package: texture 0 with the title's atlas (surface 0) and its logo (surface 1).
+fixture::ByteVec TitleHubPackage();
+// The screens' sound bank "se_stat_sys.tlt" and the title theme "maintheme_2.adx".
+std::vector<isofix::IsoFile> TitleHubFiles();
+// Puts the screens' bank and its sound numbers into the SE map, ahead of the other banks.
+void AddScreenSounds(fixture::SeMap* map);
 // "player00.tld": character 0 with a motion for every motion id.
 fixture::PlayerPackage DemoPlayer();
 // Every file of the volume besides the boot disc's start-up resources.

@@ -1,7 +1,8 @@
-// The demo volume's files: the area, the resident archive "system.bda" (the logo package, the
-// common 2D texture with the stage screens' boards, stage 1's title package, the HUD texture pack,
-// the SE map), the stage data with the shadow textures, the two sound banks, the player and the
-// empty enemy set of area 1-0; the demo block's first event script with its English captions.
+// The demo volume's files: the area, the resident archive "system.bda" (the title hub's package,
+// the logo package, the common 2D texture with the stage screens' boards, stage 1's title
+// package, the HUD texture pack, the SE map), the stage data with the shadow textures, the sound
+// banks, the title theme, the player and the empty enemy set of area 1-0; the demo block's first
+// event script with its English captions.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,6 +95,7 @@ fixture::ByteVec SeMapFile() {
   m.files = {{"se_stat_00.tlt", 1, {90}}, {"se01_00_00.tlt", 0, {100, 101}}};
   m.requests = {{"se_stat_00", 0, 0, 199, 90}, {"se01_00_00", 0, 200, 299, 100}, {"se01_00_00", 0, 300, 399, 101}};
   m.status = {{6, -1, kLoop}};
+  AddScreenSounds(&m);
   return fixture::BuildSeMap(m);
 }
 
@@ -142,6 +144,7 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   fixture::StageVolume v;
   v.areas = {DemoArea()};
   v.system.common2d = Common2dPackage();
+  v.system.title_hub = TitleHubPackage();
   v.system.logo = LogoPackage();
   v.system.titles[0] = DemoTitlePackage();  // block 1: stage 1
   v.system.hp_info = HudPack();
@@ -150,6 +153,7 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   v.stage_def_textures = {ShadowTextures()};
   v.player = DemoPlayer();
   std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
+  for (isofix::IsoFile& f : TitleHubFiles()) files.push_back(std::move(f));
   files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
   files.push_back({"ev00_00_00.evd", DemoEventScript()});
   files.push_back({"ev00_00_00E.sot", sotfix::Table({{'E', 1, "Long ago, in the mountains..."}})});

@@ -8,7 +8,6 @@
 #include "game/frontend/top_screens.h"
 #include "game/game_main.h"
 #include "game/logo_disp.h"
-#include "game/seam_task.h"
 #include "iop/input_source.h"
 #include "iop/libpad.h"
 #include "iop/loadfile.h"
@@ -102,7 +101,7 @@ TlTask* CurrentScreen() {
 }
 
 const char* ScreenName(const TlTask* screen) {
-  if (const auto* s = dynamic_cast<const SeamTask*>(screen)) return s->GetName();
+  if (dynamic_cast<const MainTitle*>(screen)) return "MainTitle";
   if (dynamic_cast<const LogoDisp*>(screen)) return "LogoDisp";
   if (dynamic_cast<const SetUp*>(screen)) return "SetUp";
   return dynamic_cast<const DemoEnd*>(screen) ? "DemoEnd" : "";

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ee/types.h"
-#include "game/seam_task.h"
+#include "tl/tl_task.h"
 #include "support/disc_fixture.h"
 #include "support/formats/boot_disc_builder.h"
 
@@ -45,10 +45,10 @@ class BootRun {
 // Puts the console stand-in back to power-on state: hardware, SIF, modules, pads, volume, launcher.
 void ResetStandIn();
 
-// The main task's current screen (its first child that is a screen: a seam, the set-up, the
-// end-of-demo screen or the logos), or null.
+// The main task's current screen (its first child that is a screen: the set-up, the end-of-demo
+// screen, the logos or the title hub), or null.
 TlTask* CurrentScreen();
-// The screen's name: a seam's own, else its class name; "" for a task that is no screen.
+// The screen's class name; "" for a task that is no screen.
 const char* ScreenName(const TlTask* screen);
 
 }  // namespace gametest
