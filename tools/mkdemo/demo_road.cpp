@@ -50,6 +50,7 @@ constexpr MovieEvent kMovieEvents[] = {
 constexpr u32 kMoviePictures = 90;   // three seconds at 30 pictures a second
 constexpr u32 kMovieFrames = 180;    // the same in frames
 constexpr u32 kFadeFrames = 20;
+constexpr u32 kCaptionFrom = kMovieFrames / 2;
 constexpr u32 kCommandFadeIn = 0x05020002, kCommandFadeOut = 0x05020003, kCommandPlayMovie = 0x04050005;
 constexpr u32 kEventFile = 0xFFFFFFFFu;  // the movie named after the event
 constexpr u32 kCaptionString = 1;
@@ -61,7 +62,7 @@ std::string EventName(const MovieEvent& e, const char* suffix) {
 }
 
 // Fade in over 20 frames, the event's movie in the letterbox, the fade out over its last 20
-// frames; the caption from the fade-in's end to the fade-out.
+// frames; the caption over the movie's second half, up to the fade-out.
 fixture::ByteVec MovieEventScript(const MovieEvent& e) {
   evdfix::Script s;
   s.events = {{.id = e.event}};
@@ -70,7 +71,7 @@ fixture::ByteVec MovieEventScript(const MovieEvent& e) {
                 {kMovieFrames - kFadeFrames, kCommandFadeOut, {0, 0, 0, kFadeFrames}}}};
   if (e.caption) {
     s.captions = {{evdfix::kEnglish,
-                   {{.frame = kFadeFrames, .string = kCaptionString, .length = kMovieFrames - 2 * kFadeFrames,
+                   {{.frame = kCaptionFrom, .string = kCaptionString, .length = kMovieFrames - kFadeFrames - kCaptionFrom,
                      .always = 1, .x = 64, .y = 392}}}};
   }
   return evdfix::File(s);
