@@ -53,25 +53,40 @@ std::vector<Landmark> ReadTrace(const fs::path& path) {
   return out;
 }
 
-// The names of the requests that failed: given up ("file load failed: NAME.") or retried opens
-// ("ZDFS Open Retry NAME 0.").
+// The names of the requests that failed: given up ("file load failed: NAME."), retried opens
+// ("ZDFS Open Retry NAME 0.") and movies that would not open ("Sofdec: cannot open 'NAME'.").
 std::vector<std::string> FailedRequests(const std::string& log) {
+  struct Lead {
+    const char* text;
+    char end;  // the character after the name
+  };
+  const Lead leads[] = {{"file load failed: ", '\n'}, {"ZDFS Open Retry ", ' '}, {"Sofdec: cannot open '", '\''}};
   std::vector<std::string> names;
   std::istringstream lines(log);
-  std::string line;
-  for (const char* lead : {"file load failed: ", "ZDFS Open Retry "}) {
-    lines.clear();
-    lines.seekg(0);
-    while (std::getline(lines, line)) {
-      const std::size_t at = line.find(lead);
+  for (std::string line; std::getline(lines, line);) {
+    for (const Lead& lead : leads) {
+      const std::size_t at = line.find(lead.text);
       if (at == std::string::npos) continue;
-      std::string name = line.substr(at + std::string(lead).size());
-      name = name.substr(0, name.find(' '));
+      std::string name = line.substr(at + std::string(lead.text).size());
+      name = name.substr(0, name.find(lead.end));
       if (!name.empty() && name.back() == '.') name.pop_back();
       if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
   }
   return names;
+}
+
+TEST(FailedRequestNames, AreTakenFromEachKindOfLine) {
+  const std::string log =
+      "Filename: \\font.bda\n"
+      "ZDFS Open Retry SE_STAT_SYS.TLT 0.\n"
+      "ZDFS Open Retry SE_STAT_SYS.TLT 0.\n"
+      "00427b59/file load failed: SE_STAT_SYS.TLT.\n"
+      "00568cb3/Sofdec: cannot open 'ev02_03_00.sfd'.\n"
+      "00427b59/file load failed: RATING.TLX.\n";
+  const std::vector<std::string> want = {"SE_STAT_SYS.TLT", "ev02_03_00.sfd", "RATING.TLX"};
+  EXPECT_EQ(FailedRequests(log), want);
+  EXPECT_TRUE(FailedRequests("KSL status: Request Block Download.\n").empty());
 }
 
 // The pixel shows the colour at a brightness from 40 % to 130 % of it (a fade, a dim or lit
@@ -178,6 +193,19 @@ TEST_F(DemoRoad, EndsByItselfWhenTheSequenceEnds) {
   EXPECT_EQ(log_->find("--frames cap"), std::string::npos) << "stalled in " << LastLandmark();
 }
 
+// --dump-every 10 writes the frames whose number 10 divides and no others.
+TEST_F(DemoRoad, WritesEveryTenthFrameOnly) {
+  ASSERT_NE(work_, nullptr);
+  int written = 0, others = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(*work_ / "run")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("frame_", 0) != 0) continue;
+    (std::atoi(name.c_str() + 6) % kDumpEvery == 0 ? written : others) += 1;
+  }
+  EXPECT_GT(written, 150);
+  EXPECT_EQ(others, 0);
+}
+
 TEST_F(DemoRoad, NoFileRequestFails) {
   ASSERT_NE(log_, nullptr);
   const std::vector<std::string> failed = FailedRequests(*log_);
@@ -275,6 +303,33 @@ TEST_F(DemoRoad, TwoRunsPastTheFirstMovieAreAlike) {
   const std::string wav_a = runtest::ReadText(*work_ / "same_a.wav"), wav_b = runtest::ReadText(*work_ / "same_b.wav");
   EXPECT_GT(wav_a.size(), 44u * 1000);
   EXPECT_TRUE(wav_a == wav_b) << "the audio differs";
+}
+
+// Switches of the run refused with exit status 2 and a message naming them.
+TEST(RunSwitches, BadValuesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--sequence", "1000"}, "--sequence takes a block number"},
+      {{"--sequence"}, "--sequence needs a value"},
+      {{"--dump-every", "0"}, "--dump-every takes a whole number"},
+      {{"--dump-every", "x"}, "--dump-every takes a whole number"},
+      {{"--stage", "1,0", "--sequence", "70"}, "--stage and --sequence cannot be given together"},
+      {{"--trace-tasks", "/nonexistent-folder/t.txt"}, "cannot write the task trace"},
+  };
+  const fs::path work = runtest::MakeWorkFolder("run_switches");
+  ASSERT_FALSE(work.empty());
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {GAME_PATH};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(runtest::Spawn(words, work / "game.log"), 2) << c.args[0];
+    const std::string log = runtest::ReadText(work / "game.log");
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
 }
 
 // --- the whole run ---
