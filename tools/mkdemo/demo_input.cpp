@@ -14,7 +14,8 @@
 // OK (circle) is pressed every 20 frames from the title hub until well before play starts in
 // stage 2-2 (the movies ignore it: only START skips one), the stick is held up (run toward the
 // exit) through both stages, and OK is pressed again from the fourth movie until the run ends
-// (the rating screen's menu starts on "next", which a stick up also selects).
+// (the rating screen's menu starts on "next", which a stick up also selects). The windows hold
+// for a sequence made anywhere from frame 1620 to frame 2100.
 #include <algorithm>
 
 #include "demo_data.h"
@@ -23,7 +24,7 @@ namespace demo {
 namespace {
 
 constexpr long kTitleMade = 1637;        // the title hub, after the set-up, notice and logos
-constexpr long kSequenceMade = 1880;     // the sequence, reckoned from the hub's steps
+constexpr long kSequenceMade = 1800;     // the sequence, reckoned from the hub's steps
 constexpr long kPulseEvery = 20;
 constexpr long kOpeningPulsesEnd = 550;  // after the sequence: before play in stage 2-2
 constexpr long kRunFrom = 300, kRunTo = 1800;
