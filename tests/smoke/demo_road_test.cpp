@@ -305,6 +305,46 @@ TEST_F(DemoRoad, TwoRunsPastTheFirstMovieAreAlike) {
   EXPECT_TRUE(wav_a == wav_b) << "the audio differs";
 }
 
+// The whole run's script: frames rising line by line; OK pressed for one frame at a time, from
+// the title hub's frame (1637: set-up 12 frames, boot notice 304, logos 1321) and never while the
+// stages play (from 550 to 1740 frames after the sequence, reckoned at frame 1800); the stick up
+// from 300 to 1800 frames after the sequence; the presses every 20 frames from 1637 end with the
+// last before 3300 frames after the sequence (1637 + 20 x 173 = 5097), released in frame 5098.
+TEST(DemoInputScript, PressesOkAroundThePlayAndRunsThroughIt) {
+  constexpr long kSequence = 1800;
+  std::istringstream lines(demo::DemoInput());
+  long previous = -1, first_ok = -1, stick_from = -1, stick_to = -1, last = -1;
+  std::string last_state = "x";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    long frame = -1;
+    ASSERT_TRUE(static_cast<bool>(words >> frame)) << line;
+    EXPECT_GT(frame, previous) << line;
+    bool ok = false, stick = false;
+    for (std::string w; words >> w;) {
+      ok = ok || w == "circle";
+      stick = stick || w == "ly=0";
+    }
+    if (ok) {
+      if (first_ok < 0) first_ok = frame;
+      EXPECT_FALSE(frame >= kSequence + 550 && frame < kSequence + 1740) << "OK while the stages play: " << line;
+    }
+    if (stick && stick_from < 0) stick_from = frame;
+    if (!stick && stick_from >= 0 && stick_to < 0) stick_to = frame;
+    if (previous >= 0 && ok) {
+      EXPECT_EQ(last_state.find("circle"), std::string::npos) << "OK held over two lines: " << line;
+    }
+    last_state = line;
+    previous = last = frame;
+  }
+  EXPECT_EQ(first_ok, 1637);
+  EXPECT_EQ(stick_from, kSequence + 300);
+  EXPECT_EQ(stick_to, kSequence + 1800);
+  EXPECT_EQ(last, 5098);
+  EXPECT_EQ(last_state.find_first_not_of("0123456789"), std::string::npos) << "not released at the end: " << last_state;
+}
+
 // Switches of the run refused with exit status 2 and a message naming them.
 TEST(RunSwitches, BadValuesAreRefused) {
   struct Case {
