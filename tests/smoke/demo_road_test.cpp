@@ -436,24 +436,27 @@ TEST_F(FullRun, NoFileRequestFails) {
   EXPECT_TRUE(failed.empty()) << "failed requests:" << names;
 }
 
-// Sampled frames against the generated pictures' colours: the boot notice's green, the maker
-// logo's blue, the title wallpaper (anything but black), the first movie's orange, each stage's
-// warm walls, the end picture's purple.
+// Sampled frames against the generated pictures' colours: the boot notice's green over most of
+// the screen, the maker logo's blue rectangle (288 x 160), the title wallpaper once faded in
+// (anything but black over most of the screen), the first movie's orange picture (64 x 48), each
+// stage's warm walls, the end picture's purple over most of the screen.
 TEST_F(FullRun, SampledFramesShowEachScreen) {
   struct Sample {
     const char* landmark;
     int after;
     int r, g, b;          // a colour to find (-1: any non-black)
+    int least;            // pixels of it at least
     const char* what;
   };
+  constexpr int kQuarter = 640 * 448 / 4;
   const Sample samples[] = {
-      {"DemoEnd boot", 200, 0x10, 0x60, 0x30, "the boot notice"},
-      {"LogoDisp", 120, 0x30, 0x60, 0xC0, "the maker logo"},
-      {"MainTitle", 200, -1, 0, 0, "the title wallpaper"},
-      {"movieTask ev00_00_00.sfd", 60, 0xE0, 0x70, 0x20, "the first movie"},
-      {"StageMain 2-2", 330, 0xB0, 0x98, 0x80, "stage 2-2's walls"},
-      {"StageMain 2-3", 330, 0xB0, 0x98, 0x80, "stage 2-3's walls"},
-      {"DemoEnd end", 40, 0x50, 0x10, 0x60, "the end picture"},
+      {"DemoEnd boot", 200, 0x10, 0x60, 0x30, kQuarter, "the boot notice"},
+      {"LogoDisp", 120, 0x30, 0x60, 0xC0, 20000, "the maker logo"},
+      {"MainTitle", 50, -1, 0, 0, kQuarter, "the title wallpaper"},
+      {"movieTask ev00_00_00.sfd", 60, 0xE0, 0x70, 0x20, 1000, "the first movie"},
+      {"StageMain 2-2", 330, 0xB0, 0x98, 0x80, 40000, "stage 2-2's walls"},
+      {"StageMain 2-3", 330, 0xB0, 0x98, 0x80, 40000, "stage 2-3's walls"},
+      {"DemoEnd end", 40, 0x50, 0x10, 0x60, kQuarter, "the end picture"},
   };
   for (const Sample& s : samples) {
     const int made = MadeAt(s.landmark);
@@ -472,7 +475,7 @@ TEST_F(FullRun, SampledFramesShowEachScreen) {
         }
       }
     }
-    EXPECT_GT(hits, 1000) << s.what << " frame " << at;
+    EXPECT_GE(hits, s.least) << s.what << " frame " << at;
   }
 }
 
