@@ -261,10 +261,11 @@ int main(int argc, char** argv) {
   host::RemoveStageRunner();
   host::RemoveSequenceRunner();
   host::CloseTaskTrace();
-  // Whether the game ended on its own or the frame cap ended it.
+  // Whether the game ended on its own or the frame cap ended it (nothing when it never ran a
+  // frame: its start-up has said why).
   if (g_capped)
     std::printf("game: stopped by the --frames cap after %u frames\n", g_frames_run);
-  else
+  else if (g_frames_run > 0)
     std::printf("game: the run ended by itself after %u frames\n", g_frames_run);
   std::fflush(stdout);
   host::CloseGameWindow();

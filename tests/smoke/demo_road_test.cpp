@@ -279,6 +279,39 @@ TEST_F(DemoRoad, EachStageShowsTheHallAndTheHud) {
   }
 }
 
+// The host says how a run ended: by itself, or stopped by the frame cap; a game that never ran a
+// frame (its volume missing) says neither, only why it stopped.
+TEST_F(DemoRoad, TheHostSaysHowTheRunEnded) {
+  ASSERT_NE(work_, nullptr);
+  const fs::path empty = *work_ / "empty_disc";
+  fs::create_directories(empty);
+  const std::string disc = (*work_ / "demo").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* line;  // null: neither line
+  };
+  const Case cases[] = {
+      {{"--data", disc, "--sequence", "999"}, 0, "game: the run ended by itself after "},
+      {{"--data", disc, "--frames", "5"}, 0, "game: stopped by the --frames cap after 5 frames\n"},
+      {{"--data", empty.string()}, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {GAME_PATH};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(runtest::Spawn(words, *work_ / "ended.log"), c.status) << c.args.back();
+    const std::string log = runtest::ReadText(*work_ / "ended.log");
+    const bool itself = log.find("game: the run ended by itself") != std::string::npos;
+    const bool capped = log.find("game: stopped by the --frames cap") != std::string::npos;
+    if (c.line) {
+      EXPECT_NE(log.find(c.line), std::string::npos) << log;
+      EXPECT_NE(itself, capped) << log;
+    } else {
+      EXPECT_FALSE(itself || capped) << log;
+    }
+  }
+}
+
 // Virtual time makes a run repeatable: two runs to a frame past the first movie dump the same
 // frames and write the same audio.
 TEST_F(DemoRoad, TwoRunsPastTheFirstMovieAreAlike) {
