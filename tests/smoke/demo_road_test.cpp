@@ -215,9 +215,9 @@ TEST_F(DemoRoad, NoFileRequestFails) {
   EXPECT_EQ(log_->find("could not be loaded"), std::string::npos) << *log_;
 }
 
-// Each movie's pictures are one colour of its own (every tenth darker): a frame a second into
-// the movie (after its fade-in, before any caption) shows a block of that colour, at full or
-// lowered brightness, and no other movie's.
+// Each movie's pictures are one colour of its own (every tenth at half brightness): a frame a
+// second into the movie (after its fade-in, before any caption) shows a block of that colour, at
+// either brightness, and no other movie's.
 TEST_F(DemoRoad, EachMovieShowsItsPicture) {
   ASSERT_NE(trace_, nullptr);
   struct Movie {
