@@ -15,13 +15,20 @@ PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
             libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev \
             libsdl2-dev clang-14 libclang-rt-14-dev
 DEMO_DISC := $(BUILD)/demo
-RUN_ARGS ?= --data $(DEMO_DISC) --stage 1,0 --input $(DEMO_DISC)/walk.input --frames 1500 --dump-frames $(BUILD)/run
+RUN_DIR := $(BUILD)/run
+# The whole demo from power-on to the end-of-demo screen; every fourth frame is written (all of
+# them would take some 300 MB). The frame cap is only a safety net: the run ends by itself.
+RUN_ARGS ?= --data $(DEMO_DISC) --input $(DEMO_DISC)/demo.input --memcard $(RUN_DIR)/card --dump-frames $(RUN_DIR) \
+            --dump-every 4 --wav $(RUN_DIR)/audio.wav --frames 7000
+# The stage 1-0 walk alone (make run-stage).
+STAGE_RUN_ARGS ?= --data $(DEMO_DISC) --stage 1,0 --input $(DEMO_DISC)/walk.input --frames 1500 --dump-frames $(RUN_DIR)
 
-.PHONY: help deps configure build run test ubsan asan clang fuzz-configure fuzz-build fuzz-test fuzz bench clean
+.PHONY: help deps configure build run run-stage test ubsan asan clang fuzz-configure fuzz-build fuzz-test fuzz bench clean
 .DEFAULT_GOAL := help
 
 help:
-	@echo "make run      build the game, write the demo disc and play stage 1-0 headless with the scripted walk (RUN_ARGS=...)"
+	@echo "make run      build the game, write the demo disc and play the whole demo headless with its scripted input (RUN_ARGS=...)"
+	@echo "make run-stage  the same, but stage 1-0 alone with the scripted walk (STAGE_RUN_ARGS=...)"
 	@echo "make test     build and run every test executable"
 	@echo "make build    configure and build into $(BUILD)"
 	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer (GCC)"
@@ -53,12 +60,18 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds only what it runs (the game and the data tool), writes the demo disc (modules, the
-# synthetic volume and the scripted walk) and plays stage 1-0 on it headless to the exit; the
-# frames go to $(BUILD)/run.
+# synthetic volume and the controller scripts) and plays the whole demo on it headless, from
+# power-on to the end-of-demo screen; the frames and the audio go to $(BUILD)/run.
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target game_program mkdemo
 	./$(BUILD)/tools/mkdemo $(DEMO_DISC)
 	./$(BUILD)/host/game $(RUN_ARGS)
+
+# The same, but stage 1-0 alone with the scripted walk, started at once without the screens.
+run-stage: configure
+	cmake --build $(BUILD) -j $(JOBS) --target game_program mkdemo
+	./$(BUILD)/tools/mkdemo $(DEMO_DISC)
+	./$(BUILD)/host/game $(STAGE_RUN_ARGS)
 
 # Builds what the tests run (no benchmarks) and runs them.
 test: configure

@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// As `make run`: the walk reaches the exit well before this many frames.
+// As `make run-stage`: the walk reaches the exit well before this many frames.
 constexpr u32 kFrameCap = 1500;
 
 // The demo disc and the memory-card folder, written once for every run of the process.

@@ -13,6 +13,7 @@ namespace host {
 namespace {
 std::string g_dump_dir;
 FieldWeave g_weave;
+u32 g_every = 1;
 }
 
 bool SetFrameDumpDir(const std::string& dir, std::string* error) {
@@ -32,10 +33,15 @@ bool SetFrameDumpDir(const std::string& dir, std::string* error) {
 
 bool FrameDumpEnabled() { return !g_dump_dir.empty(); }
 
+void SetFrameDumpEvery(u32 n) { g_every = n ? n : 1; }
+
 bool DumpFrame(u32 frame_number, std::string* error) {
   if (g_dump_dir.empty()) return true;
   gs::Image image;
+  // Every frame is read, so that the weave of a held picture's fields stays whole between the
+  // frames written.
   if (!ReadWholeFrame(&g_weave, &image)) return true;  // display off: nothing to show
+  if (frame_number % g_every != 0) return true;
   char name[32];
   std::snprintf(name, sizeof(name), "frame_%06u.png", frame_number);
   return gs::WritePng((std::filesystem::path(g_dump_dir) / name).string(), image, error);

@@ -9,8 +9,11 @@ namespace host {
 // Selects (and creates) the dump folder; false with a message when it cannot be used.
 bool SetFrameDumpDir(const std::string& dir, std::string* error);
 bool FrameDumpEnabled();
+// Writes only every n-th frame (frame numbers divisible by n; 0 and 1: every frame).
+void SetFrameDumpEvery(u32 n);
 // Writes DIR/frame_NNNNNN.png from the GS display read-out as a whole frame (whole_frame.h). A
-// frame with both read circuits off shows nothing and is skipped. False with a message when the file cannot be written.
+// frame with both read circuits off shows nothing and is skipped, as is one
+// that SetFrameDumpEvery leaves out. False with a message when the file cannot be written.
 bool DumpFrame(u32 frame_number, std::string* error);
 
 }  // namespace host

@@ -20,7 +20,9 @@
 #include "launcher/launcher.h"
 #include "memcard_folder.h"
 #include "sdl_window.h"
+#include "sequence_runner.h"
 #include "stage_runner.h"
+#include "task_trace.h"
 
 namespace {
 
@@ -29,22 +31,28 @@ struct Options {
   std::vector<char*> game_args;  // what follows "--": the launcher's arguments
   std::string data_dir;
   std::string dump_dir;
+  long dump_every = 1;       // --dump-every: write every n-th frame only
+  std::string trace_file;    // --trace-tasks: the run's landmark tasks by frame
   std::string input_file;   // --input: controller script
   std::string memcard_dir;  // --memcard: memory-card slots (default: the user's data folder)
   std::string wav_file;     // --wav: the mixed audio as a WAV file (headless)
   bool window = false;      // --window: SDL2 window, audio device and live controllers
   bool stage = false;       // --stage: start one stage in place of the front end
+  bool sequence = false;    // --sequence: start the game sequence at a block in place of the front end
+  s16 sequence_block = 0;
   bool verbose = false;     // --verbose (or GAME_VERBOSE): the console stand-ins' notes too
   host::StageStart stage_start;
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--input FILE] [--memcard DIR]\n"
-               "            [--wav FILE] [--window] [--stage S,A[,L]] [--verbose] [-- LAUNCHER-ARGS...]\n"
+               "usage: game [--data DIR] [--frames N] [--dump-frames DIR] [--dump-every N] [--input FILE]\n"
+               "            [--memcard DIR] [--wav FILE] [--window] [--stage S,A[,L] | --sequence N]\n"
+               "            [--trace-tasks FILE] [--verbose] [-- LAUNCHER-ARGS...]\n"
                "  --data DIR          the disc: a folder with the program's modules and its volume\n"
                "  --frames N          end the game after N frames (default: run until it ends)\n"
                "  --dump-frames DIR   write each displayed frame as DIR/frame_NNNNNN.png\n"
+               "  --dump-every N      with --dump-frames, write only the frames whose number N divides\n"
                "  --input FILE        controller script (frame-numbered pad states)\n"
                "  --memcard DIR       memory-card slots folder\n"
                "  --wav FILE          write the mixed audio to FILE (48 kHz stereo 16-bit WAV)\n"
@@ -52,6 +60,10 @@ void Usage(std::FILE* out) {
                "                      the keyboard and game controllers as its controllers\n"
                "  --stage S,A[,L]     start stage S, area A (local L, default 0) at once in place of the\n"
                "                      title screens, print its end code when it is over and end the game\n"
+               "  --sequence N        start the game sequence at block N at once in place of the title\n"
+               "                      screens (difficulty 1, character 0) and end the game after it\n"
+               "  --trace-tasks FILE  write the run's screens, sequence, events, movies, stages and rating\n"
+               "                      screen to FILE as \"FRAME NAME\" lines, as they are made\n"
                "  --verbose           also print the console stand-ins' notes (as GAME_VERBOSE=1 does)\n");
 }
 
@@ -86,6 +98,28 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       const char* v = value("--dump-frames");
       if (!v) return false;
       opt->dump_dir = v;
+    } else if (a == "--dump-every") {
+      const char* v = value("--dump-every");
+      if (!v) return false;
+      char* end = nullptr;
+      opt->dump_every = std::strtol(v, &end, 10);
+      if (*v == '\0' || *end != '\0' || opt->dump_every < 1 || opt->dump_every > 100000) {
+        std::fprintf(stderr, "game: --dump-every takes a whole number from 1 to 100000, not '%s'\n", v);
+        return false;
+      }
+    } else if (a == "--trace-tasks") {
+      const char* v = value("--trace-tasks");
+      if (!v) return false;
+      opt->trace_file = v;
+    } else if (a == "--sequence") {
+      const char* v = value("--sequence");
+      if (!v) return false;
+      std::string error;
+      if (!host::ParseSequenceBlock(v, &opt->sequence_block, &error)) {
+        std::fprintf(stderr, "game: %s\n", error.c_str());
+        return false;
+      }
+      opt->sequence = true;
     } else if (a == "--data") {
       const char* v = value("--data");
       if (!v) return false;
@@ -121,10 +155,16 @@ bool ParseArgs(int argc, char** argv, Options* opt) {
       return false;
     }
   }
+  if (opt->stage && opt->sequence) {
+    std::fprintf(stderr, "game: --stage and --sequence cannot be given together\n");
+    return false;
+  }
   return true;
 }
 
 long g_frame_limit = 0;
+u32 g_frames_run = 0;
+bool g_capped = false;
 bool g_dumping = false;
 std::string g_dump_error;
 int g_exit_status = 0;
@@ -132,8 +172,13 @@ int g_exit_status = 0;
 // After each frame of the game: the displayed picture to the dump folder, and the end of the
 // game asked for once the frame limit is reached or a dump failed.
 void AfterFrame(u32 frames_run) {
+  g_frames_run = frames_run;
+  host::TraceTasks(frames_run - 1);
   if (g_dumping && g_dump_error.empty() && !host::DumpFrame(frames_run - 1, &g_dump_error)) ExitMainLoopFlag();
-  if (g_frame_limit > 0 && frames_run >= static_cast<u32>(g_frame_limit)) ExitMainLoopFlag();
+  if (g_frame_limit > 0 && frames_run >= static_cast<u32>(g_frame_limit)) {
+    g_capped = true;
+    ExitMainLoopFlag();
+  }
 }
 
 void LauncherExit(int status) { g_exit_status = status; }
@@ -158,6 +203,14 @@ int main(int argc, char** argv) {
   if (!opt.dump_dir.empty()) {
     std::string error;
     if (!host::SetFrameDumpDir(opt.dump_dir, &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      return 2;
+    }
+    host::SetFrameDumpEvery(static_cast<u32>(opt.dump_every));
+  }
+  if (!opt.trace_file.empty()) {
+    std::string error;
+    if (!host::OpenTaskTrace(opt.trace_file, &error)) {
       std::fprintf(stderr, "game: %s\n", error.c_str());
       return 2;
     }
@@ -202,9 +255,19 @@ int main(int argc, char** argv) {
   launcher::SetExitHook(LauncherExit);
   SetGameFrameHook(AfterFrame);
   if (opt.stage) host::InstallStageRunner(opt.stage_start);
+  if (opt.sequence) host::InstallSequenceRunner(opt.sequence_block);
   ee::RunOnEeStack([&] { game::main(static_cast<int>(args.size()) - 1, args.data()); });
   SetGameFrameHook(nullptr);
   host::RemoveStageRunner();
+  host::RemoveSequenceRunner();
+  host::CloseTaskTrace();
+  // Whether the game ended on its own or the frame cap ended it (nothing when it never ran a
+  // frame: its start-up has said why).
+  if (g_capped)
+    std::printf("game: stopped by the --frames cap after %u frames\n", g_frames_run);
+  else if (g_frames_run > 0)
+    std::printf("game: the run ended by itself after %u frames\n", g_frames_run);
+  std::fflush(stdout);
   host::CloseGameWindow();
   int rc = g_exit_status;
   if (!g_dump_error.empty()) {

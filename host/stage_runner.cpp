@@ -71,15 +71,7 @@ std::string StageEndLine(const StageStart& start, u16 code) {
 
 }  // namespace host
 
-StageRunner::StageRunner(TlTask* parent, const host::StageStart& start) : TlTask(parent), _start(start) {}
-
-// The game system keeps the runner as its main task: it must not outlive the task.
-StageRunner::~StageRunner() {
-  if (gameSystem && gameSystem->GetMainTask() == this) KeepMainTask(nullptr);
-}
-
-// The pads are read before every game task, as the main task does.
-void StageRunner::Pre() { KdPadServerExecute(); }
+StageRunner::StageRunner(TlTask* parent, const host::StageStart& start) : HostRunnerTask(parent), _start(start) {}
 
 void StageRunner::Main() {
   if (!_made) {

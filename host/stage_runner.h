@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ee/types.h"
-#include "tl/tl_task.h"
+#include "runner_task.h"
 
 namespace host {
 
@@ -31,13 +31,10 @@ std::string StageEndLine(const StageStart& start, u16 code);
 }  // namespace host
 
 // The runner task: the main task of a `--stage` run.
-class StageRunner : public TlTask {
+class StageRunner : public HostRunnerTask {
  public:
   StageRunner(TlTask* parent, const host::StageStart& start);
-  ~StageRunner() override;
-  void Pre() override;
   void Main() override;
-  void Draw() override {}
   u16 GetEndCode() const { return _end_code; }
 
  private:

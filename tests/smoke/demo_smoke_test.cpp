@@ -6,12 +6,7 @@
 // sides and the player's figure in more than one colour of its atlas, and a later frame must differ
 // where the player moved.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "run_support.h"
+
 extern char** environ;
 
 namespace {
@@ -31,50 +28,10 @@ namespace fs = std::filesystem;
 // A lower cap than `make run`'s 1500 frames: the walk ends well before it.
 constexpr int kFrameCap = 1200;
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  const unsigned char* At(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
-};
-
-bool ReadPng(const fs::path& path, Picture* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = static_cast<int>(image.width);
-  out->height = static_cast<int>(image.height);
-  out->rgba.resize(PNG_IMAGE_SIZE(image));
-  const bool ok = png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
-
-// Runs a program with its output to `log` and the environment `env` (null: this one); answers
-// its exit status (-1 when it did not run or was ended by a signal).
-int Spawn(const std::vector<std::string>& words, const fs::path& log, char** env = environ) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using runtest::Picture;
+using runtest::ReadPng;
+using runtest::ReadText;
+using runtest::Spawn;
 
 // The frame of the first line of the controller script that holds something: the walk begins
 // there, after the fade-in.
@@ -207,11 +164,7 @@ class DemoSmoke : public testing::Test {
     work_ = nullptr;
     log_ = nullptr;
   }
-  static fs::path Frame(int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06d.png", n);
-    return *work_ / "run" / name;
-  }
+  static fs::path Frame(int n) { return runtest::FramePath(*work_ / "run", n); }
   static int FramesRun() {
     int n = 0;
     while (fs::exists(Frame(n))) ++n;

@@ -1,4 +1,4 @@
-// The demo area ma01_00_00: one long walled hall running from the start along -z (the way the
+// The demo hall, laid out alike as every area of the demo (ma01_00_00, ma02_02_00, ma02_03_00): one long walled hall running from the start along -z (the way the
 // stage camera looks before it follows anyone, so "stick up" leads toward the exit), its floor at
 // y = 0, a ramp, an upper floor at y = 6 and the exit floor at the far end. Units are the game's
 // (the player stands 6 high, walks 0.3 and runs 0.6 a frame; radius 1.5).
@@ -376,11 +376,11 @@ u32 FlagWord(char a, char b, char c, char d) {
 
 }  // namespace
 
-fixture::StageAreaSpec DemoArea() {
+fixture::StageAreaSpec DemoArea(u8 stage, u8 area_no) {
   constexpr u32 kAlwaysDraw = 0x02;
   fixture::StageAreaSpec area;
-  area.stage = 1;
-  area.area = 0;
+  area.stage = stage;
+  area.area = area_no;
   area.local = 0;
   area.extended = true;
   area.models = {GroundModel(), WallModel(), CrateModel(), ExitModel()};

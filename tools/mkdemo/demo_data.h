@@ -1,7 +1,10 @@
 // The demo disc's contents: stage 1, area 0, local 0 with its resident archive, stage data, sound
-// banks, player and enemy set, composed from the format writers; and the scripted walk.
+// banks, player and enemy set; the road of the whole demo (the boot and end pictures, the movie
+// events with their movies and captions, stage 2's areas 2 and 3, the rating screen's music),
+// composed from the format writers; and the scripted walk and the whole run's input.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/formats/sound_builder.h"
@@ -9,10 +12,12 @@
 
 namespace demo {
 
-// The area ma01_00_00: arrangement and extended package (ground model, texture, collision).
-fixture::StageAreaSpec DemoArea();
-// The stage-title package of stage 1: the title board and the camera flight under it.
-fixture::ByteVec DemoTitlePackage();
+// The area maSS_AA_00 (the hall): arrangement and extended package (ground model, texture,
+// collision).
+fixture::StageAreaSpec DemoArea(u8 stage, u8 area);
+// A stage-title package: the title board ("STAGE N" over the area's name) and `flights` copies of
+// the camera flight under it (motion n for the areas whose title shows over camera n).
+fixture::ByteVec DemoTitlePackage(std::string_view heading, std::string_view name, u32 flights);
 // The title hub's package: texture 0 with the title's atlas (surface 0) and its logo (surface 1).
 fixture::ByteVec TitleHubPackage();
 // The screens' sound bank "se_stat_sys.tlt" and the title theme "maintheme_2.adx".
@@ -23,8 +28,21 @@ void AddScreenSounds(fixture::SeMap* map);
 fixture::PlayerPackage DemoPlayer();
 // Every file of the volume besides the boot disc's start-up resources.
 std::vector<isofix::IsoFile> DemoVolumeFiles();
-// "walk.input": the controller script of the demo run.
+// "walk.input": the controller script of the stage 1-0 walk.
 std::string WalkScript();
+// The demo road's files (demo_road.cpp): "rating.tlx", "demoend.tlx", the four movie events with
+// their movies and two caption tables, the areas 2-2 and 2-3 with their empty enemy sets and
+// "stage_clear.adx".
+std::vector<isofix::IsoFile> RoadVolumeFiles();
+// Stage 2's title package, for its entry in "system.bda".
+fixture::ByteVec RoadTitlePackage();
+// The areas of the road: stage 2, areas 2 and 3.
+std::vector<fixture::StageAreaSpec> RoadAreas();
+// "demo.input": the controller script of the whole run, from power-on to the end-of-demo screen;
+// `sequence_start` is the frame the game sequence is made in (the full run's by default), so that
+// a run started at the sequence can play the same script shifted.
+std::string DemoInput();
+std::string DemoInput(long sequence_start);
 // Writes the demo disc under `out`: the program's modules, the volume (an ISO 9660 image, or a
 // folder when `folder`) and "walk.input". False with a message on a write failure.
 bool WriteDemoDisc(const std::string& out, bool folder, std::string* error);

@@ -1,8 +1,9 @@
 // Writes the demo disc into a folder: the boot disc with the demo's volume, and the controller
-// script beside it.
+// scripts beside it.
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "demo_data.h"
 #include "support/formats/boot_disc_builder.h"
@@ -17,12 +18,15 @@ bool WriteDemoDisc(const std::string& out, bool folder, std::string* error) {
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(out) / "CORVANE" / "ROFSSMP.CVM", ec);
   if (!disc.Write(out, error)) return false;
-  const std::string script_path = (std::filesystem::path(out) / "walk.input").string();
-  std::ofstream script(script_path, std::ios::binary | std::ios::trunc);
-  script << WalkScript();
-  if (!script) {
-    *error = "cannot write " + script_path;
-    return false;
+  // The stage 1-0 walk and the whole run's input.
+  for (const auto& [name, text] : {std::pair<const char*, std::string>{"walk.input", WalkScript()}, {"demo.input", DemoInput()}}) {
+    const std::string script_path = (std::filesystem::path(out) / name).string();
+    std::ofstream script(script_path, std::ios::binary | std::ios::trunc);
+    script << text;
+    if (!script) {
+      *error = "cannot write " + script_path;
+      return false;
+    }
   }
   return true;
 }

@@ -10,7 +10,6 @@
 #include "demo_data.h"
 #include "support/formats/archive_builder.h"
 #include "support/formats/enemy_set_builder.h"
-#include "support/formats/event_script_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
@@ -86,14 +85,19 @@ fixture::ByteVec LogoPackage() {
 // The HUD texture pack: the eight cell sheets.
 fixture::ByteVec HudPack() { return texfix::HudTexturePack(texfix::HudCellSheets()); }
 
-// The SE map: the character bank (id 90) answers the common sound numbers 0-199, the area pack's
-// two banks (ids 100 and 101) the stage's 200-299 and 300-399. The status table marks sound 6
+// The SE map: the character bank (id 90) answers the common sound numbers 0-199, each area pack's
+// two banks (ids 100 and 101) the stage's 200-299 and 300-399; the menu screens' bank (id 80) is
+// added ahead of them with its sound numbers. The status table marks sound 6
 // (a footstep loop) as looping; a map without status rows would not be taken.
 fixture::ByteVec SeMapFile() {
   constexpr u32 kLoop = 0x80000000u;
   fixture::SeMap m;
-  m.files = {{"se_stat_00.tlt", 1, {90}}, {"se01_00_00.tlt", 0, {100, 101}}};
-  m.requests = {{"se_stat_00", 0, 0, 199, 90}, {"se01_00_00", 0, 200, 299, 100}, {"se01_00_00", 0, 300, 399, 101}};
+  m.files = {{"se_stat_00.tlt", 1, {90}}};
+  m.requests = {{"se_stat_00", 0, 0, 199, 90}};
+  for (const char* pack : {"se01_00_00", "se02_02_00", "se02_03_00"}) {
+    m.files.push_back({std::string(pack) + ".tlt", 0, {100, 101}});
+    m.requests.insert(m.requests.end(), {{pack, 0, 200, 299, 100}, {pack, 0, 300, 399, 101}});
+  }
   m.status = {{6, -1, kLoop}};
   AddScreenSounds(&m);
   return fixture::BuildSeMap(m);
@@ -131,22 +135,15 @@ fixture::StageDataSpec StageData() {
 
 }  // namespace
 
-// "ev00_00_00.evd": the picture fades in over 30 frames under a caption and fades out again.
-fixture::ByteVec DemoEventScript() {
-  evdfix::Script s;
-  s.events = {{.id = 0, .fadeIn = 15, .fadeOut = 15}};
-  s.modules = {{{0, 0x05020002, {0, 0, 0, 30}}, {150, 0x05020003, {0, 0, 0, 30}}}};
-  s.captions = {{evdfix::kEnglish, {{.frame = 30, .string = 1, .length = 120, .always = 1, .x = 64, .y = 392}}}};
-  return evdfix::File(s);
-}
-
 std::vector<isofix::IsoFile> DemoVolumeFiles() {
   fixture::StageVolume v;
-  v.areas = {DemoArea()};
+  v.areas = {DemoArea(1, 0)};
+  for (fixture::StageAreaSpec& a : RoadAreas()) v.areas.push_back(std::move(a));
   v.system.common2d = Common2dPackage();
   v.system.title_hub = TitleHubPackage();
   v.system.logo = LogoPackage();
-  v.system.titles[0] = DemoTitlePackage();  // block 1: stage 1
+  v.system.titles[0] = DemoTitlePackage("STAGE 1", "THE OLD HALL", 1);  // block 1: stage 1
+  v.system.titles[3] = RoadTitlePackage();                                // block 4: stage 2, areas 2 and 3
   v.system.hp_info = HudPack();
   v.system.se_map = SeMapFile();
   v.stage_data = StageData();
@@ -155,8 +152,7 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
   for (isofix::IsoFile& f : TitleHubFiles()) files.push_back(std::move(f));
   files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
-  files.push_back({"ev00_00_00.evd", DemoEventScript()});
-  files.push_back({"ev00_00_00E.sot", sotfix::Table({{'E', 1, "Long ago, in the mountains..."}})});
+  for (isofix::IsoFile& f : RoadVolumeFiles()) files.push_back(std::move(f));
   // The rating screen's atlas and stage picture packages.
   for (auto& [name, bytes] : ratingfix::RatingFiles()) files.push_back({name, std::move(bytes)});
   return files;

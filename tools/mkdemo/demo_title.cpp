@@ -1,7 +1,8 @@
-// The stage-title package of stage 1 ("title06.tld" in "system.bda"): texture 0 holds the title
-// board (512 x 256, 8-bit; the board at u 256, v 0, 256 x 128) with "STAGE 1" and the area's
-// name in outlined block letters on a clear ground, and motion 0 is the camera flight the title
-// shows over: from high above the exit down the hall to behind the start, where play begins.
+// The stage-title packages ("title06.tld" for stage 1, "title09.tld" for stage 2 in "system.bda"):
+// texture 0 holds the title board (512 x 256, 8-bit; the board at u 256, v 0, 256 x 128) with
+// "STAGE N" and the area's name in outlined block letters on a clear ground, and each motion is
+// the camera flight a title shows over: from high above the exit down the hall to behind the
+// start, where play begins.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,6 +29,9 @@ constexpr Glyph kGlyphs[] = {
     {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."}},
     {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
     {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
     {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
     {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
@@ -67,11 +71,11 @@ void Outline(std::vector<u8>& image) {
   image = out;
 }
 
-fixture::ByteVec TitleTexture() {
+fixture::ByteVec TitleTexture(std::string_view heading, std::string_view name) {
   constexpr u32 kBoardU = 256, kBoardW = 256;
   std::vector<u8> image(kW * kH, kClear);
-  Write(image, "STAGE 1", kBoardU, kBoardW, 24, 5, kFill);
-  Write(image, "THE OLD HALL", kBoardU, kBoardW, 78, 3, kSubtitle);
+  Write(image, heading, kBoardU, kBoardW, 24, 5, kFill);
+  Write(image, name, kBoardU, kBoardW, 78, 3, kSubtitle);
   Outline(image);
   const std::vector<texfix::Rgba> palette = {
       {0x00, 0x00, 0x00, 0x00}, {0xF8, 0xD8, 0x70, 0x80}, {0x28, 0x14, 0x08, 0x80}, {0xF0, 0xF0, 0xE8, 0x80}};
@@ -121,10 +125,10 @@ fixture::ByteVec CameraFlight() {
 
 }  // namespace
 
-fixture::ByteVec DemoTitlePackage() {
+fixture::ByteVec DemoTitlePackage(std::string_view heading, std::string_view name, u32 flights) {
   fixture::ModelPackage p;
-  p.textures = std::vector<fixture::ByteVec>{TitleTexture()};
-  p.motions = std::vector<fixture::ByteVec>{CameraFlight()};
+  p.textures = std::vector<fixture::ByteVec>{TitleTexture(heading, name)};
+  p.motions = std::vector<fixture::ByteVec>(flights, CameraFlight());
   return fixture::BuildModelPackage(p);
 }
 

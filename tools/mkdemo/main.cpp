@@ -1,6 +1,6 @@
 // mkdemo OUTDIR [--folder]: writes the demo disc under OUTDIR: the program's IOP modules, the
 // data volume "corvane/rofssmp.cvm" (an ISO 9660 image, or with --folder a folder) holding every
-// file a start of stage 1, area 0 requests, and the controller script "walk.input". The same
+// file the demo run requests, and the controller scripts "walk.input" and "demo.input". The same
 // bytes every run.
 #include <cstdio>
 #include <cstring>

@@ -98,6 +98,8 @@ class StageMain : public TlTask {
   s32 GetPhase() const { return _phase; }
   s32 GetSubStep() const { return _sub; }
   s16 GetStartMode() const { return _mode; }
+  s16 GetStageNo() const { return _stage; }
+  s16 GetAreaNo() const { return _area; }
   StageInfo* GetStageInfo() const { return _info; }
   // The stage control while it exists.
   StageCntl* GetStageCntl();

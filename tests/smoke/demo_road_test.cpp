@@ -1,0 +1,515 @@
+// The demo end to end. The whole run (`make run`'s command line): from power-on through the
+// screens, the title hub's start row, the demo block's road and the rating to the end-of-demo
+// screen, ending by itself with the launcher's end code 5. And the demo block's road alone: mkdemo writes the demo disc into a temporary folder, then the
+// game starts the game sequence at block 70 at once (as the title hub's start row does) and plays
+// it with the whole run's controller script shifted to a sequence made in frame 0: the two opening
+// movie events, stage 2-2 walked to its exit, the third movie, stage 2-3, the fourth movie and the
+// rating screen. The landmark tasks must be made in that order, the run must end by itself when
+// the sequence ends, no file request may fail, sampled frames must show each movie's picture and
+// each stage with its HUD, and two runs to a frame past the first movie must dump the same frames
+// and the same audio.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo_data.h"
+#include "run_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using runtest::Picture;
+
+constexpr int kFrameCap = 4000;      // the road ends by itself near frame 2000
+constexpr int kFullRunCap = 7000;    // the whole run ends by itself near frame 4000
+constexpr int kDumpEvery = 10;
+// The title hub's stand-in ends in 30 frames without making the sequence; the hub proper shows
+// its press-start screen for longer than that.
+constexpr int kStandInTitleFrames = 31;
+
+struct Landmark {
+  int frame;
+  std::string name;
+};
+
+std::vector<Landmark> ReadTrace(const fs::path& path) {
+  std::vector<Landmark> out;
+  std::istringstream lines(runtest::ReadText(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    out.push_back({std::atoi(line.substr(0, space).c_str()), line.substr(space + 1)});
+  }
+  return out;
+}
+
+// The names of the requests that failed: given up ("file load failed: NAME."), retried opens
+// ("ZDFS Open Retry NAME 0.") and movies that would not open ("Sofdec: cannot open 'NAME'.").
+std::vector<std::string> FailedRequests(const std::string& log) {
+  struct Lead {
+    const char* text;
+    char end;  // the character after the name
+  };
+  const Lead leads[] = {{"file load failed: ", '\n'}, {"ZDFS Open Retry ", ' '}, {"Sofdec: cannot open '", '\''}};
+  std::vector<std::string> names;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    for (const Lead& lead : leads) {
+      const std::size_t at = line.find(lead.text);
+      if (at == std::string::npos) continue;
+      std::string name = line.substr(at + std::string(lead.text).size());
+      name = name.substr(0, name.find(lead.end));
+      if (!name.empty() && name.back() == '.') name.pop_back();
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEST(FailedRequestNames, AreTakenFromEachKindOfLine) {
+  const std::string log =
+      "Filename: \\font.bda\n"
+      "ZDFS Open Retry SE_STAT_SYS.TLT 0.\n"
+      "ZDFS Open Retry SE_STAT_SYS.TLT 0.\n"
+      "00427b59/file load failed: SE_STAT_SYS.TLT.\n"
+      "00568cb3/Sofdec: cannot open 'ev02_03_00.sfd'.\n"
+      "00427b59/file load failed: RATING.TLX.\n";
+  const std::vector<std::string> want = {"SE_STAT_SYS.TLT", "ev02_03_00.sfd", "RATING.TLX"};
+  EXPECT_EQ(FailedRequests(log), want);
+  EXPECT_TRUE(FailedRequests("KSL status: Request Block Download.\n").empty());
+}
+
+// The pixel shows the colour at a brightness from 40 % to 130 % of it (a fade, a dim or lit
+// surface): each channel within `slack` of the colour scaled to the pixel's brightness.
+bool ScaledColour(const unsigned char* p, int r, int g, int b, double slack) {
+  const double k = static_cast<double>(p[0] + p[1] + p[2]) / (r + g + b);
+  return k >= 0.4 && k <= 1.3 && std::abs(p[0] - k * r) + std::abs(p[1] - k * g) + std::abs(p[2] - k * b) < slack;
+}
+
+std::vector<std::string> GameArgs(const fs::path& work, const fs::path& disc, const fs::path& input, int frames,
+                                  const char* run) {
+  return {GAME_PATH,      "--data",       disc.string(),       "--sequence",        "70",
+          "--input",      input.string(), "--memcard",         (work / "card").string(),
+          "--trace-tasks", (work / (std::string(run) + ".trace")).string(),
+          "--dump-frames", (work / run).string(), "--dump-every", std::to_string(kDumpEvery),
+          "--wav",        (work / (std::string(run) + ".wav")).string(), "--frames", std::to_string(frames)};
+}
+
+// A recorded run shared by a suite's tests: its folder, log, exit status and landmarks (each
+// suite its own, through `Self`).
+template <typename Self>
+class RecordedRun : public testing::Test {
+ protected:
+  static void Record(int status) {
+    status_ = status;
+    log_ = new std::string(runtest::ReadText(*work_ / "game.log"));
+    trace_ = new std::vector<Landmark>(ReadTrace(*work_ / "run.trace"));
+  }
+  static void TearDownTestSuite() {
+    if (work_ && !work_->empty() && !std::getenv("DEMO_SMOKE_KEEP")) {
+      std::error_code ec;
+      fs::remove_all(*work_, ec);
+    }
+    delete work_;
+    delete log_;
+    delete trace_;
+    work_ = nullptr;
+    log_ = nullptr;
+    trace_ = nullptr;
+  }
+  // The frame the landmark was made in, or -1.
+  static int MadeAt(const std::string& name) {
+    for (const Landmark& l : *trace_)
+      if (l.name == name) return l.frame;
+    return -1;
+  }
+  // The last landmark: the screen a stalled run stalled in.
+  static std::string LastLandmark() { return trace_->empty() ? "(nothing)" : trace_->back().name; }
+  // The dumped frame at or after `frame`.
+  static bool DumpAfter(int frame, Picture* pic, int* at) {
+    *at = (frame + kDumpEvery - 1) / kDumpEvery * kDumpEvery;
+    return runtest::ReadPng(runtest::FramePath(*work_ / "run", *at), pic);
+  }
+  // The landmarks are `want`, in order; a run that stalled names the landmark it stalled in.
+  static void ExpectLandmarks(const std::vector<std::string>& want) {
+    ASSERT_NE(trace_, nullptr);
+    std::vector<std::string> seen;
+    for (const Landmark& l : *trace_) seen.push_back(l.name);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_LT(i, seen.size()) << "the run stalled in " << LastLandmark() << " before " << want[i] << "\n" << *log_;
+      EXPECT_EQ(seen[i], want[i]) << "landmark " << i;
+    }
+    EXPECT_EQ(seen.size(), want.size()) << "more landmarks than expected, the last " << LastLandmark();
+  }
+
+  static inline fs::path* work_ = nullptr;
+  static inline std::string* log_ = nullptr;
+  static inline std::vector<Landmark>* trace_ = nullptr;
+  static inline int status_ = -1;
+};
+
+class DemoRoad : public RecordedRun<DemoRoad> {
+ protected:
+  static void SetUpTestSuite() {
+    work_ = new fs::path(runtest::MakeWorkFolder("demo_road"));
+    ASSERT_FALSE(work_->empty());
+    const fs::path disc = *work_ / "demo";
+    ASSERT_EQ(runtest::Spawn({MKDEMO_PATH, disc.string()}, *work_ / "mkdemo.log"), 0)
+        << runtest::ReadText(*work_ / "mkdemo.log");
+    // The whole run's script with the sequence made in frame 0.
+    std::ofstream(*work_ / "road.input") << demo::DemoInput(0);
+    Record(runtest::Spawn(GameArgs(*work_, disc, *work_ / "road.input", kFrameCap, "run"), *work_ / "game.log"));
+  }
+};
+
+TEST_F(DemoRoad, MakesTheBlocksLandmarksInOrder) {
+  ExpectLandmarks({
+      "GameSequence",
+      "EventActionCtrl 0-0-0",  "movieTask ev00_00_00.sfd",
+      "EventActionCtrl 0-0-1",  "movieTask ev00_00_01.sfd",
+      "StageMain 2-2",
+      "EventActionCtrl 2-3-0",  "movieTask ev02_03_00.sfd",
+      "StageMain 2-3",
+      "EventActionCtrl 11-0-0", "movieTask ev11_00_00.sfd",
+      "Estimate",
+  });
+}
+
+TEST_F(DemoRoad, EndsByItselfWhenTheSequenceEnds) {
+  ASSERT_NE(log_, nullptr);
+  EXPECT_EQ(status_, 0) << *log_;
+  EXPECT_NE(log_->find("sequence 70 ended\n"), std::string::npos) << "stalled in " << LastLandmark() << "\n" << *log_;
+  EXPECT_NE(log_->find("game: the run ended by itself after "), std::string::npos) << *log_;
+  EXPECT_EQ(log_->find("--frames cap"), std::string::npos) << "stalled in " << LastLandmark();
+}
+
+// --dump-every 10 writes the frames whose number 10 divides and no others.
+TEST_F(DemoRoad, WritesEveryTenthFrameOnly) {
+  ASSERT_NE(work_, nullptr);
+  int written = 0, others = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(*work_ / "run")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("frame_", 0) != 0) continue;
+    (std::atoi(name.c_str() + 6) % kDumpEvery == 0 ? written : others) += 1;
+  }
+  EXPECT_GT(written, 150);
+  EXPECT_EQ(others, 0);
+}
+
+TEST_F(DemoRoad, NoFileRequestFails) {
+  ASSERT_NE(log_, nullptr);
+  const std::vector<std::string> failed = FailedRequests(*log_);
+  std::string names;
+  for (const std::string& n : failed) names += " " + n;
+  EXPECT_TRUE(failed.empty()) << "failed requests:" << names;
+  EXPECT_EQ(log_->find("could not be loaded"), std::string::npos) << *log_;
+}
+
+// Each movie's pictures are one colour of its own (every tenth at half brightness): a frame a
+// second into the movie (after its fade-in, before any caption) shows a block of that colour, at
+// either brightness, and no other movie's.
+TEST_F(DemoRoad, EachMovieShowsItsPicture) {
+  ASSERT_NE(trace_, nullptr);
+  struct Movie {
+    const char* task;
+    int r, g, b;
+  };
+  const Movie movies[] = {{"movieTask ev00_00_00.sfd", 0xE0, 0x70, 0x20},
+                          {"movieTask ev00_00_01.sfd", 0x20, 0xA0, 0xE0},
+                          {"movieTask ev02_03_00.sfd", 0x40, 0xC0, 0x40},
+                          {"movieTask ev11_00_00.sfd", 0xC0, 0x40, 0xC0}};
+  for (const Movie& m : movies) {
+    const int made = MadeAt(m.task);
+    ASSERT_GE(made, 0) << m.task << " never made; stalled in " << LastLandmark();
+    Picture pic;
+    int at = 0;
+    ASSERT_TRUE(DumpAfter(made + 60, &pic, &at)) << m.task << " frame " << at;
+    std::map<int, int> near;  // movie index -> pixels near its colour
+    for (int y = 0; y < pic.height; ++y) {
+      for (int x = 0; x < pic.width; ++x) {
+        const unsigned char* p = pic.At(x, y);
+        for (int i = 0; i < 4; ++i) {
+          if (ScaledColour(p, movies[i].r, movies[i].g, movies[i].b, 24)) ++near[i];
+        }
+      }
+    }
+    const int self = static_cast<int>(&m - movies);
+    EXPECT_GT(near[self], 1000) << m.task << " frame " << at;
+    for (int i = 0; i < 4; ++i) {
+      if (i != self) {
+        EXPECT_LT(near[i], 50) << m.task << " frame " << at << " shows movie " << i;
+      }
+    }
+  }
+}
+
+// Halfway through each stage's run to the exit the hall shows: its warm brick walls at both
+// edges above the floor, and the HUD's hit-point gauge lights the lower left corner, which the
+// hall's dark floor leaves dim.
+TEST_F(DemoRoad, EachStageShowsTheHallAndTheHud) {
+  ASSERT_NE(trace_, nullptr);
+  for (const char* stage : {"StageMain 2-2", "StageMain 2-3"}) {
+    const int made = MadeAt(stage);
+    ASSERT_GE(made, 0) << stage << " never made; stalled in " << LastLandmark();
+    Picture pic;
+    int at = 0;
+    ASSERT_TRUE(DumpAfter(made + 330, &pic, &at)) << stage << " frame " << at;
+    const int w = pic.width, h = pic.height;
+    auto share = [&](int x0, int x1, int y0, int y1, auto pred) {
+      int n = 0, hits = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) hits += pred(pic.At(x, y)) ? 1 : 0;
+      return n ? static_cast<double>(hits) / n : 0.0;
+    };
+    auto warm = [](const unsigned char* p) { return p[0] > p[2] + 8; };
+    auto bright = [](const unsigned char* p) { return p[0] + p[1] + p[2] > 3 * 150; };
+    EXPECT_GT(share(0, w / 10, h / 5, h * 2 / 5, warm), 0.6) << stage << " frame " << at << ": left wall";
+    EXPECT_GT(share(w * 9 / 10, w, h / 5, h * 2 / 5, warm), 0.6) << stage << " frame " << at << ": right wall";
+    EXPECT_GT(share(0, w / 5, h * 3 / 5, h, bright), 0.05) << stage << " frame " << at << ": no HUD";
+  }
+}
+
+// The host says how a run ended: by itself, or stopped by the frame cap; a game that never ran a
+// frame (its volume missing) says neither, only why it stopped.
+TEST_F(DemoRoad, TheHostSaysHowTheRunEnded) {
+  ASSERT_NE(work_, nullptr);
+  const fs::path empty = *work_ / "empty_disc";
+  fs::create_directories(empty);
+  const std::string disc = (*work_ / "demo").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* line;  // null: neither line
+  };
+  const Case cases[] = {
+      {{"--data", disc, "--sequence", "999"}, 0, "game: the run ended by itself after "},
+      {{"--data", disc, "--frames", "5"}, 0, "game: stopped by the --frames cap after 5 frames\n"},
+      {{"--data", empty.string()}, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {GAME_PATH};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(runtest::Spawn(words, *work_ / "ended.log"), c.status) << c.args.back();
+    const std::string log = runtest::ReadText(*work_ / "ended.log");
+    const bool itself = log.find("game: the run ended by itself") != std::string::npos;
+    const bool capped = log.find("game: stopped by the --frames cap") != std::string::npos;
+    if (c.line) {
+      EXPECT_NE(log.find(c.line), std::string::npos) << log;
+      EXPECT_NE(itself, capped) << log;
+    } else {
+      EXPECT_FALSE(itself || capped) << log;
+    }
+  }
+}
+
+// Virtual time makes a run repeatable: two runs to a frame past the first movie dump the same
+// frames and write the same audio.
+TEST_F(DemoRoad, TwoRunsPastTheFirstMovieAreAlike) {
+  ASSERT_NE(work_, nullptr);
+  const int first_movie_over = MadeAt("EventActionCtrl 0-0-1");
+  ASSERT_GT(first_movie_over, 0) << "stalled in " << LastLandmark();
+  const int frames = first_movie_over + 40;
+  const fs::path disc = *work_ / "demo";
+  for (const char* run : {"same_a", "same_b"}) {
+    ASSERT_EQ(runtest::Spawn(GameArgs(*work_, disc, *work_ / "road.input", frames, run), *work_ / "same.log"), 0)
+        << runtest::ReadText(*work_ / "same.log");
+  }
+  int compared = 0;
+  for (int n = 0; n < frames; n += kDumpEvery) {
+    const fs::path a = runtest::FramePath(*work_ / "same_a", n), b = runtest::FramePath(*work_ / "same_b", n);
+    ASSERT_EQ(fs::exists(a), fs::exists(b)) << a;
+    if (!fs::exists(a)) continue;
+    EXPECT_EQ(runtest::ReadText(a), runtest::ReadText(b)) << "frame " << n << " differs";
+    ++compared;
+  }
+  EXPECT_GT(compared, frames / kDumpEvery / 2);
+  const std::string wav_a = runtest::ReadText(*work_ / "same_a.wav"), wav_b = runtest::ReadText(*work_ / "same_b.wav");
+  EXPECT_GT(wav_a.size(), 44u * 1000);
+  EXPECT_TRUE(wav_a == wav_b) << "the audio differs";
+}
+
+// The whole run's script: frames rising line by line; OK pressed for one frame at a time, from
+// the title hub's frame (1637: set-up 12 frames, boot notice 304, logos 1321) and never while the
+// stages play (from 550 to 1740 frames after the sequence, reckoned at frame 1800); the stick up
+// from 300 to 1800 frames after the sequence; the presses every 20 frames from 1637 end with the
+// last before 3300 frames after the sequence (1637 + 20 x 173 = 5097), released in frame 5098.
+TEST(DemoInputScript, PressesOkAroundThePlayAndRunsThroughIt) {
+  constexpr long kSequence = 1800;
+  std::istringstream lines(demo::DemoInput());
+  long previous = -1, first_ok = -1, stick_from = -1, stick_to = -1, last = -1;
+  std::string last_state = "x";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    long frame = -1;
+    ASSERT_TRUE(static_cast<bool>(words >> frame)) << line;
+    EXPECT_GT(frame, previous) << line;
+    bool ok = false, stick = false;
+    for (std::string w; words >> w;) {
+      ok = ok || w == "circle";
+      stick = stick || w == "ly=0";
+    }
+    if (ok) {
+      if (first_ok < 0) first_ok = frame;
+      EXPECT_FALSE(frame >= kSequence + 550 && frame < kSequence + 1740) << "OK while the stages play: " << line;
+    }
+    if (stick && stick_from < 0) stick_from = frame;
+    if (!stick && stick_from >= 0 && stick_to < 0) stick_to = frame;
+    if (previous >= 0 && ok) {
+      EXPECT_EQ(last_state.find("circle"), std::string::npos) << "OK held over two lines: " << line;
+    }
+    last_state = line;
+    previous = last = frame;
+  }
+  EXPECT_EQ(first_ok, 1637);
+  EXPECT_EQ(stick_from, kSequence + 300);
+  EXPECT_EQ(stick_to, kSequence + 1800);
+  EXPECT_EQ(last, 5098);
+  EXPECT_EQ(last_state.find_first_not_of("0123456789"), std::string::npos) << "not released at the end: " << last_state;
+}
+
+// Switches of the run refused with exit status 2 and a message naming them.
+TEST(RunSwitches, BadValuesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--sequence", "1000"}, "--sequence takes a block number"},
+      {{"--sequence"}, "--sequence needs a value"},
+      {{"--dump-every", "0"}, "--dump-every takes a whole number"},
+      {{"--dump-every", "x"}, "--dump-every takes a whole number"},
+      {{"--stage", "1,0", "--sequence", "70"}, "--stage and --sequence cannot be given together"},
+      {{"--trace-tasks", "/nonexistent-folder/t.txt"}, "cannot write the task trace"},
+  };
+  const fs::path work = runtest::MakeWorkFolder("run_switches");
+  ASSERT_FALSE(work.empty());
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {GAME_PATH};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(runtest::Spawn(words, work / "game.log"), 2) << c.args[0];
+    const std::string log = runtest::ReadText(work / "game.log");
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
+// --- the whole run ---
+
+// `make run`'s command line (with its frame cap and dump step as the Makefile gives them) and the
+// task trace; GAME_VERBOSE=1 lets the launcher say the end code.
+class FullRun : public RecordedRun<FullRun> {
+ protected:
+  static void SetUpTestSuite() {
+    work_ = new fs::path(runtest::MakeWorkFolder("demo_full_run"));
+    ASSERT_FALSE(work_->empty());
+    const fs::path disc = *work_ / "demo";
+    ASSERT_EQ(runtest::Spawn({MKDEMO_PATH, disc.string()}, *work_ / "mkdemo.log"), 0)
+        << runtest::ReadText(*work_ / "mkdemo.log");
+    std::vector<std::string> env_words;
+    for (char** e = environ; *e; ++e) env_words.push_back(*e);
+    env_words.push_back("GAME_VERBOSE=1");
+    std::vector<char*> env;
+    for (std::string& w : env_words) env.push_back(w.data());
+    env.push_back(nullptr);
+    Record(runtest::Spawn({GAME_PATH, "--data", disc.string(), "--input", (disc / "demo.input").string(), "--memcard",
+                              (*work_ / "run" / "card").string(), "--dump-frames", (*work_ / "run").string(),
+                              "--dump-every", std::to_string(kDumpEvery), "--wav", (*work_ / "run" / "audio.wav").string(),
+                              "--frames", std::to_string(kFullRunCap), "--trace-tasks", (*work_ / "run.trace").string()},
+                             *work_ / "game.log", env.data()));
+  }
+  void SetUp() override {
+    ASSERT_NE(trace_, nullptr);
+    // The title hub's stand-in leaves straight for the end screen: the run cannot reach the road.
+    for (std::size_t i = 0; i + 1 < trace_->size(); ++i) {
+      const Landmark& l = (*trace_)[i];
+      if (l.name == "MainTitle" && (*trace_)[i + 1].name == "DemoEnd end" &&
+          (*trace_)[i + 1].frame - l.frame <= kStandInTitleFrames + 1)
+        GTEST_SKIP() << "the title hub is a stand-in that never starts the game sequence";
+    }
+  }
+};
+
+TEST_F(FullRun, MakesEveryScreenInOrder) {
+  ExpectLandmarks({
+      "SetUp",         "DemoEnd boot",
+      "LogoDisp",      "MainTitle",
+      "GameSequence",  "EventActionCtrl 0-0-0",
+      "movieTask ev00_00_00.sfd", "EventActionCtrl 0-0-1",
+      "movieTask ev00_00_01.sfd", "StageMain 2-2",
+      "EventActionCtrl 2-3-0",    "movieTask ev02_03_00.sfd",
+      "StageMain 2-3", "EventActionCtrl 11-0-0",
+      "movieTask ev11_00_00.sfd", "Estimate",
+      "DemoEnd end",
+  });
+}
+
+TEST_F(FullRun, EndsByItselfWithEndCode5) {
+  EXPECT_EQ(status_, 0) << *log_;
+  EXPECT_NE(log_->find("launcher: the game ended with code 5\n"), std::string::npos)
+      << "stalled in " << LastLandmark() << "\n" << *log_;
+  EXPECT_NE(log_->find("game: the run ended by itself after "), std::string::npos) << "stalled in " << LastLandmark();
+}
+
+TEST_F(FullRun, NoFileRequestFails) {
+  const std::vector<std::string> failed = FailedRequests(*log_);
+  std::string names;
+  for (const std::string& n : failed) names += " " + n;
+  EXPECT_TRUE(failed.empty()) << "failed requests:" << names;
+}
+
+// Sampled frames against the generated pictures' colours: the boot notice's green over most of
+// the screen, the maker logo's blue rectangle (288 x 160), the title wallpaper once faded in
+// (anything but black over most of the screen), the first movie's orange picture (64 x 48), each
+// stage's warm walls, the end picture's purple over most of the screen.
+TEST_F(FullRun, SampledFramesShowEachScreen) {
+  struct Sample {
+    const char* landmark;
+    int after;
+    int r, g, b;          // a colour to find (-1: any non-black)
+    int least;            // pixels of it at least
+    const char* what;
+  };
+  constexpr int kQuarter = 640 * 448 / 4;
+  const Sample samples[] = {
+      {"DemoEnd boot", 200, 0x10, 0x60, 0x30, kQuarter, "the boot notice"},
+      {"LogoDisp", 120, 0x30, 0x60, 0xC0, 20000, "the maker logo"},
+      {"MainTitle", 50, -1, 0, 0, kQuarter, "the title wallpaper"},
+      {"movieTask ev00_00_00.sfd", 60, 0xE0, 0x70, 0x20, 1000, "the first movie"},
+      {"StageMain 2-2", 330, 0xB0, 0x98, 0x80, 40000, "stage 2-2's walls"},
+      {"StageMain 2-3", 330, 0xB0, 0x98, 0x80, 40000, "stage 2-3's walls"},
+      {"DemoEnd end", 40, 0x50, 0x10, 0x60, kQuarter, "the end picture"},
+  };
+  for (const Sample& s : samples) {
+    const int made = MadeAt(s.landmark);
+    ASSERT_GE(made, 0) << s.landmark << " never made; stalled in " << LastLandmark();
+    Picture pic;
+    int at = 0;
+    ASSERT_TRUE(DumpAfter(made + s.after, &pic, &at)) << s.what << " frame " << at;
+    int hits = 0;
+    for (int y = 0; y < pic.height; ++y) {
+      for (int x = 0; x < pic.width; ++x) {
+        const unsigned char* p = pic.At(x, y);
+        if (s.r < 0) {
+          hits += p[0] + p[1] + p[2] > 60 ? 1 : 0;
+        } else {
+          hits += ScaledColour(p, s.r, s.g, s.b, 40) ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_GE(hits, s.least) << s.what << " frame " << at;
+  }
+}
+
+}  // namespace
