@@ -3,6 +3,8 @@
 // the three-headed boss, its five parts.
 #include "game/enemies/enemy_factory.h"
 
+#include "game/enemies/ec100.h"
+#include "game/enemies/ec208.h"
 #include "game/game_access.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_math.h"
@@ -10,7 +12,24 @@
 
 namespace {
 
-EnemyCreator gCreators[ENEMY_CLASS_NUM] = {};
+// The classes built so far and their creators.
+struct CreatorRow {
+  EnemyClass cls;
+  EnemyCreator create;
+};
+constexpr CreatorRow kBuiltClasses[] = {
+    {ENEMY_CLASS_EC100, CreateEc100}, {ENEMY_CLASS_EC101, CreateEc101}, {ENEMY_CLASS_EC102, CreateEc102},
+    {ENEMY_CLASS_EC104, CreateEc104}, {ENEMY_CLASS_EC208, CreateEc208}, {ENEMY_CLASS_EC209, CreateEc209},
+};
+
+struct CreatorTable {
+  EnemyCreator entry[ENEMY_CLASS_NUM] = {};
+  CreatorTable() {
+    for (const CreatorRow& r : kBuiltClasses) entry[r.cls] = r.create;
+  }
+};
+CreatorTable gTable;
+EnemyCreator* const gCreators = gTable.entry;
 ScriptEnemyCreator gScript{};
 
 // Every type number the factory knows, in number order.
