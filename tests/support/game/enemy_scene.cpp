@@ -30,6 +30,7 @@ namespace {
 
 constexpr u32 kEffectSource = 9;
 constexpr u16 kEffectGroup = 0;
+constexpr s32 kEffectFrames = 30;
 constexpr int kAdxRate = 48000;
 constexpr int kSamplesPerFrame = kAdxRate / 60;
 constexpr f32 kWallHeight = 40.0f;
@@ -37,7 +38,7 @@ constexpr f32 kWallHeight = 40.0f;
 // The stage of the scene: stage 1, area 2, local 0 of the default area files.
 constexpr u16 kStage = 1, kArea = 2, kLocal = 0;
 
-// A sequence under the id with one small effect of the one source, lasting until stopped.
+// A sequence under the id with one small effect of the one source, ending by itself.
 fixture::ByteVec LastingSequence(u32 id) {
   fixture::EffectSequence s;
   s.id = id;
@@ -48,6 +49,7 @@ fixture::ByteVec LastingSequence(u32 id) {
   fixture::EffectRecord effect;
   effect.tle_id = static_cast<s32>(kEffectSource);
   effect.sse_no = 1;
+  s.lists.push_back(fixture::SequenceList::EndCount(kEffectFrames));
   s.lists.push_back(fixture::SequenceList::Effect(effect));
   return fixture::BuildEffectSequence(s);
 }
@@ -105,6 +107,8 @@ void PlayerHook::Apply(CPlayer* player) {
   if (place_) {
     *player->GetPosition() = place_->first;
     player->GetRotation()->y = place_->second;
+    // Its shapes follow at once, so the enemies of this frame meet it where it now stands.
+    player->UpdateCollisionPosition();
     place_.reset();
   }
   if (now_jump) player->SetNowJump(*now_jump);

@@ -51,7 +51,8 @@ struct ColData;
 
 namespace gametest {
 
-// A vertical wall from one floor point (x, z) to another, 40 high.
+// A vertical wall from one floor point (x, z) to another, 40 high, facing (0, 1, 0) x (to - from):
+// a wall from (0, 0) to (10, 0) faces -z.
 struct SceneWall {
   std::array<f32, 2> from{}, to{};
 };
@@ -61,7 +62,7 @@ struct EnemySceneSpec {
   // Its edges are ledges: nothing lies beyond them.
   std::array<f32, 2> floor_min{-100, -100}, floor_max{100, 100};
   std::vector<SceneWall> walls{};
-  // Real effect ids filed in the effect data as lasting one-source sequences.
+  // Real effect ids filed in the effect data as one-source sequences of 30 frames.
   std::vector<u32> effects{};
   // Voice ids with their length in frames, written as ADX files ("jNNNNNN.adx"); every other
   // voice file is missing, which the stream player reports as an error at once.
@@ -82,7 +83,7 @@ class PlayerHook {
   using JustSetter = void (CPlayer::*)();
   // The flag is set in the next frame only.
   void Just(JustSetter setter) { just_.push_back(setter); }
-  // The player stands here (facing the yaw) from the next frame on, until it moves.
+  // The player and its shapes stand here (facing the yaw) from the next frame on, until it moves.
   void Place(const KdPoint& at, s32 yaw) { place_ = std::make_pair(at, yaw); }
   // Held states: in the air, dying started, dead; nullopt leaves the player's own.
   std::optional<int> now_jump, dead_start, dead;

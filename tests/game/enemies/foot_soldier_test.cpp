@@ -1,0 +1,345 @@
+// The foot soldier and the knife thrower in a running stage: choices that never fire at chance 0,
+// the sword row's hit window, effect and sound, a refused attack, the later of two strafes in one
+// frame, the wall appearance with and without a wall, the knife thrown once per attack, the dying
+// steps, and the factory's classes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <typeinfo>
+#include <vector>
+
+#include "ee/rand.h"
+#include "game/collision/col_link.h"
+#include "game/enemies/ec100.h"
+#include "game/enemies/enemy_factory.h"
+#include "game/game_access.h"
+#include "game/objects/item.h"
+#include "game/objects/power_data.h"
+#include "game/stage/stage_chara.h"
+#include "support/game/enemy_scene.h"
+
+namespace {
+
+using R = fixture::EnemyPerformanceRecord;
+
+// The package's character number (the builder's object record): effect 1000000 + n is filed
+// under n + 10100.
+constexpr u32 kChara = 10100;
+constexpr u32 Real(u32 n, u32 offset = 0) { return n - 1000000 + kChara + offset; }
+
+constexpr u32 Pec(int word) { return R::kPeculiarity + 4 * static_cast<u32>(word); }
+
+// The console's rand() from power-on.
+class ConsoleRand {
+ public:
+  s32 Next() {
+    state_ = state_ * ee::kRandMultiplier + 1;
+    return static_cast<s32>((state_ >> 32) & 0x7FFFFFFF);
+  }
+
+ private:
+  u64 state_ = 1;
+};
+
+std::vector<s32> PowerOnDraws(int n) {
+  ConsoleRand r;
+  std::vector<s32> d;
+  for (int i = 0; i < n; ++i) d.push_back(r.Next());
+  return d;
+}
+
+class Soldiers : public gametest::EnemyScene {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s;
+    s.effects = {Real(1000300), Real(1000310), Real(1000320), Real(1000330), Real(1000340), Real(1000340, 1)};
+    s.player_at = {0, 0, -40, 1};
+    return s;
+  }
+  // A package with every chance 0, edited by the case.
+  static fixture::EnemyPackage Quiet(const std::function<void(fixture::EnemyGroup&)>& edit = {}) {
+    fixture::EnemyPackage p;
+    p.extra_at = {{7, fixture::EnemyAttackShape()}, {8, fixture::EnemyAttackShape({0, 0, 0}, 1.0f)}};
+    for (auto& d : p.difficulty) {
+      if (edit) edit(d[0]);
+    }
+    return p;
+  }
+  CEc100* Soldier(const fixture::EnemyPackage& p, s16 type = 100, KdPoint at = {0, 0, 10, 1}, s16 appear = 0) {
+    TlTask* t = Spawn(type, Package(p), at, 0, 0, appear);
+    EXPECT_NE(t, nullptr);
+    return dynamic_cast<CEc100*>(t);
+  }
+  static int AnimId(CEc100* e) { return static_cast<CAnimationBase*>(e->GetAnimation())->GetAnimationId(); }
+  static f32 AnimFrame(CEc100* e) { return e->GetAnimation()->GetFrameMotion(); }
+  // Frames until the soldier idles after its appearance with its motion no longer blending.
+  bool Idle(CEc100* e) {
+    return RunUntil([e] { return AnimId(e) == ANIM_ID_IDLE && !e->CheckNowMotionLink(); }, 200);
+  }
+  void WritePec(CEc100* e, int word, s32 v) { std::memcpy(e->GetPerformance() + Pec(word), &v, 4); }
+};
+
+TEST_F(Soldiers, AtChanceZeroItIdlesWhileThePlayerCircles) {
+  CEc100* e = Soldier(Quiet());
+  ASSERT_TRUE(Idle(e));
+  for (int f = 0; f < 300; ++f) {
+    // Around the soldier at 3 to 12 units, in and out of every range.
+    const f32 a = static_cast<f32>(f) * 0.05f;
+    const f32 r = 3.0f + static_cast<f32>(f % 10);
+    hook().Place({r * std::sin(a), 0, 10 + r * std::cos(a), 1}, static_cast<s32>(a * 10430.0f) + 0x8000);
+    Frames(1);
+    ASSERT_EQ(e->GetActionStep(), ENEMY_STEP_NORMAL) << f;
+    ASSERT_EQ(AnimId(e), ANIM_ID_IDLE) << f;
+  }
+}
+
+TEST_F(Soldiers, TheSwordRowHitsOnlyAfterMarkZeroUpToMarkOne) {
+  constexpr s32 kPower = 30;
+  CEc100* e = Soldier(Quiet([](fixture::EnemyGroup& g) {
+    g.performance.Float(Pec(30), 100.0f);  // row 14 only
+    g.motions[14].mark = {10, 14};
+    g.motions[14].power = 1;
+    g.powers[1].life = kPower;
+  }));
+  ASSERT_TRUE(Idle(e));
+  // Away stays in front, so that the soldier keeps facing where the player steps in.
+  const KdPoint inReach{0, 0, 12.5f, 1}, away{0, 0, 40, 1};
+  // The frame of the row at which the player stands in reach (alone), and whether it is hurt.
+  struct Case {
+    f32 frame;
+    bool hurt;
+  };
+  for (const Case c : {Case{10, false}, Case{11, true}, Case{14, true}, Case{15, false}}) {
+    SCOPED_TRACE(c.frame);
+    hook().Place(away, 0x8000);
+    Frames(60);  // any hurt state of the player is over
+    Forget();
+    e->SetActionStep(ENEMY_STEP_ATTACK00);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_ATTACK00; }, 5));
+    EXPECT_EQ(e->GetAnimation()->GetMotionId(), 14);
+    const s32 life = player()->GetLife();
+    ASSERT_TRUE(RunUntil([e, &c] { return AnimFrame(e) + 1.0f >= c.frame; }, 40));
+    hook().Place(inReach, 0x8000);
+    Frames(1);
+    EXPECT_FLOAT_EQ(AnimFrame(e), c.frame);
+    hook().Place(away, 0x8000);
+    Frames(1);
+    EXPECT_EQ(life - player()->GetLife(), c.hurt ? kPower : 0);
+    EXPECT_TRUE(EffectStarted(Real(1000300)));
+    EXPECT_FALSE(EffectStarted(Real(1000320)));
+    EXPECT_TRUE(Played(_SoundData[117]));
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_IDLE; }, 120));
+  }
+}
+
+TEST_F(Soldiers, AnAttackWithEveryPercentZeroIsRefusedAndTheStepStays) {
+  CEc100* e = Soldier(Quiet());
+  ASSERT_TRUE(Idle(e));
+  Forget();
+  e->SetActionStep(ENEMY_STEP_ATTACK00);
+  for (int f = 0; f < 10; ++f) {
+    Frames(1);
+    EXPECT_EQ(AnimId(e), ANIM_ID_IDLE);
+    EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_ATTACK00);
+  }
+  EXPECT_FALSE(Played(_SoundData[117]));
+}
+
+TEST_F(Soldiers, OfTwoStrafesDrawnInOneFrameTheLaterWins) {
+  CEc100* e = Soldier(Quiet());
+  hook().Place({0, 0, 7, 1}, 0x8000);  // near, in front
+  ASSERT_TRUE(Idle(e));
+  ASSERT_EQ(e->GetRangeState(), 1);
+  // Rd(0, 1) succeeds on an even draw: the first draw is RUNR's, the second RUNL's.
+  struct Case {
+    const char* what;
+    bool right, left;
+    int want;
+  } cases[] = {
+      {"both succeed", true, true, ANIM_ID_RUNL},
+      {"only the right", true, false, ANIM_ID_RUNR},
+      {"only the left", false, true, ANIM_ID_RUNL},
+      {"neither", false, false, ANIM_ID_IDLE},
+  };
+  const std::vector<s32> d = PowerOnDraws(200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int skip = -1;
+    for (int k = 0; k + 1 < 200 && skip < 0; ++k) {
+      if ((d[k] % 2 == 0) == c.right && (d[k + 1] % 2 == 0) == c.left) skip = k;
+    }
+    ASSERT_GE(skip, 0);
+    ee::ResetRand();
+    for (int i = 0; i < skip; ++i) ee::Rand();
+    WritePec(e, 2, 1);
+    Frames(1);
+    WritePec(e, 2, 0);
+    // The frame drew the two chances and nothing else.
+    EXPECT_EQ(ee::Rand(), d[skip + 2]);
+    Frames(1);
+    EXPECT_EQ(AnimId(e), c.want);
+    e->SetActionStep(ENEMY_STEP_NORMAL);
+    ASSERT_TRUE(Idle(e));
+  }
+}
+
+class WallSoldiers : public Soldiers {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = Soldiers::Spec();
+    s.walls = {{{3, 60}, {3, -20}}};  // along z at x 3, facing the soldier
+    return s;
+  }
+};
+
+fixture::EnemyPackage WallRunner() {
+  fixture::EnemyPackage p;
+  for (auto& d : p.difficulty) {
+    fixture::EnemyGroup& g = d[0];
+    g.motions[6].loop = 1;
+    g.motions[6].rate = 3.0f;  // a loop every 10 frames
+    g.performance.Int(Pec(14), 2);
+    g.performance.Float(Pec(15), 1.5f);
+    g.performance.Float(Pec(16), 0.2f);
+  }
+  return p;
+}
+
+TEST_F(WallSoldiers, AlongAWallItRunsItsLoopsThenLeapsAndLands) {
+  CEc100* e = Soldier(WallRunner(), 100, {0, 0, 10, 1}, 3);
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_APPEAR; }, 10));
+  EXPECT_EQ(e->GetAnimation()->GetMotionId(), 6);
+  EXPECT_EQ(e->GetConstantMaterial(), 1);
+  int loops = 0, leapFrame = -1;
+  for (int f = 1; f <= 60 && leapFrame < 0; ++f) {
+    Frames(1);
+    if (e->GetAnimation()->CheckMotionLooped()) ++loops;
+    if (e->GetAnimation()->GetMotionId() == 13) leapFrame = f;
+  }
+  EXPECT_EQ(loops, 2);
+  EXPECT_GE(leapFrame, 19);
+  EXPECT_LE(leapFrame, 21);
+  EXPECT_TRUE(Played(_SoundData[108]));
+  EXPECT_EQ(e->GetGravity(), 1);
+  ASSERT_TRUE(RunUntil([e] { return e->GetPosition()->y > 0.5f; }, 5));
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_APPEAR; }, 60));
+  EXPECT_EQ(AnimId(e), ANIM_ID_LANDING);
+  EXPECT_EQ(e->GetConstantMaterial(), 0);
+  EXPECT_FLOAT_EQ(e->GetConstantMaterialColor()->a, 1.0f);
+}
+
+TEST_F(Soldiers, WithoutAWallTheWallAppearanceEndsAtOnce) {
+  CEc100* e = Soldier(WallRunner(), 100, {0, 0, 10, 1}, 3);
+  std::vector<int> ids;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (ids.empty() || ids.back() != AnimId(e)) ids.push_back(AnimId(e));
+        return AnimId(e) == ANIM_ID_IDLE;
+      },
+      100));
+  EXPECT_EQ(ids.front(), ANIM_ID_STARTWAIT);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), ANIM_ID_APPEAR), 0) << "no frame of the appearance";
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), ANIM_ID_LANDING), 1);
+  EXPECT_TRUE(Played(_SoundData[110]));
+  EXPECT_FALSE(Played(_SoundData[108]));
+  EXPECT_NEAR(e->GetPosition()->z, 10.0f, 0.01f);
+  EXPECT_EQ(e->GetConstantMaterial(), 0);
+}
+
+TEST_F(Soldiers, TheKnifeThrowerThrowsOneKnifePerAttackThatHurtsAndGoes) {
+  constexpr s32 kPower = 25;
+  CEc100* e = Soldier(Quiet([](fixture::EnemyGroup& g) {
+                        g.motions[18].mark = {5, 0};
+                        g.motions[18].rate = 0.25f;  // 100 frames, 80 of them past mark 0
+                        g.motions[18].power = 1;
+                        g.powers[1].life = kPower;
+                        g.performance.Float(Pec(18), 1.0f);
+                        g.performance.Float(Pec(19), 60.0f);
+                      }),
+                      104);
+  ASSERT_NE(dynamic_cast<CEc104*>(e), nullptr);
+  hook().Place({0, 0, 22, 1}, 0x8000);  // 12 away: not near
+  ASSERT_TRUE(Idle(e));
+  ASSERT_NE(e->GetRangeState(), 1);
+  const s32 life = player()->GetLife();
+  e->SetActionStep(ENEMY_STEP_ATTACK00);
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_ATTACK00; }, 5));
+  EXPECT_EQ(e->GetAnimation()->GetMotionId(), 18);
+  EXPECT_TRUE(EffectStarted(Real(1000340, 1)));
+  EXPECT_FALSE(Played(_SoundData[117]));
+  int most = 0;
+  bool hurt = false;
+  for (int f = 0; f < 110 && AnimId(e) == ANIM_ID_ATTACK00; ++f) {
+    Frames(1);
+    most = std::max(most, BulletCount());
+    hurt = hurt || player()->GetLife() < life;
+  }
+  EXPECT_EQ(most, 1);
+  EXPECT_TRUE(hurt);
+  EXPECT_EQ(life - player()->GetLife(), kPower);
+  EXPECT_EQ(BulletCount(), 0);
+  EXPECT_TRUE(EffectStarted(Real(1000340)));
+  EXPECT_TRUE(Played(_SoundData[147]));
+}
+
+TEST_F(Soldiers, AKillRunsTheDyingStepsDropsOnceAndTheTaskGoes) {
+  CEc100* e = Soldier(Quiet([](fixture::EnemyGroup& g) {
+    g.performance.Int(R::kLifeItem, 1000);
+    g.performance.Int(R::kLifeChance, 100);
+  }));
+  ASSERT_TRUE(Idle(e));
+  KdPoint at = *e->GetPosition();
+  SPowerData kill;
+  kill.Set(1000, ATTACK_ATTRI_BLOW3, 127, 0);
+  ASSERT_EQ(e->Damage(&at, &kill), HIT_STATE_KILL);
+  auto items = [] {
+    int n = 0;
+    for (TlTask* t = GetStageCharaBase()->GetItemRoot()->GetChild(); t; t = t->GetNext()) ++n;
+    return n;
+  };
+  std::vector<int> steps;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (steps.empty() || steps.back() != e->GetActionStep()) steps.push_back(e->GetActionStep());
+        return e->GetActionStep() == ENEMY_STEP_REMOVE;
+      },
+      600));
+  EXPECT_EQ(steps, (std::vector<int>{33, 34, 35, 37}));
+  EXPECT_EQ(items(), 1);
+  EXPECT_TRUE(Alive(e));
+  Frames(1);
+  EXPECT_FALSE(Alive(e));
+  EXPECT_EQ(items(), 1);
+}
+
+TEST_F(Soldiers, TheFactoryBuildsEachSoldierClass) {
+  TlMultiModelData* data = Package(Quiet());
+  KdPoint at{0, 0, 10, 1};
+  KdRotation r{0, 0, 0};
+  struct Case {
+    s16 type;
+    std::function<bool(TlTask*)> is;
+  } cases[] = {
+      {100, [](TlTask* t) { return typeid(*t) == typeid(CEc100); }},
+      {101, [](TlTask* t) { return dynamic_cast<CEc101*>(t) != nullptr; }},
+      {102, [](TlTask* t) { return dynamic_cast<CEc102*>(t) != nullptr; }},
+      {104, [](TlTask* t) {
+         auto* e = dynamic_cast<CEc104*>(t);
+         return e && dynamic_cast<CEc104Animation*>(e->GetAnimation()) != nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    TlTask* t = CreateEnemyTask(c.type, 0, 0, 1, &at, &r, data);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(c.is(t));
+    EXPECT_NE(dynamic_cast<CEc100Animation*>(static_cast<CEc100*>(t)->GetAnimation()), nullptr);
+    // A tactic id the package lacks makes nothing.
+    EXPECT_EQ(CreateEnemyTask(c.type, 1, 0, 1, &at, &r, data), nullptr);
+  }
+}
+
+}  // namespace
