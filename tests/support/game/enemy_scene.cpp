@@ -144,6 +144,9 @@ void EnemyScene::SetUp() {
              {w.to[0], kWallHeight, w.to[1]}});
   }
 
+  // The stage camera, which takes the shakes.
+  if (!camMngGetManager()) cameraManageSet(GetStageCharaBase()->GetCameraRoot());
+
   // The effects.
   if (!spec.effects.empty()) {
     std::vector<fixture::ByteVec> sequences;
@@ -155,7 +158,7 @@ void EnemyScene::SetUp() {
 
   // The player and its hook.
   if (spec.player) {
-    images_.push_back(std::make_unique<fixture::EeImage>(fixture::BuildPlayerPackage(fixture::PlayerPackage{})));
+    images_.push_back(std::make_unique<fixture::EeImage>(fixture::BuildPlayerPackage(spec.player_package)));
     packages_.push_back(std::make_unique<TlMultiModelData>());
     ASSERT_EQ(packages_.back()->Load(images_.back()->Data()), 1);
     ASSERT_EQ(CPlayer::CheckPerformanceData(packages_.back().get()), 1);

@@ -69,8 +69,9 @@ struct EnemySceneSpec {
   std::vector<std::pair<u32, u32>> voices{};
   // Enemy packages on the volume by file name ("ec100.tld"), for the generator's loads.
   std::vector<std::pair<std::string, fixture::EnemyPackage>> packages{};
-  // Where the player stands and faces; no player when false.
+  // Where the player stands and faces, and its package; no player when false.
   bool player = true;
+  fixture::PlayerPackage player_package{};
   KdPoint player_at{0, 0, 0, 1};
   s32 player_yaw = 0;
 };
