@@ -1,13 +1,15 @@
 // The demo volume's files: the area, the resident archive "system.bda" (the logo package, the
 // common 2D texture with the stage screens' boards, stage 1's title package, the HUD texture pack,
-// the SE map), the stage data with the shadow textures, the two sound banks, the player and the
-// empty enemy set of area 1-0; the demo block's first event script with its English captions.
+// the SE map), the stage data with the shadow textures, the two sound banks, the player, the enemy
+// set of area 1-0 with its one soldier and the soldier's package; the demo block's first event
+// script with its English captions.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "demo_data.h"
 #include "support/formats/archive_builder.h"
+#include "support/formats/enemy_package_builder.h"
 #include "support/formats/enemy_set_builder.h"
 #include "support/formats/event_script_builder.h"
 #include "support/formats/model_package_builder.h"
@@ -127,6 +129,30 @@ fixture::StageDataSpec StageData() {
   return d;
 }
 
+// "ecset01_00_00.esp": one set, triggered at the start, places a foot soldier right of the walk
+// where the player, turned round at the foot of the ramp, swings its sword (1.7, 0, -59.3, facing
+// +z): clear of the walk up the middle (body radii 1.5 each), inside the first blow's reach.
+fixture::EnemySetFile DemoEnemySets() {
+  fixture::EnemySetFile f;
+  f.area_enemies = {10000};  // type 100, tactic 0, plain appearance
+  fixture::EnemySetRecord s;
+  s.id = 1;
+  s.kind = 0;  // spawns while the player stands in its box
+  s.max_active = 1;
+  s.corner = {-20, -10, -10};
+  s.extent = {40, 20, 20};
+  s.enemies = {fixture::EnemyPlacement{.enemy = 0, .delay = 0, .position = {3.5f, 0.0f, -55.5f}}};
+  f.sets = {s};
+  return f;
+}
+
+// "ec100.tld": the soldier with every chance 0 (it only turns to the player), felled by one blow.
+fixture::EnemyPackage DemoSoldier() {
+  fixture::EnemyPackage p;
+  for (auto& d : p.difficulty) d[0].object.life = 50;
+  return p;
+}
+
 }  // namespace
 
 // "ev00_00_00.evd": the picture fades in over 30 frames under a caption and fades out again.
@@ -150,7 +176,8 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   v.stage_def_textures = {ShadowTextures()};
   v.player = DemoPlayer();
   std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
-  files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
+  files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile(DemoEnemySets())});
+  files.push_back({"ec100.tld", fixture::BuildEnemyPackage(DemoSoldier())});
   files.push_back({"ev00_00_00.evd", DemoEventScript()});
   files.push_back({"ev00_00_00E.sot", sotfix::Table({{'E', 1, "Long ago, in the mountains..."}})});
   // The rating screen's atlas and stage picture packages.
