@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -78,6 +79,9 @@ class Soldiers : public gametest::EnemyScene {
   // Frames until the soldier idles after its appearance with its motion no longer blending.
   bool Idle(CEc100* e) {
     return RunUntil([e] { return AnimId(e) == ANIM_ID_IDLE && !e->CheckNowMotionLink(); }, 200);
+  }
+  static CObjectBase* Bullet() {
+    return static_cast<CObjectBase*>(GetStageCharaBase()->GetEnemyBulletRoot()->GetChild());
   }
   void WritePec(CEc100* e, int word, s32 v) { std::memcpy(e->GetPerformance() + Pec(word), &v, 4); }
 };
@@ -195,13 +199,13 @@ class WallSoldiers : public Soldiers {
   }
 };
 
-fixture::EnemyPackage WallRunner() {
+fixture::EnemyPackage WallRunner(s32 loops = 2) {
   fixture::EnemyPackage p;
   for (auto& d : p.difficulty) {
     fixture::EnemyGroup& g = d[0];
     g.motions[6].loop = 1;
     g.motions[6].rate = 3.0f;  // a loop every 10 frames
-    g.performance.Int(Pec(14), 2);
+    g.performance.Int(Pec(14), loops);
     g.performance.Float(Pec(15), 1.5f);
     g.performance.Float(Pec(16), 0.2f);
   }
@@ -209,26 +213,45 @@ fixture::EnemyPackage WallRunner() {
 }
 
 TEST_F(WallSoldiers, AlongAWallItRunsItsLoopsThenLeapsAndLands) {
-  CEc100* e = Soldier(WallRunner(), 100, {0, 0, 10, 1}, 3);
-  ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_APPEAR; }, 10));
-  EXPECT_EQ(e->GetAnimation()->GetMotionId(), 6);
-  EXPECT_EQ(e->GetConstantMaterial(), 1);
-  int loops = 0, leapFrame = -1;
-  for (int f = 1; f <= 60 && leapFrame < 0; ++f) {
-    Frames(1);
-    if (e->GetAnimation()->CheckMotionLooped()) ++loops;
-    if (e->GetAnimation()->GetMotionId() == 13) leapFrame = f;
+  struct Case {
+    s32 loops;
+    int leapFrom, leapTo;  // the frame of the leap, counted from the first frame of the appearance
+  } cases[] = {
+      {2, 19, 21},
+      // No loops asked, or a count below zero: it leaps at once rather than running on the wall
+      // for ever.
+      {0, 0, 1},
+      {-1, 0, 1},
+  };
+  f32 z = 10.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loops);
+    CEc100* e = Soldier(WallRunner(c.loops), 100, {0, 0, z, 1}, 3);
+    z += 20.0f;
+    Forget();
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_APPEAR; }, 10));
+    EXPECT_EQ(e->GetConstantMaterial(), 1);
+    int loops = 0, leapFrame = -1;
+    for (int f = 0; f <= 60 && leapFrame < 0; ++f) {
+      if (f > 0) Frames(1);
+      if (e->GetAnimation()->GetMotionId() == 13) {
+        leapFrame = f;
+      } else {
+        EXPECT_EQ(e->GetAnimation()->GetMotionId(), 6);
+        if (f > 0 && e->GetAnimation()->CheckMotionLooped()) ++loops;
+      }
+    }
+    EXPECT_EQ(loops, std::max(0, c.loops - 1));
+    EXPECT_GE(leapFrame, c.leapFrom);
+    EXPECT_LE(leapFrame, c.leapTo);
+    EXPECT_TRUE(Played(_SoundData[108]));
+    EXPECT_EQ(e->GetGravity(), 1);
+    ASSERT_TRUE(RunUntil([e] { return e->GetPosition()->y > 0.5f; }, 5));
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_APPEAR; }, 60));
+    EXPECT_EQ(AnimId(e), ANIM_ID_LANDING);
+    EXPECT_EQ(e->GetConstantMaterial(), 0);
+    EXPECT_FLOAT_EQ(e->GetConstantMaterialColor()->a, 1.0f);
   }
-  EXPECT_EQ(loops, 2);
-  EXPECT_GE(leapFrame, 19);
-  EXPECT_LE(leapFrame, 21);
-  EXPECT_TRUE(Played(_SoundData[108]));
-  EXPECT_EQ(e->GetGravity(), 1);
-  ASSERT_TRUE(RunUntil([e] { return e->GetPosition()->y > 0.5f; }, 5));
-  ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_APPEAR; }, 60));
-  EXPECT_EQ(AnimId(e), ANIM_ID_LANDING);
-  EXPECT_EQ(e->GetConstantMaterial(), 0);
-  EXPECT_FLOAT_EQ(e->GetConstantMaterialColor()->a, 1.0f);
 }
 
 TEST_F(Soldiers, WithoutAWallTheWallAppearanceEndsAtOnce) {
@@ -272,11 +295,20 @@ TEST_F(Soldiers, TheKnifeThrowerThrowsOneKnifePerAttackThatHurtsAndGoes) {
   EXPECT_FALSE(Played(_SoundData[117]));
   int most = 0;
   bool hurt = false;
+  std::optional<KdPoint> first;
   for (int f = 0; f < 110 && AnimId(e) == ANIM_ID_ATTACK00; ++f) {
     Frames(1);
     most = std::max(most, BulletCount());
     hurt = hurt || player()->GetLife() < life;
+    if (!first && BulletCount() == 1) first = *Bullet()->GetPosition();
   }
+  // The package's model has no hand node (16): the knife leaves from the soldier's hit position,
+  // one frame of flight toward the player, not from the world's origin.
+  ASSERT_TRUE(first.has_value());
+  KdPoint hit;
+  e->GetHitPosition(&hit);
+  const f32 dx = first->x - hit.x, dy = first->y - hit.y, dz = first->z - hit.z;
+  EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), 1.01f);
   EXPECT_EQ(most, 1);
   EXPECT_TRUE(hurt);
   EXPECT_EQ(life - player()->GetLife(), kPower);
