@@ -16,6 +16,7 @@
 
 namespace {
 
+using gametest::PlayerHook;
 using R = fixture::EnemyPerformanceRecord;
 
 constexpr u32 kChara = 10100;
@@ -174,6 +175,73 @@ TEST_F(Brutes, WithEveryAttackPercentZeroTheAttackIsRefused) {
   EXPECT_EQ(AnimId(e), ANIM_ID_IDLE);
   EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_ATTACK00);
   EXPECT_FALSE(Played(_Ec208SoundData[2]));
+}
+
+TEST_F(Brutes, ItReactsToThePlayerLikeTheAgileEnemies) {
+  struct Case {
+    const char* what;
+    PlayerHook::JustSetter just;
+    int word;
+    f32 playerZ;  // in front of the brute at z 10: near below 15, middle below 20, far below 30
+    EnemyActionStep want;
+  } cases[] = {
+      {"a shot is dodged in the far range", &CPlayer::SetJustShot, 1, 25, ENEMY_STEP_AVOID},
+      {"a shot is guarded in the far range", &CPlayer::SetJustShot, 4, 25, ENEMY_STEP_DEFEND},
+      {"a slash is dodged in the middle range", &CPlayer::SetJustSlash, 0, 18, ENEMY_STEP_AVOID},
+      {"but not in the far range", &CPlayer::SetJustSlash, 0, 25, ENEMY_STEP_NORMAL},
+      {"a dash is answered by an attack when near", &CPlayer::SetJustDash, 9, 13, ENEMY_STEP_ATTACK00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEc208* e = Brute(Quiet([&c](fixture::EnemyGroup& g) {
+      g.performance.Int(React(c.word), 100);
+      g.performance.Int(Pec(9), 100);  // an attack it starts is a swing
+    }));
+    hook().Place({0, 0, c.playerZ, 1}, 0x8000);
+    ASSERT_TRUE(Idle(e));
+    hook().Place({0, 0, c.playerZ, 1}, 0x8000);
+    hook().Just(c.just);
+    Frames(1);
+    EXPECT_EQ(e->GetActionStep(), c.want);
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Frames(2);
+  }
+}
+
+class LedgeBrutes : public Brutes {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = Brutes::Spec();
+    s.floor_max = {100, 20};  // the floor ends at z 20
+    s.player_at = {0, 0, -40, 1};
+    return s;
+  }
+};
+
+TEST_F(LedgeBrutes, RunningAtTheEdgeItStopsWithoutSliding) {
+  struct Case {
+    const char* what;
+    f32 z;
+    EnemyActionStep step, want;
+  } cases[] = {
+      // The probe reaches 1.4 ahead (radius 1.5 less 0.1) of the brute, which faces +z.
+      {"running, the ground ends ahead", 18.8f, ENEMY_STEP_RUN, ENEMY_STEP_NORMAL},
+      {"running, the ground goes on", 18.4f, ENEMY_STEP_RUN, ENEMY_STEP_RUN},
+      {"idling at the edge", 18.8f, ENEMY_STEP_NORMAL, ENEMY_STEP_NORMAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEc208* e = Brute(Quiet());
+    ASSERT_TRUE(Idle(e));
+    e->GetPosition()->z = c.z;
+    e->GetRotation()->y = 0;
+    e->SetActionStep(c.step);
+    Frames(1);
+    EXPECT_EQ(e->GetActionStep(), c.want);
+    EXPECT_NEAR(e->GetPosition()->z, c.z, 0.05f);
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Frames(2);
+  }
 }
 
 TEST_F(Brutes, TheFactoryBuildsBothBruteClasses) {
