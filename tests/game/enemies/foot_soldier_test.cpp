@@ -65,6 +65,8 @@ class Soldiers : public gametest::EnemyScene {
     fixture::EnemyPackage p;
     p.extra_at = {{7, fixture::EnemyAttackShape()}, {8, fixture::EnemyAttackShape({0, 0, 0}, 1.0f)}};
     for (auto& d : p.difficulty) {
+      // Every word the soldier reads, up to the last attack percent (34), all 0.
+      d[0].performance.bytes.resize(Pec(35), 0);
       if (edit) edit(d[0]);
     }
     return p;
@@ -83,7 +85,10 @@ class Soldiers : public gametest::EnemyScene {
   static CObjectBase* Bullet() {
     return static_cast<CObjectBase*>(GetStageCharaBase()->GetEnemyBulletRoot()->GetChild());
   }
-  void WritePec(CEc100* e, int word, s32 v) { std::memcpy(e->GetPerformance() + Pec(word), &v, 4); }
+  void WritePec(CEc100* e, int word, s32 v) {
+    ASSERT_LE(Pec(word + 1), e->GetPerformanceSize());
+    std::memcpy(e->GetPerformance() + Pec(word), &v, 4);
+  }
 };
 
 TEST_F(Soldiers, AtChanceZeroItIdlesWhileThePlayerCircles) {
@@ -187,6 +192,68 @@ TEST_F(Soldiers, OfTwoStrafesDrawnInOneFrameTheLaterWins) {
     EXPECT_EQ(AnimId(e), c.want);
     e->SetActionStep(ENEMY_STEP_NORMAL);
     ASSERT_TRUE(Idle(e));
+  }
+}
+
+TEST_F(Soldiers, EachChoiceFromIdleIsOneDrawOfItsOwnChance) {
+  CEc100* e = Soldier(Quiet());
+  struct Case {
+    const char* what;
+    int word;
+    KdPoint player;
+    bool inAir;
+    EnemyActionStep want;
+  } cases[] = {
+      {"near: the attack", 1, {0, 0, 13, 1}, false, ENEMY_STEP_ATTACK00},
+      {"outside near: the run", 5, {0, 0, 25, 1}, false, ENEMY_STEP_RUN},
+      {"outside near: the dodge", 6, {0, 0, 25, 1}, false, ENEMY_STEP_AVOID},
+      {"a player in the air near: the jump", 11, {0, 0, 13, 1}, true, ENEMY_STEP_JUMP},
+      {"near: the back-jump", 13, {0, 0, 13, 1}, false, ENEMY_STEP_JUMP2},
+  };
+  const std::vector<s32> d = PowerOnDraws(100);
+  for (const Case& c : cases) {
+    for (bool success : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.what << (success ? ", drawn" : ", not drawn"));
+      hook().Place(c.player, 0x8000);
+      hook().now_jump = c.inAir ? 1 : 0;
+      ASSERT_TRUE(Idle(e));
+      // Rd(0, 1) succeeds on an even draw.
+      int skip = 0;
+      while ((d[skip] % 2 == 0) != success) ++skip;
+      ee::ResetRand();
+      for (int i = 0; i < skip; ++i) ee::Rand();
+      WritePec(e, c.word, 1);
+      Frames(1);
+      WritePec(e, c.word, 0);
+      EXPECT_EQ(ee::Rand(), d[skip + 1]) << "one draw";
+      EXPECT_EQ(e->GetActionStep(), success ? c.want : ENEMY_STEP_NORMAL);
+      hook().now_jump = 0;
+      e->SetActionStep(ENEMY_STEP_NORMAL);
+      Frames(1);
+    }
+  }
+}
+
+TEST_F(Soldiers, AfterAKnockBackItIdlesWhenNearAndRunsElse) {
+  CEc100* e = Soldier(Quiet());
+  struct Case {
+    const char* what;
+    KdPoint player;
+    EnemyActionStep want;
+  } cases[] = {{"near", {0, 0, 13, 1}, ENEMY_STEP_NORMAL}, {"middle", {0, 0, 18, 1}, ENEMY_STEP_RUN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hook().Place(c.player, 0x8000);
+    e->SetActionStep(ENEMY_STEP_NORMAL);
+    ASSERT_TRUE(Idle(e));
+    KdPoint at = *e->GetPosition();
+    SPowerData blow;
+    blow.Set(1, ATTACK_ATTRI_BLOW1, 127, 0);
+    ASSERT_EQ(e->Damage(&at, &blow), HIT_STATE_DAMAGE);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_KNOCK_BACK; }, 5));
+    hook().Place(c.player, 0x8000);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_KNOCK_BACK; }, 100));
+    EXPECT_EQ(e->GetActionStep(), c.want);
   }
 }
 

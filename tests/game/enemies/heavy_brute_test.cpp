@@ -49,6 +49,7 @@ class Brutes : public gametest::EnemyScene {
     p.extra_at = {{7, fixture::EnemyAttackShape()}, {8, fixture::EnemyAttackShape()}};
     for (auto& d : p.difficulty) {
       fixture::EnemyGroup& g = d[0];
+      g.performance.bytes.resize(Pec(15), 0);  // every word the brute reads, all 0
       g.powers.resize(3);
       g.powers[1].life = kRowPower;
       g.powers[2].life = kSecondPower;
