@@ -144,6 +144,47 @@ TEST_F(Soldiers, TheSwordRowHitsOnlyAfterMarkZeroUpToMarkOne) {
   }
 }
 
+// Without effect data: the effects' own random draws stay out of the count.
+class SoldiersWithoutEffects : public Soldiers {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = Soldiers::Spec();
+    s.effects.clear();
+    return s;
+  }
+};
+
+TEST_F(SoldiersWithoutEffects, TheFirstSwordRowIsFollowedUpOnTwoOfThreeOutcomes) {
+  CEc100* e = Soldier(Quiet([](fixture::EnemyGroup& g) { g.performance.Float(Pec(30), 100.0f); }));
+  hook().Place({0, 0, 40, 1}, 0x8000);
+  ASSERT_TRUE(Idle(e));
+  // The attack draws its one percent above 0 on entering (row 14 at 100), then, at the end of row
+  // 14, one draw of three outcomes (Rd(0, 2)): any but 0 follows up with row 15.
+  const std::vector<s32> d = PowerOnDraws(100);
+  for (bool follow : {true, false}) {
+    SCOPED_TRACE(follow);
+    int skip = 0;
+    while ((d[skip + 1] % 3 != 0) != follow) ++skip;
+    Forget();
+    ee::ResetRand();
+    for (int i = 0; i < skip; ++i) ee::Rand();
+    e->SetActionStep(ENEMY_STEP_ATTACK00);
+    std::vector<int> rows;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          if (AnimId(e) == ANIM_ID_ATTACK00 && (rows.empty() || rows.back() != e->GetAnimation()->GetMotionId()))
+            rows.push_back(e->GetAnimation()->GetMotionId());
+          return !rows.empty() && AnimId(e) != ANIM_ID_ATTACK00;
+        },
+        100));
+    EXPECT_EQ(ee::Rand(), d[skip + 2]) << "two draws";
+    const std::vector<int> want = follow ? std::vector<int>{14, 15} : std::vector<int>{14};
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_NORMAL);
+    ASSERT_TRUE(Idle(e));
+  }
+}
+
 TEST_F(Soldiers, AnAttackWithEveryPercentZeroIsRefusedAndTheStepStays) {
   CEc100* e = Soldier(Quiet());
   ASSERT_TRUE(Idle(e));

@@ -25,7 +25,8 @@
 //   }
 //
 // Randomness starts at power-on draws (ee::ResetRand) at the end of SetUp, so a case that needs
-// given draws skips to them from there.
+// given draws skips to them from there. Running effects and camera shakes draw from the same
+// source: a case that counts draws files no effects and shakes nothing.
 #pragma once
 #include <gtest/gtest.h>
 
