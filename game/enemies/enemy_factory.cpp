@@ -1,7 +1,9 @@
 // The enemy factory: the table of type numbers with the class and variant argument of each, the
-// creator entries the classes fill, and the script-driven types with their engine set-up and, for
+// creator entry of each class built (replaceable, for tests), and the script-driven types with their engine set-up and, for
 // the three-headed boss, its five parts.
 #include "game/enemies/enemy_factory.h"
+
+#include <array>
 
 #include "game/enemies/ec100.h"
 #include "game/enemies/ec208.h"
@@ -22,14 +24,13 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC104, CreateEc104}, {ENEMY_CLASS_EC208, CreateEc208}, {ENEMY_CLASS_EC209, CreateEc209},
 };
 
-struct CreatorTable {
-  EnemyCreator entry[ENEMY_CLASS_NUM] = {};
-  CreatorTable() {
-    for (const CreatorRow& r : kBuiltClasses) entry[r.cls] = r.create;
-  }
-};
-CreatorTable gTable;
-EnemyCreator* const gCreators = gTable.entry;
+// The entries as the program starts: constant, so filled before any code can ask.
+constexpr std::array<EnemyCreator, ENEMY_CLASS_NUM> BuiltCreators() {
+  std::array<EnemyCreator, ENEMY_CLASS_NUM> entries{};
+  for (const CreatorRow& r : kBuiltClasses) entries[static_cast<size_t>(r.cls)] = r.create;
+  return entries;
+}
+std::array<EnemyCreator, ENEMY_CLASS_NUM> gCreators = BuiltCreators();
 ScriptEnemyCreator gScript{};
 
 // Every type number the factory knows, in number order.
