@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "demo_data.h"
+#include "demo_figure.h"
 #include "support/formats/archive_builder.h"
 #include "support/formats/enemy_package_builder.h"
 #include "support/formats/enemy_set_builder.h"
@@ -146,10 +147,15 @@ fixture::EnemySetFile DemoEnemySets() {
   return f;
 }
 
-// "ec100.tld": the soldier with every chance 0 (it only turns to the player), felled by one blow.
+// "ec100.tld": the soldier with every chance 0 (it only turns to the player), felled by one blow:
+// the demo's jointed figure standing still in every motion.
 fixture::EnemyPackage DemoSoldier() {
   fixture::EnemyPackage p;
   for (auto& d : p.difficulty) d[0].object.life = 50;
+  p.models = {fixture::BuildVmdl(FigureBody())};
+  p.textures = {FigureAtlas()};
+  const fixture::ByteVec still = fixture::BuildVmot(FigureMotion(30, 0.0f, [](f32) { return Pose{}; }));
+  for (fixture::ByteVec& m : p.motion_data) m = still;
   return p;
 }
 
