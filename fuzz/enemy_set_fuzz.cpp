@@ -2,8 +2,11 @@
 // CheckEnemySetImage. A refused file must be left as read. A passing one is made into the set
 // table: every set record and placement must lie inside the image, every ordinary placement's
 // enemy number inside the area enemy list, every switch placement's number a set index; each
-// trigger is copied and tested against points inside and outside its box.
+// trigger is copied and tested against points inside and outside its box. Records the table
+// writes into may share no byte with each other or with the offsets and the area list.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "fuzz.h"
@@ -41,11 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnesetData** table = CreateEnesetTable(&count, chunk, &listCount, &list);
   FUZZ_CHECK(count >= 0 && listCount >= 0);
   FUZZ_CHECK(Inside(list, 4u * static_cast<u32>(listCount), bytes, n));
+  const u8* listEnd = reinterpret_cast<const u8*>(list) + 4u * static_cast<u32>(listCount);
+  std::vector<std::pair<const u8*, const u8*>> spans;
   for (s16 i = 0; table && i < count; ++i) {
     EnesetData* set = table[i];
     FUZZ_CHECK(Inside(set, sizeof(EnesetData), bytes, n));
     FUZZ_CHECK(set->count >= 0);
     FUZZ_CHECK(Inside(set->Enemy(0), sizeof(EnemyData) * static_cast<u32>(set->count), bytes, n));
+    const auto* from = reinterpret_cast<const u8*>(set);
+    FUZZ_CHECK(from >= listEnd);
+    spans.emplace_back(from, reinterpret_cast<const u8*>(set->Enemy(set->count)));
     for (s32 k = 0; k < set->count; ++k) {
       const EnemyData* e = set->Enemy(k);
       if (e->delay >= 0) {
@@ -63,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)CheckGenerateCol(&col, &corner, 0.0f);
     (void)CheckGenerateCol(&col, &far, 0.0f);
   }
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i) FUZZ_CHECK(spans[i].first >= spans[i - 1].second);
   if (table) FreeHeap(reinterpret_cast<void**>(&table));
   FreeHeap(&image);
   return 0;

@@ -590,7 +590,8 @@ void EnemyPackages() {
   Write("enemy", "no_motion_end", bad);
 }
 
-// Enemy set files: an area without sets, spawn and withdraw sets with a switch placement.
+// Enemy set files: an area without sets, spawn and withdraw sets with a switch placement, two
+// offsets naming one record.
 void EnemySets() {
   Write("enemy_set", "empty", fixture::BuildEnemySetFile({}));
   fixture::EnemySetFile f;
@@ -600,7 +601,13 @@ void EnemySets() {
   fixture::EnemySetRecord withdraw{.id = 9, .kind = 1, .extent = {-5, 4, 5}};
   withdraw.enemies = {fixture::EnemyPlacement{.enemy = 3, .delay = -1}};
   f.sets = {spawn, withdraw};
-  Write("enemy_set", "two_sets", fixture::BuildEnemySetFile(f));
+  fixture::ByteVec two = fixture::BuildEnemySetFile(f);
+  Write("enemy_set", "two_sets", two);
+  // The second record's offset word names the first record: refused, since the table writes into
+  // both.
+  const u32 offsets = 16 + fixture::kEnemySetOffsetsAt;
+  std::memcpy(two.data() + offsets + 4, two.data() + offsets, 4);
+  Write("enemy_set", "shared_record", two);
 }
 
 // Stage definition packages: stage data with all death heights, without any, cut short.

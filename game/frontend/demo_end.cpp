@@ -27,6 +27,9 @@ DemoEnd::DemoEnd(TlTask* parent, u8 form) : TlTask(parent), _parent(parent), _fo
 DemoEnd::~DemoEnd() {
   delete _package;
   _package = nullptr;
+  // Deleted by its parent during the load: the file service must not write into it afterwards,
+  // and the block it was filling goes with the request.
+  if (_mode == DEMO_END_LOADING && _request >= 0 && AbortFileLoadRequest(&_file)) _file = nullptr;
   // A kept file belongs to the file service.
   if (_file && _request != kKeptFile) FreeHeap(&_file);
 }

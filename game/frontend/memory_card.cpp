@@ -215,6 +215,14 @@ void MemoryCardAccessor::_Question(u32 word) {
   _window->SetMessageRequest(word);
 }
 
+int MemoryCardAccessor::_JobFailed(u32 word, s32 result) {
+  _FailNotice(word);
+  // The slot watch resumes once the notice is confirmed.
+  _slot_watch = 2;
+  _result = result;
+  return 0;
+}
+
 void MemoryCardAccessor::_Progress(u32 number) { _window->SetMessageRequest(number); }
 
 void MemoryCardAccessor::_CloseMessage() {
@@ -475,10 +483,7 @@ int MemoryCardAccessor::Job_MakeData() {
   const int s = _Poll();
   if (s == 0) return 1;
   if (s == -1) {
-    _FailNotice(kMsgMakeFailed);
-    _slot_watch = 2;
-    _result = MCAC_ERR_IO;
-    return 0;
+    return _JobFailed(kMsgMakeFailed, MCAC_ERR_IO);
   }
   SoundRequest(kSeSuccess, 127, 0);
   SetMCExist();
@@ -502,10 +507,7 @@ int MemoryCardAccessor::Job_LoadData() {
       std::memcpy(&block, _read_buffer, sizeof block);
       // A block that breaks the data's rules never replaces the game's.
       if (s == -1 || CheckSystemDataSound(block) != 0) {
-        _FailNotice(kMsgLoadFailed);
-        _slot_watch = 2;
-        _result = MCAC_ERR_IO;
-        return 0;
+        return _JobFailed(kMsgLoadFailed, MCAC_ERR_IO);
       }
       if (SystemData* data = GetPointerToGameSys()) std::memcpy(data, &block, sizeof block);
       SetMCExist();
@@ -533,10 +535,7 @@ int MemoryCardAccessor::Job_SaveData() {
       const int s = _Poll();
       if (s == 0) return 1;
       if (s == -1) {
-        _FailNotice(kMsgSaveFailed);
-        _slot_watch = 2;
-        _result = MCAC_ERR_IO;
-        return 0;
+        return _JobFailed(kMsgSaveFailed, MCAC_ERR_IO);
       }
       SetMCExist();
       _job_step = 2;
@@ -583,10 +582,7 @@ int MemoryCardAccessor::Job_Format() {
       const int s = _Poll();
       if (s == 0) return 1;
       if (s == -1) {
-        _FailNotice(kMsgFormatFailed);
-        _slot_watch = 2;
-        _result = MCAC_ERR_FORMAT;
-        return 0;
+        return _JobFailed(kMsgFormatFailed, MCAC_ERR_FORMAT);
       }
       SoundRequest(kSeSuccess, 127, 0);
       _Notice(kMsgFormatDone);
@@ -615,10 +611,7 @@ int MemoryCardAccessor::Job_DeleteBroken() {
       const int s = _Poll();
       if (s == 0) return 1;
       if (s == -1) {
-        _FailNotice(kMsgDeleteFailed);
-        _slot_watch = 2;
-        _result = MCAC_ERR_BROKEN;
-        return 0;
+        return _JobFailed(kMsgDeleteFailed, MCAC_ERR_BROKEN);
       }
       SoundRequest(kSeSuccess, 127, 0);
       _Notice(kMsgDeleted);

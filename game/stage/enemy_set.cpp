@@ -2,8 +2,11 @@
 // the kind classes and the trigger box; and the loader task that starts the area's generator.
 #include "game/stage/enemy_set.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "game/file_access.h"
 #include "game/game_access.h"
@@ -49,19 +52,31 @@ int CheckEnemySetImage(const KdChunk* image, u32 size) {
   const u32 n = ReadU32(body + kCountAt);
   const u32 m = ReadU16(body + kListCountAt);
   if (n > ENESET_COUNT_MAX || m > ENESET_COUNT_MAX) return 0;
-  if (ENESET_BODY_LIST_AT + 4ull * n + 4ull * m > bodySize) return 0;
+  const u64 listEnd = ENESET_BODY_LIST_AT + 4ull * n + 4ull * m;
+  if (listEnd > bodySize) return 0;
+  // The table and the generator write into the records (run-time words, placement status,
+  // resolved switch numbers), so a record may share no byte with the offsets, the area list or
+  // another record.
+  std::vector<std::pair<u64, u64>> spans;
+  spans.reserve(n);
   for (u32 i = 0; i < n; ++i) {
     const u64 at = ReadU32(body + ENESET_BODY_LIST_AT + 4 * i);
-    if ((at & 3) != 0 || at + sizeof(EnesetData) > bodySize) return 0;
+    if ((at & 3) != 0 || at < listEnd || at + sizeof(EnesetData) > bodySize) return 0;
     EnesetData set;
     std::memcpy(&set, body + at, sizeof set);
-    if (set.count < 0 || at + sizeof(EnesetData) + static_cast<u64>(set.count) * sizeof(EnemyData) > bodySize) return 0;
+    const u64 end = at + sizeof(EnesetData) + static_cast<u64>(std::max<s32>(set.count, 0)) * sizeof(EnemyData);
+    if (set.count < 0 || end > bodySize) return 0;
+    spans.emplace_back(at, end);
     for (s32 k = 0; k < set.count; ++k) {
       EnemyData e;
       std::memcpy(&e, body + at + sizeof(EnesetData) + static_cast<u64>(k) * sizeof(EnemyData), sizeof e);
       // A switch placement names a set id, resolved when the table is built.
       if (e.delay >= 0 && (e.number < 0 || static_cast<u32>(e.number) >= m)) return 0;
     }
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].second) return 0;
   }
   return 1;
 }

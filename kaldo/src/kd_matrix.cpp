@@ -46,6 +46,10 @@ void KdMatrixRotateZXY(f32* md, int rx, int ry, int rz, const f32* ms) { qvRotat
 void KdMatrixRotateX(f32* md, int a, const f32* ms) { qvRotateX(From(md, ms), a); }
 void KdMatrixRotateY(f32* md, int a, const f32* ms) { qvRotateY(From(md, ms), a); }
 void KdMatrixRotateZ(f32* md, int a, const f32* ms) { qvRotateZ(From(md, ms), a); }
+void KdRotate(f32* m, const KdVector* axis, int angle) {
+  const QVS_POINT3 v{axis->x, axis->y, axis->z};
+  qvRotate(m, &v, angle);
+}
 
 void KdMatrixScale(f32* md, const KdScale* s, const f32* ms) { qvScale(From(md, ms), s->x, s->y, s->z); }
 void KdMatrixScale(f32* md, const KdVector* v, const f32* ms) { qvScale(From(md, ms), v->x, v->y, v->z); }

@@ -198,6 +198,19 @@ TEST(KdMatrix, WrappersFollowTheGraphicsLibrary) {
   KdMatrixRotate(m, &rot, m);
   qvRotateXYZ(q, 0x100, 0x200, 0x300);
   ExpectMatrixNear(m, q, 0);
+  // Rotation about an axis in place: the quarter turn about Y takes (1, 0, 0) to (0, 0, -1).
+  const KdVector y = {0, 1, 0, 0};
+  KdRotate(m, &y, 0x4000);
+  qvRotateY(q, 0x4000);
+  ExpectMatrixNear(m, q, 0);
+  alignas(16) f32 r[16];
+  KdMatrixUnit(r);
+  KdRotate(r, &y, 0x4000);
+  const KdPoint x1 = {1, 0, 0, 1};
+  KdPoint turned{};
+  KdMatrixCalcPoint(&turned, r, &x1);
+  EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(turned.z, -1.0f, 1e-6f);
   const KdScale s = {2, 3, 4};
   KdMatrixScale(m, &s);
   qvScale(q, 2, 3, 4);

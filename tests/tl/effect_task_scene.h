@@ -11,6 +11,7 @@
 #include "momentum_scene.h"
 #include "tl/tl_effect_tasks.h"
 #include "tl/tl_task.h"
+#include "veldra/vd_camera.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_object3d.h"
 
@@ -94,6 +95,29 @@ class TaskScene : public MomentumScene {
 
   std::unique_ptr<TlTaskSystem> tasks_;
   TlTask* root_ = nullptr;
+};
+
+// The same with a camera of the test's own at (0, 0, 100) looking down -Z.
+class CameraTaskScene : public TaskScene {
+ protected:
+  void SetUp() override {
+    TaskScene::SetUp();
+    previous_ = VdEnvGet()->GetCamera();
+    VdEnvGet()->SetCamera(&camera_);
+    PlaceCamera(0.0f, 0.0f, 100.0f);
+  }
+  void TearDown() override {
+    if (VdEnvGet()) VdEnvGet()->SetCamera(previous_);
+    TaskScene::TearDown();
+  }
+  // The camera at (x, y, z), looking down -Z.
+  void PlaceCamera(f32 x, f32 y, f32 z) {
+    KdPoint pos{x, y, z, 1.0f}, target{x, y, z - 1.0f, 1.0f};
+    camera_.SetLookAt(&pos, &target);
+  }
+
+  VdCamera camera_;
+  VdCamera* previous_ = nullptr;
 };
 
 // Parameter words of a row: `n` zeros, set by index.

@@ -107,6 +107,20 @@ TEST_F(Registry, BuiltInTableListsNinetyIdsAndRegistersOnlyBuiltFunctions) {
   }
 }
 
+// Every row of the built-in table has its function, and a bucket holds its ids in table order.
+TEST_F(Registry, TheFullTableFillsBucketZeroInTableOrder) {
+  for (const TlMF_FunctionTable* r = TlMF_SystemMomentumTable; r->MomentumID != -1; ++r) {
+    EXPECT_NE(r->Func, nullptr) << r->MomentumID;
+  }
+  ASSERT_EQ(TlMF_SystemMomentumSetAll(system_.get()), 1);
+  std::vector<u32> bucket0;
+  for (TlMFList* n = system_->_tles_pMFL[0]; n; n = n->pNext) bucket0.push_back(n->MomID);
+  EXPECT_EQ(bucket0, (std::vector<u32>{0, 10, 20, 30, 40, 50, 500, 510, 1000, 1500}));
+  std::vector<u32> bucket7;
+  for (TlMFList* n = system_->_tles_pMFL[7]; n; n = n->pNext) bucket7.push_back(n->MomID);
+  EXPECT_EQ(bucket7, (std::vector<u32>{7, 17, 27, 47, 57, 507, 517, 1007, 1507}));
+}
+
 TEST(MomentumInterface, ClearedMatrixAndMasterMatrixAccess) {
   TlMomentumMatrix mm;
   for (u32& w : mm.u32_) w = 0xDEADBEEF;

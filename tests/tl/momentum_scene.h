@@ -91,8 +91,8 @@ class MomentumScene : public KernelScene {
   std::vector<std::unique_ptr<TlEffectGraphicDataPacket>> extra_sources_;
 
   // Registers a second source `id` of one model, its one-surface model texture and an extra
-  // texture of `surfaces` surfaces.
-  void AttachTexturedSource(s32 id, u32 surfaces) {
+  // texture of `surfaces` surfaces, image i of which is image(i).
+  void AttachTexturedSource(s32 id, u32 surfaces, ByteVec (*image)(u8) = Image) {
     fixture::GraphicSource s;
     s.id = static_cast<u32>(id);
     s.models = {Model()};
@@ -102,7 +102,7 @@ class MomentumScene : public KernelScene {
     for (u32 i = 0; i <= surfaces; ++i) {
       s.records->at(i == 0 ? 0 : 1).names.push_back({"t.pvr", i});
       s.fat->push_back({1, i, 0});
-      s.images->push_back(Image(static_cast<u8>(i)));
+      s.images->push_back(image(static_cast<u8>(i)));
     }
     textured_image_ = std::make_unique<fixture::EeImage>(fixture::BuildGraphicSource(s));
     textured_ = std::make_unique<TlEffectGraphicDataPacket>();

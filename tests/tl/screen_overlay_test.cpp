@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "effect_task_scene.h"
+#include "support/formats/texture_builder.h"
+#include "support/formats/texture_container_builder.h"
 #include "tl/tl_effect_bursts.h"
 
 namespace {
 
 using tltest::Words;
+
+struct P3 {
+  f32 x, y, z;
+};
 
 // A screen row of `n` words: corners (100, 100), (100, 200), (200, 100), (200, 200), opaque white.
 Words ScreenWords(size_t n = 72) {
@@ -26,7 +32,7 @@ Words ScreenWords(size_t n = 72) {
   return w;
 }
 
-class ScreenTask : public tltest::TaskScene {
+class ScreenTask : public tltest::CameraTaskScene {
  protected:
   void Reset() {
     system_->EffectEraseAll();
@@ -232,6 +238,124 @@ TEST_F(ScreenTask, TheQuadrilateralIsRecordedInScreenPixelsWithItsAttributes) {
       EXPECT_EQ(a->_vd_punchthrough_threshold, 0.5f);
     }
     DrawFrame(0);
+  }
+}
+
+// The overlay drawn by the software GS with a 16 x 16 texture whose left half is opaque red and
+// right half green at alpha 0x20 (a quarter), over the background 0x204060 (R 0x60, G 0x40, B
+// 0x20 from the low byte). Corners (100, 100) to (200, 200) are pixels 100 to 200 on GS lines 50
+// to 100 (FRAME mode). White opaque vertices leave the texels as they are; the blend mode of word
+// 70 = 0 is (Cs - Cd) As / 128 + Cd, so the green half shows (72, 111, 24).
+constexpr u32 kBackground = 0x204060;
+constexpr u32 kRed = 0x0000FF;
+constexpr u32 kFaintGreen = 0x186F48;
+constexpr s32 kPicture = 9;
+
+fixture::ByteVec HalfRedHalfFaintGreen(u8) {
+  std::vector<u8> indices(256);
+  for (u32 i = 0; i < 256; ++i) indices[i] = (i % 16) < 8 ? 0 : 1;
+  return texfix::VtsfChunk(texfix::Native8(16, 16, {{255, 0, 0, 0x80}, {0, 255, 0, 0x20}}, indices));
+}
+
+class ScreenPicture : public ScreenTask {
+ protected:
+  void SetUp() override {
+    ScreenTask::SetUp();
+    AttachTexturedSource(kPicture, 1, HalfRedHalfFaintGreen);
+  }
+  void Put(const fixture::MomentumRow& row) {
+    ASSERT_NE(PutOn(nullptr, {row}, kPicture), 0u);
+  }
+  // One frame of the tree drawn by the GS.
+  void Show() {
+    Frame();
+    DrawFrame(kBackground);
+  }
+  // Red, faint green and the background where the quadrilateral's two halves and its outside lie.
+  void ExpectQuad(u32 red, u32 green) {
+    EXPECT_EQ(Pixel(110, 60), red);
+    EXPECT_EQ(Pixel(140, 95), red);
+    EXPECT_EQ(Pixel(165, 60), green);
+    EXPECT_EQ(Pixel(190, 95), green);
+    for (const auto& [x, y] : {std::pair{95u, 60u}, {205u, 60u}, {120u, 45u}, {120u, 104u}}) {
+      EXPECT_EQ(Pixel(x, y), kBackground) << x << "," << y;
+    }
+  }
+};
+
+TEST_F(ScreenPicture, TheTextureCoversItsCornersWhereverTheCameraIs) {
+  const struct {
+    P3 at;
+  } cameras[] = {{{0, 0, 100}}, {{500, -40, -300}}};
+  for (const auto& k : cameras) {
+    SCOPED_TRACE(k.at.x);
+    Reset();
+    DrawFrame(kBackground);
+    PlaceCamera(k.at.x, k.at.y, k.at.z);
+    Put(ScreenWords().F(28, -1.03f).Row(511));
+    Show();
+    ExpectQuad(kRed, kFaintGreen);
+  }
+}
+
+// The punch-through form shows only in its window, and leaves the texels below alpha 0.5 out.
+TEST_F(ScreenPicture, PunchThroughDrawsInItsWindowWithoutTheFaintTexels) {
+  for (s32 pt : {1, 0}) {
+    SCOPED_TRACE(pt);
+    Reset();
+    DrawFrame(kBackground);
+    fixture::MomentumRow row = ScreenWords().F(28, -1.03f).I(71, pt).Row(1508);
+    row.start = 10;
+    row.end = 30;
+    Put(row);
+    int inside = 0;
+    for (int f = 0; f < 36; ++f) {
+      Show();
+      // The kernel counts the frame before the task draws: the task, made when the counter was
+      // 10, first draws at 11 and last at 30, the window's end as its own draw reads it.
+      const s32 c = Small() ? Small()->MyCounter : -1;
+      if (c >= 11 && c <= 30) {
+        ++inside;
+        SCOPED_TRACE(c);
+        ExpectQuad(kRed, pt ? kBackground : kFaintGreen);
+      } else {
+        EXPECT_EQ(Pixel(110, 60), kBackground) << c;
+      }
+    }
+    EXPECT_EQ(inside, 20);
+  }
+}
+
+// A blue model 100 in front of the camera and the overlay 300 deep over it: the model's pixels
+// stay blue unless the row clears Z first, which only a 72-word row can ask for (word 71). Over the
+// model, the faint green half blends (0, 63, 191).
+TEST_F(ScreenPicture, OnlyA72WordRowClearsZToDrawOverANearerModel) {
+  constexpr u32 kBlue = 0xFF0000, kGreenOverBlue = 0xBF3F00;
+  const struct {
+    size_t words;
+    s32 word71;
+    u32 red_half, green_half;
+  } cases[] = {{71, 0, kBlue, kBlue}, {72, 0, kBlue, kBlue}, {72, 1, kRed, kGreenOverBlue}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.words << " " << k.word71);
+    Reset();
+    DrawFrame(kBackground, 1);
+    // Corners (260, 160) to (380, 300): pixels 260 to 380 on GS lines 80 to 150.
+    Words w = ScreenWords(k.words).F(28, -300.0f);
+    const s32 corners[8] = {260, 160, 260, 300, 380, 160, 380, 300};
+    for (s32 i = 0; i < 8; ++i) w.I(static_cast<size_t>(i), corners[i]);
+    if (k.words == 72) w.I(71, k.word71);
+    Put(w.Row(511));
+    Frame(false);
+    // x, y in -8 to 8 at world z 0, 100 from the camera: pixels 280 to 360 on lines 92 to 132.
+    const VdColor blue{255, 0, 0, 255};
+    const VdPolygonVertex v[4] = {{-8, 8, 0, blue}, {-8, -8, 0, blue}, {8, 8, 0, blue}, {8, -8, 0, blue}};
+    ASSERT_EQ(VdPolygon3DDrawStrip(v, 4, 0), 1);
+    Frame();
+    DrawFrame(kBackground, 1);
+    EXPECT_EQ(Pixel(300, 112), k.red_half);
+    EXPECT_EQ(Pixel(350, 112), k.green_half);
+    EXPECT_EQ(Pixel(270, 85), kRed);  // the overlay alone
   }
 }
 

@@ -95,9 +95,9 @@ fixture::GvmdUnit BoxUnit(const BoxShape& b, std::vector<std::array<f32, 4>>* wr
     const f32 hx = top ? b.tx : b.bx, hz = top ? b.tz : b.bz;
     return Vec3{b.at[0] + sx * hx, b.at[1] + (top ? b.y1 : b.y0), b.at[2] + sz * hz};
   };
-  // Texture on, no culling (the boxes are closed), no fog (the area's fog lies far beyond).
+  // Texture on, no culling (the boxes are closed), fog on like the hall around it.
   fixture::GvmdUnit u;
-  u.Contexts({{2, {1, 0, 0, 0}}, {7, {0, 0, 0, 0}}, {8, {0, 0, 0, 0}}});
+  u.Contexts({{2, {1, 0, 0, 0}}, {7, {0, 0, 0, 0}}, {8, {1, 0, 0, 0}}});
   const std::array<std::array<Vec3, 4>, 6> faces = {{
       {p(-1, 0, 1), p(1, 0, 1), p(-1, 1, 1), p(1, 1, 1)},      // front (+z)
       {p(1, 0, -1), p(-1, 0, -1), p(1, 1, -1), p(-1, 1, -1)},  // back

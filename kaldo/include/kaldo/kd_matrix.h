@@ -23,6 +23,8 @@ void KdMatrixRotateZXY(f32* md, int rx, int ry, int rz, const f32* ms = nullptr)
 void KdMatrixRotateX(f32* md, int a, const f32* ms = nullptr);
 void KdMatrixRotateY(f32* md, int a, const f32* ms = nullptr);
 void KdMatrixRotateZ(f32* md, int a, const f32* ms = nullptr);
+// Rotates m in place about the axis (of unit length; a zero axis turns about Z) by the angle.
+void KdRotate(f32* m, const KdVector* axis, int angle);
 void KdMatrixScale(f32* md, const KdScale* s, const f32* ms = nullptr);
 void KdMatrixScale(f32* md, const KdVector* v, const f32* ms = nullptr);
 void KdMatrixScaleXYZ(f32* md, f32 sx, f32 sy, f32 sz, const f32* ms = nullptr);

@@ -11,6 +11,8 @@
 
 #include "../game_fixture.h"
 #include "game/game_access.h"
+#include "game/game_system.h"
+#include "game/heap_cntl.h"
 #include "gs/gs.h"
 #include "kaldo/kd_error.h"
 #include "support/formats/model_package_builder.h"
@@ -157,7 +159,7 @@ TEST_F(TopScreens, TheEndOfDemoFormsHoldOrWaitForAButton) {
 }
 
 TEST_F(TopScreens, TheEndOfDemoPictureFillsTheScreenBetweenItsFades) {
-  Start({{"demoend.tlx", Picture()}});
+  Start({{"rating.tlx", Picture()}, {"demoend.tlx", Picture()}});
   auto* d = new DemoEnd(run_->root(), 0);
   ASSERT_TRUE(run_->RunUntil([d] { return d->GetMode() == DEMO_END_SHOW; }, 100));
   ASSERT_NE(d->GetPackage(), nullptr);
@@ -218,6 +220,21 @@ TEST_F(TopScreens, AnEndOfDemoScreenKilledDuringItsLoadGoesWhenTheLoadHasEnded) 
   EXPECT_NE(run_->root()->CheckExist(id, nullptr), nullptr);
   // The missing file's request fails after its open has failed for 30 frames.
   EXPECT_TRUE(run_->RunUntil([&] { return run_->root()->CheckExist(id, nullptr) == nullptr; }, 40));
+}
+
+// Deleted by its parent while its file loads, the screen takes its request with it: the file
+// service writes nothing more into it and the block it was filling is freed.
+TEST_F(TopScreens, AnEndOfDemoScreenDeletedDuringItsLoadAbortsIt) {
+  Start({{"rating.tlx", Picture()}, {"demoend.tlx", Picture()}});
+  HeapCntl* heap = gameSystem->GetLargeHeap();
+  const u32 before = heap->GetFreeSpace();
+  auto* d = new DemoEnd(run_->root(), 1);
+  run_->Frame();
+  ASSERT_EQ(d->GetMode(), DEMO_END_LOADING);
+  delete d;
+  for (int i = 0; i < 60; ++i) run_->Frame();
+  EXPECT_EQ(heap->GetFreeSpace(), before);
+  EXPECT_EQ(errors_, "");
 }
 
 }  // namespace

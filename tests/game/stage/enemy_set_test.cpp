@@ -72,6 +72,21 @@ TEST_F(EnemySetFile, BoundsCheckRefusesAFileReachingPastItsChunkOrNamingANumberO
       {"enemy number M", [&](fixture::ByteVec* v) { Put(v, record(*v) + 140, 2); }, 0},
       {"negative enemy number", [&](fixture::ByteVec* v) { Put(v, record(*v) + 140, 0xFFFFFFFF); }, 0},
       {"chunk larger than the file", [](fixture::ByteVec* v) { Put(v, 4, Word(*v, 4) + 4); }, 0},
+      // Records the table writes into may not overlap each other, the offsets or the area list.
+      {"two offsets naming one record",
+       [&](fixture::ByteVec* v) { Put(v, firstOffset + 4, Word(*v, firstOffset)); }, 0},
+      {"second record starting inside the first",
+       [&](fixture::ByteVec* v) { Put(v, firstOffset + 4, Word(*v, firstOffset) + 4); }, 0},
+      {"first record starting inside the second",
+       [&](fixture::ByteVec* v) { Put(v, firstOffset, Word(*v, firstOffset + 4) + 4); }, 0},
+      {"record over the offset words", [&](fixture::ByteVec* v) { Put(v, firstOffset, 0); }, 0},
+      {"record over the area list's last word",
+       [&](fixture::ByteVec* v) { Put(v, firstOffset, fixture::kEnemySetOffsetsAt + 2 * 4 + 2 * 4 - 4); }, 0},
+      {"records listed in reverse order", [&](fixture::ByteVec* v) {
+         const u32 a = Word(*v, firstOffset);
+         Put(v, firstOffset, Word(*v, firstOffset + 4));
+         Put(v, firstOffset + 4, a);
+       }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,6 +27,8 @@
 #include "game/objects/player.h"
 #include "game/objects/player_animation.h"
 #include "game/sequence/score.h"
+#include "game/stage/ec_generate.h"
+#include "game/stage/enemy_set.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_info.h"
 #include "game/stage/stage_view.h"
@@ -899,6 +901,30 @@ TEST_F(StageMainPlayerTest, TheSleepEndsThePlayerAndWakesIntoPlayWithoutOne) {
   for (int i = 0; i < 5; ++i) run_->Frame();
   EXPECT_EQ(m->GetPhase(), STAGE_MAIN_PLAY);
   EXPECT_EQ(code_, 0);
+}
+
+// Enemy set loaders and generators anywhere in the tree.
+int EnemyTasks(const TlTask* t) {
+  int n = 0;
+  for (; t; t = t->GetNext()) {
+    if (dynamic_cast<const EnemySet*>(t) || dynamic_cast<const EcGenerate*>(t)) ++n;
+    n += EnemyTasks(t->GetChild());
+  }
+  return n;
+}
+
+TEST_F(StageMainPlayerTest, TheSleepEndsTheAreasEnemySetSoAWakeDoesNotLeaveASecondGenerator) {
+  StageMain* m = Playing(1, 2, STAGE_START_NORMAL_SLEEP);
+  ASSERT_GT(EnemyTasks(run_->root()), 0);
+  SendMessageToStageCntl(STAGE_MSG_END_FADE, nullptr);
+  ASSERT_TRUE(run_->RunUntil([m] { return m->IsCheckSleepMode() != 0; }, 300));
+  // The stage control sleeps on, but the set it was given ended with the area.
+  ASSERT_NE(m->GetStageCntl(), nullptr);
+  for (int i = 0; i < 3; ++i) run_->Frame();
+  EXPECT_EQ(EnemyTasks(run_->root()), 0);
+  m->StageReadyGo();
+  for (int i = 0; i < 5; ++i) run_->Frame();
+  EXPECT_EQ(EnemyTasks(run_->root()), 0);
 }
 
 TEST_F(StageMainPlayerTest, PlayTimeCountsFromTheFadeInOnceIntoTheClearTimeAndTheTotal) {

@@ -1,10 +1,13 @@
-// Launching and moving the particles of the particle tasks: how many a row launches by its kind,
-// the fill of every particle's velocity and start, and the step of one frame.
+// What the effect tasks' sources share: launching and moving particles (how many a row launches by
+// its kind, every particle's velocity and start, the step of one frame), the row's colour words and
+// fades, making a task on its row's first frame, and the small effect's frame as the current matrix.
 #pragma once
 #include <algorithm>
+#include <new>
 
 #include "tl/tl_effect_task.h"
 #include "tl/tl_momentum.h"
+#include "veldra/vd_attribute.h"
 
 // Spin units a degree of the particle tasks (not the 182 of the launch directions).
 inline constexpr s32 kTlSpinUnits = 180;
@@ -95,3 +98,24 @@ inline VdColor TlET_ColourWords(const TlMomentumInfo* info, s32 first) {
 
 // A channel d frames into a fade of `time` frames from s to e, truncated towards zero.
 inline u8 TlET_Fade(u8 s, u8 e, s32 d, s32 time) { return static_cast<u8>(s + s64{d} * (e - s) / time); }
+
+// The body of a task-type momentum function whose task takes the effect system: the task is made
+// on the small effect's first frame of the row and kept in its slot with its release function.
+template <class T>
+int TlET_CreateOnFirstFrame(TlEffectSystem* system, TlEffect* effect, TlSmallEffect* small, TlMomentumInfo* row,
+                            void (*release)(TlSmallEffect*)) {
+  if (TlMB_MyCounterGet(small, row) == 0) {
+    TlET_StoreTask(small, new (std::nothrow) T(system->TaskPointerGet(), row, effect, small, system), release);
+  }
+  TlES_IsInCallingTime(small, row);
+  return 1;
+}
+
+// The current matrix set to the small effect's frame: its inner matrix, then the node's matrix
+// when one is given, then the effect's master matrix.
+inline void TlET_LoadSmallEffectMatrix(TlEffect* effect, TlSmallEffect* small, const f32* node) {
+  VdMatrixUnit();
+  VdMatrixMul(TlMB_GetPtrMasterMatrix(effect));
+  if (node) VdMatrixMul(node);
+  VdMatrixMul(small->InnerMatrix);
+}

@@ -178,23 +178,9 @@ void Tl_TexScreenPT::Draw() {
 void relpellin_screen_texture(TlSmallEffect* small) { TlET_KillTask(small); }
 void relpellin_screen_texture_pt(TlSmallEffect* small) { TlET_KillTask(small); }
 
-namespace {
-
-template <class T>
-int CreateScreen(TlEffectSystem* system, TlEffect* effect, TlSmallEffect* small, TlMomentumInfo* row,
-                 void (*release)(TlSmallEffect*)) {
-  if (TlMB_MyCounterGet(small, row) == 0) {
-    TlET_StoreTask(small, new (std::nothrow) T(system->TaskPointerGet(), row, effect, small, system), release);
-  }
-  TlES_IsInCallingTime(small, row);
-  return 1;
-}
-
-}  // namespace
-
 TL_MOMENTUM_FUNCTION(TlMF_TexScreenTask) {
-  return CreateScreen<Tl_TexScreen>(system, effect, small, row, relpellin_screen_texture);
+  return TlET_CreateOnFirstFrame<Tl_TexScreen>(system, effect, small, row, relpellin_screen_texture);
 }
 TL_MOMENTUM_FUNCTION(TlMF_TexScreenPTTask) {
-  return CreateScreen<Tl_TexScreenPT>(system, effect, small, row, relpellin_screen_texture_pt);
+  return TlET_CreateOnFirstFrame<Tl_TexScreenPT>(system, effect, small, row, relpellin_screen_texture_pt);
 }

@@ -1,6 +1,7 @@
-// The built-in momentum table in its order: each id with the function registered under it. A row
-// whose function is not built yet holds null and is not registered.
+// The built-in momentum table in its order: each id with the function registered under it, ended
+// by id -1.
 #include "tl/tl_momentum.h"
+#include "tl/tl_effect_bolts.h"
 #include "tl/tl_effect_bursts.h"
 #include "tl/tl_effect_task.h"
 #include "tl/tl_momentum_functions.h"
@@ -72,11 +73,11 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_ScaleRandomConstantEquality, 509},
     {TlMF_ScaleGTOffSET, 510},
     {TlMF_TexScreenTask, 511},
-    {nullptr, 512},  // TlMF_CreateThunderLine
+    {TlMF_CreateThunderLine, 512},
     {TlMF_CreateParticleVertexParent, 513},
-    {nullptr, 514},  // TlMF_PutParticle
+    {TlMF_PutParticle, 514},
     {TlMF_CreatePQLine, 515},
-    {nullptr, 517},  // TlMF_CreatepqThunderLine
+    {TlMF_CreatepqThunderLine, 517},
     {TlMF_PutObject, 516},
     {TlMF_TurnCameraLook, 1000},
     {TlMF_TurnCamera, 1001},
@@ -92,7 +93,7 @@ const TlMF_FunctionTable TlMF_SystemMomentumTable[] = {
     {TlMF_MaterialSinOffset, 1501},
     {TlMF_MaterialMoveMultiple, 1502},
     {TlMF_TranslateGoal, 1504},
-    {nullptr, 1505},  // TlMF_FrameTexRender
+    {TlMF_FrameTexRender, 1505},
     {TlMF_CameraMotionSet, 1506},
     {TlMF_CameraTranslateRandom, 1507},
     {TlMF_TexScreenPTTask, 1508},

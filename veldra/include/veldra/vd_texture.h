@@ -282,6 +282,10 @@ class VdTextureSurface : public KdBase {
   int Destroy();
   void LoadSfdImage(void* pixels, unsigned width, unsigned height);
   void ClearError() { _kd_object_status &= ~KD_STATUS_ERROR; }
+  // Size in texels; 0 for a surface without a unit. The frame-buffer surface answers the powers of
+  // two at or above the display's size.
+  u32 GetWidth() const { return _vd_texunit ? _vd_texunit->_vd_texture_width : 0; }
+  u32 GetHeight() const { return _vd_texunit ? _vd_texunit->_vd_texture_height : 0; }
 
   _vdTextureUnit* _vd_texunit = nullptr;
 };

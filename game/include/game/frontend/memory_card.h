@@ -113,6 +113,9 @@ class MemoryCardAccessor : public TlTask {
   // Messages: a notice (opens 0x0004), a question (opens 0x0002), a progress note.
   void _Notice(u32 word);
   void _FailNotice(u32 word);
+  // A failed card request: its notice, the slot watch held until the notice is confirmed, the
+  // result; ends the job (0).
+  int _JobFailed(u32 word, s32 result);
   void _Question(u32 word);
   void _Progress(u32 number);
   void _CloseMessage();

@@ -94,7 +94,8 @@ inline constexpr s32 ENESET_COUNT_MAX = 0x7FFF;  // counts are kept in shorts
 
 // 1 when the chunk's header, counts, record offsets, placements and enemy numbers all lie inside
 // `size` bytes (and records on word boundaries), so nothing built from it reads outside the image.
-// Each ordinary placement's enemy number must lie in 0 .. M-1.
+// Each ordinary placement's enemy number must lie in 0 .. M-1; records lie after the offsets and
+// the area list and share no byte with each other, since the table writes into them.
 int CheckEnemySetImage(const KdChunk* image, u32 size);
 
 // The set table (one pointer per set, from the game heap) of an image the caller has checked;
