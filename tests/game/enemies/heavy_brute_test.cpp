@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "ee/rand.h"
 #include "game/enemies/ec208.h"
 #include "game/enemies/enemy_factory.h"
 #include "game/objects/object_effect.h"
@@ -28,6 +29,7 @@ constexpr int kAnimSmash = ANIM_ID_ATTACK00 + 1;  // ATTACK01
 constexpr s32 kRowPower = 20;
 constexpr s32 kSecondPower = 50;
 const KdPoint kInReach{0, 0, 12.5f, 1};
+constexpr s32 kOne = 1, kZero = 0;
 
 class Brutes : public gametest::EnemyScene {
  protected:
@@ -161,6 +163,51 @@ TEST_F(Brutes, AGuardedBlowInNearRangeIsCounteredAndNowhereElse) {
     blow.Set(10, ATTACK_ATTRI_BLOW1, 127, 0);
     KdPoint at = *e->GetPosition();
     EXPECT_EQ(e->Damage(&at, &blow), HIT_STATE_FLICK);
+    EXPECT_EQ(e->GetActionStep(), c.want);
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Frames(2);
+  }
+}
+
+TEST_F(Brutes, FromIdlingItAttacksWhenNearAndElseMayRun) {
+  // Chance words 0 (near attack), 1 (middle attack) and 3 (run) at 1: each a draw of Rd(0, 1),
+  // which succeeds on an even draw.
+  struct Case {
+    const char* what;
+    f32 playerZ;
+    std::vector<bool> draws;  // the outcomes of the draws the frame takes, in order
+    EnemyActionStep want;
+  } cases[] = {
+      {"near: the attack and nothing more", 13, {true}, ENEMY_STEP_ATTACK00},
+      {"near, not drawn", 13, {false}, ENEMY_STEP_NORMAL},
+      {"middle: attack, then the run wins", 18, {true, true}, ENEMY_STEP_RUN},
+      {"middle: the attack alone", 18, {true, false}, ENEMY_STEP_ATTACK00},
+      {"far: the run", 25, {true}, ENEMY_STEP_RUN},
+  };
+  std::vector<s32> d;
+  {
+    ee::ResetRand();
+    for (int i = 0; i < 200; ++i) d.push_back(ee::Rand());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEc208* e = Brute(Quiet());
+    hook().Place({0, 0, c.playerZ, 1}, 0x8000);
+    ASSERT_TRUE(Idle(e));
+    int skip = 0;
+    auto fits = [&](int k) {
+      for (size_t i = 0; i < c.draws.size(); ++i) {
+        if ((d[k + i] % 2 == 0) != c.draws[i]) return false;
+      }
+      return true;
+    };
+    while (!fits(skip)) ++skip;
+    ee::ResetRand();
+    for (int i = 0; i < skip; ++i) ee::Rand();
+    for (int word : {0, 1, 3}) std::memcpy(e->GetPerformance() + Pec(word), &kOne, 4);
+    Frames(1);
+    for (int word : {0, 1, 3}) std::memcpy(e->GetPerformance() + Pec(word), &kZero, 4);
+    EXPECT_EQ(ee::Rand(), d[skip + c.draws.size()]) << "draws taken";
     EXPECT_EQ(e->GetActionStep(), c.want);
     e->SetActionStepCompel(ENEMY_STEP_REMOVE);
     Frames(2);
