@@ -1,8 +1,12 @@
 // The enemy factory: the table of type numbers with the class and variant argument of each, the
-// creator entries the classes fill, and the script-driven types with their engine set-up and, for
+// creator entry of each class built (replaceable, for tests), and the script-driven types with their engine set-up and, for
 // the three-headed boss, its five parts.
 #include "game/enemies/enemy_factory.h"
 
+#include <array>
+
+#include "game/enemies/ec100.h"
+#include "game/enemies/ec208.h"
 #include "game/game_access.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_math.h"
@@ -10,7 +14,23 @@
 
 namespace {
 
-EnemyCreator gCreators[ENEMY_CLASS_NUM] = {};
+// The classes built so far and their creators.
+struct CreatorRow {
+  EnemyClass cls;
+  EnemyCreator create;
+};
+constexpr CreatorRow kBuiltClasses[] = {
+    {ENEMY_CLASS_EC100, CreateEc100}, {ENEMY_CLASS_EC101, CreateEc101}, {ENEMY_CLASS_EC102, CreateEc102},
+    {ENEMY_CLASS_EC104, CreateEc104}, {ENEMY_CLASS_EC208, CreateEc208}, {ENEMY_CLASS_EC209, CreateEc209},
+};
+
+// The entries as the program starts: constant, so filled before any code can ask.
+constexpr std::array<EnemyCreator, ENEMY_CLASS_NUM> BuiltCreators() {
+  std::array<EnemyCreator, ENEMY_CLASS_NUM> entries{};
+  for (const CreatorRow& r : kBuiltClasses) entries[static_cast<size_t>(r.cls)] = r.create;
+  return entries;
+}
+std::array<EnemyCreator, ENEMY_CLASS_NUM> gCreators = BuiltCreators();
 ScriptEnemyCreator gScript{};
 
 // Every type number the factory knows, in number order.

@@ -12,29 +12,10 @@
 
 namespace {
 
-// Reaction words.
-enum : s8 {
-  kReactAvoidSlash = 0,
-  kReactAvoidShot = 1,
-  kReactAvoidGuardBreak = 2,
-  kReactGuardSlash = 3,
-  kReactGuardShot = 4,
-  kReactGuardGuardBreak = 5,
-  kReactCounter = 14,
-};
+// Reaction word of the counter after a dodge.
+enum : s8 { kReactCounter = 14 };
 // Class words.
 enum : int { kClassJumpAttack = 10, kClassJumpUp = 15, kClassJumpForward = 16, kClassJumpPush = 17 };
-constexpr u8 kRange12 = (1u << 1) | (1u << 2);
-
-constexpr EnemyReaction kReactions[] = {
-    {&CPlayer::GetJustShot, kReactAvoidShot, ENEMY_STEP_AVOID, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustShot, kReactGuardShot, ENEMY_STEP_DEFEND, ENEMY_RANGES_ANY},
-    {&CPlayer::GetJustSlash, kReactAvoidSlash, ENEMY_STEP_AVOID, kRange12},
-    {&CPlayer::GetJustGuardBreak, kReactAvoidGuardBreak, ENEMY_STEP_AVOID, kRange12},
-    {&CPlayer::GetJustSlash, kReactGuardSlash, ENEMY_STEP_DEFEND, kRange12},
-    {&CPlayer::GetJustGuardBreak, kReactGuardGuardBreak, ENEMY_STEP_DEFEND, kRange12},
-};
-
 // The splash: through ground of material 8, in the moving, dodging, guarding and attacking steps.
 constexpr u32 kWaterMaterial = 8;
 constexpr int kSplashChance = 30;
@@ -44,11 +25,6 @@ constexpr EnemyActionStep kSplashSteps[] = {
     ENEMY_STEP_KNOCK_BACK, ENEMY_STEP_KNOCK_FLY, ENEMY_STEP_PARALYZE, ENEMY_STEP_LOST,
 };
 
-// The ledge check: the probe ahead stops this short of the body's edge; a move whose components
-// sum to no more than this is probed along the facing.
-constexpr f32 kLedgeInset = 0.1f;
-constexpr f32 kMoveThreshold = 0.0001f;
-constexpr u32 kBurningFloor = 3;
 constexpr int kBackJumpChance = 50;
 constexpr int kForwardJumpChance = 1;
 constexpr f32 kBackJumpFactor = 1.5f;
@@ -76,7 +52,7 @@ u8* CEnemyQuovaBase::GetReactData() { return EnemyRecordSection(this, ENEMY_REAC
 u8* CEnemyQuovaBase::GetPeculiarityData() { return EnemyRecordSection(this, ENEMY_PECULIARITY_OFFSET); }
 
 void CEnemyQuovaBase::MainControlReactionPlayer() {
-  EnemyReactToPlayer(this, kReactions, static_cast<int>(std::size(kReactions)), kRange12);
+  EnemyReactToPlayer(this, ENEMY_AGILE_REACTIONS, ENEMY_AGILE_REACTION_NUM, ENEMY_RANGES_NEAR_MIDDLE);
 }
 
 void CEnemyQuovaBase::Main() {
@@ -92,24 +68,7 @@ void CEnemyQuovaBase::MainOut() {
   const EnemyActionStep step = GetActionStep();
   bool stop = false;
   if ((step == ENEMY_STEP_RUN || step == ENEMY_STEP_RUNR || step == ENEMY_STEP_RUNL) && CheckLand()) {
-    KdVector m = _ob_velocity;
-    m.Add(&_ob_motionMoved);
-    const f32 reach = _ob_radius - kLedgeInset;
-    KdVector d;
-    if (m.x + m.y + m.z > kMoveThreshold) {
-      d = m;
-      d.Unit();
-      d.Mul(reach);
-    } else {
-      const KdVector ahead{0.0f, 0.0f, reach, 0.0f};
-      MatrixApplyVector(&d, &_ob_rotation, &ahead);
-    }
-    KdPoint p = _ob_position;
-    p.Add(&d);
-    p.y += 2.0f * _ob_height;
-    SColGround ground = _defState;
-    const int found = scolGetUnder2(nullptr, &p, nullptr, &ground);
-    if (!found || ((ground.attribute >> 8) & 0xFu) == kBurningFloor) {
+    if (EnemyLedgeAhead(this)) {
       if (step == ENEMY_STEP_RUN && Rd2(kBackJumpChance)) {
         SetActionStep(ENEMY_STEP_JUMP2);
       } else if (step == ENEMY_STEP_RUN && Rd2(kForwardJumpChance)) {

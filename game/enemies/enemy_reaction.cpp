@@ -2,10 +2,27 @@
 // their performance record.
 #include "game/enemies/enemy_reaction.h"
 
+#include "game/collision/scol.h"
 #include "game/objects/player.h"
 #include "game/stage/stage_chara.h"
 
 namespace {
+
+// Reaction words of the agile rows.
+enum : s8 {
+  kReactAvoidSlash = 0,
+  kReactAvoidShot = 1,
+  kReactAvoidGuardBreak = 2,
+  kReactGuardSlash = 3,
+  kReactGuardShot = 4,
+  kReactGuardGuardBreak = 5,
+};
+
+// The ledge probe: it stops this short of the body's edge; a move whose components sum to no more
+// than the threshold is probed along the facing.
+constexpr f32 kLedgeInset = 0.1f;
+constexpr f32 kMoveThreshold = 0.0001f;
+constexpr u32 kBurningFloor = 3;
 
 constexpr EnemyReaction kAttacks[] = {
     {&CPlayer::GetJustSlash, ENEMY_REACT_ATTACK_SLASH, ENEMY_STEP_ATTACK00, ENEMY_RANGES_ANY},
@@ -24,6 +41,36 @@ void React(CEnemyBase* e, CPlayer* player, const EnemyReaction& r, u8 ranges, En
 }
 
 }  // namespace
+
+const EnemyReaction ENEMY_AGILE_REACTIONS[ENEMY_AGILE_REACTION_NUM] = {
+    {&CPlayer::GetJustShot, kReactAvoidShot, ENEMY_STEP_AVOID, ENEMY_RANGES_ANY},
+    {&CPlayer::GetJustShot, kReactGuardShot, ENEMY_STEP_DEFEND, ENEMY_RANGES_ANY},
+    {&CPlayer::GetJustSlash, kReactAvoidSlash, ENEMY_STEP_AVOID, ENEMY_RANGES_NEAR_MIDDLE},
+    {&CPlayer::GetJustGuardBreak, kReactAvoidGuardBreak, ENEMY_STEP_AVOID, ENEMY_RANGES_NEAR_MIDDLE},
+    {&CPlayer::GetJustSlash, kReactGuardSlash, ENEMY_STEP_DEFEND, ENEMY_RANGES_NEAR_MIDDLE},
+    {&CPlayer::GetJustGuardBreak, kReactGuardGuardBreak, ENEMY_STEP_DEFEND, ENEMY_RANGES_NEAR_MIDDLE},
+};
+
+int EnemyLedgeAhead(CEnemyBase* e) {
+  KdVector m = *e->GetVelocity();
+  m.Add(e->GetMotionMoved());
+  const f32 reach = e->GetCollisionRadius() - kLedgeInset;
+  KdVector d;
+  if (m.x + m.y + m.z > kMoveThreshold) {
+    d = m;
+    d.Unit();
+    d.Mul(reach);
+  } else {
+    const KdVector ahead{0.0f, 0.0f, reach, 0.0f};
+    MatrixApplyVector(&d, e->GetRotation(), &ahead);
+  }
+  KdPoint p = *e->GetPosition();
+  p.Add(&d);
+  p.y += 2.0f * e->GetCollisionHeight();
+  SColGround ground = _defState;
+  const int found = scolGetUnder2(nullptr, &p, nullptr, &ground);
+  return !found || ((ground.attribute >> 8) & 0xFu) == kBurningFloor;
+}
 
 u8* EnemyRecordSection(const CEnemyBase* e, u32 offset) {
   return e->GetPerformance() && offset < e->GetPerformanceSize() ? e->GetPerformance() + offset : nullptr;

@@ -1,14 +1,16 @@
 // The demo volume's files: the area, the resident archive "system.bda" (the title hub's package,
 // the logo package, the common 2D texture with the stage screens' boards, stage 1's title
 // package, the HUD texture pack, the SE map), the stage data with the shadow textures, the sound
-// banks, the title theme, the player and the empty enemy set of area 1-0; the demo block's first
-// event script with its English captions.
+// banks, the title theme, the player, the enemy set of area 1-0 with its one soldier and the
+// soldier's package; the demo road's files.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "demo_data.h"
+#include "demo_figure.h"
 #include "support/formats/archive_builder.h"
+#include "support/formats/enemy_package_builder.h"
 #include "support/formats/enemy_set_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/rating_atlas_builder.h"
@@ -133,6 +135,35 @@ fixture::StageDataSpec StageData() {
   return d;
 }
 
+// "ecset01_00_00.esp": one set, triggered at the start, places a foot soldier right of the walk
+// where the player, turned round at the foot of the ramp, swings its sword (1.7, 0, -59.3, facing
+// +z): clear of the walk up the middle (body radii 1.5 each), inside the first blow's reach.
+fixture::EnemySetFile DemoEnemySets() {
+  fixture::EnemySetFile f;
+  f.area_enemies = {10000};  // type 100, tactic 0, plain appearance
+  fixture::EnemySetRecord s;
+  s.id = 1;
+  s.kind = 0;  // spawns while the player stands in its box
+  s.max_active = 1;
+  s.corner = {-20, -10, -10};
+  s.extent = {40, 20, 20};
+  s.enemies = {fixture::EnemyPlacement{.enemy = 0, .delay = 0, .position = {3.5f, 0.0f, -55.5f}}};
+  f.sets = {s};
+  return f;
+}
+
+// "ec100.tld": the soldier with every chance 0 (it only turns to the player), felled by one blow:
+// the demo's jointed figure standing still in every motion.
+fixture::EnemyPackage DemoSoldier() {
+  fixture::EnemyPackage p;
+  for (auto& d : p.difficulty) d[0].object.life = 50;
+  p.models = {fixture::BuildVmdl(FigureBody())};
+  p.textures = {FigureAtlas()};
+  const fixture::ByteVec still = fixture::BuildVmot(FigureMotion(30, 0.0f, [](f32) { return Pose{}; }));
+  for (fixture::ByteVec& m : p.motion_data) m = still;
+  return p;
+}
+
 }  // namespace
 
 std::vector<isofix::IsoFile> DemoVolumeFiles() {
@@ -151,7 +182,8 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   v.player = DemoPlayer();
   std::vector<isofix::IsoFile> files = fixture::StageVolumeFiles(v);
   for (isofix::IsoFile& f : TitleHubFiles()) files.push_back(std::move(f));
-  files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile({})});
+  files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile(DemoEnemySets())});
+  files.push_back({"ec100.tld", fixture::BuildEnemyPackage(DemoSoldier())});
   for (isofix::IsoFile& f : RoadVolumeFiles()) files.push_back(std::move(f));
   // The rating screen's atlas and stage picture packages.
   for (auto& [name, bytes] : ratingfix::RatingFiles()) files.push_back({name, std::move(bytes)});

@@ -365,6 +365,11 @@ Pose Posed(Kind kind, f32 t) {
 
 }  // namespace
 
+// The sword combo's motions and the power row their blows use.
+constexpr s16 kFirstBlow = 31, kLastBlow = 35;
+constexpr u8 kBlowPower = 1;
+constexpr u16 kBlowFrom = 4, kBlowTo = 20;
+
 fixture::PlayerPackage DemoPlayer() {
   fixture::PlayerPackage p;
   using P = fixture::PlayerPackage;
@@ -396,8 +401,15 @@ fixture::PlayerPackage DemoPlayer() {
     fixture::PlayerMotionRow row;
     row.id = id;
     row.loop = loops ? 1 : 0;
+    if (id >= kFirstBlow && id <= kLastBlow) {
+      row.power = kBlowPower;
+      row.mark = {kBlowFrom, kBlowTo};  // the frames in which a blow can land
+    }
     p.motions.push_back(row);
   }
+  // The sword combo's blows cut: enough to fell the hall's soldier at one stroke.
+  p.powers[kBlowPower].life = 100;
+  p.powers[kBlowPower].attribute = 1;  // a light blow
   return p;
 }
 

@@ -1,8 +1,9 @@
 // The demo run's controller script: waits for the stage to fade in, then walks, turns round to
-// face the camera, slashes twice and throws, runs bearing right and left, jumps, dashes and runs
-// up the ramp onto the exit floor (the area's geometry: demo_area.cpp). The left stick's dead zone
-// is 64 either side of 128; a push up to the player's walk tilt walks, beyond it runs. "Up" leads
-// away from the camera, which follows behind the player; "down" turns the player toward it.
+// face the camera, slashes twice (the first blow fells the soldier beside the ramp) and throws,
+// runs bearing right and left, jumps, dashes and runs up the ramp onto the exit floor (the area's
+// geometry: demo_area.cpp). The left stick's dead zone is 64 either side of 128; a push up to the
+// player's walk tilt walks, beyond it runs. "Up" leads away from the camera, which follows behind
+// the player; "down" turns the player toward it.
 #include "demo_data.h"
 
 namespace demo {

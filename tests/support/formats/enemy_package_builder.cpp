@@ -54,6 +54,8 @@ EnemyPackage::EnemyPackage() {
   for (s16 id = 0; id < kMotionCount; ++id) motion_data.push_back(BuildVmot(PlayerBodyPose(30)));
 }
 
+ByteVec EnemyAttackShape(Vec3 centre, f32 radius) { return ShapeImage("KATT", ColSphere(centre, radius)); }
+
 ByteVec EnemyMotionTable(const std::vector<EnemyMotionRow>& rows, bool end) {
   ByteVec b;
   auto row = [&b](const EnemyMotionRow& r) {
@@ -99,8 +101,13 @@ ByteVec BuildEnemyPackage(const EnemyPackage& p) {
   const ColRecord trunk = ColCapsule({0, 1.5f, 0}, {0, 4.5f, 0}, 1.5f);
   extra.push_back(ShapeImage("KBOD", trunk));
   extra.push_back(ShapeImage("KHIT", trunk));
-  extra.push_back(ShapeImage("KATT", ColSphere({0, 3, 2}, 2.0f)));
+  extra.push_back(EnemyAttackShape());
   extra.resize(std::min<size_t>(extra.size(), p.chunks));
+  for (const auto& [index, bytes] : p.extra_at) {
+    if (index < 0) continue;
+    while (extra.size() <= static_cast<size_t>(index)) extra.push_back(EnemyAttackShape());
+    extra[static_cast<size_t>(index)] = bytes;
+  }
   ModelPackage m;
   m.id = static_cast<u32>(p.difficulty[0].empty() ? 0 : p.difficulty[0][0].object.object_id);
   m.models = p.models;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/formats/collision_builder.h"
 #include "support/formats/player_package_builder.h"
 
 namespace fixture {
@@ -61,12 +62,18 @@ struct EnemyPackage {
   u32 chunks = 7;  // extension chunks written (the first n)
   // Bytes cut from the end of each difficulty chunk's chain (its last chunk then overruns).
   u32 chain_cut = 0;
+  // Further extension chunks at the given indexes (a collision image, a boss table); a gap before
+  // one is filled with attack shapes (EnemyAttackShape's default).
+  std::vector<std::pair<s16, ByteVec>> extra_at;
 };
 
 // Extension chunks after the difficulty chunks: body, weak shape, attack 0.
 struct EnemyPackageChunks {
   static constexpr s16 kBody = 4, kWeak = 5, kAttack = 6;
 };
+
+// A collision image of one attack sphere (tag "KATT"), as the package's own attack shape.
+ByteVec EnemyAttackShape(Vec3 centre = {0, 3, 2}, f32 radius = 2.0f);
 
 // The motion rows' payload, the -1 row included when asked.
 ByteVec EnemyMotionTable(const std::vector<EnemyMotionRow>& rows, bool end);

@@ -1,6 +1,6 @@
 // The enemy factory: an enemy type number (an area enemy number / 100) to a live enemy task. One
-// creator entry per enemy class; the code that builds a class fills its entry, and an empty entry
-// makes the factory answer null for the class's numbers, as for an unknown number.
+// creator entry per enemy class; the factory's table names the creator of each class built, and an
+// empty entry makes the factory answer null for the class's numbers, as for an unknown number.
 #pragma once
 #include "ee/types.h"
 

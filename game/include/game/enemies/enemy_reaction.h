@@ -1,5 +1,6 @@
-// What the flying and agile enemy bases share: the reaction and class sections of the performance
-// record, and the table-driven reactions to what the player has just done.
+// What the flying and agile enemies share: the reaction and class sections of the performance
+// record, the table-driven reactions to what the player has just done, and the ledge probe ahead
+// of a running enemy.
 #pragma once
 #include "game/objects/enemy_base.h"
 
@@ -48,3 +49,14 @@ enum : s8 {
 // break, dash, jump, landing and dash end in the range states of `attackRanges`. Later hits
 // overwrite earlier ones.
 void EnemyReactToPlayer(CEnemyBase* e, const EnemyReaction* own, int count, u8 attackRanges);
+
+// The agile enemies' own rows: a shot dodged or guarded in any range, then a slash or guard break
+// dodged or guarded in the near and middle ranges (1 and 2), which also bound their attacks.
+inline constexpr int ENEMY_AGILE_REACTION_NUM = 6;
+extern const EnemyReaction ENEMY_AGILE_REACTIONS[ENEMY_AGILE_REACTION_NUM];
+inline constexpr u8 ENEMY_RANGES_NEAR_MIDDLE = (1u << 1) | (1u << 2);
+
+// 1 when a running enemy has no ground ahead, or burning ground (kind 3): the probe point lies
+// along its move of this frame (velocity and root motion; its facing when their components sum to
+// 0.0001 or less) at its radius less 0.1, raised by twice its height.
+int EnemyLedgeAhead(CEnemyBase* e);
