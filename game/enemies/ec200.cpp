@@ -100,12 +100,6 @@ constexpr EnemyCollisionRow kCollisions[] = {{4, COL_KIND_HIT, COL_DATA_WEAK}, {
 int Word(CEnemyBase* e, int w) { return EnemyPeculiarityInt(e, w); }
 f32 Fword(CEnemyBase* e, int w) { return EnemyPeculiarityFloat(e, w); }
 
-int Wrap(int a) {
-  if (a < -32768) a += 65536;
-  if (a > 32768) a -= 65536;
-  return a;
-}
-
 // 1 when both the Y and the X angle lie strictly within the limit.
 int CheckRangeAngle(const KdRotation* r, int limit) {
   return r->y > -limit && r->y < limit && r->x > -limit && r->x < limit;
@@ -211,20 +205,11 @@ void CEc200::Tactic00Idle() {
 
 void CEc200::SetVectorEC(f32 x, f32 y, f32 z) { *GetVelocity() = KdVector{x, y, z, 0.0f}; }
 
-void CEc200::AddVectorEC(f32 x, f32 y, f32 z) {
-  const KdRotation r{0, GetRotation()->y, GetRotation()->z};
-  const KdVector v{x, y, z, 0.0f};
-  MatrixApplyVector(GetVelocity(), &r, &v);
-}
+void CEc200::AddVectorEC(f32 x, f32 y, f32 z) { EnemySetOwnFrameVelocity(this, x, y, z); }
 
 void CEc200::TurnPlayer(int gradual) {
-  CPlayer* player = GetStagePlayer();
-  if (!player) return;
-  KdPoint aim;
-  player->GetHitPosition(&aim);
-  aim.y -= kAimDrop;
   KdRotation to;
-  VectorToRotation(&to, &aim, GetPosition());
+  if (!EnemyAimAtPlayer(&to, GetPosition(), kAimDrop)) return;
   KdRotation* r = GetRotation();
   if (gradual == 1) {
     const int speed = PerformanceInt(EPF_TURN_SPEED);
@@ -234,8 +219,8 @@ void CEc200::TurnPlayer(int gradual) {
     r->x = to.x;
     r->y = to.y;
   }
-  r->x = Wrap(r->x);
-  r->y = Wrap(r->y);
+  r->x = EnemyWrapAngle(r->x);
+  r->y = EnemyWrapAngle(r->y);
 }
 
 int CEc200::_chooseKind(int selector) {

@@ -1,5 +1,10 @@
-// Frame-triggered events of the enemy classes and the fade-in of their appearances.
+// Frame-triggered events of the enemy classes, the fade-in of their appearances, and moves and aims
+// in their own frame.
 #include "game/enemies/enemy_motion_frame.h"
+
+#include "game/objects/object_math.h"
+#include "game/objects/player.h"
+#include "game/stage/stage_chara.h"
 
 namespace {
 constexpr f32 kFadeStep = 0.03f;
@@ -33,4 +38,26 @@ void EnemyFadeInStep(CObjectBase* e) {
   } else {
     e->SetConstantMaterialColorA(alpha);
   }
+}
+
+int EnemyWrapAngle(int a) {
+  if (a < -32768) a += 65536;
+  if (a > 32768) a -= 65536;
+  return a;
+}
+
+void EnemySetOwnFrameVelocity(CObjectBase* o, f32 x, f32 y, f32 z) {
+  const KdRotation r{0, o->GetRotation()->y, o->GetRotation()->z};
+  const KdVector v{x, y, z, 0.0f};
+  MatrixApplyVector(o->GetVelocity(), &r, &v);
+}
+
+int EnemyAimAtPlayer(KdRotation* out, const KdPoint* from, f32 drop) {
+  CPlayer* player = GetStagePlayer();
+  if (!player) return 0;
+  KdPoint aim;
+  player->GetHitPosition(&aim);
+  aim.y -= drop;
+  VectorToRotation(out, &aim, from);
+  return 1;
 }

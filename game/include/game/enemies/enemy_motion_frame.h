@@ -1,5 +1,6 @@
-// Frame-triggered events of the enemy classes: whether the motion passed a frame in this frame's
-// step (frames advancing by fractions never hit a value exactly), and the fade-in of an appearance.
+// What the enemy classes share for their frames: whether the motion passed a frame in this frame's
+// step (frames advancing by fractions never hit a value exactly), the fade-in of an appearance, and
+// moves and aims in the enemy's own frame.
 #pragma once
 #include "game/objects/animation_base.h"
 #include "game/objects/object_base.h"
@@ -29,3 +30,11 @@ class MotionFrameWatch {
 void EnemyFadeInStart(CObjectBase* e);
 // One frame of the fade-in: alpha up by 0.03; past 1.0 held at 1.0 and the constant material off.
 void EnemyFadeInStep(CObjectBase* e);
+
+// Wrapped once into -32768..32768.
+int EnemyWrapAngle(int a);
+// The velocity replaced by (x, y, z) turned by the object's rotation (0, yaw, roll): a move in its
+// own horizontal frame.
+void EnemySetOwnFrameVelocity(CObjectBase* o, f32 x, f32 y, f32 z);
+// The rotation from `from` toward the player's hit position lowered by `drop`; 0 without a player.
+int EnemyAimAtPlayer(KdRotation* out, const KdPoint* from, f32 drop);
