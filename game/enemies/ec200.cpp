@@ -483,7 +483,7 @@ void CEc20XBullet::_callKillOrder() {
 
 void CEc20XBullet::Main() {
   CEnemyBulletBase::Main();
-  if ((GetCondition() & TL_TASK_KILLED) || _ec_homingPower == 0.0f || _ec_lingering) return;
+  if ((GetCondition() & TL_TASK_KILLED) || _ec_homingPower == 0.0f) return;
   CPlayer* player = GetStagePlayer();
   if (!player) return;
   _ec_targetPoint = *player->GetPosition();

@@ -233,37 +233,53 @@ TEST_F(Gunners, AHomingShotNearTheRaisedPlayerIsRemovedThatFrame) {
   }
 }
 
-TEST_F(Gunners, AKindTwoShotMeetingTheMapLingersFortyFramesAndHurtsOnce) {
-  Words w;
-  w.kindA = 0.0f;
-  CEc200* e = Spawn200(Gunner(w), 201);
-  ASSERT_TRUE(Idle(e));
-  e->SetAttackKind(2);
-  // Straight down onto the floor right beside the player.
-  KdPoint at = *player()->GetPosition();
-  at.y = 1.5f;
-  at.x += 1.0f;
-  const KdRotation down{0x4000, 0, 0};
-  auto* b = new CEc20XBullet(e, &at, &down, 1.0f, 100, 1, 0.0f);
-  b->SetCheckHit(0);
-  ASSERT_TRUE(RunUntil([b] { return b->GetLingering() != 0; }, 10));
-  b->SetCheckHit(1);
-  EXPECT_TRUE(EffectStarted(Real(1000310, 2)));
-  EXPECT_EQ(b->GetPower()->life, kRowDamage[3]);
-  const s32 life = player()->GetLife();
-  int frames = 0;
-  while (Alive(b) && frames < 60) {
-    hook().Place(*player()->GetPosition(), 0x8000);
+// Straight and homing alike: a blast stays where it formed.
+TEST_F(Gunners, AKindTwoShotMeetingTheMapLingersFortyFramesInPlaceAndHurtsOnce) {
+  for (f32 homing : {0.0f, 1.0f}) {
+    SCOPED_TRACE(homing);
+    Forget();
+    Words w;
+    w.kindA = 0.0f;
+    CEc200* e = Spawn200(Gunner(w), 201);
+    ASSERT_TRUE(Idle(e));
+    e->SetAttackKind(2);
+    // Straight down onto the floor right beside the player.
+    KdPoint at = *player()->GetPosition();
+    at.y = 1.5f;
+    at.x += 1.0f;
+    const KdRotation down{0x4000, 0, 0};
+    auto* b = new CEc20XBullet(e, &at, &down, 1.0f, 100, 1, homing);
+    b->SetCheckHit(0);
+    ASSERT_TRUE(RunUntil([b] { return b->GetLingering() != 0; }, 10));
+    const KdPoint formed = *b->GetPosition();
+    b->SetCheckHit(1);
+    EXPECT_TRUE(EffectStarted(Real(1000310, 2)));
+    EXPECT_EQ(b->GetPower()->life, kRowDamage[3]);
+    const s32 life = player()->GetLife();
+    int frames = 0;
+    while (Alive(b) && frames < 60) {
+      hook().Place(*player()->GetPosition(), 0x8000);
+      Frames(1);
+      ++frames;
+      if (Alive(b)) {
+        EXPECT_FLOAT_EQ(b->GetPosition()->x, formed.x);
+        EXPECT_FLOAT_EQ(b->GetPosition()->y, formed.y);
+        EXPECT_FLOAT_EQ(b->GetPosition()->z, formed.z);
+      }
+    }
+    EXPECT_GE(frames, 39);
+    EXPECT_LE(frames, 41);
+    EXPECT_EQ(life - player()->GetLife(), kRowDamage[3]);
+    // The scene records a shake like the last one only once.
+    if (homing == 0.0f) {
+      ASSERT_FALSE(swings().empty());
+      EXPECT_EQ(swings()[0].kind, 1);
+      EXPECT_EQ(swings()[0].frames, 20);
+      EXPECT_FLOAT_EQ(swings()[0].amplitude, 1.0f);
+    }
+    e->Kill();
     Frames(1);
-    ++frames;
   }
-  EXPECT_GE(frames, 39);
-  EXPECT_LE(frames, 41);
-  EXPECT_EQ(life - player()->GetLife(), kRowDamage[3]);
-  ASSERT_FALSE(swings().empty());
-  EXPECT_EQ(swings()[0].kind, 1);
-  EXPECT_EQ(swings()[0].frames, 20);
-  EXPECT_FLOAT_EQ(swings()[0].amplitude, 1.0f);
 }
 
 TEST_F(Gunners, AnIdleTacticGunnerFiresEveryIntervalOfIdling) {
