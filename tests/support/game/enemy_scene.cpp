@@ -114,6 +114,7 @@ void PlayerHook::Apply(CPlayer* player) {
   if (now_jump) player->SetNowJump(*now_jump);
   if (dead_start) player->SetDeadStart(*dead_start);
   if (dead) player->SetDead(*dead);
+  if (now_slash) player->SetNowSlash(*now_slash);
 }
 
 void EnemyScene::SetUp() {
