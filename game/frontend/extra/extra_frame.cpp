@@ -8,6 +8,7 @@
 #include "game/game_pad.h"
 #include "game/game_system.h"
 #include "game/sequence/score.h"
+#include "kaldo/kd_error.h"
 
 using namespace extra_layout;
 
@@ -344,6 +345,7 @@ CExtraMain::CExtraMain(CExtraFrame* parent, CExtraMenu* menu) : CExtraFrame(pare
     for (int i = 0; i < 3; ++i) {
       if (_items[i]->IsBuilt()) continue;
       // A page without its item table is not made; the menu closes.
+      KdErrorPrint("extras menu: no memory for a page.\n");
       _items[i]->Kill();
       _items[i] = nullptr;
       _state = 3;

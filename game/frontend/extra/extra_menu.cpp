@@ -154,7 +154,7 @@ void CExtraMenu::Main() {
       auto* page = new CExtraMain(_root, this);
       if (!page->IsBuilt()) {
         // A page without its item table is not made; the menu closes.
-        _ReportOnce(kNoTable, "no memory for the page of", "the main menu");
+        _ReportOnce(kNoTable, "no memory for the", "main page");
         page->Kill();
         _root->SetSwActive(0);
       }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/file_access.h"
 #include "game/frontend/extra_pages.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
@@ -282,6 +283,35 @@ TEST_F(ExtrasScreen, RunsWithoutItsPicturePackageReportingOnce) {
   EXPECT_NE(Errors().find(report), std::string::npos);
   Press({kCancel});
   EXPECT_TRUE(UntilGone());
+}
+
+TEST_F(ExtrasScreen, APageWithoutMemoryForItsItemsIsNotMadeAndTheMenuCloses) {
+  Start({kGalleryRow | kStageRow, {3, 0, 0, 0}});
+  // The sound bank kept by the file service, so that nothing is freed once the heaps are full.
+  void* bank = nullptr;
+  const s32 id = FileLoadRequestKeepInfo("/data", "se_stat_sys.tlt", &bank);
+  ASSERT_TRUE(run_->RunUntil([&] { return CheckFileLoadEnd(static_cast<u32>(id)) == 1; }, 100));
+  menu_ = new CExtraMenu(run_->root());
+  menu_id_ = menu_->GetId();
+  // Up to the frame before the pages are built: the package loaded, the sound bank transferring.
+  ASSERT_TRUE(run_->RunUntil(
+      [&] {
+        return menu_->GetMode() == 2 && RemainFileLoadCheck() == 0 &&
+               menu_->GetSoundPack().GetState() == CPqSoundEnvPack::TRANSFER;
+      },
+      100));
+  // Every block of the game heaps taken.
+  std::vector<void*> taken;
+  for (u32 size = 1u << 26; size >= 1; size /= 2) {
+    void* p = nullptr;
+    while (GetHeap(&p, size, 0) == HEAP_RESULT_DONE) taken.push_back(p);
+  }
+  for (int i = 0; i < 10 && menu_ && menu_->GetMode() < 3; ++i) Frame();
+  for (void*& p : taken) FreeHeap(&p);
+  EXPECT_TRUE(UntilGone());
+  const std::string report = "extras menu: no memory for the main page.";
+  EXPECT_NE(Errors().find(report), std::string::npos);
+  EXPECT_EQ(Errors().find(report), Errors().rfind(report));
 }
 
 // ---- gallery ----
