@@ -17,7 +17,6 @@
 namespace {
 constexpr char kFolder[] = "/DATA";
 constexpr char kPackage[] = "exe00000.tlx";
-char kBank[] = "se_stat_sys.tlt";
 // Failures reported once each.
 enum : u32 { kNoPackage = 1, kNoPicture = 2, kNoProgram = 4, kNoTable = 8 };
 
@@ -136,9 +135,11 @@ void CExtraMenu::Main() {
       if (_request == -1) _ReportOnce(kNoPackage, "the load was refused of", kPackage);
       _mode = 1;
       break;
-    case 1:
-      if (_sound.StartInit(this, kBank)) _mode = 2;
+    case 1: {
+      char bank[] = "se_stat_sys.tlt";
+      if (_sound.StartInit(this, bank)) _mode = 2;
       break;
+    }
     case 2: {
       _sound.MainLoop();
       if (!Finished(_request) || !_sound.CheckReady()) break;
