@@ -223,9 +223,6 @@ void CExtraScoreCard::_StartDraw() {
 }
 
 void CExtraScoreCard::FadeOutEnd(int frames, unsigned char newStage) {
-  // A card not yet drawn passes the fade on to the card it was to replace.
-  if (_prev) _prev->FadeOutEnd(frames, newStage);
-  _prev = nullptr;
   _fade = frames;
   _next_stage = newStage;
   SetSwActive(0);

@@ -671,6 +671,8 @@ TEST_F(StagePage, TheScoreCardShowsTheBestRecordOfTheBlock) {
   Start({kStageRow, {4, 0, 0, 0}});
   *GetPointerToAreaRecord(scoreStageToBlockNo(1, 0)) = AreaRecord{1, 2, 3, 2, 1234};
   *GetPointerToAreaRecord(scoreStageToBlockNo(0, 0)) = AreaRecord{};
+  // A saved rank outside the four marks draws no mark.
+  *GetPointerToAreaRecord(scoreStageToBlockNo(2, 0)) = AreaRecord{0, 30, 0, 7, 99};
   Open();
   auto* page = dynamic_cast<CExtraStage*>(OpenPage(2));
   ASSERT_NE(page, nullptr);
@@ -694,6 +696,11 @@ TEST_F(StagePage, TheScoreCardShowsTheBestRecordOfTheBlock) {
     EXPECT_EQ(card->GetPointMap()[i].part, points[i]) << i;
   }
   EXPECT_EQ(card->GetRankPart(), 2);
+  Press({kRight}, 30);
+  card = page->GetCard();
+  ASSERT_EQ(card->GetStage(), 2);
+  EXPECT_EQ(card->GetRankPart(), -1);
+  EXPECT_EQ(card->GetTimeMap()[2].part, 3);
 }
 
 TEST_F(StagePage, ALevelChangeReplacesTheCardAtOnceAndAStageChangeCrossfades) {
