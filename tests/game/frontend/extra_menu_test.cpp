@@ -742,6 +742,20 @@ TEST_F(StagePage, ALevelChangeReplacesTheCardAtOnceAndAStageChangeCrossfades) {
   }
 }
 
+TEST_F(StagePage, ACardWhoseBackgroundCannotBeLoadedComesWithoutIt) {
+  Start({kStageRow, {4, 0, 0, 0}}, {"ex_00010.tlx"});
+  Open();
+  auto* page = dynamic_cast<CExtraStage*>(OpenPage(2));
+  ASSERT_NE(page, nullptr);
+  // The file service gives up on the missing file after its retries; the card then shows.
+  ASSERT_TRUE(run_->RunUntil([&] { return page->GetCard() && page->GetCard()->CheckActive(); }, 600));
+  EXPECT_EQ(page->GetCard()->GetRect(3), nullptr);
+  EXPECT_NE(page->GetCard()->GetRect(0), nullptr);
+  EXPECT_NE(Errors().find("extras menu: no picture ex_00010.tlx."), std::string::npos);
+  Press({kOk});
+  EXPECT_TRUE(UntilProgram());
+}
+
 TEST_F(StagePage, DecideWhileTheFirstCardLoadsDoesNothing) {
   Start({kStageRow, {4, 0, 0, 0}});
   Open();
