@@ -16,9 +16,9 @@
 #include "game/game_system.h"
 #include "game/sequence/game_sequence.h"
 #include "game/sequence/score.h"
-#include "kaldo/kd_error.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
+#include "support/game/error_capture.h"
 #include "support/game/stage_run.h"
 #include "veldra/vd_system.h"
 
@@ -59,20 +59,16 @@ class ExtrasScreen : public testing::Test {
     ASSERT_TRUE(run_->started());
     pad_ = std::make_unique<gametest::HeldPad>();
     SetUnlocks(u);
-    Errors().clear();
-    _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
-    _kdErrorSetUserOutput([](const char* text) { Errors() += text; });
+    errors_.reset();
+    errors_ = std::make_unique<gametest::ErrorCapture>();
   }
   void TearDown() override {
     pad_.reset();
     run_.reset();
     menu_ = nullptr;
-    _kdErrorSystemInit();
+    errors_.reset();
   }
-  static std::string& Errors() {
-    static std::string text;
-    return text;
-  }
+  static std::string& Errors() { return gametest::ErrorCapture::Text(); }
   // The menu is forgotten once it has killed itself.
   void Frame() {
     run_->Frame();
@@ -132,6 +128,7 @@ class ExtrasScreen : public testing::Test {
 
   std::unique_ptr<gametest::StageRun> run_;
   std::unique_ptr<gametest::HeldPad> pad_;
+  std::unique_ptr<gametest::ErrorCapture> errors_;
   CExtraMenu* menu_ = nullptr;
   u32 menu_id_ = 0;
 };

@@ -16,9 +16,9 @@
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/sys_data.h"
-#include "kaldo/kd_error.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
+#include "support/game/error_capture.h"
 #include "support/game/stage_run.h"
 
 namespace {
@@ -40,19 +40,15 @@ class OptionScreen : public testing::Test {
     run_ = std::make_unique<gametest::StageRun>(disc);
     ASSERT_TRUE(run_->started());
     pad_ = std::make_unique<gametest::HeldPad>();
-    Errors().clear();
-    _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
-    _kdErrorSetUserOutput([](const char* text) { Errors() += text; });
+    errors_.reset();
+    errors_ = std::make_unique<gametest::ErrorCapture>();
   }
   void TearDown() override {
     pad_.reset();
     run_.reset();
-    _kdErrorSystemInit();
+    errors_.reset();
   }
-  static std::string& Errors() {
-    static std::string text;
-    return text;
-  }
+  static std::string& Errors() { return gametest::ErrorCapture::Text(); }
   void Open() {
     menu_ = new OptionMenu(run_->root());
     ASSERT_TRUE(Settle());
@@ -116,6 +112,7 @@ class OptionScreen : public testing::Test {
 
   std::unique_ptr<gametest::StageRun> run_;
   std::unique_ptr<gametest::HeldPad> pad_;
+  std::unique_ptr<gametest::ErrorCapture> errors_;
   OptionMenu* menu_ = nullptr;
 };
 
