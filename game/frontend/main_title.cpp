@@ -5,6 +5,7 @@
 #include "game/comp_file.h"
 #include "game/etc_util.h"
 #include "game/file_access.h"
+#include "game/frontend/extra_menu.h"
 #include "game/frontend/option_menu.h"
 #include "game/frontend/title_plate.h"
 #include "game/frontend/top_screens.h"
@@ -118,9 +119,6 @@ TexBoard _title_board[TITLE_BOARDS] = {
 };
 
 int CheckValidMenu(int row) { return row == TITLE_ROW_START || row == TITLE_ROW_EXIT ? 1 : 0; }
-
-// The extras menu is not part of this program yet: its row cannot be chosen.
-TlTask* CreateExtraMenu(TlTask*) { return nullptr; }
 
 MainTitle::MainTitle(TlTask* parent) : TlTask(parent), _parent(parent), _pad(GetMainPad()) {}
 
@@ -277,7 +275,7 @@ void MainTitle::_ChildStart() {
       break;
     }
     case TITLE_ROW_EXTRAS:
-      child = CreateExtraMenu(this);
+      child = new (std::nothrow) CExtraMenu(this);
       break;
     case TITLE_ROW_OPTIONS:
       child = new (std::nothrow) OptionMenu(this);

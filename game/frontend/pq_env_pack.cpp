@@ -87,6 +87,12 @@ void CPqStdEnvPack::EnvPackPost() {
   if (_env) _env->Render(1);
 }
 
+int CheckSoundBankImage(const void* image) {
+  const auto* bank = static_cast<const KdChunk*>(image);
+  const u32 size = GetHeapImageSize(bank);
+  return bank && size >= KD_CHUNK_HEADER_SIZE && bank->headsize >= KD_CHUNK_HEADER_SIZE && bank->Extent() <= size;
+}
+
 void CPqSoundEnvPack::InitWork() {
   _state = IDLE;
   _handle = 0;
@@ -114,12 +120,10 @@ int CPqSoundEnvPack::MainLoop() {
     case LOADING: {
       // -2: the file was kept already and the buffer is set.
       if (_request >= 0 && !CheckFileLoadEnd(static_cast<u32>(_request))) break;
-      auto* bank = static_cast<KdChunk*>(_buffer);
       // A missing or damaged bank leaves the screen without its sound effects.
-      const u32 size = GetHeapImageSize(bank);
-      if (bank && size >= KD_CHUNK_HEADER_SIZE && bank->headsize >= KD_CHUNK_HEADER_SIZE && bank->Extent() <= size) {
-        EntrySoundTlt(bank, nullptr, 1);
-      } else if (bank) {
+      if (CheckSoundBankImage(_buffer)) {
+        EntrySoundTlt(static_cast<KdChunk*>(_buffer), nullptr, 1);
+      } else if (_buffer) {
         FileRefusedPrint("sound bank");
       }
       _state = TRANSFER;

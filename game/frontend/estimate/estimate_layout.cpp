@@ -19,9 +19,10 @@ std::array<D2DJunkPart, kAtlasCells> MakeAtlasParts() {
 }
 
 std::array<D2DJunkPart, kAtlasCells> _PartsAtlas = MakeAtlasParts();
+
 D2DJunkPart _PartsStagePicture[1] = {{0, kStagePictureSize, kStagePictureSize, 0, 0, kStagePictureSize, kStagePictureSize}};
 
-D2DJunkPart* Atlas() { return _PartsAtlas.data(); }
+D2DJunkPart* Atlas() { return estimate_layout::AtlasParts(); }
 D2DJunkPart* StageNumbers() { return _PartsAtlas.data() + CELL_STAGE_NUMBER; }
 D2DJunkPart* RankMarks() { return _PartsAtlas.data() + CELL_RANK_MARK; }
 
@@ -88,6 +89,8 @@ D2DJunkMap _LMapTotal[1] = {{CELL_TOTAL, 0, 0, 0, 96, 24}};
 D2DJunkMap _LMapRank[1] = {{CELL_RANK_LABEL, -24, 0, 0, 48, 16}};
 
 }  // namespace
+
+D2DJunkPart* estimate_layout::AtlasParts() { return _PartsAtlas.data(); }
 
 D2DJunkMap _MapStageNumber[2] = {{0, 136, 40, 0, 32, 32}, {kStageLabelPart, 32, 40, 0, 96, 32}};
 D2DJunkMap _MapRankMark[1] = {{0, -36, -36, 0, 72, 72}};

@@ -4,6 +4,7 @@
 
 #include "game/comp_file.h"
 #include "game/file_access.h"
+#include "game/frontend/pq_env_pack.h"
 #include "game/game_access.h"
 #include "game/game_pad.h"
 #include "game/game_system.h"
@@ -49,7 +50,9 @@ OptionMenu::~OptionMenu() {
   if (_page_image) FreeHeap(&_page_image);
   delete _reader;
   if (_archive) FreeHeap(&_archive);
-  if (_bank) FreeHeap(&_bank);
+  // A kept bank (-2) stays with the file service.
+  AbortFileLoadRequest(&_bank);
+  if (_bank && _bank_request >= 0) FreeHeap(&_bank);
 }
 
 void OptionMenu::_ReportOnce(u32 bit, const char* text) {
@@ -126,9 +129,11 @@ void OptionMenu::_Phase_Prepare() {
       _IncrementStep();
       break;
     case 3:
-      if (!CheckFileLoadEnd(static_cast<u32>(_bank_request))) break;
-      if (_bank) {
+      if (_bank_request >= 0 && !CheckFileLoadEnd(static_cast<u32>(_bank_request))) break;
+      if (CheckSoundBankImage(_bank)) {
         EntrySoundTlt(static_cast<KdChunk*>(_bank), nullptr, 1);
+      } else if (_bank) {
+        FileRefusedPrint("se_stat_sys.tlt");
       } else {
         _ReportOnce(kNoBank, "no sound bank se_stat_sys.tlt.");
       }
@@ -136,7 +141,9 @@ void OptionMenu::_Phase_Prepare() {
       break;
     case 4:
       if (!CheckSoundTransferEnd()) break;
-      if (_bank) FreeHeap(&_bank);
+      // A kept bank (-2) stays with the file service.
+      if (_bank && _bank_request >= 0) FreeHeap(&_bank);
+      _bank = nullptr;
       SetSoundMasterVolume(16383);
       _IncrementStep();
       break;

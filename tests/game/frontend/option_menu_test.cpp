@@ -9,14 +9,16 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/file_access.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/sys_data.h"
-#include "kaldo/kd_error.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
+#include "support/game/error_capture.h"
 #include "support/game/stage_run.h"
 
 namespace {
@@ -28,28 +30,25 @@ constexpr u32 kUp = iop::kPadUp, kDown = iop::kPadDown, kLeft = iop::kPadLeft, k
 
 class OptionScreen : public testing::Test {
  protected:
-  void Start(bool archive = true, bool pictures = true, bool pages = true) {
+  static fixture::ByteVec Bank() {
+    return fixture::TltFile({fixture::ByteVec(64, 1), fixture::ByteVec(256, 2), {}}, fixture::TltInfoBytes(1, 40), 64);
+  }
+  void Start(bool archive = true, bool pictures = true, bool pages = true, fixture::ByteVec bank = Bank()) {
     bootfix::BootDisc disc;
     if (archive) disc.volume_files.push_back({"option.bda", ratingfix::OptionArchive(pictures, pages)});
-    disc.volume_files.push_back(
-        {"se_stat_sys.tlt",
-         fixture::TltFile({fixture::ByteVec(64, 1), fixture::ByteVec(256, 2), {}}, fixture::TltInfoBytes(1, 40), 64)});
+    disc.volume_files.push_back({"se_stat_sys.tlt", std::move(bank)});
     run_ = std::make_unique<gametest::StageRun>(disc);
     ASSERT_TRUE(run_->started());
     pad_ = std::make_unique<gametest::HeldPad>();
-    Errors().clear();
-    _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
-    _kdErrorSetUserOutput([](const char* text) { Errors() += text; });
+    errors_.reset();
+    errors_ = std::make_unique<gametest::ErrorCapture>();
   }
   void TearDown() override {
     pad_.reset();
     run_.reset();
-    _kdErrorSystemInit();
+    errors_.reset();
   }
-  static std::string& Errors() {
-    static std::string text;
-    return text;
-  }
+  static std::string& Errors() { return gametest::ErrorCapture::Text(); }
   void Open() {
     menu_ = new OptionMenu(run_->root());
     ASSERT_TRUE(Settle());
@@ -113,6 +112,7 @@ class OptionScreen : public testing::Test {
 
   std::unique_ptr<gametest::StageRun> run_;
   std::unique_ptr<gametest::HeldPad> pad_;
+  std::unique_ptr<gametest::ErrorCapture> errors_;
   OptionMenu* menu_ = nullptr;
 };
 
@@ -422,6 +422,32 @@ TEST_F(OptionScreen, PositionPageWorksWithoutItsPictureReportingIt) {
   const std::string report = "option menu: no picture option_pos.tlx.";
   EXPECT_NE(Errors().find(report), std::string::npos);
   EXPECT_EQ(Errors().find(report), Errors().rfind(report));  // once for both visits
+}
+
+TEST_F(OptionScreen, ATruncatedSoundBankIsRefusedAndTheMenuGoesOn) {
+  fixture::ByteVec bank = Bank();
+  bank.resize(bank.size() / 2);
+  Start(true, true, true, bank);
+  Open();
+  EXPECT_NE(Errors().find("se_stat_sys.tlt was refused"), std::string::npos);
+  Press({kUp, kOk});
+  EXPECT_TRUE(UntilGone());
+}
+
+TEST_F(OptionScreen, AKeptSoundBankStaysWithTheFileService) {
+  Start();
+  void* kept = nullptr;
+  const s32 id = FileLoadRequestKeepInfo("/data", "se_stat_sys.tlt", &kept);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(run_->RunUntil([&] { return CheckFileLoadEnd(static_cast<u32>(id)) == 1; }, 100));
+  ASSERT_NE(kept, nullptr);
+  Open();
+  Press({kUp, kOk});
+  ASSERT_TRUE(UntilGone());
+  EXPECT_TRUE(CheckValidHeap(kept));
+  void* again = nullptr;
+  EXPECT_EQ(FileLoadRequest("/data", "se_stat_sys.tlt", &again), -2);
+  EXPECT_EQ(again, kept);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Writer of the rating screen's atlas and stage picture packages.
 #include "support/formats/rating_atlas_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "support/formats/archive_builder.h"
@@ -92,6 +93,39 @@ fixture::ByteVec OptionArchive(bool pictures, bool pages) {
     archive.Stored("option_col.tlx", OptionPagePackage(kOptionColourColour));
   }
   return archive.Build();
+}
+
+u32 GalleryColour(int picture) { return 0x602000u + static_cast<u32>(picture) * 0x000800u + 0x48u; }
+
+fixture::ByteVec GalleryPackage(int picture) {
+  const std::vector<texfix::Rgba> palette(256, Rgba(GalleryColour(picture)));
+  return Package({texfix::Native8(kPicture, kPicture, palette, std::vector<u8>(kPicture * kPicture, 0))}, {});
+}
+
+fixture::ByteVec StageBackgroundPackage(int picture) {
+  std::vector<texfix::Rgba> palette(256, Rgba(0));
+  palette[0] = Rgba(StageColour(2 * picture));
+  palette[1] = Rgba(StageColour(std::min(2 * picture + 1, kStages - 1)));
+  std::vector<u8> image(2 * kPicture * kPicture);
+  for (u32 y = 0; y < kPicture; ++y) {
+    for (u32 x = 0; x < 2 * kPicture; ++x) image[y * 2 * kPicture + x] = x < kPicture ? 0 : 1;
+  }
+  return Package({texfix::Native8(2 * kPicture, kPicture, palette, image)}, {});
+}
+
+std::vector<std::pair<std::string, fixture::ByteVec>> ExtrasFiles() {
+  std::vector<std::pair<std::string, fixture::ByteVec>> files;
+  files.emplace_back("exe00000.tlx", AtlasPackage());
+  char name[16];
+  for (int i = 0; i < 20; ++i) {
+    std::snprintf(name, sizeof name, "ex_%05d.tlx", 100 + i);
+    files.emplace_back(name, GalleryPackage(i));
+  }
+  for (int i = 0; i < 9; ++i) {
+    std::snprintf(name, sizeof name, "ex_%05d.tlx", 10 * (i + 1));
+    files.emplace_back(name, StageBackgroundPackage(i));
+  }
+  return files;
 }
 
 }  // namespace ratingfix

@@ -40,4 +40,13 @@ inline constexpr u32 kOptionPositionColour = 0x30A050, kOptionColourColour = 0xA
 // "option.bda": with `pictures` the atlas package "option.tlx", with `pages` the two page packages.
 fixture::ByteVec OptionArchive(bool pictures = true, bool pages = true);
 
+// The extras screen: "exe00000.tlx" (texture 0 the 64 x 64 atlas above), the gallery pictures
+// "ex_00100.tlx" to "ex_00119.tlx" (8 x 8 in GalleryColour) and the stage backgrounds
+// "ex_00010.tlx" to "ex_00090.tlx" (16 x 8: the even stage's half in StageColour(2k) on the left,
+// the odd stage's on the right).
+u32 GalleryColour(int picture);
+fixture::ByteVec GalleryPackage(int picture);
+fixture::ByteVec StageBackgroundPackage(int picture);
+std::vector<std::pair<std::string, fixture::ByteVec>> ExtrasFiles();
+
 }  // namespace ratingfix

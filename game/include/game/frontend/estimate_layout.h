@@ -42,6 +42,10 @@ struct Pos {
   f32 x, y;
 };
 
+// The kAtlasCells whole-cell parts of a 64 x 64 cell atlas (the extras screen's atlas has the
+// same grid).
+D2DJunkPart* AtlasParts();
+
 }  // namespace estimate_layout
 
 // Stage-clear form.

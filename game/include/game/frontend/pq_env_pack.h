@@ -39,6 +39,9 @@ class CPqStdEnvPack {
   u16 _effect = 0;
 };
 
+// 1 when a loaded sound bank image (a heap block) holds its whole chunk, so it may be registered.
+int CheckSoundBankImage(const void* image);
+
 // Starts the sound system, loads and registers one bank from "/data", and ends the system again.
 class CPqSoundEnvPack {
  public:

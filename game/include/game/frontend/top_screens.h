@@ -120,8 +120,6 @@ extern TexBoard _title_board[TITLE_BOARDS];
 
 // 1 for the rows the menu lets the cursor stop on (start and exit), else 0.
 int CheckValidMenu(int row);
-// The extras menu as the hub's child; null when it cannot be made.
-TlTask* CreateExtraMenu(TlTask* parent);
 
 class MainTitle : public TlTask {
  public:
