@@ -21,6 +21,7 @@
 
 #include "demo_data.h"
 #include "run_support.h"
+#include "support/formats/rating_atlas_builder.h"
 
 extern char** environ;
 
@@ -477,19 +478,26 @@ TEST_F(FullRun, SampledFramesShowEachScreen) {
   struct Sample {
     const char* landmark;
     int after;
-    int r, g, b;          // a colour to find (-1: any non-black)
-    int least;            // pixels of it at least
+    int rgb;    // a colour to find, 0xRRGGBB (-1: any non-black)
+    int least;  // pixels of it at least
     const char* what;
   };
   constexpr int kQuarter = 640 * 448 / 4;
+  // The rating screen shows the demo block's stage (3) in its picture and, dimmed, behind
+  // everything, and the atlas cell of its frame.
+  constexpr int kRatingStage = 3, kFrameCell = 80;
+  const int picture = static_cast<int>(ratingfix::StageColour(kRatingStage));
+  const int frame = static_cast<int>(ratingfix::CellColour(kFrameCell));
   const Sample samples[] = {
-      {"DemoEnd boot", 200, 0x10, 0x60, 0x30, kQuarter, "the boot notice"},
-      {"LogoDisp", 120, 0x30, 0x60, 0xC0, 20000, "the maker logo"},
-      {"MainTitle", 50, -1, 0, 0, kQuarter, "the title wallpaper"},
-      {"movieTask ev00_00_00.sfd", 60, 0xE0, 0x70, 0x20, 1000, "the first movie"},
-      {"StageMain 2-2", 330, 0xB0, 0x98, 0x80, 40000, "stage 2-2's walls"},
-      {"StageMain 2-3", 330, 0xB0, 0x98, 0x80, 40000, "stage 2-3's walls"},
-      {"DemoEnd end", 40, 0x50, 0x10, 0x60, kQuarter, "the end picture"},
+      {"DemoEnd boot", 200, 0x106030, kQuarter, "the boot notice"},
+      {"LogoDisp", 120, 0x3060C0, 20000, "the maker logo"},
+      {"MainTitle", 50, -1, kQuarter, "the title wallpaper"},
+      {"movieTask ev00_00_00.sfd", 60, 0xE07020, 1000, "the first movie"},
+      {"StageMain 2-2", 330, 0xB09880, 40000, "stage 2-2's walls"},
+      {"StageMain 2-3", 330, 0xB09880, 40000, "stage 2-3's walls"},
+      {"Estimate", 100, picture, 320 * 224 / 2, "the rating screen's stage pictures"},
+      {"Estimate", 100, frame, 640 * 24, "the rating screen's frame"},
+      {"DemoEnd end", 40, 0x501060, kQuarter, "the end picture"},
   };
   for (const Sample& s : samples) {
     const int made = MadeAt(s.landmark);
@@ -501,10 +509,10 @@ TEST_F(FullRun, SampledFramesShowEachScreen) {
     for (int y = 0; y < pic.height; ++y) {
       for (int x = 0; x < pic.width; ++x) {
         const unsigned char* p = pic.At(x, y);
-        if (s.r < 0) {
+        if (s.rgb < 0) {
           hits += p[0] + p[1] + p[2] > 60 ? 1 : 0;
         } else {
-          hits += ScaledColour(p, s.r, s.g, s.b, 40) ? 1 : 0;
+          hits += ScaledColour(p, s.rgb >> 16 & 0xFF, s.rgb >> 8 & 0xFF, s.rgb & 0xFF, 40) ? 1 : 0;
         }
       }
     }

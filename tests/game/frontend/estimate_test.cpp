@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "game/heap_cntl.h"
 #include "game/sequence/score.h"
 #include "game/sound_cont.h"
+#include "gs/gs.h"
 #include "kaldo/kd_error.h"
 #include "support/formats/effect_sequence_builder.h"
 #include "support/formats/model_package_builder.h"
@@ -141,6 +143,62 @@ TEST_F(Rating, DemoBlockShowsTheSingleRowAfter240FramesAndOkEndsWithNoBit) {
   Press(iop::kPadCircle);
   ASSERT_TRUE(UntilGone());
   EXPECT_EQ(CheckGameStatus(kBits), 0u);
+}
+
+// Pixels of the displayed frame within 2 of 0xRRGGBB on each channel.
+size_t PixelsOf(const gs::Image& image, u32 colour) {
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    bool near = true;
+    for (int c = 0; c < 3; ++c) {
+      const int want = static_cast<int>(colour >> (16 - 8 * c) & 0xFF);
+      near = near && std::abs(image.rgba[i + c] - want) <= 2;
+    }
+    n += near ? 1 : 0;
+  }
+  return n;
+}
+
+struct ShownCase {
+  const char* what;
+  u32 colour;
+  // Pixels at least: about half the placement's area on the 640 x 448 display (the edges of a
+  // stretched atlas cell blend with its neighbours).
+  size_t least;
+};
+
+// The pictures as the screen builds them, with nothing placed by hand: every placement shows in
+// its own atlas colour once its wait is over.
+TEST_F(Rating, TheBuiltPicturesShowInTheDisplayedFrame) {
+  Start();
+  _ScoreBook[0].rank = 2;
+  Create(1);
+  ASSERT_GT(UntilPart(), 0);
+  ASSERT_TRUE(UntilMenu());
+  for (int i = 0; i < 12; ++i) Frame();  // the rows have slid and grown in
+  gs::Image shown;
+  ASSERT_TRUE(gs::ReadDisplay(&shown));
+  const ShownCase stage_clear[] = {
+      {"frame", ratingfix::CellColour(estimate_layout::CELL_FRAME), 640 * 24},
+      {"stage picture", ratingfix::StageColour(0), 320 * 224 / 2},
+      {"stage-clear word", ratingfix::CellColour(estimate_layout::CELL_WORD_CLEAR), 256 * 32 / 2},
+      {"kill label", ratingfix::CellColour(estimate_layout::CELL_KILL), 96 * 24 / 2},
+      {"points label", ratingfix::CellColour(estimate_layout::CELL_POINTS), 96 * 24 / 2},
+      {"first menu row", ratingfix::CellColour(estimate_layout::CELL_NEXT), 160 * 24 / 2},
+  };
+  for (const ShownCase& c : stage_clear) {
+    EXPECT_GE(PixelsOf(shown, c.colour), c.least) << c.what;
+  }
+  Press(iop::kPadCircle);
+  ASSERT_TRUE(UntilGone());
+  TearDown();
+
+  Start();
+  Create(255, 1);
+  ASSERT_GT(UntilPart(), 0);
+  for (int i = 0; i < 120; ++i) Frame();
+  ASSERT_TRUE(gs::ReadDisplay(&shown));
+  EXPECT_GE(PixelsOf(shown, ratingfix::CellColour(estimate_layout::CELL_STAGE_LIST)), 112u * 352 / 4) << "stage list";
 }
 
 TEST_F(Rating, NewBestFlagsShowTheirIcons) {
