@@ -93,12 +93,15 @@ inline fixture::ArrElementSpec Element(u16 id, std::vector<u32> params, std::arr
 
 class GimmickStage : public testing::Test {
  protected:
-  // The area: the pool element, then the test's elements.
-  void Start(std::vector<fixture::ArrElementSpec> elements) {
+  // The area: the pool element (the two packages, then the test's own), then the test's elements.
+  void Start(std::vector<fixture::ArrElementSpec> elements, std::vector<fixture::ByteVec> packages = {}) {
     fixture::StageAreaSpec area;
     area.collision = fixture::ColImage({}, {});
     area.extra = {ShapesPackage(), MotionPackage()};
-    area.elements.push_back({.id = kPoolElement, .name = "GimmickTlxPool", .etc = std::vector<u32>{1, 2}});
+    for (auto& p : packages) area.extra.push_back(std::move(p));
+    std::vector<u32> pool;
+    for (u32 i = 1; i <= area.extra.size(); ++i) pool.push_back(i);
+    area.elements.push_back({.id = kPoolElement, .name = "GimmickTlxPool", .etc = pool});
     for (auto& e : elements) area.elements.push_back(std::move(e));
     run_ = std::make_unique<gametest::StageRun>(gametest::StageDisc({area}));
     ASSERT_TRUE(run_->started());
