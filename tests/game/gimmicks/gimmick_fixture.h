@@ -103,7 +103,9 @@ class GimmickStage : public testing::Test {
     for (u32 i = 1; i <= area.extra.size(); ++i) pool.push_back(i);
     area.elements.push_back({.id = kPoolElement, .name = "GimmickTlxPool", .etc = pool});
     for (auto& e : elements) area.elements.push_back(std::move(e));
-    run_ = std::make_unique<gametest::StageRun>(gametest::StageDisc({area}));
+    bootfix::BootDisc disc = gametest::StageDisc({area});
+    AddFiles(&disc);
+    run_ = std::make_unique<gametest::StageRun>(disc);
     ASSERT_TRUE(run_->started());
     cntl_ = run_->Create(1, 2, 0, STAGE_MODE_DEBUG, 0xC0000000u);
     ASSERT_TRUE(run_->RunUntilPlay(cntl_));
@@ -121,6 +123,8 @@ class GimmickStage : public testing::Test {
     ASSERT_NE(area_->GetStageMap(), nullptr);
     map_ = area_->GetStageMap()->GetMap();
   }
+  // Further files at the volume's root.
+  virtual void AddFiles(bootfix::BootDisc*) {}
   void TearDown() override {
     // The player package's textures go back to the rendering layer before it ends with the game.
     packages_.clear();
