@@ -44,6 +44,7 @@ constexpr u16 kLimit0 = kFirstTestElement;
 constexpr u16 kLimit1 = kFirstTestElement + 1;
 constexpr u16 kUnknown = kFirstTestElement + 2;
 constexpr u16 kTriggered = kFirstTestElement + 3;
+constexpr u16 kBurst = kFirstTestElement + 4;
 
 class Spawner : public BreakableStage {
  protected:
@@ -54,7 +55,10 @@ class Spawner : public BreakableStage {
   }
   void SetUp() override {
     StartBreakables({Element(kLimit0, SpawnerParams(0, kSet)), Element(kLimit1, SpawnerParams(1, kSet)),
-                     Element(kUnknown, SpawnerParams(1, 9)), Element(kTriggered, SpawnerParams(1, kSet, 1, 1))});
+                     Element(kUnknown, SpawnerParams(1, 9)), Element(kTriggered, SpawnerParams(1, kSet, 1, 1)),
+                     // Life 1, fuse 0, damage 10, sphere at its full radius of 20 at once.
+                     Element(kBurst, ParamsAt(kPiecesPackage, 38,
+                                              {{8, 3}, {9, 3}, {14, 100}, {26, 1}, {34, 10}, {35, 10}, {36, 1}}))});
     SetPlayingGameLevel(1);
     gCalls = 0;
     old_ = SetEnemyCreator(ENEMY_CLASS_EC100, &MakeEnemy);
@@ -182,6 +186,39 @@ TEST_F(Spawner, WithTheTriggerThePlayerIsNearOnlyInSightAndInsideTheSphere) {
   }
   EXPECT_EQ(gCalls, 1);
   delete g;
+}
+
+TEST_F(Spawner, TheBurstSphereHurtsAnEnemyAndThePlayerWithinIt) {
+  fixture::EnemyPackage p;
+  p.difficulty[0].push_back(fixture::EnemyGroup{});
+  images_.push_back(std::make_unique<fixture::EeImage>(fixture::BuildEnemyPackage(p)));
+  packages_.push_back(std::make_unique<TlMultiModelData>());
+  ASSERT_EQ(packages_.back()->Load(images_.back()->Data()), 1);
+  const KdPoint at{8, 0, 0, 1};
+  const KdRotation facing{0, 0, 0};
+  const KdPoint beyond{40, 0, 0, 1};
+  auto* enemy = new enemytest::TestEnemy(&at, &facing, packages_.back().get(), 0, 0, 1);
+  auto* far = new enemytest::TestEnemy(&beyond, &facing, packages_.back().get(), 0, 0, 1);
+  // Until they stand idle after their appearance.
+  for (auto* e : {enemy, far}) {
+    for (int i = 0; i < 100 && e->Animation()->GetAnimationId() != ANIM_ID_IDLE; ++i) e->Main();
+    ASSERT_EQ(e->Animation()->GetAnimationId(), ANIM_ID_IDLE);
+  }
+  const s32 enemyLife = enemy->GetLife();
+  const s32 playerLife = player_->GetLife();
+  auto* b = new DestroyBurstObject(nullptr, map_, ElementOf(kBurst));
+  Blow(b, 1);
+  b->Main();
+  b->Main();
+  ASSERT_EQ(b->GetState(), GM_DESTROY_FLYING);
+  EXPECT_EQ(b->GetRadius(), GM_BURST_RADIUS_MAX);
+  b->Main();
+  EXPECT_LT(enemy->GetLife(), enemyLife);
+  EXPECT_LT(player_->GetLife(), playerLife);
+  EXPECT_EQ(far->GetLife(), enemyLife);
+  delete b;
+  delete far;
+  delete enemy;
 }
 
 }  // namespace
