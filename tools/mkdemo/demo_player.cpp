@@ -370,6 +370,8 @@ fixture::PlayerPackage DemoPlayer() {
   using P = fixture::PlayerPackage;
   // A push beyond the pads' dead zone (64) up to 100 walks; a stronger push runs.
   p.performance.Int(P::kWalkTilt, 100);
+  // Every blow (sword and thrown weapon) takes 1 life.
+  for (fixture::PlayerPowerRow& r : p.powers) r.life = 1;
   // The figure's nodes for the hands, the neck, the thrown weapon and the item drain.
   p.object.hit_node = kChest;
   p.performance.Int(P::kHandRightNode, kHandR);
@@ -396,6 +398,11 @@ fixture::PlayerPackage DemoPlayer() {
     fixture::PlayerMotionRow row;
     row.id = id;
     row.loop = loops ? 1 : 0;
+    // A sword blow lands while it strikes through (a quarter to nearly half of its frames).
+    if (m.kind >= Kind::kSlashAcross && m.kind <= Kind::kSpin) {
+      row.mark[0] = static_cast<u16>(m.frames / 4);
+      row.mark[1] = static_cast<u16>(m.frames * 9 / 20);
+    }
     p.motions.push_back(row);
   }
   return p;
