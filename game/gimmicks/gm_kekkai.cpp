@@ -33,7 +33,8 @@ PutKekkaiObject2::PutKekkaiObject2(TlTask* parent, MapArrange* arrange, MapEleme
     : GM_ObjectBase(parent, arrange, element) {
   _type = ParamI(KK_TYPE);
   _seal = ParamI(KK_SEAL);
-  _m = std::max<s32>(ParamI(KK_ENEMIES), 0);
+  // The list lies within the parameters: a count beyond them is held to their number.
+  _m = std::clamp<s32>(ParamI(KK_ENEMIES), 0, static_cast<s32>(ParamCount()));
   _intactEffect = static_cast<unsigned>(ParamI(KK_INTACT_EFFECT));
   _breakEffect1 = static_cast<unsigned>(ParamI(KK_BREAK_EFFECT1));
   _breakEffect2 = static_cast<unsigned>(ParamI(KK_BREAK_EFFECT2));

@@ -9,6 +9,7 @@
 #include "game/collision/scol.h"
 #include "game/stage/map_arrange.h"
 #include "kaldo/kd_math.h"
+#include "tl/tl_model_data.h"
 #include "veldra/vd_env.h"
 
 s32 gmNonZero(s32 value) { return value == 0 ? 1 : value; }
@@ -40,7 +41,9 @@ GmPieces::~GmPieces() {
 }
 
 void GmPieces::Create(int package, s32 n, s32 k, VdObject3DDrawType type, const KdPoint& at) {
-  _n = std::max<s32>(n, 0);
+  const TlMultiModelData* p = GetGimmickTlx(package);
+  const s32 models = p && p->GetModelNum() > 1 ? p->GetModelNum() - 1 : 0;
+  _n = std::clamp<s32>(n, 0, models);
   _k = std::clamp<s32>(k, 0, _n);
   if (_n == 0) return;
   _objects = new VdObject3D*[_n];

@@ -21,6 +21,7 @@ constexpr u16 kAppearBox = kFirstTestElement + 4;
 constexpr u16 kAppearFar = kFirstTestElement + 5;
 constexpr u16 kAppearNoBox = kFirstTestElement + 6;
 constexpr u16 kBreaker = kFirstTestElement + 7;
+constexpr u16 kHugeList = kFirstTestElement + 8;
 
 // Type, seal count, enemy count, clip mode (6: out of sight past 200), then p18 on.
 std::vector<u32> Barrier(f32 type, f32 seal, f32 m, f32 clip, std::vector<f32> from18 = {}) {
@@ -39,7 +40,9 @@ class BarrierTest : public BreakableStage {
                      Element(kAppearNoBox, Barrier(2, 0, 0, 0)),
                      // Every piece flies, fade 2, counting in the seal of kSeal1.
                      Element(kBreaker, ParamsAt(kPiecesPackage, 37,
-                                                {{8, 3}, {9, 3}, {14, 2}, {20, 1}, {32, 1}, {33, kSeal1}}))});
+                                                {{8, 3}, {9, 3}, {14, 2}, {20, 1}, {32, 1}, {33, kSeal1}})),
+                     // An enemy list of a thousand million entries: two listed enemies are all there are.
+                     Element(kHugeList, Barrier(1, 0, 1.0e9f, 0, {4, 5}))});
     player_ = MakePlayer();
   }
   static bool HasBody(const PutKekkaiObject2* b) { return b->GetSlot(CStageObject::SLOT_BODY).link != nullptr; }
@@ -162,6 +165,18 @@ TEST_F(BarrierTest, ABlowOnlyFlicksAndAnswersZero) {
   b->Main();
   EXPECT_EQ(b->GetState(), GM_KEKKAI_STANDING);
   EXPECT_TRUE(HasBody(b));
+  delete b;
+}
+
+TEST_F(BarrierTest, AnEnemyCountBeyondTheParametersIsHeldToThem) {
+  auto* b = Make<PutKekkaiObject2>(kHugeList);
+  ASSERT_EQ(b->GetEnemyCount(), 20);  // the parameters the element holds
+  EXPECT_EQ(b->GetEnemy(0), 4);
+  EXPECT_EQ(b->GetEnemy(1), 5);
+  EXPECT_EQ(b->GetEnemy(19), 0);
+  // No listed enemy has been killed.
+  Steps(b, 3);
+  EXPECT_EQ(b->GetState(), GM_KEKKAI_STANDING);
   delete b;
 }
 

@@ -17,9 +17,10 @@ constexpr u16 kMissing = 999;
 constexpr s32 kFade = 4;
 
 // A shattering object: n = 3 pieces, k flying, the life, the count flag and link, p24 pickups.
-std::vector<u32> Shatter(f32 k, f32 life, f32 count = 0, f32 link = 0, f32 items = 0, f32 noBroken = 0) {
+std::vector<u32> Shatter(f32 k, f32 life, f32 count = 0, f32 link = 0, f32 items = 0, f32 noBroken = 0,
+                         f32 n = kPieceCount) {
   return ParamsAt(kPiecesPackage, 37,
-                  {{8, kPieceCount}, {9, k}, {14, kFade}, {15, 2.0f}, {20, life}, {23, 1}, {24, items}, {32, count},
+                  {{8, n}, {9, k}, {14, kFade}, {15, 2.0f}, {20, life}, {23, 1}, {24, items}, {32, count},
                    {33, link}, {35, noBroken}});
 }
 
@@ -134,14 +135,16 @@ TEST_F(Breakable, WhenEveryPieceFliesTheObjectEndsAndCountsInItsLinkedElement) {
     f32 count;
     f32 link;
     u32 counted;
+    f32 n = kPieceCount;
   };
   const std::vector<Case> cases = {
       {3, 1, kCounter, 1},
       {7, 1, kCounter, 1},   // more flying pieces than pieces: all of them fly
       {3, 0, kCounter, 0},   // no count asked for
       {3, 1, kMissing, 0},   // the linked element is not in the arrangement
+      {3, 1, kCounter, 1, 1.0e9f},  // more pieces than the package's models: only those
   };
-  for (const Case& c : cases) Add(Shatter(c.k, 1, c.count, c.link));
+  for (const Case& c : cases) Add(Shatter(c.k, 1, c.count, c.link, 0, 0, c.n));
   Begin();
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);

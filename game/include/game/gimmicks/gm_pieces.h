@@ -33,7 +33,8 @@ class GmPieces {
   GmPieces(const GmPieces&) = delete;
   GmPieces& operator=(const GmPieces&) = delete;
   ~GmPieces();
-  // n below 0 is taken as 0 and k is held within 0 .. n. Every position starts at the point.
+  // n is held within the piece models the package holds (none without it) and k within 0 .. n.
+  // Every position starts at the point.
   void Create(int package, s32 n, s32 k, VdObject3DDrawType type, const KdPoint& at);
   // Piece i below k leaves at (i + 1) * (180 / k) degrees on the horizontal half circle with
   // random shares of the speed (half of it upward); the remains stand still.
