@@ -51,8 +51,6 @@ enum : u32 {
   DM_DRAW_CHECK = 24,
   DM_HIT_EFFECT = 28,
 };
-// Offsets from the hit effect parameter of the six effect, sound and count settings.
-constexpr u32 FX_HIT = 0, FX_DESTROY = 1, SE_HIT = 2, SE_DESTROY = 3, COUNT_FLAG = 4, COUNT_LINK = 5;
 
 enum : s32 { END_FADE = 0, END_BLINK = 1, END_STAY = 2 };
 enum : s32 { CHECK_ALWAYS = 0, CHECK_PERMIT = 1, CHECK_AREA = 2 };
@@ -74,6 +72,15 @@ s32 gmIdleFrame(VdObject3D* object, s32 frame, s32 loop) {
 }
 
 s32 gmLife(s32 life) { return life < 1 ? 1 : life; }
+
+void GmBreakSettings::Read(const MapElement* element, u32 first) {
+  hitEffect = static_cast<unsigned>(gmParamI(element, first));
+  destroyEffect = static_cast<unsigned>(gmParamI(element, first + 1));
+  hitSound = static_cast<unsigned>(gmParamI(element, first + 2));
+  destroySound = static_cast<unsigned>(gmParamI(element, first + 3));
+  count = gmParamI(element, first + 4);
+  link = gmParamI(element, first + 5);
+}
 
 // ---- shattering object ----
 
@@ -112,11 +119,7 @@ PutDestroyObject::PutDestroyObject(TlTask* parent, MapArrange* arrange, MapEleme
   _itemKind = ParamI(DO_ITEM_KIND);
   _itemCount = ParamI(DO_ITEM_COUNT);
   _gm_clip = ParamI(DO_CLIP);
-  _hitEffect = static_cast<unsigned>(ParamI(DO_HIT_EFFECT + FX_HIT));
-  _destroyEffect = static_cast<unsigned>(ParamI(DO_HIT_EFFECT + FX_DESTROY));
-  _hitSound = static_cast<unsigned>(ParamI(DO_HIT_EFFECT + SE_HIT));
-  _destroySound = static_cast<unsigned>(ParamI(DO_HIT_EFFECT + SE_DESTROY));
-  _count = ParamI(DO_HIT_EFFECT + COUNT_FLAG);
+  _fx.Read(_sa_element, DO_HIT_EFFECT);
   _intactEffect = static_cast<unsigned>(ParamI(DO_INTACT_EFFECT));
   _noBrokenCol = ParamI(DO_NO_BROKEN_COL);
   _gm_shadowSize = ParamF(DO_SHADOW);
@@ -124,7 +127,7 @@ PutDestroyObject::PutDestroyObject(TlTask* parent, MapArrange* arrange, MapEleme
   KdMatrixTranslate(_matrix, &_gm_position);
   KdMatrixRotate(_matrix, &_gm_rotation);
   KdMatrixScale(_matrix, &_gm_scale);
-  _linked = gmSearchElement(_sa_arrange, ParamI(DO_HIT_EFFECT + COUNT_LINK));
+  _linked = gmSearchElement(_sa_arrange, _fx.link);
 }
 
 PutDestroyObject::~PutDestroyObject() {
@@ -145,8 +148,8 @@ int PutDestroyObject::CallDamage(SCollisionData* c) {
 void PutDestroyObject::NotDestroyedProcess() {
   _state = GM_DESTROY_HIT;
   const KdPoint at = Raised(_gm_position, _effectHeight);
-  CreateEffect(_hitEffect, nullptr, &at, nullptr, nullptr);
-  SoundRequest(static_cast<s16>(_hitSound), GM_DESTROY_SE_VOLUME, 0);
+  CreateEffect(_fx.hitEffect, nullptr, &at, nullptr, nullptr);
+  SoundRequest(static_cast<s16>(_fx.hitSound), GM_DESTROY_SE_VOLUME, 0);
 }
 
 void PutDestroyObject::ToIncElem() { gmIncElem(_linked); }
@@ -154,8 +157,8 @@ void PutDestroyObject::ToIncElem() { gmIncElem(_linked); }
 void PutDestroyObject::DestroyedProcess() {
   DeleteCollision();
   const KdPoint at = Raised(_gm_position, _effectHeight);
-  CreateEffect(_destroyEffect, nullptr, &at, nullptr, nullptr);
-  GM_SoundRequest(_destroySound);
+  CreateEffect(_fx.destroyEffect, nullptr, &at, nullptr, nullptr);
+  GM_SoundRequest(_fx.destroySound);
   _pieces.Launch(_speed);
   if (_noBrokenCol != 1 && _pieces.GetFlying() != _pieces.GetCount()) {
     if (const void* image = PackageExtData(1)) {
@@ -185,11 +188,11 @@ void PutDestroyObject::Main() {
       if (_colour.a > 0.0f) _pieces.Move(_growth, _gravity, _t);
       if (_t > _fadeFrames) {
         if (_pieces.GetFlying() == _pieces.GetCount()) {
-          if (_count > 0) ToIncElem();
+          if (_fx.count > 0) ToIncElem();
           Kill();
         } else {
           _state = GM_DESTROY_REMAINS;
-          if (_count > 0) ToIncElem();
+          if (_fx.count > 0) ToIncElem();
         }
       }
       ++_t;
@@ -202,16 +205,8 @@ void PutDestroyObject::Main() {
 
 void PutDestroyObject::EffectControl() {
   if (_state != GM_DESTROY_INTACT) return;
-  if (_gm_visible && _intactHandle == 0) {
-    if (_hasMotion) {
-      _intactHandle = RequestEffect(_intactEffect, 0, _gm_object, reinterpret_cast<f32(*)[16]>(_matrix));
-    } else {
-      _intactHandle = CreateEffect(_intactEffect, nullptr, &_gm_position, &_gm_rotation, &_gm_scale);
-    }
-  } else if (!_gm_visible && _intactHandle != 0) {
-    StopEffectByHanle(_intactHandle, 0);
-    _intactHandle = 0;
-  }
+  gmIntactEffect(&_intactHandle, _gm_visible, _intactEffect, _hasMotion ? _gm_object : nullptr, _matrix, _gm_position,
+                 _gm_rotation, _gm_scale);
 }
 
 void PutDestroyObject::Draw() {
@@ -272,11 +267,7 @@ PutDestroyMotionObject::PutDestroyMotionObject(TlTask* parent, MapArrange* arran
   _breakSpeed = gmParamF(_sa_element, DM_BREAK_SPEED);
   _life = gmLife(param(DM_LIFE));
   _drawCheck = param(DM_DRAW_CHECK);
-  _hitEffect = static_cast<unsigned>(param(DM_HIT_EFFECT + FX_HIT));
-  _destroyEffect = static_cast<unsigned>(param(DM_HIT_EFFECT + FX_DESTROY));
-  _hitSound = static_cast<unsigned>(param(DM_HIT_EFFECT + SE_HIT));
-  _destroySound = static_cast<unsigned>(param(DM_HIT_EFFECT + SE_DESTROY));
-  _count = param(DM_HIT_EFFECT + COUNT_FLAG);
+  _fx.Read(_sa_element, DM_HIT_EFFECT);
   ClrPermitDrawOff();
   const void* image = package && package->GetExtDataNum() > 0 ? package->GetExtData(0) : nullptr;
   if (image) {
@@ -284,7 +275,7 @@ PutDestroyMotionObject::PutDestroyMotionObject(TlTask* parent, MapArrange* arran
     if (CreateWeakCol(image)) SyncWeakPosition(1);
   }
   if (_drawCheck < CHECK_ALWAYS || _drawCheck > CHECK_AREA) _drawCheck = CHECK_ALWAYS;
-  _linked = gmSearchElement(_sa_arrange, param(DM_HIT_EFFECT + COUNT_LINK));
+  _linked = gmSearchElement(_sa_arrange, _fx.link);
 }
 
 PutDestroyMotionObject::~PutDestroyMotionObject() {
@@ -302,14 +293,14 @@ int PutDestroyMotionObject::CallDamage(SCollisionData* c) {
       _state = GM_DESTROY_BREAK;
       DeleteCollision();
       const KdPoint at = Raised(_position, -GM_DESTROY_MOT_EFFECT_DROP);
-      CreateEffect(_destroyEffect, nullptr, &at, nullptr, nullptr);
-      SoundRequest(static_cast<s16>(_destroySound), GM_DESTROY_SE_VOLUME, 0);
-      if (_count > 0) ToIncElem();
+      CreateEffect(_fx.destroyEffect, nullptr, &at, nullptr, nullptr);
+      SoundRequest(static_cast<s16>(_fx.destroySound), GM_DESTROY_SE_VOLUME, 0);
+      if (_fx.count > 0) ToIncElem();
     } else {
       _state = GM_DESTROY_HIT;
       const KdPoint at = Raised(_position, _effectHeight);
-      CreateEffect(_hitEffect, nullptr, &at, nullptr, nullptr);
-      SoundRequest(static_cast<s16>(_hitSound), GM_DESTROY_SE_VOLUME, 0);
+      CreateEffect(_fx.hitEffect, nullptr, &at, nullptr, nullptr);
+      SoundRequest(static_cast<s16>(_fx.hitSound), GM_DESTROY_SE_VOLUME, 0);
     }
   }
   _noHit = 0;

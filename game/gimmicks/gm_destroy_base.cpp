@@ -156,17 +156,8 @@ void DestroyBase::ChceckEnemy() {
 
 void DestroyBase::EffectControl() {
   if (_state != GM_DESTROY_INTACT) return;
-  if (_gm_visible && _intactHandle == 0) {
-    if (_motion) {
-      _intactHandle = RequestEffect(_intactEffect, 0, _gm_object, reinterpret_cast<f32(*)[16]>(_matrix));
-    } else {
-      const KdPoint at = Raised(_effectHeight);
-      _intactHandle = CreateEffect(_intactEffect, nullptr, &at, &_gm_rotation, &_gm_scale);
-    }
-  } else if (!_gm_visible && _intactHandle != 0) {
-    StopEffectByHanle(_intactHandle, 0);
-    _intactHandle = 0;
-  }
+  gmIntactEffect(&_intactHandle, _gm_visible, _intactEffect, _motion ? _gm_object : nullptr, _matrix,
+                 Raised(_effectHeight), _gm_rotation, _gm_scale);
 }
 
 void DestroyBase::DestroyedProcess() {

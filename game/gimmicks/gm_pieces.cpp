@@ -7,6 +7,7 @@
 #include "game/collision/col_link.h"
 #include "game/collision/col_mesh.h"
 #include "game/collision/scol.h"
+#include "game/game_access.h"
 #include "game/stage/map_arrange.h"
 #include "kaldo/kd_math.h"
 #include "tl/tl_model_data.h"
@@ -20,6 +21,17 @@ void gmIncElem(MapElement* element) {
 
 MapElement* gmSearchElement(MapArrange* arrange, s32 id) {
   return arrange ? arrange->SearchElement(static_cast<u16>(id & 0xFFFF)) : nullptr;
+}
+
+void gmIntactEffect(u32* handle, int visible, unsigned id, VdObject3D* model, f32* matrix, const KdPoint& at,
+                    const KdRotation& rotation, const KdScale& scale) {
+  if (visible && *handle == 0) {
+    if (model) *handle = RequestEffect(id, 0, model, reinterpret_cast<f32(*)[16]>(matrix));
+    else *handle = CreateEffect(id, nullptr, &at, &rotation, &scale);
+  } else if (!visible && *handle != 0) {
+    StopEffectByHanle(*handle, 0);
+    *handle = 0;
+  }
 }
 
 void gmBeginFade(VdEnv* env, const VdColorReal& colour) {

@@ -20,6 +20,15 @@ inline constexpr u8 GM_DESTROY_NO_BREAK_ATTRIBUTE = 4;
 inline constexpr f32 GM_DESTROY_MOT_EFFECT_DROP = 20.0f;
 inline constexpr s8 GM_DESTROY_SE_VOLUME = 127;
 
+// The six settings from a parameter on: hit effect, destroy effect, hit sound, destroy sound, the
+// count flag (above 0: the break counts in the linked element) and the linked element's id.
+struct GmBreakSettings {
+  unsigned hitEffect = 0, destroyEffect = 0, hitSound = 0, destroySound = 0;
+  s32 count = 0;
+  s32 link = 0;
+  void Read(const MapElement* element, u32 first);
+};
+
 class PutDestroyObject : public GM_ObjectBase {
  public:
   PutDestroyObject(TlTask* parent, MapArrange* arrange, MapElement* element);
@@ -58,8 +67,7 @@ class PutDestroyObject : public GM_ObjectBase {
   f32 _speed = 0.0f, _gravity = 0.0f, _growth = 0.0f;
   s32 _blink = 0, _blinkAfter = 0;
   s32 _itemKind = 0, _itemCount = 0;
-  unsigned _hitEffect = 0, _destroyEffect = 0, _hitSound = 0, _destroySound = 0;
-  s32 _count = 0;
+  GmBreakSettings _fx;
   MapElement* _linked = nullptr;
   unsigned _intactEffect = 0;
   u32 _intactHandle = 0;
@@ -101,8 +109,7 @@ class PutDestroyMotionObject : public CStageObject {
   s32 _state = GM_DESTROY_INTACT;
   s32 _noHit = 1;
   s32 _life = 1;
-  unsigned _hitEffect = 0, _destroyEffect = 0, _hitSound = 0, _destroySound = 0;
-  s32 _count = 0;
+  GmBreakSettings _fx;
   MapElement* _linked = nullptr;
   s32 _drawCheck = 0;
   s32 _visible = 1;

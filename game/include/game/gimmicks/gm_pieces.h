@@ -21,6 +21,12 @@ void gmIncElem(MapElement* element);
 // The element of the id (low 16 bits) in the arrangement, or null.
 MapElement* gmSearchElement(MapArrange* arrange, s32 id);
 
+// The effect that runs on an intact object: requested while the object is in sight and none runs
+// (on the model with the matrix when `model` is given, else at the placement), stopped while it is
+// out of sight so that it is requested again when it comes back.
+void gmIntactEffect(u32* handle, int visible, unsigned id, VdObject3D* model, f32* matrix, const KdPoint& at,
+                    const KdRotation& rotation, const KdScale& scale);
+
 class VdEnv;
 // The translucent model set-up: colour replace with the colour as material, and blending while its
 // alpha is below 1.
