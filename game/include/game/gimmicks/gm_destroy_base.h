@@ -39,6 +39,7 @@ class DestroyBase : public GM_ObjectBase {
   s32 GetBreakFrame() const { return _t; }
   f32 GetAlpha() const { return _colour.a; }
   s32 GetDashFlag() const { return _dashFlag; }
+  s32 GetByEnemy() const { return _byEnemy; }
   s32 GetByTime() const { return _byTime; }
   s32 GetDelayCounter() const { return _delayCounter; }
   const GmPieces& GetPieces() const { return _pieces; }
