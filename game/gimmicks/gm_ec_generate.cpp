@@ -50,7 +50,7 @@ void ECGenerate::ExecEnemy() {
       _phase = GM_ECGEN_WAITING;
     }
   }
-  if (_counter == _wait + _callTime) {
+  if (static_cast<s64>(_counter) == static_cast<s64>(_wait) + _callTime) {
     if (!CheckStageCntlStatus(GM_ECGEN_NO_CALL)) RequestEnesetCheckIn(_setId, 1);
     _counter = 0;
     if (!_hasMotion) _phase = GM_ECGEN_WAITING;
