@@ -31,7 +31,9 @@ class DestroyBaseTest : public BreakableStage {
   void SetUp() override {
     StartBreakables({Element(kPlain, Base(3)), Element(kPlain + 1, Base(1, 1)), Element(kPlain + 2, Base(1, 2)),
                      Element(kPlain + 3, Base(5, 0, {{32, 7}, {33, 10}})), Element(kPlain + 4, Burst(0, 10, 1)),
-                     Element(kPlain + 5, Burst(3, 1, 5)), Element(kPlain + 6, Burst(0, 1, 0))});
+                     Element(kPlain + 5, Burst(3, 1, 5)), Element(kPlain + 6, Burst(0, 1, 0)),
+                     Element(kPlain + 7, Base(1, 0, {{14, 0}})), Element(kPlain + 8, Base(1, 0, {{14, 1}})),
+                     Element(kPlain + 9, Base(1, 0, {{14, 5}}))});
     player_ = MakePlayer();
     touch_.owner = player_;
   }
@@ -168,6 +170,29 @@ TEST_F(DestroyBaseTest, TheBurstSphereGrowsBy5TimesTheRadiusTermPerFrameUpTo20) 
     EXPECT_FLOAT_EQ(g->GetRadius(), c.first);
     Steps(g, 4);
     EXPECT_FLOAT_EQ(g->GetRadius(), c.fifth);
+    delete g;
+  }
+}
+
+TEST_F(DestroyBaseTest, ThePiecesFadeByOneOverTheFadeTimeAndZeroCountsAsOne) {
+  // Fading starts after break frame 0 and ends when the alpha falls below 0: with fade time F that
+  // is break frame F + 1, the (F + 2)th frame of flight.
+  struct Case {
+    u16 element;
+    int frames;  // frames of flight that pass before the one that ends it
+  };
+  for (const Case& c : std::vector<Case>{{kPlain + 7, 2}, {kPlain + 8, 2}, {kPlain + 9, 6}, {kPlain, kFade + 1}}) {
+    SCOPED_TRACE(c.element);
+    DestroyBase* g = MakeBase(c.element);
+    Blow(g, 100);
+    g->Main();
+    ASSERT_EQ(g->GetState(), GM_DESTROY_FLYING);
+    Steps(g, c.frames);
+    EXPECT_EQ(g->GetState(), GM_DESTROY_FLYING);
+    EXPECT_GE(g->GetAlpha(), 0.0f);
+    Steps(g, 1);
+    EXPECT_EQ(g->GetState(), GM_DESTROY_REMAINS);
+    EXPECT_EQ(g->GetAlpha(), 0.0f);
     delete g;
   }
 }
