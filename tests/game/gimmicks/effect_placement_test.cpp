@@ -1,5 +1,6 @@
-// Effect placements in a running stage: when a kept effect is permanent, the random effect's cycle
-// and pauses, and the random effect riding its linked element's height in and out of sight.
+// Effect placements in a running stage: the archive loader, when a kept effect is permanent and
+// when it runs, the random effect's cycle and pauses, and the random effect riding its linked
+// element's height in and out of sight.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "game/gimmicks/gm_effects.h"
 #include "gimmick_fixture.h"
+#include "support/formats/effect_sequence_builder.h"
 
 namespace {
 
@@ -20,7 +22,29 @@ constexpr u16 kPause0 = kFirstTestElement + 4;
 constexpr u16 kPause1 = kFirstTestElement + 5;
 constexpr u16 kLinked = kFirstTestElement + 6;
 constexpr u16 kLinkMissing = kFirstTestElement + 7;
+constexpr u16 kReader = kFirstTestElement + 8;
+constexpr u16 kKeptOn = kFirstTestElement + 9;
+constexpr u16 kKeptInSight = kFirstTestElement + 10;
 constexpr f32 kArrangedY = 7.0f;
+
+// A package whose extension data 0 is an effect archive holding effect 11.
+constexpr u32 kEffectPackage = 15;
+constexpr u32 kEffect = 11;
+fixture::ByteVec EffectPackage() {
+  fixture::EffectSequence s;
+  s.id = kEffect;
+  s.records = {{.local_id = 1, .info = {.birth_interval = 1}, .rows = {{.id = 502, .params = std::vector<u32>(30, 0)}}}};
+  s.lists = {fixture::SequenceList::Effect({.tle_id = 7, .sse_no = 1})};
+  fixture::GraphicSource g;
+  g.id = 7;
+  g.models = std::vector<fixture::ByteVec>{fixture::BuildVmdl(fixture::UnlitTriangleModel())};
+  fixture::ModelPackage p;
+  p.id = kEffectPackage;
+  p.models = std::vector<fixture::ByteVec>{fixture::BuildVmdl(fixture::UnlitQuadModel())};
+  p.extra = std::vector<fixture::ByteVec>{fixture::BuildEffectData(
+      {fixture::BuildEffectSequence(s)}, std::vector<fixture::ByteVec>{fixture::BuildGraphicSource(g)})};
+  return fixture::BuildModelPackage(p);
+}
 
 class EffectPlacement : public GimmickStage {
  protected:
@@ -30,7 +54,11 @@ class EffectPlacement : public GimmickStage {
            Element(kElevenOff, Params(0, {5, 0, 0})), Element(kPause0, Params(0, {5, 0, 0, 1, 0})),
            Element(kPause1, Params(0, {5, 1, 0, 1, 0})),
            Element(kLinked, Params(0, {5, 0, 6, 0, kCounter}), {3, kArrangedY, 4}),
-           Element(kLinkMissing, Params(0, {5, 0, 6, 0, 999}), {3, kArrangedY, 4})});
+           Element(kLinkMissing, Params(0, {5, 0, 6, 0, 999}), {3, kArrangedY, 4}),
+           // Three archives asked for where the package holds one.
+           Element(kReader, Params(kEffectPackage, {3})),
+           Element(kKeptOn, Params(0, {kEffect, 0, 1})), Element(kKeptInSight, Params(0, {kEffect, 6}))},
+          {EffectPackage()});
     player_ = MakePlayer();
   }
   CPlayer* player_ = nullptr;
@@ -105,6 +133,32 @@ TEST_F(EffectPlacement, ALinkedRandomEffectTakesItsHeightFromTheLinkValueAlsoOut
   }
   delete missing;
   delete e;
+}
+
+TEST_F(EffectPlacement, TheLoadedArchiveLetsAKeptEffectRunPermanentlyOrWhileInSight) {
+  EXPECT_EQ(RequestEffect(kEffect, 0, nullptr, nullptr), 0u);
+  auto* reader = Make<EffectRead>(kReader);
+  EXPECT_EQ(reader->GetLoaded(), 1);
+  auto* permanent = Make<PutEffect>(kKeptOn);
+  EXPECT_NE(permanent->GetHandle(), 0u);
+  auto* kept = Make<PutEffect>(kKeptInSight);
+  EXPECT_EQ(kept->GetHandle(), 0u);
+  struct Case {
+    f32 x;  // the player's
+    bool runs;
+  };
+  for (const Case& c : std::vector<Case>{{0, true}, {1000, false}, {100, true}, {250, false}}) {
+    SCOPED_TRACE(c.x);
+    Place(player_, {c.x, 0, 0, 1});
+    const u32 permanentHandle = permanent->GetHandle();
+    permanent->Main();
+    kept->Main();
+    EXPECT_EQ(kept->GetHandle() != 0u, c.runs);
+    EXPECT_EQ(permanent->GetHandle(), permanentHandle);
+  }
+  delete kept;
+  delete permanent;
+  delete reader;
 }
 
 }  // namespace
