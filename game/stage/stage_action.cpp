@@ -5,7 +5,12 @@
 #include <cstring>
 
 #include "game/game_access.h"
+#include "game/gimmicks/gm_destroy.h"
+#include "game/gimmicks/gm_destroy_base.h"
+#include "game/gimmicks/gm_ec_generate.h"
+#include "game/gimmicks/gm_effects.h"
 #include "game/gimmicks/gm_floors.h"
+#include "game/gimmicks/gm_kekkai.h"
 #include "game/gimmicks/gm_items.h"
 #include "game/gimmicks/gm_object_base.h"
 #include "game/gimmicks/gm_simple.h"
@@ -38,21 +43,21 @@ const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
     Row("fbackGround", fbackGround),
     Row("camCustomFollow", camCustomFollow),
     Row("GimmickTlxPool", GimmickTlxPool),
-    Row("MG_PutKekkaiObject"),
+    Row("MG_PutKekkaiObject", Create<MG_PutKekkaiObject>),
     Row("MG_PutDoor"),
-    Row("MG_PutECGenerate"),
+    Row("MG_PutECGenerate", Create<MG_PutECGenerate>),
     Row("MG_PutJetDamage"),
-    Row("MG_PutDestroyObject"),
+    Row("MG_PutDestroyObject", Create<MG_PutDestroyObject>),
     Row("MG_PutKadouYuka", MG_PutKadouYuka),
     Row("MG_PutRakkaYuka", MG_PutRakkaYuka),
-    Row("MG_PutDestoryMotObj"),
-    Row("MG_PutDestroyObject2"),
-    Row("MG_PutDestroyBurst"),
+    Row("MG_PutDestoryMotObj", Create<MG_PutDestoryMotObj>),
+    Row("MG_PutDestroyObject2", Create<MG_PutDestroyObject2>),
+    Row("MG_PutDestroyBurst", Create<MG_PutDestroyBurst>),
     Row("MG_PutVanishObject", Create<MG_PutVanishObject>),
     Row("MG_PutItem", MG_PutItem),
-    Row("MG_EffectRead"),
-    Row("MG_PutEffect"),
-    Row("MG_PutEffectRandom"),
+    Row("MG_EffectRead", Create<MG_EffectRead>),
+    Row("MG_PutEffect", Create<MG_PutEffect>),
+    Row("MG_PutEffectRandom", Create<MG_PutEffectRandom>),
     Row("MG_PutObject", Create<MG_PutObject>),
     Row("MG_PutMist"),
     Row("MG_PutKouzui"),
@@ -67,8 +72,8 @@ const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
     Row("MG_PutSparkDelay"),
     Row("MG_PutAreaAppearYuka", MG_PutAreaAppearYuka),
     Row("MG_PutWaterFall", Create<MG_PutWaterFall>),
-    Row("MG_PutDesObjByEnemy"),
-    Row("MG_PutDesObjByTime"),
+    Row("MG_PutDesObjByEnemy", Create<MG_PutDesObjByEnemy>),
+    Row("MG_PutDesObjByTime", Create<MG_PutDesObjByTime>),
     Row("MG_PutSE", MG_PutSE),
     Row("MG_PutDoorByEnemy"),
     Row("MG_PutTazrelAppearYuka", MG_PutTazrelAppearYuka),

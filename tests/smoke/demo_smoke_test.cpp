@@ -52,6 +52,23 @@ int FirstInputFrame(const fs::path& script) {
   return -1;
 }
 
+// The frame of the first line of the controller script that presses the button (a word of the
+// line), or -1.
+int FirstFrameWith(const fs::path& script, const std::string& button) {
+  std::ifstream in(script);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    int frame = -1;
+    std::string word;
+    if (!(words >> frame)) continue;
+    while (words >> word)
+      if (word == button) return frame;
+  }
+  return -1;
+}
+
 // The figure's tunic is blue well above red and green; nothing else in the area is (the sky and
 // the fog are greyer).
 bool PlayerColour(const unsigned char* p) { return p[2] > p[0] + 75 && p[2] > p[1] + 45; }
@@ -66,6 +83,10 @@ bool TitleColour(const unsigned char* p) { return p[0] > 200 && p[1] > 170 && p[
 bool SteelColour(const unsigned char* p) {
   return std::min({p[0], p[1], p[2]}) > 100 && p[2] >= p[0] && p[2] < p[0] + 40;
 }
+
+// The urn's gold: red and green well above blue (the floor is cool, the player's belt and hilt lie
+// outside the urn's part of the picture).
+bool GoldColour(const unsigned char* p) { return p[0] > 120 && p[1] > 90 && p[0] >= p[1] && p[2] + 50 < p[1]; }
 
 int Luma(const unsigned char* p) { return (3 * p[0] + 6 * p[1] + p[2]) / 10; }
 
@@ -276,6 +297,29 @@ TEST_F(DemoSmoke, TheGimmickPedestalStandsLeftOfTheWalk) {
   EXPECT_GT(steel, 400) << "frame " << walk << " shows no pedestal left of the walk";
   EXPECT_GT(cap, 100) << "frame " << walk << " shows the pedestal without its red cap";
   EXPECT_LT(steel_elsewhere, steel / 4) << "the steel is not where the pedestal stands";
+}
+
+// The breakable urn right of the walk, where the player turns round and strikes: before the first
+// blow it stands in the lower right of the picture; the second blow breaks it, its shards fly and
+// fade for 20 frames, and before the throw nothing gold is left there.
+TEST_F(DemoSmoke, TheSwordBreaksTheUrnBesideTheWalk) {
+  ASSERT_NE(work_, nullptr);
+  const fs::path script = *work_ / "demo" / "walk.input";
+  const int blow = FirstFrameWith(script, "square");
+  const int throw_ = FirstFrameWith(script, "triangle");
+  ASSERT_GT(blow, 0);
+  ASSERT_GT(throw_, blow + 40);
+  auto gold = [&](int frame) {
+    Picture pic;
+    EXPECT_TRUE(ReadPng(Frame(frame), &pic)) << Frame(frame);
+    int n = 0;
+    for (int y = pic.height * 39 / 50; y < pic.height; ++y)
+      for (int x = pic.width * 11 / 20; x < pic.width * 3 / 4; ++x) n += GoldColour(pic.At(x, y)) ? 1 : 0;
+    return n;
+  };
+  const int before = gold(blow - 2), after = gold(throw_ - 4);
+  EXPECT_GT(before, 300) << "frame " << blow - 2 << " shows no urn right of the player";
+  EXPECT_LT(after, before / 10) << "frame " << throw_ - 4 << " still shows the urn (" << after << " of " << before << ")";
 }
 
 TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {

@@ -19,7 +19,10 @@
 //   exit marker: a gold arch over the exit floor and a glowing pad on it (drawn only)
 //   gimmicks:    a steel pedestal with a sword in it, left of the walk at (-8, 0, -25): a plain
 //                object gimmick whose package (id 901, extension data 1) the area's gimmick pool
-//                holds (drawn only)
+//                holds (drawn only); a golden urn right of the walk at (4, 0, -55.5), where the
+//                player turns round and strikes: a breakable object (package 902, extension data
+//                2) whose hit shape reaches toward the walk; the first blow takes its one life,
+//                the second breaks it into four shards that fly off and fade
 //
 // The scenery is four chunk models, each on an element whose flag word begins with "D" (drawn
 // through the direct path): the ground, textured with a two-tone checker (one square per 10 x 10
@@ -363,6 +366,23 @@ fixture::ByteVec PedestalPackage() {
   return fixture::BuildModelPackage(p);
 }
 
+// The breakable urn's package: the urn, its four shards, and its shapes (extension data 0): a
+// body the size of the urn and a hit shape reaching toward the walk, where the player's blows land.
+constexpr u32 kUrnPackage = 902;
+constexpr f32 kUrnX = 4.0f, kUrnZ = -55.5f;
+constexpr u32 kUrnShards = 4;
+fixture::ByteVec UrnPackage() {
+  fixture::ModelPackage p;
+  p.id = kUrnPackage;
+  p.models = std::vector<fixture::ByteVec>{fixture::BuildVmdl(UrnModel())};
+  for (u32 i = 0; i < kUrnShards; ++i) p.models->push_back(fixture::BuildVmdl(UrnShard(i)));
+  p.textures = std::vector<fixture::ByteVec>{FigureAtlas()};
+  const fixture::ColRecord body = fixture::ColBox({-1.1f, 0, -1.1f}, {2.2f, 0, 0}, {0, 3.6f, 0}, {0, 0, 2.2f});
+  const fixture::ColRecord hit = fixture::ColBox({-3.5f, 0, -4.0f}, {4.6f, 0, 0}, {0, 6.0f, 0}, {0, 0, 6.5f});
+  p.extra = std::vector<fixture::ByteVec>{fixture::ColImage(fixture::ColfChunk({{"KBOD", {body}}, {"KHIT", {hit}}}), {})};
+  return fixture::BuildModelPackage(p);
+}
+
 u32 Bits(f32 f) {
   u32 u;
   std::memcpy(&u, &f, 4);
@@ -409,13 +429,22 @@ fixture::StageAreaSpec DemoArea(u8 stage, u8 area_no) {
   exit.position = {0.0f, kUpper, -105.0f};
   // The gimmick pool of extension data 1 and a plain object gimmick (parameter 7 its package; the
   // motion speed, UV scroll, sort group and fog flag after it all 0).
-  area.extra = {PedestalPackage()};
-  fixture::ArrElementSpec pool{.id = 10, .name = "GimmickTlxPool", .etc = std::vector<u32>{1}};
+  area.extra = {PedestalPackage(), UrnPackage()};
+  fixture::ArrElementSpec pool{.id = 10, .name = "GimmickTlxPool", .etc = std::vector<u32>{1, 2}};
   fixture::ArrElementSpec pedestal{.id = 11, .name = "MG_PutObject", .params = std::vector<u32>(13, 0)};
   (*pedestal.params)[7] = kPedestalPackage;
   pedestal.position = {-8.0f, 0.0f, -25.0f};
+  // A breakable urn right of the walk, where the player turns round and strikes: four shards all
+  // fly (launch speed 0.6, gravity 0.02, growth 0), fading over 20 frames; life 1.
+  fixture::ArrElementSpec urn{.id = 12, .name = "MG_PutDestroyObject", .params = std::vector<u32>(37, 0)};
+  (*urn.params)[7] = kUrnPackage;
+  for (auto [i, v] : std::initializer_list<std::pair<u32, f32>>{{8, kUrnShards}, {9, kUrnShards}, {14, 20}, {15, 0.6f},
+                                                                  {16, 0.02f}, {20, 1}}) {
+    (*urn.params)[i] = Bits(v);
+  }
+  urn.position = {kUrnX, 0.0f, kUrnZ};
   area.elements = scenery;
-  area.elements.insert(area.elements.end(), {fog, ambient, parallel, start, exit, pool, pedestal});
+  area.elements.insert(area.elements.end(), {fog, ambient, parallel, start, exit, pool, pedestal, urn});
   return area;
 }
 

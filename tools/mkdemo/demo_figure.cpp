@@ -242,6 +242,30 @@ fixture::GvmdModel PedestalModel() {
   return m;
 }
 
+fixture::GvmdModel UrnModel() {
+  fixture::GvmdModel m;
+  m.texture_opaque = {0};
+  m.nodes.resize(2);
+  m.nodes[1].parent_index = 0;
+  // A golden urn: foot, belly, neck and lip.
+  AddBox(m.nodes[1], 1, {0.0f, 0.4f, 0.7f, 0.7f, 0.7f, 0.7f, {0, 0, 0}, kCellHilt, kCellHilt});
+  AddBox(m.nodes[1], 1, {0.4f, 2.4f, 0.8f, 0.8f, 1.1f, 1.1f, {0, 0, 0}, kCellHilt, kCellHilt});
+  AddBox(m.nodes[1], 1, {2.4f, 3.2f, 1.1f, 1.1f, 0.5f, 0.5f, {0, 0, 0}, kCellHilt, kCellHilt});
+  AddBox(m.nodes[1], 1, {3.2f, 3.6f, 0.7f, 0.7f, 0.7f, 0.7f, {0, 0, 0}, kCellHilt, kCellHilt});
+  return m;
+}
+
+fixture::GvmdModel UrnShard(u32 i) {
+  fixture::GvmdModel m;
+  m.texture_opaque = {0};
+  m.nodes.resize(2);
+  m.nodes[1].parent_index = 0;
+  // Shards from the urn's belly, each from its own quarter and height.
+  const f32 x = (i & 1) ? 0.5f : -0.5f, z = (i & 2) ? 0.5f : -0.5f, y = 0.6f + 0.5f * static_cast<f32>(i);
+  AddBox(m.nodes[1], 1, {y, y + 0.8f, 0.45f, 0.3f, 0.35f, 0.25f, {x, 0, z}, kCellHilt, kCellHilt});
+  return m;
+}
+
 fixture::GvmdModel FigureHand(bool fist, bool sword) {
   fixture::GvmdModel m;
   m.texture_opaque = {0};

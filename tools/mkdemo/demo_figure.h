@@ -36,6 +36,9 @@ fixture::GvmdModel FigureHand(bool fist, bool sword);
 // The hall's pedestal gimmick: a steel plinth with a red cap and a sword standing in it, on one
 // node, textured from the figure's atlas.
 fixture::GvmdModel PedestalModel();
+// The hall's breakable urn: a golden urn of four boxes, and its shards 0 to 3.
+fixture::GvmdModel UrnModel();
+fixture::GvmdModel UrnShard(u32 i);
 
 // Joint angles of a pose in radians (x: pitch, forward swing negative; y: yaw; z: roll) and the
 // hips' lift.

@@ -375,6 +375,8 @@ fixture::PlayerPackage DemoPlayer() {
   using P = fixture::PlayerPackage;
   // A push beyond the pads' dead zone (64) up to 100 walks; a stronger push runs.
   p.performance.Int(P::kWalkTilt, 100);
+  // Every blow (sword and thrown weapon) takes 1 life; the sword combo's row more (below).
+  for (fixture::PlayerPowerRow& r : p.powers) r.life = 1;
   // The figure's nodes for the hands, the neck, the thrown weapon and the item drain.
   p.object.hit_node = kChest;
   p.performance.Int(P::kHandRightNode, kHandR);
@@ -404,6 +406,10 @@ fixture::PlayerPackage DemoPlayer() {
     if (id >= kFirstBlow && id <= kLastBlow) {
       row.power = kBlowPower;
       row.mark = {kBlowFrom, kBlowTo};  // the frames in which a blow can land
+    } else if (m.kind >= Kind::kSlashAcross && m.kind <= Kind::kSpin) {
+      // Other sword blows land while they strike through (a quarter to nearly half of their frames).
+      row.mark[0] = static_cast<u16>(m.frames / 4);
+      row.mark[1] = static_cast<u16>(m.frames * 9 / 20);
     }
     p.motions.push_back(row);
   }

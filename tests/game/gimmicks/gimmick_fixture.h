@@ -93,14 +93,19 @@ inline fixture::ArrElementSpec Element(u16 id, std::vector<u32> params, std::arr
 
 class GimmickStage : public testing::Test {
  protected:
-  // The area: the pool element, then the test's elements.
-  void Start(std::vector<fixture::ArrElementSpec> elements) {
+  // The area: the pool element (the two packages, then the test's own), then the test's elements.
+  void Start(std::vector<fixture::ArrElementSpec> elements, std::vector<fixture::ByteVec> packages = {}) {
     fixture::StageAreaSpec area;
     area.collision = fixture::ColImage({}, {});
     area.extra = {ShapesPackage(), MotionPackage()};
-    area.elements.push_back({.id = kPoolElement, .name = "GimmickTlxPool", .etc = std::vector<u32>{1, 2}});
+    for (auto& p : packages) area.extra.push_back(std::move(p));
+    std::vector<u32> pool;
+    for (u32 i = 1; i <= area.extra.size(); ++i) pool.push_back(i);
+    area.elements.push_back({.id = kPoolElement, .name = "GimmickTlxPool", .etc = pool});
     for (auto& e : elements) area.elements.push_back(std::move(e));
-    run_ = std::make_unique<gametest::StageRun>(gametest::StageDisc({area}));
+    bootfix::BootDisc disc = gametest::StageDisc({area});
+    AddFiles(&disc);
+    run_ = std::make_unique<gametest::StageRun>(disc);
     ASSERT_TRUE(run_->started());
     cntl_ = run_->Create(1, 2, 0, STAGE_MODE_DEBUG, 0xC0000000u);
     ASSERT_TRUE(run_->RunUntilPlay(cntl_));
@@ -118,6 +123,8 @@ class GimmickStage : public testing::Test {
     ASSERT_NE(area_->GetStageMap(), nullptr);
     map_ = area_->GetStageMap()->GetMap();
   }
+  // Further files at the volume's root.
+  virtual void AddFiles(bootfix::BootDisc*) {}
   void TearDown() override {
     // The player package's textures go back to the rendering layer before it ends with the game.
     packages_.clear();
