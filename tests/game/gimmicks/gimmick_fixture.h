@@ -93,12 +93,17 @@ inline fixture::ArrElementSpec Element(u16 id, std::vector<u32> params, std::arr
 
 class GimmickStage : public testing::Test {
  protected:
-  // The area: the pool element, then the test's elements.
-  void Start(std::vector<fixture::ArrElementSpec> elements) {
+  // The area: the pool element (the two packages, then the test's own), then the test's elements.
+  void Start(std::vector<fixture::ArrElementSpec> elements, std::vector<fixture::ByteVec> morePackages = {}) {
     fixture::StageAreaSpec area;
     area.collision = fixture::ColImage({}, {});
     area.extra = {ShapesPackage(), MotionPackage()};
-    area.elements.push_back({.id = kPoolElement, .name = "GimmickTlxPool", .etc = std::vector<u32>{1, 2}});
+    std::vector<u32> pool{1, 2};
+    for (auto& p : morePackages) {
+      area.extra.push_back(std::move(p));
+      pool.push_back(static_cast<u32>(area.extra.size()));
+    }
+    area.elements.push_back({.id = kPoolElement, .name = "GimmickTlxPool", .etc = pool});
     for (auto& e : elements) area.elements.push_back(std::move(e));
     run_ = std::make_unique<gametest::StageRun>(gametest::StageDisc({area}));
     ASSERT_TRUE(run_->started());
