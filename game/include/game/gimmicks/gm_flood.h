@@ -39,6 +39,8 @@ class PutKouzui : public GM_ObjectBase {
   f32 GetSpeed() const { return _speed; }
   f32 GetHeight() const { return _height; }
   f32 GetCollisionHeight() const { return _colHeight; }
+  // Where the surface is drawn.
+  const KdPoint& GetDrawPosition() const { return _so_position; }
   s8 GetLoop() const { return _loop; }
   s8 GetPlaying() const { return _playing; }
   ColLinkData* GetGroundLink() const { return _link; }
