@@ -30,6 +30,27 @@ fixture::ByteVec DoorPackage() {
   return fixture::BuildModelPackage(p);
 }
 
+// A door whose single node rises one unit a motion frame, its body (a box of 2 around the origin)
+// on that node, its approach area standing.
+constexpr u32 kRisingPackage = 15;
+constexpr u16 kRisingDoor = kFirstTestElement + 5;
+
+fixture::ByteVec RisingDoorPackage() {
+  std::vector<f32> ys;
+  for (u32 f = 0; f <= static_cast<u32>(kMotionFrames); ++f) ys.push_back(static_cast<f32>(f));
+  fixture::GvmoMotion m{kMotionFrames, {}};
+  m.nodes.resize(1);
+  m.nodes[0].channel[1] = {0, fixture::GvmoCurve::Sampled(ys)};
+  const fixture::ColRecord body = fixture::ColBox({-1, -1, -1}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, 0);
+  const fixture::ColRecord area = fixture::ColBox({-3, -1, -3}, {6, 0, 0}, {0, 2, 0}, {0, 0, 6});
+  fixture::ModelPackage p;
+  p.id = kRisingPackage;
+  p.models = std::vector<fixture::ByteVec>{fixture::BuildVmdl(fixture::UnlitQuadModel())};
+  p.motions = std::vector<fixture::ByteVec>{fixture::BuildVmot(m)};
+  p.extra = std::vector<fixture::ByteVec>{fixture::ColImage(fixture::ColfChunk({{"KBOD", {body}}, {"KARE", {area}}}), {})};
+  return fixture::BuildModelPackage(p);
+}
+
 class GimmickDoor : public GimmickStage {
  protected:
   void SetUp() override {
@@ -38,12 +59,13 @@ class GimmickDoor : public GimmickStage {
            Element(kNoListDoor, Params(kMotionPackage, {0, 3, 0, 0})),
            Element(kShortDoor, Params(kMotionPackage, {0, 3})),
            Element(kListedDoor, Params(kMotionPackage, {0, 3, 0, 0, 2, 5})),
-           Element(kAreaEnemyDoor, Params(kDoorPackage, {0, 3, 0, 0}))},
-          {DoorPackage()});
+           Element(kAreaEnemyDoor, Params(kDoorPackage, {0, 3, 0, 0})),
+           Element(kRisingDoor, Params(kRisingPackage, {0, 3, 0, 0}))},
+          {DoorPackage(), RisingDoorPackage()});
   }
   PutDoor* Door(u16 id) {
     MapElement* e = ElementOf(id);
-    return id == kApproachDoor ? MG_PutDoor(area_, map_, e) : MG_PutDoorByEnemy(area_, map_, e);
+    return id == kApproachDoor || id == kRisingDoor ? MG_PutDoor(area_, map_, e) : MG_PutDoorByEnemy(area_, map_, e);
   }
   // One frame with the player in the approach area or not.
   static void Step(PutDoor* d, bool in) {
@@ -145,6 +167,32 @@ TEST_F(GimmickDoor, ThePlayerComingBackDuringTheCloseReopensFromTheCurrentFrame)
   EXPECT_EQ(frames, (std::vector<f32>{23, 23, 26, 29, 29}));
   EXPECT_EQ(states, (std::vector<s32>{PutDoor::CLOSING, PutDoor::OPENING, PutDoor::OPENING, PutDoor::OPENING,
                                       PutDoor::OPEN}));
+}
+
+// The body follows the animated model: it stands in the doorway while the door is shut and has
+// risen out of it once the door is open, and comes back down as it closes.
+TEST_F(GimmickDoor, TheShutDoorFillsTheDoorwayAndTheOpenOneLeavesItFree) {
+  PutDoor* d = Door(kRisingDoor);
+  const ColLinkData* body = d->GetSlot(CStageObject::SLOT_BODY).link;
+  ASSERT_NE(body, nullptr);
+  const KdPoint doorway{0, 0, 0, 1};
+  auto blocked = [&] {
+    for (ColLinkData* l = colLinkCheckPointKind(COL_KIND_BODY, &doorway); l;
+         l = colLinkCheckPointKindContinue(COL_KIND_BODY, &doorway)) {
+      if (l == body) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(blocked());
+  Step(d, true);
+  FramesIn(d, PutDoor::OPENING, true);
+  ASSERT_EQ(d->GetState(), PutDoor::OPEN);
+  EXPECT_FALSE(blocked());
+  FramesIn(d, PutDoor::OPEN, false);
+  FramesIn(d, PutDoor::WAIT_CLOSE, false);
+  FramesIn(d, PutDoor::CLOSING, false);
+  ASSERT_EQ(d->GetState(), PutDoor::CLOSED);
+  EXPECT_TRUE(blocked());
 }
 
 }  // namespace
