@@ -113,7 +113,7 @@ void PutKouzui::Main() {
   _colHeight = _height + GM_FLOOD_WAVE * KdSin(_wave) + _offset;
   _wave = (_wave + GM_FLOOD_WAVE_STEP) & 0xFFFF;
   if (!_player || _player->GetLife() != 0) {
-    std::memcpy(&_sa_element->link, &_colHeight, sizeof _colHeight);
+    if (_sa_element) std::memcpy(&_sa_element->link, &_colHeight, sizeof _colHeight);
   } else if (_splash && !CheckEffectEnd(_splash)) {
     StopEffectByHanle(_splash, 0);
   }
