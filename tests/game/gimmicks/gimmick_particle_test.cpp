@@ -7,6 +7,8 @@
 
 #include "game/gimmicks/gm_particles.h"
 #include "gimmick_fixture.h"
+#include "gs/gs.h"
+#include "veldra/vd_camera.h"
 
 namespace {
 
@@ -230,6 +232,55 @@ TEST_F(GimmickParticle, TheScreenQuadTakesItsCornersColoursAndBlendFromTheElemen
   EXPECT_EQ(t->GetCorner(2).col.a, 255);  // -1 in 8 bits
   EXPECT_EQ(t->GetCorner(3).col.b, 3);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(t->GetCorner(k).z, 0.0f);
+}
+
+// The red pixels of the shown picture: their bounds and count.
+struct RedBox {
+  int count = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool operator==(const RedBox&) const = default;
+};
+RedBox ShownRed() {
+  gs::Image shown;
+  gs::ReadDisplay(&shown);
+  RedBox b;
+  for (u32 y = 0; y < shown.height; ++y) {
+    for (u32 x = 0; x < shown.width; ++x) {
+      const u8* p = &shown.rgba[(static_cast<size_t>(y) * shown.width + x) * 4];
+      if (p[0] < 100 || p[1] > 30 || p[2] > 30) continue;
+      ++b.count;
+      b.x0 = std::min(b.x0, static_cast<int>(x));
+      b.y0 = std::min(b.y0, static_cast<int>(y));
+      b.x1 = std::max(b.x1, static_cast<int>(x));
+      b.y1 = std::max(b.y1, static_cast<int>(y));
+    }
+  }
+  return b;
+}
+
+TEST_F(GimmickParticle, TheScreenQuadStaysInPlaceOnTheScreenWhileTheCameraMoves) {
+  // An opaque red quad over screen x 100 .. 200, y 100 .. 150.
+  std::vector<f32> v = {100, 100, 200, 100, 100, 150, 200, 150};
+  for (int k = 0; k < 4; ++k) v.insert(v.end(), {128, 255, 0, 0});
+  v.push_back(0);
+  Start({Element(kSpark, Params(0, v))});
+  Make<TexScreen>(kSpark);
+  VdCamera* camera = GetStageCntlCamera();
+  ASSERT_NE(camera, nullptr);
+  const KdPoint views[][2] = {{{0, 10, 50, 1}, {0, 0, 0, 1}}, {{80, 40, -30, 1}, {10, 0, 10, 1}}};
+  std::vector<RedBox> seen;
+  for (const auto& view : views) {
+    for (int i = 0; i < 3; ++i) {
+      camera->SetLookAt(&view[0], &view[1]);
+      run_->Frame();
+    }
+    KdPoint at{};
+    camera->GetPosition(&at);
+    EXPECT_EQ(at.x, view[0].x);
+    seen.push_back(ShownRed());
+  }
+  // Corners at pixel edges: the 100 x 50 pixels from (100, 100).
+  EXPECT_EQ(seen[0], (RedBox{5000, 100, 100, 199, 149}));
+  EXPECT_EQ(seen[1], seen[0]);
 }
 
 }  // namespace
