@@ -5,14 +5,19 @@
 #include <cstring>
 
 #include "game/game_access.h"
+#include "game/gimmicks/gm_air.h"
 #include "game/gimmicks/gm_destroy.h"
 #include "game/gimmicks/gm_destroy_base.h"
+#include "game/gimmicks/gm_door.h"
 #include "game/gimmicks/gm_ec_generate.h"
 #include "game/gimmicks/gm_effects.h"
+#include "game/gimmicks/gm_flood.h"
 #include "game/gimmicks/gm_floors.h"
-#include "game/gimmicks/gm_kekkai.h"
 #include "game/gimmicks/gm_items.h"
+#include "game/gimmicks/gm_jet.h"
+#include "game/gimmicks/gm_kekkai.h"
 #include "game/gimmicks/gm_object_base.h"
+#include "game/gimmicks/gm_particles.h"
 #include "game/gimmicks/gm_simple.h"
 #include "game/gimmicks/gm_sound_areas.h"
 #include "game/sequence/event_actor.h"
@@ -44,9 +49,9 @@ const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
     Row("camCustomFollow", camCustomFollow),
     Row("GimmickTlxPool", GimmickTlxPool),
     Row("MG_PutKekkaiObject", Create<MG_PutKekkaiObject>),
-    Row("MG_PutDoor"),
+    Row("MG_PutDoor", Create<MG_PutDoor>),
     Row("MG_PutECGenerate", Create<MG_PutECGenerate>),
-    Row("MG_PutJetDamage"),
+    Row("MG_PutJetDamage", Create<MG_PutJetDamage>),
     Row("MG_PutDestroyObject", Create<MG_PutDestroyObject>),
     Row("MG_PutKadouYuka", MG_PutKadouYuka),
     Row("MG_PutRakkaYuka", MG_PutRakkaYuka),
@@ -59,26 +64,26 @@ const StageActionRow _StageActionTbl[STAGE_ACTION_NUM + 1] = {
     Row("MG_PutEffect", Create<MG_PutEffect>),
     Row("MG_PutEffectRandom", Create<MG_PutEffectRandom>),
     Row("MG_PutObject", Create<MG_PutObject>),
-    Row("MG_PutMist"),
-    Row("MG_PutKouzui"),
-    Row("MG_PutKouzuiC"),
-    Row("MG_PutSpark"),
+    Row("MG_PutMist", Create<MG_PutMist>),
+    Row("MG_PutKouzui", Create<MG_PutKouzui>),
+    Row("MG_PutKouzuiC", Create<MG_PutKouzuiC>),
+    Row("MG_PutSpark", Create<MG_PutSpark>),
     Row("MG_DrawCollision", MG_DrawCollision),
     Row("MG_PutFollowObject", Create<MG_PutFollowObject>),
     Row("MG_PutDamageKabe", MG_PutDamageKabe),
     Row("MG_PutSpiderWeb", Create<MG_PutSpiderWeb>),
-    Row("MG_PutSAKURA"),
-    Row("MG_ChangeStageFog"),
-    Row("MG_PutSparkDelay"),
+    Row("MG_PutSAKURA", Create<MG_PutSAKURA>),
+    Row("MG_ChangeStageFog", Create<MG_ChangeStageFog>),
+    Row("MG_PutSparkDelay", Create<MG_PutSparkDelay>),
     Row("MG_PutAreaAppearYuka", MG_PutAreaAppearYuka),
     Row("MG_PutWaterFall", Create<MG_PutWaterFall>),
     Row("MG_PutDesObjByEnemy", Create<MG_PutDesObjByEnemy>),
     Row("MG_PutDesObjByTime", Create<MG_PutDesObjByTime>),
     Row("MG_PutSE", MG_PutSE),
-    Row("MG_PutDoorByEnemy"),
+    Row("MG_PutDoorByEnemy", Create<MG_PutDoorByEnemy>),
     Row("MG_PutTazrelAppearYuka", MG_PutTazrelAppearYuka),
     Row("MG_PutItem2", Create<MG_PutItem2>),
-    Row("MG_TexScreen"),
+    Row("MG_TexScreen", Create<MG_TexScreen>),
     Row("MG_PutAdxCreateArea", Create<MG_PutAdxCreateArea>),
     Row("MG_PutSECreateArea", Create<MG_PutSECreateArea>),
     Row("STGACT_SetStartPR", STGACT_SetStartPR),

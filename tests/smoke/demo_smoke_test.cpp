@@ -88,6 +88,10 @@ bool SteelColour(const unsigned char* p) {
 // outside the urn's part of the picture).
 bool GoldColour(const unsigned char* p) { return p[0] > 120 && p[1] > 90 && p[0] >= p[1] && p[2] + 50 < p[1]; }
 
+// The spark emitter's violet motes over the floor: red above green and blue well above it (the
+// floor, the sky and the tunic have less red than green; the bricks, crates and scarf little blue).
+bool MoteColour(const unsigned char* p) { return p[0] > p[1] + 10 && p[2] > p[1] + 30 && p[0] + 75 > p[2]; }
+
 int Luma(const unsigned char* p) { return (3 * p[0] + 6 * p[1] + p[2]) / 10; }
 
 // The ground's checker texture: across most rows of the lower part of the picture the brightness
@@ -320,6 +324,30 @@ TEST_F(DemoSmoke, TheSwordBreaksTheUrnBesideTheWalk) {
   const int before = gold(blow - 2), after = gold(throw_ - 4);
   EXPECT_GT(before, 300) << "frame " << blow - 2 << " shows no urn right of the player";
   EXPECT_LT(after, before / 10) << "frame " << throw_ - 4 << " still shows the urn (" << after << " of " << before << ")";
+}
+
+// The hall's spark emitter keeps violet motes around the player: as the walk begins and two
+// seconds into it they show around the figure, in the lower part of the picture, and none in the
+// top quarter.
+TEST_F(DemoSmoke, SparkMotesSurroundThePlayerAsItWalks) {
+  ASSERT_NE(work_, nullptr);
+  const int walk = FirstInputFrame(*work_ / "demo" / "walk.input");
+  ASSERT_GT(walk, 0);
+  for (int f : {walk, walk + 120}) {
+    Picture pic;
+    ASSERT_TRUE(ReadPng(Frame(f), &pic)) << Frame(f);
+    const int w = pic.width, h = pic.height;
+    int near = 0, top = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (!MoteColour(pic.At(x, y))) continue;
+        if (y < h / 4) ++top;
+        else if (y >= h / 3 && x >= w / 5 && x < w * 4 / 5) ++near;
+      }
+    }
+    EXPECT_GT(near, 1000) << "frame " << f << " shows no motes around the player";
+    EXPECT_LT(top, near / 20) << "frame " << f;
+  }
 }
 
 TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {

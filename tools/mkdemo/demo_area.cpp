@@ -22,7 +22,9 @@
 //                holds (drawn only); a golden urn right of the walk at (4, 0, -55.5), where the
 //                player turns round and strikes: a breakable object (package 902, extension data
 //                2) whose hit shape reaches toward the walk; the first blow takes its one life,
-//                the second breaks it into four shards that fly off and fade
+//                the second breaks it into four shards that fly off and fade; magenta motes
+//                (package 903, extension data 3) drifting up around the player, an
+//                "MG_PutSpark" emitter
 //
 // The scenery is four chunk models, each on an element whose flag word begins with "D" (drawn
 // through the direct path): the ground, textured with a two-tone checker (one square per 10 x 10
@@ -383,6 +385,30 @@ fixture::ByteVec UrnPackage() {
   return fixture::BuildModelPackage(p);
 }
 
+// The mote emitter's package: texture 0 a soft white dot, opaque at its middle and fading out
+// toward its rim (palette entry 0 clear, entries 1 to 8 ever more opaque).
+constexpr u32 kMotePackage = 903;
+fixture::ByteVec MotePackage() {
+  constexpr u16 kSide = 16;
+  std::vector<texfix::Rgba> palette = {{0, 0, 0, 0}};
+  for (int k = 1; k <= 8; ++k) {
+    palette.push_back({255, 255, 255, static_cast<u8>(16 * k)});
+  }
+  std::vector<u8> texels(kSide * kSide, 0);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const f32 dx = static_cast<f32>(x) - 7.5f, dy = static_cast<f32>(y) - 7.5f;
+      const f32 r = std::sqrt(dx * dx + dy * dy) / 8.0f;
+      texels[static_cast<size_t>(y * kSide + x)] = r >= 1.0f ? 0 : static_cast<u8>(1 + std::lround(7.0f * (1.0f - r)));
+    }
+  }
+  fixture::ModelPackage p;
+  p.id = kMotePackage;
+  p.textures = std::vector<fixture::ByteVec>{
+      texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(kSide, kSide, palette, texels))})};
+  return fixture::BuildModelPackage(p);
+}
+
 u32 Bits(f32 f) {
   u32 u;
   std::memcpy(&u, &f, 4);
@@ -443,8 +469,19 @@ fixture::StageAreaSpec DemoArea(u8 stage, u8 area_no) {
     (*urn.params)[i] = Bits(v);
   }
   urn.position = {kUrnX, 0.0f, kUrnZ};
+  // Magenta motes drifting up around the player wherever it goes: 48 sparks born within 10 of it,
+  // 0.5 to 6.5 above its feet, rising and swaying in gusts, deepening from pink-violet to violet
+  // over 60 frames, flickering in size every 4 frames (parameters 8 to 37 in their order).
+  fixture::ArrElementSpec motes{.id = 13, .name = "MG_PutSpark", .params = std::vector<u32>(8, 0)};
+  (*motes.params)[7] = kMotePackage;
+  for (f32 v : {48.0f, 10.0f, 0.02f, 0.08f, 0.0f, 90.0f, 16.0f, 40.0f, 0.5f, 220.0f, 40.0f, 230.0f, 160.0f, 20.0f,
+                200.0f, 60.0f, 0.5f, 0.9f, 0.5f, 0.9f, 8.0f, 100.0f, 6.0f, 90.0f, 40.0f, 0.06f, 0.0f, 0.02f, 4.0f, -1.0f}) {
+    motes.params->push_back(Bits(v));
+  }
+  area.extra.push_back(MotePackage());
+  pool.etc->push_back(static_cast<u32>(area.extra.size()));
   area.elements = scenery;
-  area.elements.insert(area.elements.end(), {fog, ambient, parallel, start, exit, pool, pedestal, urn});
+  area.elements.insert(area.elements.end(), {fog, ambient, parallel, start, exit, pool, pedestal, urn, motes});
   return area;
 }
 

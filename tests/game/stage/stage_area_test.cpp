@@ -11,7 +11,7 @@ using fixture::ArrElementSpec;
 using fixture::StageAreaSpec;
 
 // Stage 1, area 2: two nameless floors, a nameless element without model or collision, an
-// unknown name, a mere prefix of a table name and a table row without a handler yet.
+// unknown name, a mere prefix of a table name and a table row whose handler makes nothing.
 StageAreaSpec NamedArea() {
   StageAreaSpec a;
   a.collision = FloorImage(0);
@@ -22,7 +22,7 @@ StageAreaSpec NamedArea() {
       {.id = 3},
       {.id = 4, .name = "NoSuchAction", .etc = std::vector<u32>{0}},
       {.id = 5, .name = "fenvFo", .etc = std::vector<u32>{0}},
-      {.id = 6, .name = "MG_PutDoor", .etc = std::vector<u32>{0}},
+      {.id = 6, .name = "MG_DrawCollision", .etc = std::vector<u32>{0}},
   };
   return a;
 }
