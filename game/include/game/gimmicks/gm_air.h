@@ -14,8 +14,6 @@ inline constexpr u32 GM_MIST_SORT = 129;
 inline constexpr u32 GM_PARTICLE_SORT = 129;
 inline constexpr int GM_PARTICLE_BLEND = 4;
 inline constexpr int GM_PARTICLE_FILTER = 1;
-// The enemy status bit of an enemy that has appeared.
-inline constexpr u32 GM_ENEMY_APPEARED = 0x02000000u;
 
 // A random direction in angle units: whole degrees from -180 to 179, times 182.
 s32 gmRandomAngle();

@@ -11,8 +11,6 @@ enum : s32 { GM_DESBASE_PLAIN = 0, GM_DESBASE_BY_ENEMY = 1, GM_DESBASE_BY_TIME =
 enum : s32 { GM_DASH_NONE = 0, GM_DASH_THROUGH = 1, GM_DASH_SOLID = 2 };
 // Frames after which a kind-2 destructible breaks.
 inline constexpr s32 GM_DESBASE_TIME = 600;
-// Enemy status bit of an enemy that has appeared.
-inline constexpr u32 GM_ENEMY_APPEARED = 0x02000000u;
 // The burst sphere's start and largest radius and its growth term.
 inline constexpr f32 GM_BURST_RADIUS_START = 1.0f;
 inline constexpr f32 GM_BURST_RADIUS_MAX = 20.0f;

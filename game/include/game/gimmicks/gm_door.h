@@ -7,8 +7,6 @@ inline constexpr s32 GM_DOOR_CLOSE_WAIT = 120;
 inline constexpr u32 GM_DOOR_VOLUME_FRAMES = 60;
 // The first parameter of an enemy door's list.
 inline constexpr u32 GM_DOOR_ENEMY_LIST = 12;
-// The enemy status bit of a killed enemy.
-inline constexpr u32 GM_ENEMY_KILLED = 0x40000000u;
 
 class PutDoor : public GM_ObjectBase {
  public:

@@ -30,6 +30,9 @@ u32 gmParamCount(const MapElement* element);
 s32 gmTruncate(f32 value);
 // The action parameter that names the gimmick's package.
 inline constexpr u32 GM_PARAM_PACKAGE = 7;
+// Enemy status bits the gimmicks watch: an enemy that has appeared, one that was killed.
+inline constexpr u32 GM_ENEMY_APPEARED = 0x02000000u;
+inline constexpr u32 GM_ENEMY_KILLED = 0x40000000u;
 
 class GM_ObjectBase : public CStageObject {
  public:
