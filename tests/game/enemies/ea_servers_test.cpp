@@ -392,5 +392,34 @@ TEST_F(EaServerTest, BossTurnsToItsWinWhenThePlayerBeginsDying) {
   }
 }
 
+TEST_F(EaServerTest, KilledEnemyRunsItsDeathLabelsInOrderAndIsRemoved) {
+  ScriptBuilder s;
+  s.R(0, EA_COM_LAB, {4}).R(0, EA_COM_DAMAGE_FLG, {1}).R(0, EA_COM_HIT_FLG, {1}).R(0, EA_COM_HALT);
+  for (int l : {14, 15, 16}) {
+    s.R(0, EA_COM_LAB, {static_cast<f32>(l)}).R(2, EA_COM_TGT_DIR_MODE, {static_cast<f32>(l)}).R(0, EA_COM_HALT);
+  }
+  // Label 17 runs on into 18, which removes the enemy.
+  s.R(0, EA_COM_LAB, {17}).R(3, EA_COM_TGT_DIR_MODE, {17});
+  s.R(0, EA_COM_LAB, {18}).R(1, EA_COM_TGT_DIR_MODE, {18}).R(0, EA_COM_TASK_KILL).R(0, EA_COM_HALT);
+  Register(kRscEnemy, EA_RSC_KIND_ENEMY, s.End(), kEnemyColli);
+  EaMa3ATaskEnemy* e = Enemy();
+  ASSERT_TRUE(run_->RunUntil([e] { return e->GetActionStep() < ENEMY_STEP_STARTWAIT; }, 50));
+  const u32 id = e->GetId();
+  SPowerData blow;
+  blow.Set(1000, ATTACK_ATTRI_BLOW1, 127, 0);
+  KdPoint at{0, 0, 5, 1};
+  e->SetDamageOk(1);
+  e->Damage(&at, &blow);
+  std::vector<s32> labels;
+  // The direction mode records the label that ran last; 1 before any.
+  for (int f = 0; f < 600 && run_->root()->Search(id, nullptr); ++f) {
+    const s32 mode = e->Engine()->tgt_dir_mode;
+    if (mode != 1 && (labels.empty() || labels.back() != mode)) labels.push_back(mode);
+    run_->Frame();
+  }
+  EXPECT_EQ(run_->root()->Search(id, nullptr), nullptr);
+  EXPECT_EQ(labels, (std::vector<s32>{14, 15, 16, 17, 18}));
+}
+
 }  // namespace
 }  // namespace eatest
