@@ -422,7 +422,7 @@ void EaMa2ATEngine::COM_SNEFC_ON(s32 argc, const f32* argv) {
   const s32 channel = IArg(argc, argv, 0);
   if (channel < 0 || channel >= EA_SNEFC_SLOTS) return;
   StEaSnEfcMng& s = snefc[channel];
-  if (s.on) SoundPlayStopTarget(&s.sound);
+  s.Stop();
   s = StEaSnEfcMng{};
   s.channel = channel;
   const s32 duration = IArg(argc, argv, 2);

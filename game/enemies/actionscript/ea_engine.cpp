@@ -74,6 +74,12 @@ void EaOwnAttackNoneDamage_Init() { pEaOwnAttackNoneDamageBase = nullptr; }
 void EaOwnAttackNoneDamage_Add(CObjectBase* object) { pEaOwnAttackNoneDamageBase = object; }
 void EaOwnAttackNoneDamage_Exit() {}
 
+void StEaSnEfcMng::Stop() {
+  // A slot still counting its delay has not started its sound.
+  if (sound.handle != EA_SOUND_NONE) SoundPlayStopTarget(&sound);
+  sound.handle = EA_SOUND_NONE;
+}
+
 // ---- set-up ----
 
 EaMa2ATEngine::EaMa2ATEngine() { TaskNameSet(kEngineName); }
@@ -84,7 +90,7 @@ EaMa2ATEngine::~EaMa2ATEngine() {
     n = nullptr;
   }
   for (StEaSnEfcMng& s : snefc) {
-    if (s.on) SoundPlayStopTarget(&s.sound);
+    s.Stop();
   }
   for (StEaGrEfcMng& g : grefc) {
     if (g.handle && !CheckEffectEnd(g.handle)) StopEffectByHanle(g.handle, 0);

@@ -362,7 +362,7 @@ void EaMa2ATEngine::SnEfcServ() {
     }
     SoundSetVolume(&s.sound, LenHosei());
     if (s.remaining != 0 && --s.remaining == 0) {
-      SoundPlayStopTarget(&s.sound);
+      s.Stop();
       s.on = 0;
     }
   }

@@ -213,7 +213,7 @@ void EaMa2ATEngine::SysWaitServReset() {
     g.on = 0;
   }
   for (StEaSnEfcMng& s : snefc) {
-    if (s.on) SoundPlayStopTarget(&s.sound);
+    s.Stop();
     s.on = 0;
   }
   for (StEaShotSlot& s : shots) s.countdown = 0;
@@ -262,7 +262,7 @@ void EaMa2ATEngine::KnockFlyIn() {
 
 void EaMa2ATEngine::ParalyzeIn() {
   StEaSnEfcMng& s = snefc[0];
-  if (s.on) SoundPlayStopTarget(&s.sound);
+  s.Stop();
   s = StEaSnEfcMng{};
   s.sound_id = kParalyzeSound;
   s.delay = 1;
@@ -274,7 +274,7 @@ void EaMa2ATEngine::ParalyzeIn() {
 void EaMa2ATEngine::ParalyzeOut() {
   if (owner_enemy) owner_enemy->SetActionStep(static_cast<EnemyActionStep>(kNoStep));
   StEaSnEfcMng& s = snefc[0];
-  if (s.on) SoundPlayStopTarget(&s.sound);
+  s.Stop();
   s.on = 0;
   AiStart();
   mot_ended = 1;

@@ -81,6 +81,9 @@ struct StEaGrEfcMng {
   alignas(16) f32 matrix[16] = {};
 };
 
+// The handle of a sound slot that plays nothing.
+inline constexpr u32 EA_SOUND_NONE = 0xFFFFFFFFu;
+
 // One sound slot.
 struct StEaSnEfcMng {
   s32 channel = 0;
@@ -90,7 +93,10 @@ struct StEaSnEfcMng {
   s32 sound_id = 0;
   s32 delay = 0;
   s32 remaining = 0;
-  SSoundData sound{};
+  SSoundData sound{0, 0, 0, EA_SOUND_NONE, 0};
+
+  // Stops the slot's sound when one has started; the slot keeps its other fields.
+  void Stop();
 };
 
 // One attack slot.
