@@ -1,6 +1,7 @@
 // The script engine's command dispatch and its command handlers (numbers 20 to 100), with the
 // motion start and the target choice of BUSCHG.
 #include <algorithm>
+#include <climits>
 
 #include "game/enemies/actionscript/ea_engine.h"
 #include "game/enemies/actionscript/ea_tasks.h"
@@ -18,6 +19,9 @@ s32 DegToUnits(f32 deg) { return KdF32S32(deg * 65536.0f / 360.0f); }
 // Argument i of a record, converted toward zero; `dflt` when the record is shorter.
 s32 IArg(s32 argc, const f32* argv, s32 i, s32 dflt = 0) { return i < argc ? KdF32S32(argv[i]) : dflt; }
 f32 FArg(s32 argc, const f32* argv, s32 i, f32 dflt = 0.0f) { return i < argc ? argv[i] : dflt; }
+
+// A delay's countdown, delay + 1: a negative delay gives 0 as -1 does, the largest stays put.
+s32 CountdownOf(s32 delay) { return delay < 0 ? 0 : delay == INT_MAX ? INT_MAX : delay + 1; }
 
 }  // namespace
 
@@ -374,7 +378,7 @@ void EaMa2ATEngine::COM_SHOT_TASK(s32 argc, const f32* argv) {
   s.aim = IArg(argc, argv, 11);
   for (int i = 0; i < 3; ++i) s.rotation[i] = DegToUnits(argv[12 + i]);
   s.speed = argv[15];
-  s.countdown = s.delay + 1;
+  s.countdown = CountdownOf(s.delay);
   shot_index = (shot_index + 1) % EA_SHOT_SLOTS;
 }
 
@@ -414,7 +418,7 @@ void EaMa2ATEngine::COM_GREFC_ON(s32 argc, const f32* argv) {
     g.rotation[i] = g.rotation_given ? DegToUnits(argv[9 + i]) : 0;
     g.rotation2[i] = g.rotation_given == 2 ? IArg(argc, argv, 12 + i) : 0;
   }
-  g.delay = IArg(argc, argv, 1) + 1;
+  g.delay = CountdownOf(IArg(argc, argv, 1));
   g.on = 1;
 }
 
@@ -429,7 +433,7 @@ void EaMa2ATEngine::COM_SNEFC_ON(s32 argc, const f32* argv) {
   s.duration = duration < 1 ? 0 : duration;
   s.ignored = IArg(argc, argv, 3);
   s.sound_id = IArg(argc, argv, 4);
-  s.delay = IArg(argc, argv, 1) + 1;
+  s.delay = CountdownOf(IArg(argc, argv, 1));
   s.on = 1;
 }
 
@@ -464,7 +468,7 @@ void EaMa2ATEngine::COM_ADX_ENEMY_ON(s32 argc, const f32* argv) {
 
 void EaMa2ATEngine::COM_CAM_MAGNI(s32 argc, const f32* argv) {
   cam_on = 1;
-  cam_countdown = IArg(argc, argv, 0) + 1;
+  cam_countdown = CountdownOf(IArg(argc, argv, 0));
   cam_duration = IArg(argc, argv, 1);
   cam_amplitude = argv[2];
 }

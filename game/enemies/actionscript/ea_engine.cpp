@@ -19,6 +19,8 @@ CObjectBase* pEaOwnAttackNoneDamageBase = nullptr;
 
 namespace {
 
+u32 gTableGeneration = 0;
+
 // The resource of the body of the three-headed boss: its own attacks against enemies spare it.
 constexpr s32 kRscBoss350Body = 5;
 constexpr char kEngineName[] = "EaMa2ATEngine";
@@ -35,6 +37,7 @@ void EaEn2ClassHead::TaskNameSet(const char* name) {
 void EaMa2ATEng1Mng_Init() {
   EaMa2ATEng1Mng_Exit();
   Gb_pTbEaMa2ATEng1Mng = new EaMa2ATEngine*[EA_ENGINE_IDS]();
+  ++gTableGeneration;
   EaOwnAttackNoneDamage_Init();
 }
 
@@ -63,6 +66,8 @@ void EaMa2ATEng1Mng_Exit() {
   delete[] Gb_pTbEaMa2ATEng1Mng;
   Gb_pTbEaMa2ATEng1Mng = nullptr;
 }
+
+u32 EaMa2ATEng1Mng_Generation() { return gTableGeneration; }
 
 int EaMa2ATEng1Mng_Count() {
   int n = 0;

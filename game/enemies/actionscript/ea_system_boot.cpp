@@ -19,6 +19,7 @@ EaTp2SystemBoot::EaTp2SystemBoot(TlTask* parent, const char* name, u8, u8, u8) :
   TaskNameSet(TaskNameGen("EaTp2SystemBoot", name));
   EaMa1ActRsc_Init();
   EaMa2ATEng1Mng_Init();
+  table_ = EaMa2ATEng1Mng_Generation();
   debug_ = new EaTp1Debug(this, nullptr);
   EaAu1Random_SeedCrntSet(0);
   EaInstallScriptCreators();
@@ -26,6 +27,8 @@ EaTp2SystemBoot::EaTp2SystemBoot(TlTask* parent, const char* name, u8, u8, u8) :
 
 EaTp2SystemBoot::~EaTp2SystemBoot() {
   if (debug_) debug_->Kill();
+  // A later boot task's table and scripts are its own to free.
+  if (!OwnsTable()) return;
   // Objects still alive (a whole tree deleted at once) are told to go before what they read is freed.
   for (int id = 1; id < EA_ENGINE_IDS; ++id) {
     if (EaMa2ATEngine* e = EaMa2ATEng1Mng_EngAdrGet(id)) e->Orphan();
@@ -45,7 +48,7 @@ void EaTp2SystemBoot::Main() {
 }
 
 int EaTp2SystemBoot::QueryDestroy() {
-  if (EaMa2ATEng1Mng_Count() == 0) return 1;
+  if (!OwnsTable() || EaMa2ATEng1Mng_Count() == 0) return 1;
   for (int id = 1; id < EA_ENGINE_IDS; ++id) {
     EaMa2ATEngine* e = EaMa2ATEng1Mng_EngAdrGet(id);
     if (e && e->owner_task) e->owner_task->Kill();

@@ -3,6 +3,8 @@
 // indices scripts give that are refused.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ea_engine_fixture.h"
 
 namespace eatest {
@@ -172,6 +174,13 @@ TEST_F(EaEngineTest, NinthQueuedShotOverwritesTheOldest) {
   EXPECT_EQ(eng->shots[1].resource, 2);
   EXPECT_EQ(eng->shots[0].countdown, 51);
   EXPECT_EQ(eng->shot_index, 1);
+  // Delays at the ends of the range: no countdown past the largest, a negative one idle.
+  Run(eng, EA_COM_SHOT_TASK, {3e9f, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(eng->shots[1].countdown, INT_MAX);
+  Run(eng, EA_COM_SHOT_TASK, {-5, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(eng->shots[2].countdown, 0);
+  Run(eng, EA_COM_CAM_MAGNI, {3e9f, 1, 1});
+  EXPECT_EQ(eng->cam_countdown, INT_MAX);
 }
 
 TEST_F(EaEngineTest, AttackSlotSetting) {

@@ -277,5 +277,27 @@ TEST_F(EaTaskTest, BootTaskDrawsTheRandomStreamOnceOrTwiceAFrame) {
   }
 }
 
+TEST_F(EaTaskTest, AnOlderBootTaskLeavesTheNewerTableAlone) {
+  Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
+  StageCntl* cntl = nullptr;
+  for (TlTask* t = run_->root()->GetChild(); t && !cntl; t = t->GetNext()) cntl = dynamic_cast<StageCntl*>(t);
+  ASSERT_NE(cntl, nullptr);
+  TlTask* older = cntl->GetBootTask();
+  auto* newer = new EaTp2SystemBoot(run_->root(), nullptr, 0, 0, 0);
+  EXPECT_STREQ(newer->TaskName(), "EaTp2SystemBoot");
+  EXPECT_STREQ(newer->Debug()->TaskName(), "EaTp1Debug");
+  EaMa2ATEngine** table = Gb_pTbEaMa2ATEng1Mng;
+  EaMa3ATaskEnemy* e = Enemy();
+  ASSERT_TRUE(e->Engine()->Usable());
+  const u32 older_id = older->GetId();
+  older->Kill();
+  run_->Frame();
+  EXPECT_EQ(run_->root()->CheckExist(older_id, nullptr), nullptr);
+  EXPECT_EQ(Gb_pTbEaMa2ATEng1Mng, table);
+  EXPECT_EQ(EaMa2ATEng1Mng_EngAdrGet(e->Engine()->engine_id), e->Engine());
+  EXPECT_NE(TbEaMa1ActRscAdr[kRscEnemy], nullptr);
+  EXPECT_EQ(e->GetCondition() & TL_TASK_KILLED, 0u);
+}
+
 }  // namespace
 }  // namespace eatest

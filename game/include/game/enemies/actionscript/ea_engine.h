@@ -339,6 +339,8 @@ int EaMa2ATEng1Mng_FreeGet();
 EaMa2ATEngine* EaMa2ATEng1Mng_EngAdrGet(int id);
 void EaMa2ATEng1Mng_Del(int id);
 void EaMa2ATEng1Mng_Exit();
+// Counts the tables made, so a table made anew (perhaps at the same address) is told apart.
+u32 EaMa2ATEng1Mng_Generation();
 // Engines registered now.
 int EaMa2ATEng1Mng_Count();
 

@@ -24,7 +24,10 @@ class EaTp2SystemBoot : public TlTask, public EaEn2ClassHead {
   int QueryDestroy() override;
 
   EaTp1Debug* Debug() const { return debug_; }
+  // Whether the engine table now in use is the one this task made (a later boot task replaces it).
+  bool OwnsTable() const { return Gb_pTbEaMa2ATEng1Mng && table_ == EaMa2ATEng1Mng_Generation(); }
 
  private:
   EaTp1Debug* debug_ = nullptr;
+  u32 table_ = 0;
 };
