@@ -114,7 +114,7 @@ TEST_F(CollisionRecordTest, BadBlocksBuildNothing) {
       const u32 first = 3;
       std::memcpy(&bytes[16], &first, 4);
     }
-    bytes.resize(bytes.size() - c.cut);
+    bytes.erase(bytes.end() - c.cut, bytes.end());
     fixture::EeImage& img = Image(bytes);
     const u32 used = HeapUsed();
     EXPECT_EQ(colDataCreate(img.As<ColDataFormat>(), img.Data() + img.Size()), nullptr);
