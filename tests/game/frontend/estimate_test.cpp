@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "kaldo/kd_error.h"
 #include "support/formats/effect_sequence_builder.h"
 #include "support/formats/model_package_builder.h"
+#include "support/display_check.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
 #include "support/game/stage_run.h"
@@ -145,20 +145,6 @@ TEST_F(Rating, DemoBlockShowsTheSingleRowAfter240FramesAndOkEndsWithNoBit) {
   EXPECT_EQ(CheckGameStatus(kBits), 0u);
 }
 
-// Pixels of the displayed frame within 2 of 0xRRGGBB on each channel.
-size_t PixelsOf(const gs::Image& image, u32 colour) {
-  size_t n = 0;
-  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
-    bool near = true;
-    for (int c = 0; c < 3; ++c) {
-      const int want = static_cast<int>(colour >> (16 - 8 * c) & 0xFF);
-      near = near && std::abs(image.rgba[i + c] - want) <= 2;
-    }
-    n += near ? 1 : 0;
-  }
-  return n;
-}
-
 struct ShownCase {
   const char* what;
   u32 colour;
@@ -187,7 +173,7 @@ TEST_F(Rating, TheBuiltPicturesShowInTheDisplayedFrame) {
       {"first menu row", ratingfix::CellColour(estimate_layout::CELL_NEXT), 160 * 24 / 2},
   };
   for (const ShownCase& c : stage_clear) {
-    EXPECT_GE(PixelsOf(shown, c.colour), c.least) << c.what;
+    EXPECT_GE(testsupport::PixelsNear(shown, c.colour), c.least) << c.what;
   }
   Press(iop::kPadCircle);
   ASSERT_TRUE(UntilGone());
@@ -198,7 +184,7 @@ TEST_F(Rating, TheBuiltPicturesShowInTheDisplayedFrame) {
   ASSERT_GT(UntilPart(), 0);
   for (int i = 0; i < 120; ++i) Frame();
   ASSERT_TRUE(gs::ReadDisplay(&shown));
-  EXPECT_GE(PixelsOf(shown, ratingfix::CellColour(estimate_layout::CELL_STAGE_LIST)), 112u * 352 / 4) << "stage list";
+  EXPECT_GE(testsupport::PixelsNear(shown, ratingfix::CellColour(estimate_layout::CELL_STAGE_LIST)), 112u * 352 / 4) << "stage list";
 }
 
 TEST_F(Rating, NewBestFlagsShowTheirIcons) {

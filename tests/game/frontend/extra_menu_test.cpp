@@ -1,6 +1,7 @@
 // The extras screen with scripted pad input on the started game, with its pictures on the disc:
 // the unlock counts and rows, the picture cache, the replays it starts and the page it reopens,
-// the gallery with its picture view, the movie list and the stage replay page with its score card.
+// the gallery with its picture view, the movie list, the stage replay page with its score card, and
+// the pages as they show in the displayed frame.
 #include "game/frontend/extra_menu.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,14 @@
 #include <vector>
 
 #include "game/file_access.h"
+#include "game/frontend/extra_layout.h"
 #include "game/frontend/extra_pages.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/sequence/game_sequence.h"
 #include "game/sequence/score.h"
+#include "gs/gs.h"
+#include "support/display_check.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
 #include "support/game/error_capture.h"
@@ -783,3 +787,44 @@ TEST_F(StagePage, DecideWhileTheFirstCardLoadsDoesNothing) {
 }
 
 }  // namespace
+
+struct ShownCase {
+  const char* what;
+  u32 colour;
+  size_t least;  // about half the placement's visible area (atlas cell edges blend with neighbours)
+};
+
+void ExpectShown(const char* page, std::initializer_list<ShownCase> cases) {
+  SCOPED_TRACE(page);
+  gs::Image shown;
+  ASSERT_TRUE(gs::ReadDisplay(&shown));
+  for (const ShownCase& c : cases) EXPECT_GE(testsupport::PixelsNear(shown, c.colour), c.least) << c.what;
+}
+
+// The pages as the menu builds them, nothing placed by hand: each shows in its atlas colours in
+// the displayed frame, also the pictures the pages move in depth (the gallery picture at 1.0, the
+// score card's background moving in from -5).
+TEST_F(ExtrasScreen, ThePagesShowInTheDisplayedFrame) {
+  using namespace extra_layout;
+  Start({kGalleryRow | kMovieRow | kStageRow, {4, 0, 0, 0}});
+  SetSecretItem(0);
+  Open();
+  Frames(20);
+  ExpectShown("main page", {{"background", ratingfix::CellColour(CELL_MAIN_BG), 640u * 448 / 4},
+                            {"title", ratingfix::CellColour(CELL_TITLE), 288u * 48 / 2},
+                            {"first row", ratingfix::CellColour(CELL_MAIN_ITEM), 192u * 24 / 2}});
+
+  OpenPage(2);
+  Frames(30);
+  ExpectShown("stage page", {{"card background", ratingfix::StageColour(0), 136u * 104 / 2},
+                             {"item names", ratingfix::CellColour(CELL_ITEM_NAMES), 3u * 160 * 20 / 2},
+                             {"game start", ratingfix::CellColour(CELL_GAME_START), 128u * 20 / 2}});
+  Press({kCancel}, 40);
+
+  Press({kUp, kUp});
+  Press({kOk}, 40);
+  ExpectShown("gallery page", {{"frame", ratingfix::CellColour(CELL_SUB_FRAME), 576u * 304 / 8},
+                               {"title", ratingfix::CellColour(CELL_TITLE_GALLERY), 160u * 24 / 2}});
+  Press({kOk}, 40);
+  ExpectShown("picture view", {{"picture", ratingfix::GalleryColour(0), 320u * 256 / 2}});
+}
