@@ -4,6 +4,7 @@
 
 #include "game/collision/col_link.h"
 #include "enemy_create.h"
+#include "game/enemies/enemy_motion_frame.h"
 #include "game/enemies/enemy_reaction.h"
 #include "game/objects/object_effect.h"
 #include "game/objects/object_sound.h"
@@ -66,7 +67,6 @@ struct WallSide {
   f32 leapSide;
 };
 constexpr WallSide kWallSides[2] = {{ANGLE_CROSS_POSITIVE, 6, 13, -0.5f}, {ANGLE_CROSS_NEGATIVE, 5, 12, 0.5f}};
-constexpr f32 kFadeStep = 0.03f;
 
 constexpr EnemyCollisionRow kCollisions[] = {
     {4, COL_KIND_BODY, COL_DATA_BODY},
@@ -200,20 +200,11 @@ int CEc100Animation::APPEAR_WALL(int message, int, int side) {
       const int wall = e->CheckBeInWall(e->GetPosition(), e->GetRotation(), nullptr, w.cross);
       if (wall) RequestMotion(w.runMotion);
       SoundRequestEnemy(kSoundAppear, e, 0);
-      e->SetConstantMaterial(1);
-      e->SetConstantMaterialAlpha(1);
-      e->SetConstantMaterialRate(3);
-      e->SetConstantMaterialColorA(0.0f);
+      EnemyFadeInStart(e);
       return wall ? ANIM_RET_CONTINUE : ANIM_RET_END;
     }
     case ANIM_MSG_FRAME: {
-      const f32 alpha = e->GetConstantMaterialColor()->a + kFadeStep;
-      if (alpha > 1.0f) {
-        e->SetConstantMaterialColorA(1.0f);
-        e->SetConstantMaterial(0);
-      } else {
-        e->SetConstantMaterialColorA(alpha);
-      }
+      EnemyFadeInStep(e);
       // The landing counts only from the frame after the leap, which still stands where it began.
       if (!_ec_wallRunning && e->CheckLand()) return ANIM_RET_END;
       if (_ec_wallRunning) {
