@@ -175,6 +175,12 @@ s32 CEnemyBase::PerformanceInt(u32 offset) const {
   return v;
 }
 
+s16 CEnemyBase::PerformanceShort(u32 offset) const {
+  s16 v = 0;
+  if (u64{offset} + sizeof v <= _em_performanceSize) std::memcpy(&v, _em_performance + offset, sizeof v);
+  return v;
+}
+
 f32 CEnemyBase::PerformanceFloat(u32 offset) const {
   f32 v = 0.0f;
   if (u64{offset} + sizeof v <= _em_performanceSize) std::memcpy(&v, _em_performance + offset, sizeof v);

@@ -275,12 +275,24 @@ void CObjectBase::MainOut() {
     // Ground drag is scaled by the gravity factor.
     if (CheckLand() && _ob_drag) chara->AddDragResist(&_ob_velocity, _ob_gravityFactor);
   }
-  VdDCpuMeterCheck(kMeterMoveStart);
   KdVector move{0.0f, 0.0f, 0.0f, 0.0f};
   if (_ob_addVel) move.Add(&_ob_velocity);
   if (_ob_addMotionMoved) move.Add(&_ob_motionMoved);
+  const int wasLand = _moveAgainstMap(&move);
+  _probeGround(wasLand);
+  if (_ob_landFlag) _floorDamage();
+  UpdateMatrix();
+  UpdateCollisionPosition();
+}
+
+int CObjectBase::_moveAgainstMap(KdVector* move) {
+  VdDCpuMeterCheck(kMeterMoveStart);
   const int wasLand = _ob_landFlag;
-  _ob_landFlag = CheckCollisionToMap(&_ob_position, &_ob_position, &move, &_ob_rotation);
+  _ob_landFlag = CheckCollisionToMap(&_ob_position, &_ob_position, move, &_ob_rotation);
+  return wasLand;
+}
+
+void CObjectBase::_probeGround(int wasLand) {
   if (_ob_mapCollision) {
     if (scolGetUnder2(nullptr, &_ob_position, nullptr, &_ob_land)) {
       _ob_landLength = std::abs(_ob_land.point.y - _ob_position.y);
@@ -291,9 +303,6 @@ void CObjectBase::MainOut() {
     if (!_ob_landFlag && wasLand && _ob_landLength <= _ob_groundSnap) _ob_landFlag = 1;
   }
   VdDCpuMeterCheck(kMeterMoveEnd);
-  if (_ob_landFlag) _floorDamage();
-  UpdateMatrix();
-  UpdateCollisionPosition();
 }
 
 void CObjectBase::_floorDamage() {

@@ -94,6 +94,8 @@ void obGetRoundPos(KdVector* out, KdVector* centre, KdRotation* r, f32 radius);
 void obGetRoundPosY(KdVector* out, KdVector* centre, int yaw, f32 radius);
 // 1 when the enemy-voice track (2) has stopped, ended or failed.
 int obAdxEndCheckEnemy();
+// The same test under the name the bosses' states use.
+inline int CheckAdxEndEnemy() { return obAdxEndCheckEnemy(); }
 // The attack against the hit shapes of level 0 with one character left out of both the damage and
 // the hit callbacks; answers the number of shapes met.
 int obScolAttack(ColLinkData* link, SCollisionData* cd, CObjectBase* excluded);

@@ -154,6 +154,7 @@ class CEnemyBase : public CTargetBase {
   u32 GetPerformanceSize() const { return _em_performanceSize; }
   // A word of the record; 0 past its end.
   s32 PerformanceInt(u32 offset) const;
+  s16 PerformanceShort(u32 offset) const;
   f32 PerformanceFloat(u32 offset) const;
   // The power row of the current motion row; row n; a row past the table is no attack.
   SPowerData* GetPowerData();

@@ -223,6 +223,14 @@ class CObjectBase : public TlTask {
   void SetSecond(s32 v) { _ob_second = v; }
 
  protected:
+  // The two halves of the movement step (the CPU-meter span opens in the first and closes in the
+  // second), for classes that move otherwise between them. The move against the map into the
+  // landed flag; answers the flag from before it.
+  int _moveAgainstMap(KdVector* move);
+  // The ground below the position into the land record (with map collision on), and an object
+  // that stood on the ground before the move kept on it within its snap distance.
+  void _probeGround(int wasLand);
+
   ColLinkData* _ob_colLink[COL_DATA_NUM];
   ColData* _ob_colData[COL_DATA_NUM];
   s32 _ob_maxNodeLink;
