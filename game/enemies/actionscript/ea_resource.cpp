@@ -41,7 +41,7 @@ const StEaRscGenInf* EaRscListEnd() { return reinterpret_cast<const StEaRscGenIn
 const StEaRscGenInf* TbEaRscGenList[EA_RSC_LIST_WORDS] = {
     nullptr, nullptr, nullptr,
     nullptr,               // 3: 215
-    nullptr,               // 4: 320
+    &TbRscGenInf_320,      // 4
     nullptr,               // 5: 350
     nullptr,               // 6: 353
     nullptr,               // 7: 351U
@@ -49,10 +49,10 @@ const StEaRscGenInf* TbEaRscGenList[EA_RSC_LIST_WORDS] = {
     nullptr,               // 9: 352U
     nullptr,               // 10: 352L
     nullptr,               // 11: 355
-    nullptr,               // 12: 321
+    &TbRscGenInf_321,      // 12
     nullptr,
     &TbRscGenInf_Blt320A,  // 14
-    nullptr,               // 15: Blt320B
+    &TbRscGenInf_Blt320B,  // 15
     nullptr,               // 16: Blt350A
     nullptr,               // 17: Blt350B
     nullptr,               // 18: Blt350C

@@ -189,5 +189,8 @@ extern const StEaColliInf TbEaColli_Blt350C[];
 extern const StEaColliInf TbEaColli_Blt350D[];
 
 // Descriptors and scripts.
+extern const StEaRscGenInf TbRscGenInf_320;
+extern const StEaRscGenInf TbRscGenInf_321;
 extern const StEaRscGenInf TbRscGenInf_Blt320A;
+extern const StEaRscGenInf TbRscGenInf_Blt320B;
 extern const f32 TbEaAiSeqBinSrc_Blt320A[73];
