@@ -40,7 +40,7 @@ const StEaRscGenInf* EaRscListEnd() { return reinterpret_cast<const StEaRscGenIn
 // Numbers 0, 1, 2 and 13 are empty.
 const StEaRscGenInf* TbEaRscGenList[EA_RSC_LIST_WORDS] = {
     nullptr, nullptr, nullptr,
-    nullptr,               // 3: 215
+    &TbRscGenInf_215,      // 3
     &TbRscGenInf_320,      // 4
     nullptr,               // 5: 350
     nullptr,               // 6: 353

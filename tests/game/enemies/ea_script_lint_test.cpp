@@ -22,17 +22,28 @@ Commands Plus(Commands base, std::initializer_list<s32> more) {
   return base;
 }
 
+Commands Minus(Commands base, std::initializer_list<s32> less) {
+  for (s32 n : less) base.erase(n);
+  return base;
+}
+
+// What the three enemy scripts all use.
+const Commands kEnemy =
+    Plus(kFlow, {EA_COM_JMP,         EA_COM_NOP,          EA_COM_CALL,         EA_COM_RET,
+                 EA_COM_RCALL,       EA_COM_COL_ATK_SET,  EA_COM_COL_POSCHK_FLG, EA_COM_DAMAGE_FLG,
+                 EA_COM_DRAW_FLG,    EA_COM_GRAVITY_FLG,  EA_COM_GREFC_ON,     EA_COM_HIT_FLG,
+                 EA_COM_ITEM_SHOT,   EA_COM_KNOCK_FLY_FLG, EA_COM_LOCKON_FLG,  EA_COM_LOCKON_POS,
+                 EA_COM_MATERIAL,    EA_COM_MOT_DFLT,     EA_COM_MOT_END_WAIT, EA_COM_MOT_LINK_FLG,
+                 EA_COM_MOT_START,   EA_COM_PCALL,        EA_COM_SNEFC_ON,     EA_COM_TASK_KILL,
+                 EA_COM_TGT_ON,      EA_COM_TO_OFF_TRN_CRNT});
+const Commands kAllowed215 =
+    Plus(kEnemy, {EA_COM_RWAIT, EA_COM_RJMP, EA_COM_ADDVEC_MODE, EA_COM_ADDVEC_PARA, EA_COM_DFURIKO, EA_COM_SPEED,
+                  EA_COM_TGT_OFF, EA_COM_TO_REVERSE_FLG, EA_COM_TO_ROLL_FLG, EA_COM_TO_ROLL_RAD_CRNT});
 const Commands kAllowed320 =
-    Plus(kFlow, {EA_COM_JMP,           EA_COM_NOP,          EA_COM_CALL,         EA_COM_RET,
-                 EA_COM_RCALL,         EA_COM_ADX_ENEMY_ON, EA_COM_BUSCHG,       EA_COM_CAM_MAGNI,
-                 EA_COM_COL_ATK_FLG,   EA_COM_COL_ATK_SET,  EA_COM_COL_POSCHK_FLG, EA_COM_DAMAGE_FLG,
-                 EA_COM_DRAW_FLG,      EA_COM_GRAVITY_FLG,  EA_COM_GREFC_ON,     EA_COM_HIT_FLG,
-                 EA_COM_ITEM_SHOT,     EA_COM_KNOCK_FLY_FLG, EA_COM_LOCKON_FLG,  EA_COM_LOCKON_POS,
-                 EA_COM_MATERIAL,      EA_COM_MOT_DFLT,     EA_COM_MOT_END_WAIT, EA_COM_MOT_LINK_FLG,
-                 EA_COM_MOT_START,     EA_COM_PCALL,        EA_COM_SHOT_DEG_MAX, EA_COM_SHOT_TASK,
-                 EA_COM_SNEFC_ON,      EA_COM_SNEFC_RAD,    EA_COM_TASK_KILL,    EA_COM_TBND_CLR,
-                 EA_COM_TBND_SCALL,    EA_COM_TBND_SET,     EA_COM_TGT_DIR_MODE, EA_COM_TGT_ON,
-                 EA_COM_TO_OFF_TRN_CRNT});
+    Plus(kEnemy, {EA_COM_ADX_ENEMY_ON, EA_COM_BUSCHG, EA_COM_CAM_MAGNI, EA_COM_COL_ATK_FLG, EA_COM_SHOT_DEG_MAX,
+                  EA_COM_SHOT_TASK, EA_COM_SNEFC_RAD, EA_COM_TBND_CLR, EA_COM_TBND_SCALL, EA_COM_TBND_SET,
+                  EA_COM_TGT_DIR_MODE});
+const Commands kAllowed350 = Plus(Minus(kAllowed320, {EA_COM_ADX_ENEMY_ON, EA_COM_SHOT_DEG_MAX}), {EA_COM_NODE_ACT});
 
 struct LintCase {
   const char* name;
@@ -44,6 +55,8 @@ struct LintCase {
 
 const std::vector<LintCase>& Cases() {
   static const std::vector<LintCase> cases = {
+      {"215", 3, EA_RSC_KIND_ENEMY, kAllowed215,
+       {4, 6, 9, 14, 15, 16, 17, 18, 19}},
       {"320", 4, EA_RSC_KIND_ENEMY, kAllowed320, {4, 6, 8, 14, 15, 16, 17, 18, 19}},
       {"321", 12, EA_RSC_KIND_OBJECT,
        Plus(kFlow, {EA_COM_COL_POSCHK_FLG, EA_COM_DAMAGE_MODE, EA_COM_DRAW_FLG, EA_COM_HIT_FLG, EA_COM_MDL_SET,

@@ -189,6 +189,7 @@ extern const StEaColliInf TbEaColli_Blt350C[];
 extern const StEaColliInf TbEaColli_Blt350D[];
 
 // Descriptors and scripts.
+extern const StEaRscGenInf TbRscGenInf_215;
 extern const StEaRscGenInf TbRscGenInf_320;
 extern const StEaRscGenInf TbRscGenInf_321;
 extern const StEaRscGenInf TbRscGenInf_Blt320A;
