@@ -31,7 +31,7 @@ const f32 kScript215[] = {
     0, PCALL, 2, 60,
     0, GREFC_ON, 0, 0, 60, -1, 0, 0, 0, 0, 1215021,
     0, DRAW_FLG, 1,
-    0, MOT_START, 36, -1,
+    0, MOT_START, 36, 1,
     0, SPEED, 0.666f,
     15, NOP,
     0, SPEED, 0,
@@ -40,7 +40,7 @@ const f32 kScript215[] = {
     0, LAB, 60,
     0, GREFC_ON, 0, 0, 60, -1, 0, 0, 0, 0, 1215020,
     0, DRAW_FLG, 1,
-    0, MOT_START, 2, -1,
+    0, MOT_START, 2, 1,
     0, MOT_END_WAIT,
     // Then solid and vulnerable, a random pause, and the behaviour loop of the first value (a
     // value beyond 2 takes the first loop).
@@ -57,9 +57,9 @@ const f32 kScript215[] = {
 
     // Knocked flying: the flight (motion 28) and the landing (29).
     0, LAB, 9,
-    0, MOT_START, 28, -1,
+    0, MOT_START, 28, 1,
     0, MOT_END_WAIT,
-    0, MOT_START, 29, -1,
+    0, MOT_START, 29, 1,
     0, MOT_END_WAIT,
     0, RET,
 
@@ -161,7 +161,7 @@ const f32 kScript215[] = {
     // the player's height.
     0, LAB, 340,
     0, GREFC_ON, 1, 0, 40, -1, 0, 0, 0, 0, 1215300,
-    0, MOT_START, 14, -1,
+    0, MOT_START, 14, 1,
     30, COL_ATK_SET, 0, 30, 60, 0,
     0, SPEED, 1.2f,
     20, ADDVEC_MODE, 1,

@@ -31,7 +31,7 @@ const f32 kScript320[] = {
     // Appearance: a roar with a shake, then hittable and on to stance A.
     0, LAB, 6,
     0, ADX_ENEMY_ON, 0, 1010300,
-    0, MOT_START, 1, -1,                // roar motion chosen
+    0, MOT_START, 1, 1,                // roar motion chosen
     0, CAM_MAGNI, 20, 30, 0.8f,
     0, MOT_END_WAIT,
     0, HIT_FLG, 1,
@@ -43,7 +43,7 @@ const f32 kScript320[] = {
     // Stance B's knock-back: a flinch (motion 42 chosen) with a voice.
     0, LAB, 8,
     0, ADX_ENEMY_ON, 0, 1010450,
-    0, MOT_START, 42, -1,
+    0, MOT_START, 42, 1,
     0, MOT_END_WAIT,
     0, RET,
 
@@ -54,7 +54,7 @@ const f32 kScript320[] = {
     0, LAB, 145,
     0, HALT,
     0, LAB, 146,
-    0, MOT_START, 21, -1,               // the return to stance A
+    0, MOT_START, 21, 1,               // the return to stance A
     0, MOT_END_WAIT,
     0, MOT_DFLT, 0, -1, -1,
     0, HALT,
@@ -74,7 +74,7 @@ const f32 kScript320[] = {
     // The player has died: a triumphant pose.
     0, LAB, 19,
     0, ADX_ENEMY_ON, 0, 1010520,
-    0, MOT_START, 3, -1,
+    0, MOT_START, 3, 1,
     0, MOT_END_WAIT,
     0, HALT,
 
@@ -107,16 +107,16 @@ const f32 kScript320[] = {
     // Stance A swipes: both claws (motion 16), claw 0 (17) or claw 1 (18), each with a shout and
     // a shake.
     0, LAB, 121,
-    0, MOT_START, 16, -1,
+    0, MOT_START, 16, 1,
     0, COL_ATK_SET, 0, 18, 20, 0,
     0, COL_ATK_SET, 1, 18, 20, 0,
     0, JMP, 128,
     0, LAB, 122,
-    0, MOT_START, 17, -1,
+    0, MOT_START, 17, 1,
     0, COL_ATK_SET, 0, 15, 20, 0,
     0, JMP, 128,
     0, LAB, 123,
-    0, MOT_START, 18, -1,
+    0, MOT_START, 18, 1,
     0, COL_ATK_SET, 1, 15, 20, 0,
     0, LAB, 128,
     0, ADX_ENEMY_ON, 2, 1010310, 1010320, 1010330,
@@ -125,7 +125,7 @@ const f32 kScript320[] = {
     0, RET,
     // Stance A fan: the shooting motion (2 chosen) and five bullets; stance B's joins at 129.
     0, LAB, 124,
-    0, MOT_START, 2, -1,
+    0, MOT_START, 2, 1,
     0, LAB, 129,
     0, ADX_ENEMY_ON, 0, 1010340,
     0, CALL, 130,
@@ -138,11 +138,11 @@ const f32 kScript320[] = {
     0, RET,
     0, LAB, 126,
     0, ADX_ENEMY_ON, 3, 1010360, 1010350,
-    0, MOT_START, 3, -1,
+    0, MOT_START, 3, 1,
     0, MOT_END_WAIT,
     0, RET,
     0, LAB, 127,
-    0, MOT_START, 4, -1,
+    0, MOT_START, 4, 1,
     0, MOT_END_WAIT,
     0, RET,
 
@@ -160,7 +160,7 @@ const f32 kScript320[] = {
     0, LAB, 150,
     0, PCALL, 7, 5.0f,
     0, ADX_ENEMY_ON, 0, 1010400,
-    0, MOT_START, 20, -1,
+    0, MOT_START, 20, 1,
     0, MOT_END_WAIT,
     0, PCALL, 7, 1.0f,
     0, MOT_DFLT, 40, -3, -1,            // stance B: idle 40, knock-back at label 8
@@ -183,7 +183,7 @@ const f32 kScript320[] = {
     0, LAB, 155,
     0, PCALL, 7, 5.0f,
     0, ADX_ENEMY_ON, 0, 1010410,
-    0, MOT_START, 21, -1,
+    0, MOT_START, 21, 1,
     0, MOT_END_WAIT,
     0, PCALL, 7, 1.0f,
     0, JMP, 100,
@@ -196,7 +196,7 @@ const f32 kScript320[] = {
     // along the ground toward the player.
     0, LAB, 141,
     0, ADX_ENEMY_ON, 2, 1010420, 1010430,
-    0, MOT_START, 41, -1,
+    0, MOT_START, 41, 1,
     0, COL_ATK_SET, 0, 10, 125, 2,
     0, COL_ATK_SET, 1, 10, 125, 2,
     0, CAM_MAGNI, 30, 20, 1.2f,
@@ -207,7 +207,7 @@ const f32 kScript320[] = {
     0, RET,
     // Stance B fan: its own shooting motion (43 chosen) and the same five bullets.
     0, LAB, 142,
-    0, MOT_START, 43, -1,
+    0, MOT_START, 43, 1,
     0, JMP, 129,
     // Stance B idle: stays in motion 40 (45 frames chosen), at low life with a voice.
     0, LAB, 143,
