@@ -202,35 +202,7 @@ TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
   EXPECT_EQ(shield->GetModelId(), 1);
 }
 
-TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) {
-  Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
-  WallAcross(10);
-  EaMa3ATaskEnemy* owner = Enemy(kRscEnemy, 0, 0, 0, {0, 0, -40, 1});
-  EaMa3ATaskBullet* b = Part(owner->Engine(), 14);
-  EaMa2ATEngine* eng = b->Engine();
-  // Set up: trail on, attack slot 2 armed without end, map collision on.
-  EXPECT_EQ(eng->grefc[0].effect_id, 1320301);
-  EXPECT_EQ(eng->attacks[2].on, 1);
-  EXPECT_EQ(eng->attacks[2].duration, -1);
-  EXPECT_EQ(eng->map_collision, 1);
-  const GStXyz at{0, 3, 0};
-  const GStXyz ahead{0, 0, 0};
-  eng->AllPosSet(&at, &ahead, 1.0f);
-  const u32 id = b->GetId();
-  ASSERT_TRUE(Until([eng] { return eng->map_latch != 0; }, 30));
-  Frame();
-  EXPECT_EQ(eng->movement.h_speed, 0.0f);
-  EXPECT_EQ(eng->grefc[1].effect_id, 1320302);
-  // The burst's record waits a frame before the attack is disarmed.
-  EXPECT_EQ(eng->attacks[2].on, 1);
-  Frame();
-  EXPECT_EQ(eng->attacks[2].on, 0);
-  // 120 frames after the burst it goes, though it still touches the wall.
-  for (int f = 0; f < 115; ++f) Frame();
-  EXPECT_TRUE(Exists(id));
-  for (int f = 0; f < 10; ++f) Frame();
-  EXPECT_FALSE(Exists(id));
-}
+TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) { BurstsOnceOnTheWall(14, 1320301, 1320302, 2, 1); }
 
 }  // namespace
 }  // namespace eatest

@@ -134,11 +134,7 @@ TEST_F(Hopper215, KilledItFadesForSixtyFramesDropsItemsAndGoes) {
   Blow(e, 1000);
   ASSERT_TRUE(Until([eng] { return eng->material_mode != 0; }, 600));
   EXPECT_EQ(ItemCount(ITEM_TYPE_ACTUAL), 0);
-  int frames = 0;
-  while (Exists(id) && frames < 200) {
-    Frame();
-    ++frames;
-  }
+  const int frames = FramesUntilGone(id);
   EXPECT_GE(frames, 60);
   EXPECT_LE(frames, 62);
   EXPECT_GT(ItemCount(ITEM_TYPE_ACTUAL), 0);

@@ -45,6 +45,14 @@ const Commands kAllowed320 =
                   EA_COM_TGT_DIR_MODE});
 const Commands kAllowed350 = Plus(Minus(kAllowed320, {EA_COM_ADX_ENEMY_ON, EA_COM_SHOT_DEG_MAX}), {EA_COM_NODE_ACT});
 
+const Commands kArm = Plus(kFlow, {EA_COM_COL_ATK_MODE, EA_COM_COL_ATK_SET, EA_COM_COL_POSCHK_FLG, EA_COM_DRAW_FLG,
+                                   EA_COM_HIT_FLG, EA_COM_MDL_SET, EA_COM_MOT_DFLT, EA_COM_MOT_FRAME_LINK_FLG,
+                                   EA_COM_MOT_START});
+// The commands of the one full listing, bullet A of boss 320.
+const Commands kBulletA =
+    Plus(kFlow, {EA_COM_SNEFC_RAD, EA_COM_COL_HIT_LAB, EA_COM_COL_ATK_SET, EA_COM_COL_POSCHK_FLG, EA_COM_GREFC_ON,
+                 EA_COM_SPEED, EA_COM_SNEFC_ON, EA_COM_COL_ATK_FLG, EA_COM_GREFC_OFF, EA_COM_NOP, EA_COM_TASK_KILL});
+
 struct LintCase {
   const char* name;
   int rsc;
@@ -62,13 +70,27 @@ const std::vector<LintCase>& Cases() {
        Plus(kFlow, {EA_COM_COL_POSCHK_FLG, EA_COM_DAMAGE_MODE, EA_COM_DRAW_FLG, EA_COM_HIT_FLG, EA_COM_MDL_SET,
                     EA_COM_MOT_WATCH}),
        {4}},
-      {"Blt320A", 14, EA_RSC_KIND_OBJECT,
-       Plus(kFlow, {EA_COM_SNEFC_RAD, EA_COM_COL_HIT_LAB, EA_COM_COL_ATK_SET, EA_COM_COL_POSCHK_FLG, EA_COM_GREFC_ON,
-                    EA_COM_SPEED, EA_COM_SNEFC_ON, EA_COM_COL_ATK_FLG, EA_COM_GREFC_OFF, EA_COM_NOP,
-                    EA_COM_TASK_KILL}),
-       {4}},
+      {"Blt320A", 14, EA_RSC_KIND_OBJECT, kBulletA, {4}},
       {"Blt320B", 15, EA_RSC_KIND_OBJECT, Plus(kFlow, {EA_COM_COL_ATK_SET, EA_COM_COL_POSCHK_FLG, EA_COM_SNEFC_RAD}),
        {4}},
+      {"350", 5, EA_RSC_KIND_ENEMY, kAllowed350, {4, 6, 7, 14, 15, 16, 17, 18, 19}},
+      {"353", 6, EA_RSC_KIND_OBJECT,
+       Plus(kFlow, {EA_COM_COL_POSCHK_FLG, EA_COM_DRAW_FLG, EA_COM_HIT_FLG, EA_COM_MDL_SET, EA_COM_MOT_DFLT,
+                    EA_COM_MOT_LINK_FLG, EA_COM_MOT_START, EA_COM_NODE_ACT}),
+       {4}},
+      {"351U", 7, EA_RSC_KIND_OBJECT, kArm, {4}},
+      {"351L", 8, EA_RSC_KIND_OBJECT, kArm, {4}},
+      {"352U", 9, EA_RSC_KIND_OBJECT, kArm, {4}},
+      {"352L", 10, EA_RSC_KIND_OBJECT, kArm, {4}},
+      {"355", 11, EA_RSC_KIND_OBJECT,
+       Plus(kFlow, {EA_COM_COL_POSCHK_FLG, EA_COM_DRAW_FLG, EA_COM_GREFC_ON, EA_COM_HIT_FLG, EA_COM_MDL_SET,
+                    EA_COM_MOT_DFLT, EA_COM_MOT_FRAME_LINK_FLG, EA_COM_MOT_START}),
+       {4}},
+      {"Blt350A", 16, EA_RSC_KIND_OBJECT, Plus(kFlow, {EA_COM_COL_ATK_SET}), {4}},
+      {"Blt350B", 17, EA_RSC_KIND_OBJECT, Plus(kFlow, {EA_COM_COL_ATK_SET}), {4}},
+      {"Blt350C", 18, EA_RSC_KIND_OBJECT, Minus(kBulletA, {EA_COM_COL_POSCHK_FLG}), {4}},
+      {"Blt350D", 19, EA_RSC_KIND_OBJECT,
+       Plus(kFlow, {EA_COM_COL_ATK_SET, EA_COM_GREFC_ON, EA_COM_SNEFC_ON, EA_COM_SNEFC_RAD}), {4}},
   };
   return cases;
 }
@@ -158,6 +180,13 @@ TEST_F(ScriptLint, EveryScriptIsWellFormed) {
     EXPECT_EQ(in_range, seq.count);
     EaMa1ActAi_CompileFree(&seq);
   }
+}
+
+TEST_F(ScriptLint, EveryResourceInUseHasItsScript) {
+  std::set<int> linted;
+  for (const LintCase& c : Cases()) linted.insert(c.rsc);
+  EXPECT_EQ(linted, (std::set<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19}));
+  for (int n : {0, 1, 2, 13}) EXPECT_EQ(TbEaRscGenList[n], nullptr) << n;
 }
 
 TEST_F(ScriptLint, BossVoicesComeFromItsRange) {

@@ -14,10 +14,16 @@
 namespace eatest {
 
 enum class Shape { kAttack, kHit, kBody };
+// A collision image at an extension chunk index; an attack is a sphere of the radius given.
+struct ShapeAt {
+  s16 index = 0;
+  Shape shape = Shape::kAttack;
+  f32 radius = 3.0f;
+};
 
 // Motions 0 to 51 (the scripts name motions up to 51), models 0 to 7, three variants, power rows
 // 0 to 3 taking 10, 20, 30 and 40 life, and the collision images at the indexes given.
-inline fixture::EnemyPackage ScriptPackage(const std::vector<std::pair<s16, Shape>>& shapes) {
+inline fixture::EnemyPackage ScriptPackage(const std::vector<ShapeAt>& shapes) {
   constexpr s16 kMotions = 52;
   constexpr int kModels = 8;
   fixture::EnemyPackage p;
@@ -39,10 +45,10 @@ inline fixture::EnemyPackage ScriptPackage(const std::vector<std::pair<s16, Shap
   while (p.models.size() < kModels) p.models.push_back(p.models[0]);
   while (p.motion_data.size() < static_cast<size_t>(kMotions)) p.motion_data.push_back(p.motion_data[0]);
   const fixture::ColRecord trunk = fixture::ColCapsule({0, 1.5f, 0}, {0, 4.5f, 0}, 1.5f);
-  for (const auto& [index, shape] : shapes) {
+  for (const auto& [index, shape, radius] : shapes) {
     switch (shape) {
       case Shape::kAttack:
-        p.extra_at.push_back({index, fixture::EnemyAttackShape({0, 2, 0}, 3.0f)});
+        p.extra_at.push_back({index, fixture::EnemyAttackShape({0, 2, 0}, radius)});
         break;
       case Shape::kHit:
         p.extra_at.push_back({index, fixture::ColImage(fixture::ColfChunk({{"KHIT", {trunk}}}), {})});
@@ -90,6 +96,45 @@ class ScriptStage : public EaStage {
     return v;
   }
   bool Exists(u32 id) const { return run_->root()->Search(id, nullptr) != nullptr; }
+  // Frames until the task is gone, at most `limit`.
+  int FramesUntilGone(u32 id, int limit = 200) {
+    int frames = 0;
+    while (Exists(id) && frames < limit) {
+      Frame();
+      ++frames;
+    }
+    return frames;
+  }
+  // A bullet of the resource flies at a wall: its trail runs and its attack slot is armed without
+  // end; the first map contact stops it (its own probe, whether or not its map collision is on),
+  // starts the burst, disarms the slot a frame later, and 120 frames on it goes though it still
+  // touches the wall.
+  void BurstsOnceOnTheWall(int rsc, s32 trail, s32 burst, int slot, s32 map_collision) {
+    Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
+    WallAcross(10);
+    EaMa3ATaskEnemy* owner = Enemy(kRscEnemy, 0, 0, 0, {0, 0, -40, 1});
+    EaMa3ATaskBullet* b = Part(owner->Engine(), rsc);
+    EaMa2ATEngine* eng = b->Engine();
+    EXPECT_EQ(eng->grefc[0].effect_id, trail);
+    EXPECT_EQ(eng->attacks[slot].on, 1);
+    EXPECT_EQ(eng->attacks[slot].duration, -1);
+    EXPECT_EQ(eng->map_collision, map_collision);
+    const GStXyz at{0, 3, 0};
+    const GStXyz ahead{0, 0, 0};
+    eng->AllPosSet(&at, &ahead, 1.0f);
+    const u32 id = b->GetId();
+    ASSERT_TRUE(Until([eng] { return eng->map_latch != 0; }, 30));
+    Frame();
+    EXPECT_EQ(eng->movement.h_speed, 0.0f);
+    EXPECT_EQ(eng->grefc[1].effect_id, burst);
+    EXPECT_EQ(eng->attacks[slot].on, 1);
+    Frame();
+    EXPECT_EQ(eng->attacks[slot].on, 0);
+    for (int f = 0; f < 115; ++f) Frame();
+    EXPECT_TRUE(Exists(id));
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_FALSE(Exists(id));
+  }
   // A blow that takes `life` from the enemy, whatever its state.
   static s32 Blow(EaMa3ATaskEnemy* e, s32 life, u8 rate_class = 0) {
     SPowerData blow;
