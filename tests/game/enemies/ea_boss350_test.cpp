@@ -4,6 +4,7 @@
 // five times the damage, knock-backs flash the arms for heavy blows, and its death.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ea_scripted_stage.h"
