@@ -160,6 +160,28 @@ TEST_F(Boss320, StanceBAnswersNearbyWithTheSlamAndAShockWave) {
   EXPECT_FALSE(Exists(id));
 }
 
+TEST_F(Boss320, KnockBackBySideInStanceAByItsOwnFlinchInStanceB) {
+  Player({0, 0, -14, 1});
+  for (bool stance_b : {false, true}) {
+    SCOPED_TRACE(stance_b);
+    EaMa3ATaskEnemy* e = Appeared();
+    ASSERT_NE(e, nullptr);
+    EaMa2ATEngine* eng = e->Engine();
+    if (stance_b) {
+      ASSERT_TRUE(Until([eng] { return eng->mot_current == 40; }, 800));
+    }
+    e->SetDamageCross(ANGLE_CROSS_BACK);
+    eng->anim->request = 5;  // the animation entered KNOCK_BACK
+    Frame();
+    Frame();
+    // From behind: motion 27 by the side hit in stance A; stance B's own flinch 42.
+    EXPECT_EQ(eng->mot_current, stance_b ? 42 : 27);
+    e->Kill();
+    Frame();
+    Frame();
+  }
+}
+
 TEST_F(Boss320, KilledInStanceBItFirstReturnsToStanceA) {
   Player({0, 0, -14, 1});
   struct Case {

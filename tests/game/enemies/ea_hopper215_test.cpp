@@ -124,6 +124,21 @@ TEST_F(Hopper215, LungeHurtsAPlayerCloseInFrontInItsWindow) {
   EXPECT_EQ(life - player->GetLife(), 10);
 }
 
+TEST_F(Hopper215, KnockedFlyingItFliesThenLands) {
+  Player({0, 0, 60, 1});
+  EaMa3ATaskEnemy* e = Create(215);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Until([e] { return Solid(e); }, 300));
+  EaMa2ATEngine* eng = e->Engine();
+  eng->anim->request = 8;  // the animation entered KNOCK_FLY
+  Frame();
+  Frame();
+  EXPECT_EQ(eng->mot_current, 28);
+  ASSERT_TRUE(Until([eng] { return eng->mot_current == 29; }, 100));
+  ASSERT_TRUE(Until([eng] { return eng->seq.stack.depth == 0; }, 100));
+  EXPECT_EQ(eng->seq.error_code, 0);
+}
+
 TEST_F(Hopper215, KilledItFadesForSixtyFramesDropsItemsAndGoes) {
   Player({0, 0, 60, 1});
   EaMa3ATaskEnemy* e = Create(215);
