@@ -7,7 +7,7 @@ using namespace ea_op;
 namespace {
 
 // Power row 0: the lunge.
-const f32 kScript215[] = {
+const f32 TbEaAiSeqBinSrc_215[] = {
     // wait, opcode, arguments
     // Creation: hidden, weightless, untouchable and collision off; a soft turning pendulum,
     // aiming 6 units above the player's feet.
@@ -174,4 +174,4 @@ const f32 kScript215[] = {
 
 }  // namespace
 
-const StEaRscGenInf TbRscGenInf_215 = {EA_RSC_KIND_ENEMY, TbEaColli_215, kScript215};
+const StEaRscGenInf TbRscGenInf_215 = {EA_RSC_KIND_ENEMY, TbEaColli_215, TbEaAiSeqBinSrc_215};

@@ -8,7 +8,7 @@ namespace {
 
 // Boss 320. Power rows: 0 swipes, 1 bullet A, 2 slam, 3 shock wave. Its volumes are placed in
 // arena coordinates around the origin the boss stands on.
-const f32 kScript320[] = {
+const f32 TbEaAiSeqBinSrc_320[] = {
     // wait, opcode, arguments
     // Creation: visible, standing on the map, not yet hittable; targets without turning.
     0, LAB, 4,
@@ -218,7 +218,7 @@ const f32 kScript320[] = {
 
 // Shield 321: a hittable shape that deflects every blow and moves as engine 32 moves (the id the
 // boss takes when it is the area's first scripted object; chosen). Model 1 chosen.
-const f32 kScript321[] = {
+const f32 TbEaAiSeqBinSrc_321[] = {
     0, LAB, 4,
     0, MDL_SET, 1, 0,
     0, DRAW_FLG, 1,
@@ -232,7 +232,7 @@ const f32 kScript321[] = {
 
 // Shock wave Blt320B: armed at once with power row 3 until its life runs out; its collision
 // slots off and the map on.
-const f32 kScriptBlt320B[] = {
+const f32 TbEaAiSeqBinSrc_Blt320B[] = {
     0, LAB, 4,
     0, SNEFC_RAD, 12,
     0, COL_ATK_SET, 0, 0, 0, 3,
@@ -243,6 +243,6 @@ const f32 kScriptBlt320B[] = {
 
 }  // namespace
 
-const StEaRscGenInf TbRscGenInf_320 = {EA_RSC_KIND_ENEMY, TbEaColli_320, kScript320};
-const StEaRscGenInf TbRscGenInf_321 = {EA_RSC_KIND_OBJECT, TbEaColli_321, kScript321};
-const StEaRscGenInf TbRscGenInf_Blt320B = {EA_RSC_KIND_OBJECT, TbEaColli_Blt320B, kScriptBlt320B};
+const StEaRscGenInf TbRscGenInf_320 = {EA_RSC_KIND_ENEMY, TbEaColli_320, TbEaAiSeqBinSrc_320};
+const StEaRscGenInf TbRscGenInf_321 = {EA_RSC_KIND_OBJECT, TbEaColli_321, TbEaAiSeqBinSrc_321};
+const StEaRscGenInf TbRscGenInf_Blt320B = {EA_RSC_KIND_OBJECT, TbEaColli_Blt320B, TbEaAiSeqBinSrc_Blt320B};

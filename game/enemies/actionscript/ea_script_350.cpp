@@ -18,7 +18,7 @@ constexpr f32 kCore = 4, kArmLU = 5, kArmLL = 6, kArmRU = 7, kArmRL = 8, kDebris
 // Boss 350's body. Power rows: 0 arm swings, 1 bullet C, 2 eruptions, 3 the large attack's
 // bullets. It stands at the arena's origin facing +z and does not turn; its volumes are placed in
 // arena coordinates.
-const f32 kScript350[] = {
+const f32 TbEaAiSeqBinSrc_350[] = {
     // wait, opcode, arguments
     // Creation: on the map, not yet hittable; targets without turning.
     0, LAB, 4,
@@ -250,7 +250,7 @@ const f32 kScript350[] = {
 };
 
 // The core (353): model 1, idle, its nodes 1 and 2 spinning 6 and -4 degrees a frame (chosen).
-const f32 kScript353[] = {
+const f32 TbEaAiSeqBinSrc_353[] = {
     0, LAB, 4,
     0, MDL_SET, 1, 0,
     0, DRAW_FLG, 1,
@@ -284,14 +284,14 @@ constexpr std::array<f32, 51> Arm(f32 model) {
           0, END};
 }
 // Models 2 to 5 (chosen).
-constexpr std::array<f32, 51> kScript351U = Arm(2);
-constexpr std::array<f32, 51> kScript351L = Arm(3);
-constexpr std::array<f32, 51> kScript352U = Arm(4);
-constexpr std::array<f32, 51> kScript352L = Arm(5);
+constexpr std::array<f32, 51> TbEaAiSeqBinSrc_351U = Arm(2);
+constexpr std::array<f32, 51> TbEaAiSeqBinSrc_351L = Arm(3);
+constexpr std::array<f32, 51> TbEaAiSeqBinSrc_352U = Arm(4);
+constexpr std::array<f32, 51> TbEaAiSeqBinSrc_352L = Arm(5);
 
 // The debris (355): model 6 collapsing once (motion 51) in a cloud of dust, untouchable and off
 // the map (values chosen); it stays until the area ends.
-const f32 kScript355[] = {
+const f32 TbEaAiSeqBinSrc_355[] = {
     0, LAB, 4,
     0, MDL_SET, 6, 0,
     0, DRAW_FLG, 1,
@@ -307,17 +307,18 @@ const f32 kScript355[] = {
 
 // Bullets A and B of the large attack, one script for both: armed at once with power row 3 until
 // their life runs out.
-const f32 kScriptBlt350AB[] = {
+const f32 TbEaAiSeqBinSrc_Blt350A[] = {
     0, LAB, 4,
     0, COL_ATK_SET, 0, 0, 0, 3,
     0, HALT,
     0, END,
 };
+constexpr const f32* TbEaAiSeqBinSrc_Blt350B = TbEaAiSeqBinSrc_Blt350A;
 
 // Bullet C: bullet A of boss 320 without the collision switch, on its own attack slot 0 with
 // power row 1: a trail (1350301) that bursts (1350302) on its first hit or map contact (effect
 // ids chosen).
-const f32 kScriptBlt350C[] = {
+const f32 TbEaAiSeqBinSrc_Blt350C[] = {
     0, LAB, 4,
     0, SNEFC_RAD, 12,
     0, COL_HIT_LAB, 20, 20,
@@ -338,7 +339,7 @@ const f32 kScriptBlt350C[] = {
 
 // Bullet D, an eruption: the burst 78 frames after it is made, with its sound (effect 1350501 and
 // sound 451 chosen), damaging with power row 2 from frame 78 for 55 frames.
-const f32 kScriptBlt350D[] = {
+const f32 TbEaAiSeqBinSrc_Blt350D[] = {
     0, LAB, 4,
     0, SNEFC_RAD, 20,
     0, COL_ATK_SET, 0, 78, 55, 2,
@@ -350,14 +351,14 @@ const f32 kScriptBlt350D[] = {
 
 }  // namespace
 
-const StEaRscGenInf TbRscGenInf_350 = {EA_RSC_KIND_ENEMY, TbEaColli_350, kScript350};
-const StEaRscGenInf TbRscGenInf_353 = {EA_RSC_KIND_OBJECT, TbEaColli_353, kScript353};
-const StEaRscGenInf TbRscGenInf_351U = {EA_RSC_KIND_OBJECT, TbEaColli_351, kScript351U.data()};
-const StEaRscGenInf TbRscGenInf_351L = {EA_RSC_KIND_OBJECT, TbEaColli_351, kScript351L.data()};
-const StEaRscGenInf TbRscGenInf_352U = {EA_RSC_KIND_OBJECT, TbEaColli_352, kScript352U.data()};
-const StEaRscGenInf TbRscGenInf_352L = {EA_RSC_KIND_OBJECT, TbEaColli_352, kScript352L.data()};
-const StEaRscGenInf TbRscGenInf_355 = {EA_RSC_KIND_OBJECT, TbEaColli_355, kScript355};
-const StEaRscGenInf TbRscGenInf_Blt350A = {EA_RSC_KIND_OBJECT, TbEaColli_Blt350A, kScriptBlt350AB};
-const StEaRscGenInf TbRscGenInf_Blt350B = {EA_RSC_KIND_OBJECT, TbEaColli_Blt350B, kScriptBlt350AB};
-const StEaRscGenInf TbRscGenInf_Blt350C = {EA_RSC_KIND_OBJECT, TbEaColli_Blt350C, kScriptBlt350C};
-const StEaRscGenInf TbRscGenInf_Blt350D = {EA_RSC_KIND_OBJECT, TbEaColli_Blt350D, kScriptBlt350D};
+const StEaRscGenInf TbRscGenInf_350 = {EA_RSC_KIND_ENEMY, TbEaColli_350, TbEaAiSeqBinSrc_350};
+const StEaRscGenInf TbRscGenInf_353 = {EA_RSC_KIND_OBJECT, TbEaColli_353, TbEaAiSeqBinSrc_353};
+const StEaRscGenInf TbRscGenInf_351U = {EA_RSC_KIND_OBJECT, TbEaColli_351, TbEaAiSeqBinSrc_351U.data()};
+const StEaRscGenInf TbRscGenInf_351L = {EA_RSC_KIND_OBJECT, TbEaColli_351, TbEaAiSeqBinSrc_351L.data()};
+const StEaRscGenInf TbRscGenInf_352U = {EA_RSC_KIND_OBJECT, TbEaColli_352, TbEaAiSeqBinSrc_352U.data()};
+const StEaRscGenInf TbRscGenInf_352L = {EA_RSC_KIND_OBJECT, TbEaColli_352, TbEaAiSeqBinSrc_352L.data()};
+const StEaRscGenInf TbRscGenInf_355 = {EA_RSC_KIND_OBJECT, TbEaColli_355, TbEaAiSeqBinSrc_355};
+const StEaRscGenInf TbRscGenInf_Blt350A = {EA_RSC_KIND_OBJECT, TbEaColli_Blt350A, TbEaAiSeqBinSrc_Blt350A};
+const StEaRscGenInf TbRscGenInf_Blt350B = {EA_RSC_KIND_OBJECT, TbEaColli_Blt350B, TbEaAiSeqBinSrc_Blt350B};
+const StEaRscGenInf TbRscGenInf_Blt350C = {EA_RSC_KIND_OBJECT, TbEaColli_Blt350C, TbEaAiSeqBinSrc_Blt350C};
+const StEaRscGenInf TbRscGenInf_Blt350D = {EA_RSC_KIND_OBJECT, TbEaColli_Blt350D, TbEaAiSeqBinSrc_Blt350D};
