@@ -279,6 +279,9 @@ TEST_F(Boss350, DeathTintsThePartsMakesTheDebrisAndClearsAwayNinetyFramesOn) {
   EaMa3ATaskBullet* debris = Objects(11)[0];
   EXPECT_EQ(debris->Engine()->engine_id, 9);
   EXPECT_EQ(debris->GetModelId(), 6);
+  EXPECT_EQ(debris->GetMotionId(), 51);
+  EXPECT_EQ(debris->Engine()->map_collision, 0);
+  EXPECT_EQ(debris->GetHitOk(), 0);
   EXPECT_EQ(debris->Engine()->grefc[0].effect_id, 1350800);
   // The body's fade marks its last 90 frames.
   ASSERT_TRUE(Until([eng] { return eng->material_mode != 0; }, 600));
