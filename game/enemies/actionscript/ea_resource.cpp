@@ -40,23 +40,23 @@ const StEaRscGenInf* EaRscListEnd() { return reinterpret_cast<const StEaRscGenIn
 // Numbers 0, 1, 2 and 13 are empty.
 const StEaRscGenInf* TbEaRscGenList[EA_RSC_LIST_WORDS] = {
     nullptr, nullptr, nullptr,
-    nullptr,               // 3: 215
-    nullptr,               // 4: 320
-    nullptr,               // 5: 350
-    nullptr,               // 6: 353
-    nullptr,               // 7: 351U
-    nullptr,               // 8: 351L
-    nullptr,               // 9: 352U
-    nullptr,               // 10: 352L
-    nullptr,               // 11: 355
-    nullptr,               // 12: 321
+    &TbRscGenInf_215,      // 3
+    &TbRscGenInf_320,      // 4
+    &TbRscGenInf_350,      // 5
+    &TbRscGenInf_353,      // 6
+    &TbRscGenInf_351U,     // 7
+    &TbRscGenInf_351L,     // 8
+    &TbRscGenInf_352U,     // 9
+    &TbRscGenInf_352L,     // 10
+    &TbRscGenInf_355,      // 11
+    &TbRscGenInf_321,      // 12
     nullptr,
     &TbRscGenInf_Blt320A,  // 14
-    nullptr,               // 15: Blt320B
-    nullptr,               // 16: Blt350A
-    nullptr,               // 17: Blt350B
-    nullptr,               // 18: Blt350C
-    nullptr,               // 19: Blt350D
+    &TbRscGenInf_Blt320B,  // 15
+    &TbRscGenInf_Blt350A,  // 16
+    &TbRscGenInf_Blt350B,  // 17
+    &TbRscGenInf_Blt350C,  // 18
+    &TbRscGenInf_Blt350D,  // 19
     EaRscListEnd(),
 };
 

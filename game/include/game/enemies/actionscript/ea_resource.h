@@ -189,5 +189,20 @@ extern const StEaColliInf TbEaColli_Blt350C[];
 extern const StEaColliInf TbEaColli_Blt350D[];
 
 // Descriptors and scripts.
+extern const StEaRscGenInf TbRscGenInf_215;
+extern const StEaRscGenInf TbRscGenInf_320;
+extern const StEaRscGenInf TbRscGenInf_321;
 extern const StEaRscGenInf TbRscGenInf_Blt320A;
+extern const StEaRscGenInf TbRscGenInf_Blt320B;
+extern const StEaRscGenInf TbRscGenInf_350;
+extern const StEaRscGenInf TbRscGenInf_353;
+extern const StEaRscGenInf TbRscGenInf_351U;
+extern const StEaRscGenInf TbRscGenInf_351L;
+extern const StEaRscGenInf TbRscGenInf_352U;
+extern const StEaRscGenInf TbRscGenInf_352L;
+extern const StEaRscGenInf TbRscGenInf_355;
+extern const StEaRscGenInf TbRscGenInf_Blt350A;
+extern const StEaRscGenInf TbRscGenInf_Blt350B;
+extern const StEaRscGenInf TbRscGenInf_Blt350C;
+extern const StEaRscGenInf TbRscGenInf_Blt350D;
 extern const f32 TbEaAiSeqBinSrc_Blt320A[73];

@@ -1,0 +1,159 @@
+// The small hopping enemy 215 with its own script: created hidden and untouchable, it emerges or
+// slides in by its second value, runs the behaviour loop of its first value, lunges at a player
+// close in front, and when killed fades out, drops its items and goes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ea_scripted_stage.h"
+
+namespace eatest {
+namespace {
+
+class Hopper215 : public ScriptStage {
+ protected:
+  fixture::EnemyPackage Package() override {
+    fixture::EnemyPackage p = ScriptPackage({{4, Shape::kAttack}, {5, Shape::kHit}, {6, Shape::kBody}});
+    using R = fixture::EnemyPerformanceRecord;
+    for (auto& d : p.difficulty) {
+      for (fixture::EnemyGroup& g : d) {
+        g.object.life = 100;
+        g.performance.Int(R::kLifeItem, 12345);
+        g.performance.Int(R::kLifeChance, 100);
+      }
+    }
+    return p;
+  }
+  static bool Solid(EaMa3ATaskEnemy* e) { return e->GetDamageOk() != 0 && e->Engine()->map_collision != 0; }
+  static s32 BaseLabel(EaMa3ATaskEnemy* e) { return e->Engine()->seq.stack.frames[0].label; }
+};
+
+TEST_F(Hopper215, CreatedHiddenAndUntouchable) {
+  Player({0, 0, 40, 1});
+  EaMa3ATaskEnemy* e = Create(215);
+  ASSERT_NE(e, nullptr);
+  EaMa2ATEngine* eng = e->Engine();
+  EXPECT_EQ(e->GetDraw(), 0);
+  EXPECT_EQ(e->GetHitOk(), 0);
+  EXPECT_EQ(e->GetDamageOk(), 0);
+  EXPECT_EQ(e->CheckLockOk(), 0);
+  EXPECT_EQ(e->GetGravity(), 0);
+  EXPECT_EQ(eng->map_collision, 0);
+  EXPECT_FLOAT_EQ(eng->movement.dir_a, 0.22f);
+  EXPECT_FLOAT_EQ(eng->movement.dir_b, 0.3f);
+  EXPECT_EQ(eng->tgt_offset.x, 0.0f);
+  EXPECT_EQ(eng->tgt_offset.y, 6.0f);
+  EXPECT_EQ(eng->tgt_offset.z, 0.0f);
+  EXPECT_EQ(eng->mot_default[0], 0);
+  EXPECT_EQ(eng->mot_default[1], -1);
+  EXPECT_EQ(eng->mot_default[2], -4);
+  EXPECT_EQ(eng->AiCheck(), 0);
+}
+
+TEST_F(Hopper215, AppearsBySecondValueThenTurnsSolid) {
+  struct Case {
+    s16 value2;
+    s32 effect;
+    s32 motion;
+    f32 slide;  // horizontal distance moved before it turns solid
+  };
+  const Case cases[] = {{0, 1215020, 2, 0.0f}, {1, 1215021, 36, 15 * 0.666f}, {7, 1215021, 36, 15 * 0.666f}};
+  Player({0, 0, 60, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value2);
+    EaMa3ATaskEnemy* e = Create(215, 0, c.value2, {5, 0, 0, 1});
+    ASSERT_NE(e, nullptr);
+    EaMa2ATEngine* eng = e->Engine();
+    ASSERT_TRUE(Until([eng] { return eng->grefc[0].effect_id != 0; }, 200));
+    EXPECT_EQ(eng->grefc[0].effect_id, c.effect);
+    EXPECT_EQ(eng->mot_current, c.motion);
+    EXPECT_EQ(e->GetDraw(), 1);
+    EXPECT_EQ(e->GetDamageOk(), 0);
+    ASSERT_TRUE(Until([e] { return Solid(e); }, 200));
+    EXPECT_NEAR(std::hypot(e->GetPosition()->x - 5.0f, e->GetPosition()->z), c.slide, 0.01f);
+    EXPECT_EQ(e->GetGravity(), 1);
+    EXPECT_EQ(e->GetHitOk(), 1);
+    EXPECT_EQ(e->CheckLockOk(), 1);
+    EXPECT_EQ(eng->lockon_node, 1);
+    EXPECT_EQ(eng->lockon_offset.y, 0.5f);
+    e->Kill();
+    Frame();
+  }
+}
+
+TEST_F(Hopper215, FirstValueChoosesTheBehaviourLoop) {
+  Player({0, 0, 60, 1});
+  for (s16 v1 : {0, 1, 2}) {
+    SCOPED_TRACE(v1);
+    EaMa3ATaskEnemy* e = Create(215, v1, 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Until([e] { return BaseLabel(e) >= 200; }, 400));
+    EXPECT_EQ(BaseLabel(e), 200 + 10 * v1);
+    // It keeps to its loop.
+    for (int f = 0; f < 200; ++f) {
+      Frame();
+      ASSERT_TRUE(BaseLabel(e) == 200 + 10 * v1) << BaseLabel(e);
+    }
+    EXPECT_EQ(e->Engine()->seq.error_code, 0);
+    e->Kill();
+    Frame();
+  }
+}
+
+TEST_F(Hopper215, LungeHurtsAPlayerCloseInFrontInItsWindow) {
+  // Loop B lunges at a player within the first two distance bands.
+  Player({0, 0, 4, 1});
+  healing_ = false;
+  CPlayer* player = player_;
+  EaMa3ATaskEnemy* e = Create(215, 1, 0);
+  ASSERT_NE(e, nullptr);
+  EaMa2ATEngine* eng = e->Engine();
+  ASSERT_TRUE(Until([eng] { return eng->mot_current == 14; }, 400));
+  EXPECT_EQ(eng->grefc[1].effect_id, 1215300);
+  EXPECT_EQ(eng->attacks[0].on, 1);
+  EXPECT_EQ(eng->attacks[0].power_row, 0);
+  const s32 life = player->GetLife();
+  int first = -1;
+  for (int f = 1; f <= 100 && first < 0; ++f) {
+    Frame();
+    if (player->GetLife() < life) first = f;
+  }
+  // Armed from frame 31 to 90 after the lunge began; power row 0 takes 10.
+  EXPECT_GE(first, 31);
+  EXPECT_LE(first, 90);
+  EXPECT_EQ(life - player->GetLife(), 10);
+}
+
+TEST_F(Hopper215, KnockedFlyingItFliesThenLands) {
+  Player({0, 0, 60, 1});
+  EaMa3ATaskEnemy* e = Create(215);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Until([e] { return Solid(e); }, 300));
+  EaMa2ATEngine* eng = e->Engine();
+  eng->anim->request = 8;  // the animation entered KNOCK_FLY
+  Frame();
+  Frame();
+  EXPECT_EQ(eng->mot_current, 28);
+  ASSERT_TRUE(Until([eng] { return eng->mot_current == 29; }, 100));
+  ASSERT_TRUE(Until([eng] { return eng->seq.stack.depth == 0; }, 100));
+  EXPECT_EQ(eng->seq.error_code, 0);
+}
+
+TEST_F(Hopper215, KilledItFadesForSixtyFramesDropsItemsAndGoes) {
+  Player({0, 0, 60, 1});
+  EaMa3ATaskEnemy* e = Create(215);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Until([e] { return Solid(e); }, 300));
+  EaMa2ATEngine* eng = e->Engine();
+  const u32 id = e->GetId();
+  Blow(e, 1000);
+  ASSERT_TRUE(Until([eng] { return eng->material_mode != 0; }, 600));
+  EXPECT_EQ(ItemCount(ITEM_TYPE_ACTUAL), 0);
+  const int frames = FramesUntilGone(id);
+  EXPECT_GE(frames, 60);
+  EXPECT_LE(frames, 62);
+  EXPECT_GT(ItemCount(ITEM_TYPE_ACTUAL), 0);
+}
+
+}  // namespace
+}  // namespace eatest
