@@ -6,11 +6,9 @@
 #include "enemy_create.h"
 #include "game/collision/col_link.h"
 #include "game/enemies/enemy_reaction.h"
-#include "game/enemies/enemy_shared.h"
 #include "game/enemies/fly_choice.h"
 #include "game/objects/object_effect.h"
 #include "game/objects/object_math.h"
-#include "game/stage/cam_manage.h"
 #include "kaldo/kd_matrix.h"
 
 namespace {
@@ -37,25 +35,20 @@ constexpr EnemyCollisionRow kCollisions[] = {
     {6, COL_KIND_ATTACK, COL_DATA_ATTACK0},
 };
 
-// The spark of a landed blow: 4.0 up and 10.0 ahead of the draw matrix.
-constexpr u32 kEffectBlow = 1000310;
-constexpr f32 kBlowUp = 4.0f, kBlowAhead = 10.0f;
+// The spark of a landed blow lies 10.0 ahead.
+constexpr f32 kBlowAhead = 10.0f;
 // The hit position: fractions of the height and radius; the 222's offset along its own X.
 constexpr f32 kHitUp = 0.5f, kHitAhead = 0.25f, kHit222Side = 2.0f;
 
 constexpr u32 kEffectAppear = 1000020;
-enum : int { kSoundAppear = 143, kSoundEscape = 144, kSoundStrike = 145, kSoundLaunch = 149, kSoundLightHit = 152 };
+enum : int { kSoundAppear = 143, kSoundEscape = 144, kSoundStrike = 145 };
 constexpr int kHeavyShotRow = 16;
 // The body strike's state (ATTACK01), the only one with a free pitch.
 constexpr int kAnimStrike = ANIM_ID_ATTACK00 + 1;
 
-// The bullets: attack shape chunk, flight effects, and the heavy one's shake where it lands.
-constexpr int kBulletShape = 7;
-constexpr u32 kEffectLight = 1000300, kEffectHeavy = 1000320;
-constexpr u32 kEndEffectOffset = 2;
-constexpr s16 kShakeFrames = 30;
-constexpr f32 kShake = 1.0f;
-constexpr int kShakeStep = 16384;
+// The bullets: the light one sounds when fired and where it ends; the heavy one shakes the camera.
+constexpr FlyBulletKind kLightBullet{1000300, 149, 152, false};
+constexpr FlyBulletKind kHeavyBullet{1000320, -1, -1, true};
 
 // Dash directions by the draw 0 to 5 (5 keeps the previous dash's): forward, right, left.
 enum : int { kDashKeep = 5 };
@@ -96,12 +89,7 @@ void CEc218::GetHitPosition(KdPoint* out) {
   out->w = 1.0f;
 }
 
-void CEc218::_callFunctionHitEffect(SCollisionData*) {
-  alignas(16) f32 m[16];
-  KdMatrixTranslateY(m, kBlowUp, _ob_drawMatrix);
-  KdMatrixTranslateZ(m, kBlowAhead);
-  RequestEffectStay(this, kEffectBlow, m, 1);
-}
+void CEc218::_callFunctionHitEffect(SCollisionData*) { FlyBlowSpark(this, kBlowAhead); }
 
 void CEc222::GetHitPosition(KdPoint* out) {
   alignas(16) f32 m[16];
@@ -164,30 +152,11 @@ void CEc218Animation::MakeBullet(KdPoint* at, KdRotation* rotation, f32 speed, i
 
 CEc218Bullet::CEc218Bullet(CEnemyBase* enemy, const KdPoint* position, const KdRotation* rotation, f32 speed,
                            int life)
-    : CEnemyBulletBase(enemy, position, rotation, speed, life, kBulletShape) {
-  _ec_effectHandle = RequestEffect(this, kEffectLight);
-  SoundRequestEnemy(kSoundLaunch, enemy, 0);
-}
-
-CEc218Bullet::~CEc218Bullet() { StopEffect(_ec_effectHandle); }
-
-void CEc218Bullet::_callObjectAndCollisionHit() {
-  RequestEffectStay(this, kEffectLight, _ob_drawMatrix, kEndEffectOffset);
-  SoundRequestEnemy(kSoundLightHit, uxCalcDistanceToPlayer(&_ob_position), 0);
-}
+    : CFlyBulletBase(enemy, position, rotation, speed, life, kLightBullet) {}
 
 CEc220Bullet::CEc220Bullet(CEnemyBase* enemy, const KdPoint* position, const KdRotation* rotation, f32 speed,
                            int life)
-    : CEnemyBulletBase(enemy, position, rotation, speed, life, kBulletShape) {
-  _ec_effectHandle = RequestEffect(this, kEffectHeavy);
-}
-
-CEc220Bullet::~CEc220Bullet() { StopEffect(_ec_effectHandle); }
-
-void CEc220Bullet::_callObjectAndCollisionHit() {
-  RequestEffectStay(this, kEffectHeavy, _ob_drawMatrix, kEndEffectOffset);
-  camMngRequestSwingV(kShakeFrames, kShake, kShakeStep);
-}
+    : CFlyBulletBase(enemy, position, rotation, speed, life, kHeavyBullet) {}
 
 // ---- creator entries ----
 

@@ -3,12 +3,16 @@
 #include "game/enemies/fly_choice.h"
 
 #include "game/enemies/enemy_reaction.h"
+#include "game/objects/object_effect.h"
+#include "kaldo/kd_matrix.h"
 
 namespace {
 
 // The yaw off the target below which an attack may start (about 10 degrees).
 constexpr int kAttackYaw = 1821;
 constexpr f32 kPitchDecay = 0.8f;
+constexpr u32 kEffectBlow = 1000310;
+constexpr f32 kBlowUp = 4.0f;
 constexpr EnemyRangeState kRangeNear = 1, kRangeMiddle = 2, kRangeFar = 3, kRangeBeyond = 4;
 
 void Try(CEnemyFlyBase* e, std::span<const FlyChoice> list) {
@@ -53,4 +57,11 @@ void FlyChooseStep(CEnemyFlyBase* e, bool pitchFree, const FlyChoiceTable& t) {
     case ENEMY_STEP_RUNL: Choose(e, t, t.nearMoving, t.beyondMoving); break;
     default: break;
   }
+}
+
+void FlyBlowSpark(CEnemyBase* e, f32 ahead) {
+  alignas(16) f32 m[16];
+  KdMatrixTranslateY(m, kBlowUp, e->GetDrawMatrix());
+  KdMatrixTranslateZ(m, ahead);
+  RequestEffectStay(e, kEffectBlow, m, 1);
 }

@@ -14,68 +14,20 @@
 #include "ee/rand.h"
 #include "game/enemies/ec218.h"
 #include "game/enemies/enemy_factory.h"
-#include "game/game_access.h"
-#include "game/stage/cam_manage.h"
-#include "game/stage/stage_chara.h"
-#include "support/game/enemy_scene.h"
-#include "tl/tl_task.h"
+#include "flyer_scene.h"
 
 namespace {
 
-using R = fixture::EnemyPerformanceRecord;
-
-constexpr u32 kChara = 10100;
-constexpr u32 Real(u32 n, u32 offset = 0) { return n - 1000000 + kChara + offset; }
-constexpr u32 Pec(int word) { return R::kPeculiarity + 4 * static_cast<u32>(word); }
+using namespace flyertest;
 
 constexpr int kAnimDash = 6;
-constexpr int kAnimStrike = ANIM_ID_ATTACK00 + 1;
-constexpr EnemyActionStep kStepStrike = static_cast<EnemyActionStep>(15);
-constexpr EnemyActionStep kStepHeavy = static_cast<EnemyActionStep>(16);
 
-// The flyer 4 from the player (near range), facing it.
-const KdPoint kFlyerAt{0, 0, 0, 1};
-const KdPoint kPlayerAt{0, 0, 4, 1};
-
-class DashingFlyers : public gametest::EnemyScene {
+class DashingFlyers : public FlyerScene {
  protected:
-  gametest::EnemySceneSpec Spec() const override {
-    gametest::EnemySceneSpec s;
-    for (u32 n : {1000300u, 1000310u, 1000320u})
-      for (u32 o = 0; o < 3; ++o) s.effects.push_back(Real(n, o));
-    s.effects.push_back(Real(1000020));
-    s.player_at = kPlayerAt;
-    s.player_yaw = 0x8000;
-    s.player_package.performance.Int(PPF_NO_DAMAGE_FRAMES, 0);
-    return s;
-  }
-  // Every chance 0, no hovering height (the start height is kept), a band of 1, no vertical speed.
-  static fixture::EnemyPackage Flyer(const std::function<void(R&)>& edit = {}) {
-    fixture::EnemyPackage p;
-    // The bullets' shape reaches 4 around them.
-    p.extra_at = {{7, fixture::EnemyAttackShape({0, 0, 0}, 4.0f)}};
-    for (auto& d : p.difficulty) {
-      R& r = d[0].performance;
-      r.bytes.resize(Pec(25), 0);
-      r.Float(Pec(17), 1.0f);
-      r.Float(Pec(23), 1.0f);
-      r.Float(Pec(24), 60.0f);
-      d[0].powers[0].life = 10;
-      d[0].powers[1].life = 10;
-      if (edit) edit(r);
-    }
-    return p;
-  }
   CEc218* Spawn218(const fixture::EnemyPackage& p, KdPoint at = kFlyerAt, s16 type = 218) {
-    TlTask* t = Spawn(type, Package(p), at, 0);
-    EXPECT_NE(t, nullptr);
-    return dynamic_cast<CEc218*>(t);
+    return SpawnAs<CEc218>(type, p, at);
   }
-  static int AnimId(CEc218* e) { return e->GetAnimation()->GetAnimationId(); }
   static CEc218Animation* Anim(CEc218* e) { return static_cast<CEc218Animation*>(e->GetAnimation()); }
-  bool Idle(CEc218* e) {
-    return RunUntil([e] { return AnimId(e) == ANIM_ID_IDLE && !e->CheckNowMotionLink(); }, 300);
-  }
   // Power-on draws skipped until the next Rd(0, 5) answers `want`.
   static void NextDashDraw(int want) {
     std::vector<s32> d;
@@ -85,13 +37,6 @@ class DashingFlyers : public gametest::EnemyScene {
     while (d[skip] % 6 != want) ++skip;
     ee::ResetRand();
     for (int i = 0; i < skip; ++i) ee::Rand();
-  }
-  template <class T>
-  static std::vector<T*> Bullets() {
-    std::vector<T*> out;
-    for (TlTask* t = GetStageCharaBase()->GetEnemyBulletRoot()->GetChild(); t; t = t->GetNext())
-      if (auto* b = dynamic_cast<T*>(t)) out.push_back(b);
-    return out;
   }
 };
 
@@ -112,7 +57,7 @@ TEST_F(DashingFlyers, OffItsHeightItNeverShootsLightlyOrStrikesYetShootsHeavilyA
       for (int w : {8, 9, 11, 12}) r.Int(Pec(w), 3);
       r.Float(Pec(22), 3.0f);
     }));
-    ASSERT_TRUE(RunUntil([e] { return e->GetActionStep() < ENEMY_STEP_STARTWAIT && AnimId(e) != ANIM_ID_APPEAR; }, 300));
+    ASSERT_TRUE(Started(e));
     std::set<int> seen;
     for (int f = 0; f < 800; ++f) {
       Frames(1);
@@ -121,8 +66,7 @@ TEST_F(DashingFlyers, OffItsHeightItNeverShootsLightlyOrStrikesYetShootsHeavilyA
     }
     seen.erase(ENEMY_STEP_NORMAL);
     EXPECT_EQ(seen, c.want);
-    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
-    Frames(2);
+    Remove(e);
   }
 }
 
@@ -158,8 +102,7 @@ TEST_F(DashingFlyers, ADashLastsItsFramesAndPushesEveryOneOfThemInTheDrawnDirect
     EXPECT_NEAR(v->x, c.push.x * static_cast<f32>(c.answers), 1e-4f);
     EXPECT_NEAR(v->y, 0.0f, 1e-4f);
     EXPECT_NEAR(v->z, c.push.z * static_cast<f32>(c.answers), 1e-4f);
-    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
-    Frames(2);
+    Remove(e);
   }
 }
 
@@ -202,17 +145,7 @@ TEST_F(DashingFlyers, ThePitchIsFreeInTheStrikeAndLevelsByAFifthAFrameAfterIt) {
   e->SetActionStep(kStepStrike);
   ASSERT_TRUE(RunUntil([e] { return AnimId(e) == kAnimStrike; }, 5));
   EXPECT_TRUE(EffectStarted(Real(1000310)));
-  std::vector<s32> pitch;
-  for (int f = 0; f < 60 && pitch.size() < 3; ++f) {
-    if (AnimId(e) == kAnimStrike) e->GetRotation()->x = 8000;
-    Frames(1);
-    if (AnimId(e) == kAnimStrike) {
-      EXPECT_EQ(e->GetRotation()->x, 8000);
-    } else {
-      pitch.push_back(e->GetRotation()->x);
-    }
-  }
-  EXPECT_EQ(pitch, (std::vector<s32>{6400, 5120, 4096}));
+  EXPECT_EQ(PitchAfter(e, kAnimStrike), (std::vector<s32>{6400, 5120, 4096}));
 }
 
 TEST_F(DashingFlyers, TheShotsFireTheirOwnBulletsAndOnlyTheHeavyOneShakesWhereverItLands) {
@@ -224,17 +157,14 @@ TEST_F(DashingFlyers, TheShotsFireTheirOwnBulletsAndOnlyTheHeavyOneShakesWhereve
   };
   const Case cases[] = {
       {"light bullet on the player", ENEMY_STEP_ATTACK00, 0, false},
-      {"heavy bullet on the player", kStepHeavy, 0, true},
-      {"heavy bullet on the floor", kStepHeavy, 1, true},
+      {"heavy bullet on the player", kStepAttack2, 0, true},
+      {"heavy bullet on the floor", kStepAttack2, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     CEc218* e = Spawn218(Flyer(), c.pitchDown ? KdPoint{30, 6, -30, 1} : KdPoint{0, 3, 0, 1});
     ASSERT_TRUE(Idle(e));
-    // The shake of the case before ends, so that the same shake shows again.
-    camMngGetManager()->ClrSwing();
-    Frames(1);
-    Forget();
+    ClearShake();
     const s32 life = player()->GetLife();
     ForgetSounds(_SoundData.data(), static_cast<int>(_SoundData.size()));
     if (c.pitchDown) {
@@ -263,8 +193,7 @@ TEST_F(DashingFlyers, TheShotsFireTheirOwnBulletsAndOnlyTheHeavyOneShakesWhereve
     } else {
       EXPECT_TRUE(swings().empty());
     }
-    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
-    Frames(2);
+    Remove(e);
   }
 }
 
@@ -288,8 +217,7 @@ TEST_F(DashingFlyers, WithoutAHoveringHeightTheStartHeightIsKept) {
     Frames(400);
     EXPECT_GE(e->GetPosition()->y, c.lo);
     EXPECT_LE(e->GetPosition()->y, c.hi);
-    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
-    Frames(2);
+    Remove(e);
   }
 }
 
@@ -316,8 +244,7 @@ TEST_F(DashingFlyers, TheKinAnswerTheirOwnHitPositions) {
     EXPECT_NEAR(hit.x - node.x, c.offset.x, 1e-3f);
     EXPECT_NEAR(hit.y - node.y, c.offset.y, 1e-3f);
     EXPECT_NEAR(hit.z - node.z, c.offset.z, 1e-3f);
-    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
-    Frames(2);
+    Remove(e);
   }
 }
 

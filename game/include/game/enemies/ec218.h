@@ -4,7 +4,7 @@
 // shakes the camera where it lands.
 #pragma once
 #include "game/enemies/enemy_fly_base.h"
-#include "game/objects/enemy_bullet.h"
+#include "game/enemies/fly_bullet.h"
 
 struct EnemyCreateArgs;
 class TlTask;
@@ -83,25 +83,15 @@ class CEc218Animation : public CEnemyAnimationFlyBase {
 };
 
 // The light bullet: its flight effect and launch sound; a spark and a sound where it ends.
-class CEc218Bullet : public CEnemyBulletBase {
+class CEc218Bullet : public CFlyBulletBase {
  public:
   CEc218Bullet(CEnemyBase* enemy, const KdPoint* position, const KdRotation* rotation, f32 speed, int life);
-  ~CEc218Bullet() override;
-  void _callObjectAndCollisionHit() override;
-
- private:
-  u32 _ec_effectHandle = 0;
 };
 
 // The heavy bullet: its flight effect; where it ends, a spark and a camera shake.
-class CEc220Bullet : public CEnemyBulletBase {
+class CEc220Bullet : public CFlyBulletBase {
  public:
   CEc220Bullet(CEnemyBase* enemy, const KdPoint* position, const KdRotation* rotation, f32 speed, int life);
-  ~CEc220Bullet() override;
-  void _callObjectAndCollisionHit() override;
-
- private:
-  u32 _ec_effectHandle = 0;
 };
 
 TlTask* CreateEc216(const EnemyCreateArgs& args);

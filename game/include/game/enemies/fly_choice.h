@@ -32,3 +32,7 @@ int FlyAttackAllowed(const CEnemyFlyBase* e);
 // After the family's frame: the pitch decays by a fifth (unless `pitchFree`), then step 36 drops
 // the items and removes the enemy, and the idle and moving steps draw their choices.
 void FlyChooseStep(CEnemyFlyBase* e, bool pitchFree, const FlyChoiceTable& table);
+
+// The spark of a landed blow (character effect 1000310, offset 1), fixed at the enemy's draw
+// matrix moved 4.0 up its own Y axis and then `ahead` along its own Z axis.
+void FlyBlowSpark(CEnemyBase* e, f32 ahead);
