@@ -46,6 +46,7 @@ class CCatapiraParts {
   int GetFirstNode() const { return _cp_first; }
   int GetLastNode() const { return _cp_last; }
   int GetModelIndex() const { return _cp_model; }
+  int GetTextureIndex() const { return _cp_texture; }
 
  private:
   int _cp_first;
