@@ -33,6 +33,7 @@ class Tanks : public gametest::EnemyScene {
   gametest::EnemySceneSpec Spec() const override {
     gametest::EnemySceneSpec s;
     for (u32 o : {300u, 301u, 302u, 310u, 311u, 900u, 920u, 921u}) s.effects.push_back(Effect(o));
+    s.effects.push_back(20200 + 302);  // the blast of a tank of another character number
     s.player_at = {0, 0, 40, 1};
     s.player_yaw = 0x8000;
     s.player_package.performance.Int(PPF_NO_DAMAGE_FRAMES, 0);

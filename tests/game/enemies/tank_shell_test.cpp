@@ -7,6 +7,7 @@
 
 #include "game/enemies/ec212.h"
 #include "game/enemies/ec218.h"
+#include "game/enemies/enemy_factory.h"
 #include "game/objects/player_after_image.h"
 #include "tank_scene.h"
 
@@ -153,32 +154,68 @@ TEST_F(TankShells, TheBlastLastsItsFramesAndEndsEarlierOnAnObject) {
   EXPECT_EQ(swings().front().amplitude, 0.5f);
 }
 
-TEST_F(TankShells, ShellsOutliveTheirEscapingTankAndOneThatEndedFirstIsLeftAlone) {
+TEST_F(TankShells, ShellsOutliveTheirEscapingTankAndBlastUnderItsObjectId) {
   CEc212* e = Gunner();
   std::vector<CEc212Shot*> shells;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     CEc212Shot* s = NextShell();
     ASSERT_NE(s, nullptr);
     shells.push_back(s);
   }
+  fixture::EnemyPackage other = Tank();
+  for (auto& d : other.difficulty) d[0].object.object_id = 20200;
+  TlMultiModelData* otherData = Package(other);
   e->Escape();
-  Frames(1);
-  // The first shell ends while the tank no longer counts its shells.
-  shells[0]->DestoryBomb();
-  ASSERT_TRUE(RunUntil([&] { return !Alive(shells[0]); }, 5));
   ASSERT_TRUE(RunUntil([e] { return !Alive(e); }, 60));
+  // Another tank of another character number takes the gone tank's place in memory.
+  const KdPoint at{0, 0, -60, 1};
+  const KdRotation none{0, 0, 0};
+  TlTask* next = CreateEnemyTask(212, 0, 0, 1, const_cast<KdPoint*>(&at), const_cast<KdRotation*>(&none), otherData);
+  EXPECT_EQ(static_cast<void*>(next), static_cast<void*>(e));
   Forget();
-  for (int i = 1; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    ASSERT_TRUE(Alive(shells[i]));
-    EXPECT_EQ(shells[i]->GetParentDead(), 1);
-    EXPECT_EQ(shells[i]->GetShellState(), 0);
-    shells[i]->DestoryShot();
+  for (CEc212Shot* s : shells) {
+    ASSERT_TRUE(Alive(s));
+    EXPECT_EQ(s->GetParentDead(), 1);
+    EXPECT_EQ(s->GetShellState(), 0);
+    s->DestoryShot();
   }
   Frames(1);
   // The blast effect under the tank's object id, kept from before it went.
   EXPECT_TRUE(EffectStarted(Effect(302)));
-  ASSERT_TRUE(RunUntil([&] { return !Alive(shells[1]) && !Alive(shells[2]); }, 20));
+  EXPECT_FALSE(EffectStarted(20200 + 302));
+  ASSERT_TRUE(RunUntil([&] { return !Alive(shells[0]) && !Alive(shells[1]); }, 20));
+}
+
+TEST_F(TankShells, ADyingTankTellsOnlyItsLiveShellsThatItIsGone) {
+  CEc212* e = Gunner();
+  std::vector<CEc212Shot*> shells;
+  for (int i = 0; i < 2; ++i) {
+    CEc212Shot* s = NextShell();
+    ASSERT_NE(s, nullptr);
+    shells.push_back(s);
+  }
+  // Killed without a dying motion: the wreck stays 70 frames, its shells no longer counted.
+  KdPoint at = *e->GetPosition();
+  SPowerData kill;
+  kill.Set(10000, ATTACK_ATTRI_BLOW3, 127, 0);
+  ASSERT_EQ(e->Damage(&at, &kill), HIT_STATE_KILL);
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_DEAD; }, 60));
+  // The first shell ends while the tank still holds it in its slot.
+  shells[0]->DestoryBomb();
+  ASSERT_TRUE(RunUntil([&] { return !Alive(shells[0]); }, 5));
+  Frames(1);
+  // A shell of no slot made now takes the freed shell's place in memory: the tank must not tell
+  // it of its end through the old slot.
+  const KdPoint away{-40, 1, -40, 1};
+  const KdRotation none{0, 0, 0};
+  auto* stranger = new CEc212Shot(e, &away, &none, 0.0f, 5000, 0);
+  EXPECT_EQ(static_cast<void*>(stranger), static_cast<void*>(shells[0]));
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_DEAD; }, 100));
+  EXPECT_EQ(shells[1]->GetParentDead(), 1);
+  EXPECT_EQ(stranger->GetParentDead(), 0);
+  stranger->Kill();
+  shells[1]->Kill();
+  Frames(1);
 }
 
 }  // namespace
