@@ -11,7 +11,6 @@
 #include "game/objects/player.h"
 #include "game/stage/cam_manage.h"
 #include "game/stage/stage_chara.h"
-#include "kaldo/kd_matrix.h"
 
 std::array<SSoundData, EC217_SOUND_NUM> _Ec217SoundData = {{
     {21000, 127, 0, 0, 0},
