@@ -147,7 +147,16 @@ void joggle(KdRotation* tilt, KdRotation* velocity) {
   joggleBrake(velocity);
 }
 
-// ---- difficulty chunks ----
+// ---- difficulty chunks and think tables ----
+
+const s32 (*HeliThinkTableOf(TlMultiModelData* data, int variant, int n))[HELI_THINK_COLUMNS] {
+  const int v = variant == 1 ? 1 : 0;
+  if (n < 0 || n >= kThinkTables[v]) return nullptr;
+  auto* chunk = static_cast<KdChunk*>(HeliExtChunk(data, kThinkFirstChunk[v] + n));
+  u32 size = 0;
+  u8* body = chunk ? TlChunkData(chunk, sizeof(HeliThinkTable), &size) : nullptr;
+  return reinterpret_cast<const s32(*)[HELI_THINK_COLUMNS]>(body);
+}
 
 bool HeliPackage::Find(TlMultiModelData* data, const char** why) {
   auto body = [data](int base, u32 minBytes, u32* size) -> u8* {
@@ -245,12 +254,7 @@ void CEc400::TimerSet(s32* timer, unsigned int n) {
 int CEc400::IsTimeGone(const s32* timer) const { return timer && _hc_stepFrame >= *timer; }
 
 const s32 (*CEc400::GetThinkTablePointer(int n) const)[HELI_THINK_COLUMNS] {
-  const int v = IsEc310() ? 1 : 0;
-  if (n < 0 || n >= kThinkTables[v]) return nullptr;
-  auto* chunk = static_cast<KdChunk*>(HeliExtChunk(GetData(), kThinkFirstChunk[v] + n));
-  u32 size = 0;
-  u8* body = chunk ? TlChunkData(chunk, sizeof(HeliThinkTable), &size) : nullptr;
-  return reinterpret_cast<const s32(*)[HELI_THINK_COLUMNS]>(body);
+  return HeliThinkTableOf(GetData(), _hc_variant, n);
 }
 
 void CEc400::SelectTimerSet(int n) { TimerSet(static_cast<unsigned int>(selectValue(GetThinkTablePointer(n)))); }

@@ -305,6 +305,26 @@ TEST_F(Helicopter, BothVariantsDieThroughTheFourDyingSteps) {
   }
 }
 
+TEST_F(Helicopter, MissilesOutliveAHelicopterRemovedFromOutsideWithoutReachingIt) {
+  CEc400* h = Active(Idle());
+  ASSERT_NE(h, nullptr);
+  h->MissileLaunch(0);
+  Frames(1);
+  CHeliMissile* flying = h->MissilePointerGet(5);
+  CHeliMissile* docked = h->MissilePointerGet(0);
+  h->Kill();
+  Frames(1);
+  ASSERT_FALSE(Alive(h));
+  ASSERT_TRUE(Alive(flying));
+  ASSERT_TRUE(Alive(docked));
+  EXPECT_EQ(flying->GetHeli(), nullptr);
+  EXPECT_EQ(docked->GetHeli(), nullptr);
+  // Bursting and docking again touch no helicopter.
+  flying->SetCaseHit();
+  Frames(3);
+  EXPECT_TRUE(flying->IsBombed());
+}
+
 TEST_F(Helicopter, TheGaugeShowsTheLifeEveryFrame) {
   CEc400* h = Active(Idle());
   ASSERT_NE(h, nullptr);

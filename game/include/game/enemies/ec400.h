@@ -35,6 +35,9 @@ void* getExtAttackChunk(TlMultiModelData* data);
 void* getExtParamChunk(TlMultiModelData* data);
 // Extra-data chunk n, or 0 when the package holds no such chunk.
 void* HeliExtChunk(TlMultiModelData* data, int n);
+// Think table n of the variant (0 to 36 for type 400, 0 to 20 for type 310): the body of chunk
+// n + 16 (n + 17); 0 when n is outside the range or the chunk is absent or shorter than a table.
+const s32 (*HeliThinkTableOf(TlMultiModelData* data, int variant, int n))[HELI_THINK_COLUMNS];
 // Stops the effect (group 0) whose handle the pointer holds and clears the handle.
 void stopEffectByHandlePointer(unsigned int* handle);
 // out = in with x, y and z made absolute.
