@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "game/collision/col_link.h"
@@ -172,6 +173,32 @@ TEST_F(Helicopter, NineMissilesAskedLaunchEightInTheTableOrderAndTheStepEndsWhen
   // Eight launches two frames apart, then the wait of 300 frames cut short.
   EXPECT_LT(missileFrames, 40);
   EXPECT_TRUE(h->IsMissileBombed());
+}
+
+TEST_F(Helicopter, ADashWithoutItsFrameCountStaysWhereItIs) {
+  const struct {
+    f32 frames;
+    bool moves;
+  } cases[] = {{10.0f, true}, {0.0f, false}};
+  for (const auto& c : cases) {
+    HeliPackageSpec s;
+    s.SetFloat(HELI_PARAM_DASH_FRAMES, c.frames);
+    s.think[0] = ThinkRows::All(1);
+    s.think[2] = ThinkRows::All(9);  // the dash
+    s.think[4] = ThinkRows::All(20);
+    s.think[5] = ThinkRows::All(5);
+    s.think[6] = ThinkRows::All(5);  // then nothing
+    CEc400* h = Heli(s, {0, 0, 20, 1});
+    ASSERT_NE(h, nullptr);
+    const std::vector<int> steps =
+        Steps(h, [h] { return h->GetActionStep() == EC400_STEP_NONE5; }, 1500);
+    EXPECT_EQ(steps, (std::vector<int>{14, 0, 7, 9, 10, 11, 5})) << c.frames;
+    const KdPoint* at = h->GetPosition();
+    EXPECT_TRUE(std::isfinite(at->x) && std::isfinite(at->y) && std::isfinite(at->z)) << c.frames;
+    EXPECT_EQ(at->z != 20.0f, c.moves) << c.frames;
+    h->Kill();
+    Frames(1);
+  }
 }
 
 TEST_F(Helicopter, LaunchesOutsideTheEightSlotsDoNothing) {
