@@ -304,6 +304,8 @@ TEST_F(Helicopter, BothVariantsDieThroughTheFourDyingSteps) {
     s.variant = variant;
     CEc400* h = Active(s);
     ASSERT_NE(h, nullptr);
+    // Only type 310 runs its two running effects.
+    EXPECT_EQ(EffectStarted(1310090) && EffectStarted(1310091), variant == 1);
     std::vector<TlTask*> missiles;
     for (int i = 0; i < HELI_MISSILES; ++i) missiles.push_back(h->MissilePointerGet(i));
     KdPoint at = *h->GetPosition();
