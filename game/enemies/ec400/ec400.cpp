@@ -75,6 +75,19 @@ constexpr f32 kShakeSmall = 0.5f, kShakeLarge = 2.0f;
 constexpr int kShakeStep = 16384;
 const KdPoint kHitOffset{0.0f, -11.5f, 22.0f, 1.0f};
 
+// The damage effect of a blow by its attack attribute (blow 1 by character kind; -1: any kind).
+struct HeliDamageEffectRow {
+  u8 attribute;
+  s32 kind;
+  u32 id;
+};
+constexpr HeliDamageEffectRow kDamageEffects[] = {
+    {ATTACK_ATTRI_BLOW2, -1, OB_EFFECT_DAMAGE7},
+    {ATTACK_ATTRI_BLOW3, -1, OB_EFFECT_DAMAGE8},
+    {ATTACK_ATTRI_BLOW1, 3, OB_EFFECT_DAMAGE1},
+    {ATTACK_ATTRI_BLOW1, 2, OB_EFFECT_DAMAGE0},
+};
+
 const HeliVariantRow& Variant(int v) { return kVariants[v == 1 ? 1 : 0]; }
 
 KdVector Forward(f32 length, int yaw) {
@@ -855,14 +868,8 @@ int CEc400::CollisionCallDamage(SCollisionData* data) {
 
 void CEc400::DamageEffect(SPowerData* power) {
   u32 id = 0;
-  switch (power->attribute) {
-    case ATTACK_ATTRI_BLOW2: id = 1500007; break;
-    case ATTACK_ATTRI_BLOW3: id = 1500008; break;
-    case ATTACK_ATTRI_BLOW1:
-      if (GetCharacterKind() == 3) id = 1500001;
-      if (GetCharacterKind() == 2) id = 1500000;
-      break;
-    default: break;
+  for (const HeliDamageEffectRow& r : kDamageEffects) {
+    if (r.attribute == power->attribute && (r.kind < 0 || r.kind == GetCharacterKind())) id = r.id;
   }
   CPlayer* player = GetStagePlayer();
   if (!id || !player) return;

@@ -239,6 +239,8 @@ TEST_F(Helicopter, ABurningBlowKeepsItsEffectForItsFrames) {
   EXPECT_EQ(h->GetKeepFrames(), 12);
   EXPECT_TRUE(h->GetConstantMaterial());
   Frames(12);
+  EXPECT_TRUE(EffectStarted(1500007));
+  EXPECT_TRUE(EffectStarted(400810));
   EXPECT_EQ(h->GetKeepFrames(), 0);
   EXPECT_FALSE(h->GetConstantMaterial());
 }
