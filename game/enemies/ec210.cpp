@@ -45,7 +45,6 @@ constexpr f32 kGroundGap = 3.0f;
 constexpr f32 kHomeSlack = 0.2f, kHomeDrift = 0.1f;
 constexpr f32 kUnitsPerDegree = 65536.0f / 360.0f;
 constexpr f32 kBeamReach = 300.0f;
-constexpr int kBeamSoundGap = 35;
 constexpr int kShotShape = 5;
 constexpr int kShotPower = 0;
 constexpr int kIdleRow = 0, kAppearRow = 2, kShotRow = 14, kBeamRow = 15, kKnockBackRow = 24;

@@ -62,7 +62,6 @@ constexpr int kGunPitchTop = 5461, kGunPitchStart = 136, kGunPitchFloor = 45, kG
 constexpr int kGunPitchDown = 60, kGunPitchEnd = 1821;
 constexpr f32 kGunWalk = 5.0f;
 constexpr int kMissileWait = 300;
-constexpr int kCircleGain = 11;
 constexpr f32 kWreckFadeFrame = 100.0f, kWreckGoneFrame = 130.0f, kWreckFade = 0.03f;
 constexpr f32 kClimbAccel = 1.0f / 60.0f, kClimbMax = 1.0f;
 constexpr f32 kDescendAccel = -1.0f / 360.0f, kDescendMax = 1.0f / 12.0f;

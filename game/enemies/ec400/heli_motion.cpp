@@ -49,8 +49,9 @@ constexpr int kRollDamping = 16;
 constexpr f32 kUnitsPerDegree = 182.04445f;
 constexpr f32 kDegreesPerUnit = 0.005493164f;
 constexpr int kEighthTurn = 8192;
-constexpr int kFullTurn = 65536;
 constexpr int kBrakeDivisor = 15;
+// The circling tilt gain at the speed limit.
+constexpr int kCircleGain = 11;
 // Think tables of each variant: the first chunk and the number of tables.
 constexpr int kThinkFirstChunk[2] = {16, 17};
 constexpr int kThinkTables[2] = {37, 21};
@@ -324,7 +325,7 @@ void CEc400::HighMoveCalc() {
   uxSetVectorLength(&step, d);
   _ob_position.Add(&step);
   KdVector change = step - _hc_lastMove;
-  const int gain = _hc_circleLimit > 0 ? std::abs(_hc_circleSpeed.y) * 11 / _hc_circleLimit : 0;
+  const int gain = _hc_circleLimit > 0 ? std::abs(_hc_circleSpeed.y) * kCircleGain / _hc_circleLimit : 0;
   VectorXZtoRotateXZ(&_hc_tiltForce, &change, _ob_rotation.y, gain, gain);
   _hc_lastMove = step;
 }
