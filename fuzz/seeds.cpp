@@ -25,6 +25,7 @@
 #include "support/formats/model_package_builder.h"
 #include "support/formats/enemy_package_builder.h"
 #include "support/formats/enemy_set_builder.h"
+#include "support/formats/heli_package_builder.h"
 #include "support/formats/player_package_builder.h"
 #include "support/formats/texture_builder.h"
 #include "support/formats/texture_container_builder.h"
@@ -590,6 +591,26 @@ void EnemyPackages() {
   Write("enemy", "no_motion_end", bad);
 }
 
+// Helicopter packages (the last byte is the difficulty): type 400 with think tables, type 310 at
+// difficulty 5, and one cut short before its think tables.
+void HeliPackages() {
+  fixture::HeliPackage p;
+  p.think[0] = fixture::ThinkRows::All(30);
+  p.think[20] = fixture::ThinkRows::All(5);
+  fixture::ByteVec heli = fixture::BuildHeliPackage(p);
+  heli.push_back(1);
+  Write("heli_package", "type400", heli);
+  p.variant = 1;
+  fixture::ByteVec v310 = fixture::BuildHeliPackage(p);
+  v310.push_back(5);
+  Write("heli_package", "type310", v310);
+  p.chunk_count = 16;
+  p.object_size = 128;
+  fixture::ByteVec cut = fixture::BuildHeliPackage(p);
+  cut.push_back(0);
+  Write("heli_package", "no_think_tables", cut);
+}
+
 // Enemy set files: an area without sets, spawn and withdraw sets with a switch placement, two
 // offsets naming one record.
 void EnemySets() {
@@ -699,6 +720,7 @@ int main(int argc, char** argv) {
     PlayerPackages();
     EnemyPackages();
     EnemySets();
+    HeliPackages();
     StageDefinitions();
     EventScripts();
     SaveData();
