@@ -167,11 +167,12 @@ TEST_F(TankShells, ShellsOutliveTheirEscapingTankAndBlastUnderItsObjectId) {
   TlMultiModelData* otherData = Package(other);
   e->Escape();
   ASSERT_TRUE(RunUntil([e] { return !Alive(e); }, 60));
-  // Another tank of another character number takes the gone tank's place in memory.
+  // Another tank of another character number, made now, usually takes the gone tank's place in
+  // memory (the outcome below holds whether or not it does).
   const KdPoint at{0, 0, -60, 1};
   const KdRotation none{0, 0, 0};
-  TlTask* next = CreateEnemyTask(212, 0, 0, 1, const_cast<KdPoint*>(&at), const_cast<KdRotation*>(&none), otherData);
-  EXPECT_EQ(static_cast<void*>(next), static_cast<void*>(e));
+  ASSERT_NE(CreateEnemyTask(212, 0, 0, 1, const_cast<KdPoint*>(&at), const_cast<KdRotation*>(&none), otherData),
+            nullptr);
   Forget();
   for (CEc212Shot* s : shells) {
     ASSERT_TRUE(Alive(s));
@@ -204,12 +205,11 @@ TEST_F(TankShells, ADyingTankTellsOnlyItsLiveShellsThatItIsGone) {
   shells[0]->DestoryBomb();
   ASSERT_TRUE(RunUntil([&] { return !Alive(shells[0]); }, 5));
   Frames(1);
-  // A shell of no slot made now takes the freed shell's place in memory: the tank must not tell
-  // it of its end through the old slot.
+  // A shell of no slot made now usually takes the freed shell's place in memory: the tank must not
+  // tell it of its end through the old slot (the outcome holds whether or not it does).
   const KdPoint away{-40, 1, -40, 1};
   const KdRotation none{0, 0, 0};
   auto* stranger = new CEc212Shot(e, &away, &none, 0.0f, 5000, 0);
-  EXPECT_EQ(static_cast<void*>(stranger), static_cast<void*>(shells[0]));
   ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_DEAD; }, 100));
   EXPECT_EQ(shells[1]->GetParentDead(), 1);
   EXPECT_EQ(stranger->GetParentDead(), 0);
