@@ -6,6 +6,7 @@
 #include <array>
 
 #include "game/enemies/ec100.h"
+#include "game/enemies/ec105.h"
 #include "game/enemies/ec200.h"
 #include "game/enemies/ec208.h"
 #include "game/enemies/ec211.h"
@@ -28,6 +29,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC201, CreateEc201}, {ENEMY_CLASS_EC202, CreateEc202}, {ENEMY_CLASS_EC208, CreateEc208}, {ENEMY_CLASS_EC209, CreateEc209},
     {ENEMY_CLASS_EC211, CreateEc211},
     {ENEMY_CLASS_EC214, CreateEc214},
+    {ENEMY_CLASS_EC105, CreateEc105},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.

@@ -24,16 +24,12 @@ namespace {
 using R = fixture::EnemyPerformanceRecord;
 constexpr u32 W(int word) { return 4u * static_cast<u32>(word); }
 
-fixture::ByteVec Shape(const char* tag) {
-  return fixture::ColImage(fixture::ColfChunk({{tag, {fixture::ColCapsule({0, 1.5f, 0}, {0, 4.5f, 0}, 1.5f)}}}), {});
-}
-
 // Resting always, every other chance 0, rings reaching far in every direction, the attacks in reach everywhere.
 fixture::EnemyPackage Clinger(const std::function<void(fixture::EnemyGroup&)>& edit = {}) {
   fixture::EnemyPackage p;
-  p.extra_at = {{4, fixture::EnemyAttackShape()}, {5, fixture::EnemyAttackShape()}, {6, Shape("KHIT")},
-                {7, Shape("KBOD")},               {8, fixture::EnemyAttackShape()}, {9, fixture::EnemyAttackShape()},
-                {10, Shape("KHIT")}};
+  p.extra_at = {{4, fixture::EnemyAttackShape()}, {5, fixture::EnemyAttackShape()}, {6, gametest::TrunkShape("KHIT")},
+                {7, gametest::TrunkShape("KBOD")},               {8, fixture::EnemyAttackShape()}, {9, fixture::EnemyAttackShape()},
+                {10, gametest::TrunkShape("KHIT")}};
   for (auto& d : p.difficulty) {
     fixture::EnemyGroup& g = d[0];
     g.object.object_id = 1214000;

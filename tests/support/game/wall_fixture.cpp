@@ -10,6 +10,10 @@
 
 namespace gametest {
 
+fixture::ByteVec TrunkShape(const char* tag) {
+  return fixture::ColImage(fixture::ColfChunk({{tag, {fixture::ColCapsule({0, 1.5f, 0}, {0, 4.5f, 0}, 1.5f)}}}), {});
+}
+
 void WallFixture::Strip(int kind, const std::vector<fixture::Vec3>& strip, u32 attribute) {
   fixture::ColObjectSpec o;
   o.model = fixture::ColStripModel({strip}, attribute);

@@ -21,6 +21,10 @@ struct ColData;
 
 namespace gametest {
 
+// A collision image of one trunk capsule under the block tag ("KBOD", "KHIT" ...), for the
+// extension chunks of a wall enemy's package.
+fixture::ByteVec TrunkShape(const char* tag);
+
 inline constexpr u32 kSticky = 0x8000;
 inline constexpr u32 kPlain = 0;
 
