@@ -11,6 +11,7 @@
 #include "game/enemies/ec208.h"
 #include "game/enemies/ec211.h"
 #include "game/enemies/ec214.h"
+#include "game/enemies/ec225.h"
 #include "game/game_access.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_math.h"
@@ -30,6 +31,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC211, CreateEc211},
     {ENEMY_CLASS_EC214, CreateEc214},
     {ENEMY_CLASS_EC105, CreateEc105},
+    {ENEMY_CLASS_EC225, CreateEc225},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.
