@@ -7,6 +7,7 @@
 
 #include "game/enemies/ec100.h"
 #include "game/enemies/ec105.h"
+#include "game/enemies/ec107.h"
 #include "game/enemies/ec200.h"
 #include "game/enemies/ec208.h"
 #include "game/enemies/ec211.h"
@@ -32,6 +33,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC214, CreateEc214},
     {ENEMY_CLASS_EC105, CreateEc105},
     {ENEMY_CLASS_EC225, CreateEc225},
+    {ENEMY_CLASS_EC107, CreateEc107},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.
