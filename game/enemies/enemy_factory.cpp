@@ -6,6 +6,7 @@
 #include <array>
 
 #include "game/enemies/ec100.h"
+#include "game/enemies/ec103.h"
 #include "game/enemies/ec105.h"
 #include "game/enemies/ec107.h"
 #include "game/enemies/ec200.h"
@@ -34,6 +35,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC105, CreateEc105},
     {ENEMY_CLASS_EC225, CreateEc225},
     {ENEMY_CLASS_EC107, CreateEc107},
+    {ENEMY_CLASS_EC103, CreateEc103},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.
