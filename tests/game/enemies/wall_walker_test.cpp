@@ -12,8 +12,11 @@
 #include "ee/rand.h"
 #include "game/collision/col_link.h"
 #include "game/enemies/ec105.h"
+#include "game/enemies/ec214.h"
 #include "game/enemies/enemy_shared.h"
 #include "game/objects/object_math.h"
+#include "kaldo/kd_matrix.h"
+#include "veldra/vd_object3d.h"
 #include "support/formats/gvmo_builder.h"
 #include "support/game/enemy_scene.h"
 #include "support/game/wall_fixture.h"
@@ -395,6 +398,44 @@ TEST_F(Walkers, OutsideEveryZoneAndZoneOnesDistanceItGivesUpOnceIn361) {
   }
   EXPECT_EQ(lost, want);
   e->SetActionStep(ENEMY_STEP_NORMAL);
+}
+
+TEST_F(Walkers, BothWallEnemiesAreDrawnWithTheirRootNodeTurnedOntoTheWall) {
+  walls.Wall({-30, 35}, {30, 35}, -10, 50, gametest::kSticky);
+  struct Case {
+    s16 type;
+    u32 objectId;
+  } cases[] = {{105, 1105000}, {106, 1106000}, {214, 1214000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    fixture::EnemyPackage p = Walker([&](fixture::EnemyGroup& g) { g.object.object_id = static_cast<s32>(c.objectId); });
+    p.extra_at.push_back({9, fixture::EnemyAttackShape()});
+    p.extra_at.push_back({10, gametest::TrunkShape("KHIT")});
+    auto* e = dynamic_cast<CEnemyBase*>(Spawn(c.type, Package(p), {0, 10, 30, 1}, 0x2000));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(RunUntil(
+        [e] { return e->GetActionStep() != ENEMY_STEP_STARTWAIT && e->GetActionStep() != ENEMY_STEP_APPEAR; }, 200));
+    Frames(2);
+    // The wall rotation the enemy keeps: (facing, heading on the wall, a quarter turn).
+    KdRotation root{};
+    if (auto* w = dynamic_cast<CEc105*>(e)) root = *w->GetRootRotation();
+    if (auto* w = dynamic_cast<CEc214*>(e)) root = *w->GetWallRotation();
+    EXPECT_EQ(root.x, -16384);
+    EXPECT_EQ(root.z, 16384);
+    alignas(16) f32 want[16];
+    KdMatrixUnit(want);
+    epRotMatrixForWall(want, &root);
+    alignas(16) f32 node[16];
+    KdMatrixUnit(node);
+    ASSERT_TRUE(e->GetObject()->GetNodeInfomation(node, 1));
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_NEAR(node[i], want[i], 1e-4) << i;
+    // Its own rotation stays level: all of the turn is the root node's.
+    EXPECT_EQ(e->GetRotation()->x, 0);
+    EXPECT_EQ(e->GetRotation()->y, 0);
+    EXPECT_EQ(e->GetRotation()->z, 0);
+    e->Kill();
+    Frames(1);
+  }
 }
 
 }  // namespace
