@@ -177,4 +177,28 @@ TEST_F(Divers, AShotLeavesAlongItsFacingWithOnlyItsPitchAimed) {
   EXPECT_NEAR(flight.y, b->GetRotation()->y, 2);
 }
 
+TEST_F(Divers, TheStrikeHitsOnceWhenItsFramePassesMarkZeroAtAFractionalRate) {
+  // At rate 0.75 the frame steps 0.75, 1.5 ... and never equals mark 5: it passes it at 5.25.
+  fixture::EnemyPackage p = Diver(1);
+  for (auto& d : p.difficulty) {
+    d[0].motions[15].rate = 0.75f;
+    d[0].motions[15].mark = {5, 0, 0, 0, 0, 0};
+  }
+  CEc103* e = Spawn103(Package(p), {0, 10, 0, 1});
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Idle(e));
+  Forget();
+  e->SetActionStepCompel(EC103_STEP_STRIKE);
+  f32 struckAt = -1.0f;
+  for (int i = 0; i < 60 && e->GetActionStep() == EC103_STEP_STRIKE; ++i) {
+    Frames(1);
+    if (struckAt < 0 && !swings().empty()) struckAt = e->GetAnimation()->GetFrameMotion();
+  }
+  ASSERT_EQ(swings().size(), 1u);
+  EXPECT_EQ(swings()[0].kind, 1);
+  EXPECT_EQ(swings()[0].frames, 30);
+  EXPECT_FLOAT_EQ(swings()[0].amplitude, 0.5f);
+  EXPECT_FLOAT_EQ(struckAt, 5.25f);
+}
+
 }  // namespace
