@@ -59,7 +59,7 @@ class Clingers : public gametest::EnemyScene {
  protected:
   gametest::EnemySceneSpec Spec() const override {
     gametest::EnemySceneSpec s;
-    s.effects = {1214300, 1214310, 1214320, 1214321, 1214322, 1214330, 1214331};
+    s.effects = {1214300, 1214310, 1214320, 1214321, 1214322, 1214330, 1214331, 1500000, 1500001, 1500007, 1500008};
     s.player_package.performance.Int(PPF_NO_DAMAGE_FRAMES, 0);
     return s;
   }
@@ -303,6 +303,40 @@ TEST_F(Clingers, AShotSpeedsUpByItsAccelerationToItsTopSpeed) {
     ASSERT_TRUE(Alive(b));
     EXPECT_FLOAT_EQ(b->GetSpeed(), w);
     EXPECT_NEAR(VectorToLength(b->GetVelocity()), w, 1e-5);
+  }
+}
+
+TEST_F(Clingers, ABlowShowsItsDamageEffectByItsKindAndTheClingersCharacterKind) {
+  BackWall();
+  struct Case {
+    u8 attribute;
+    s32 characterKind;
+    u32 effect;  // 0: none
+  } cases[] = {
+      {ATTACK_ATTRI_BLOW2, 0, 1500007}, {ATTACK_ATTRI_BLOW3, 0, 1500008}, {ATTACK_ATTRI_BLOW1, 3, 1500001},
+      {ATTACK_ATTRI_BLOW1, 2, 1500000}, {ATTACK_ATTRI_BLOW1, 0, 0},       {ATTACK_ATTRI_BLOW4, 3, 0},
+  };
+  const u32 all[] = {1500000, 1500001, 1500007, 1500008};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.attribute) << " kind " << c.characterKind);
+    CEc214* e = Spawn214(Package(Clinger([&](fixture::EnemyGroup& g) { g.object.character_kind = c.characterKind; })));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Idle(e));
+    Forget();
+    SPowerData blow;
+    blow.Set(1, c.attribute, 127, 0);
+    KdPoint at = *e->GetPosition();
+    e->_callFunctionDamageEffect(&at, &blow, ANGLE_CROSS_FRONT);
+    Frames(1);
+    for (u32 id : all) EXPECT_EQ(EffectStarted(id), id == c.effect) << id;
+    if (c.effect) {
+      // Halfway between the mouth and the player's drain point.
+      KdPoint drain;
+      player()->GetItemDrainPosition(&drain);
+      EXPECT_NEAR(e->GetDamageEffectMatrix()[12], (e->GetMouth()->x + drain.x) / 2, 0.5f);
+    }
+    e->Kill();
+    Frames(1);
   }
 }
 
