@@ -16,6 +16,7 @@
 #include "game/enemies/enemy_wall.h"
 #include "game/objects/object_math.h"
 #include "game/objects/object_sound.h"
+#include "support/formats/gvmo_builder.h"
 #include "support/game/enemy_scene.h"
 #include "support/game/wall_fixture.h"
 
@@ -338,6 +339,39 @@ TEST_F(Clingers, ABlowShowsItsDamageEffectByItsKindAndTheClingersCharacterKind) 
     e->Kill();
     Frames(1);
   }
+}
+
+TEST_F(Clingers, TheHeadStrikeSpeaksPastFrame40AndStrikesPastFrame76Once) {
+  BackWall();
+  fixture::EnemyPackage p = Clinger();
+  p.motion_data[14] = fixture::BuildVmot(fixture::PlayerBodyPose(90));
+  CEc214* e = Spawn214(Package(p));
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Idle(e));
+  ForgetSounds(_Ec214SoundData.data(), EC214_SOUND_NUM);
+  e->SetState(EC214_STEP_HEAD, 1);
+  Frames(1);
+  ASSERT_EQ(e->GetActionStep(), EC214_STEP_HEAD);
+  int voiced = 0, struck = 0;
+  f32 voiceAt = -1, strikeAt = -1;
+  for (int i = 0; i < 100 && e->GetActionStep() == EC214_STEP_HEAD; ++i) {
+    Frames(1);
+    const f32 f = e->GetAnimation()->GetFrameMotion();
+    if (Played(_Ec214SoundData[13])) {
+      if (voiceAt < 0) voiceAt = f;
+      ++voiced;
+      ForgetSounds(&_Ec214SoundData[13], 1);
+    }
+    if (Played(_Ec214SoundData[10])) {
+      if (strikeAt < 0) strikeAt = f;
+      ++struck;
+      ForgetSounds(&_Ec214SoundData[10], 1);
+    }
+  }
+  EXPECT_EQ(voiced, 1);
+  EXPECT_EQ(struck, 1);
+  EXPECT_FLOAT_EQ(voiceAt, 41.0f);
+  EXPECT_FLOAT_EQ(strikeAt, 77.0f);
 }
 
 // ---- the measurement on a wall ----
