@@ -64,11 +64,11 @@ constexpr int kRangeOutside = 4;
 
 // The three think rows: the offsets of their six weights (0: none) and the column the sixth
 // threshold builds on.
-struct ThinkRowSpec {
+struct ThinkRowLayout {
   u32 offsets[EC105_THINK_COLUMNS];
   int sixthAfter;
 };
-constexpr ThinkRowSpec kThinkRows[EC105_THINK_ROWS] = {
+constexpr ThinkRowLayout kThinkRows[EC105_THINK_ROWS] = {
     {{140, 144, 148, 152, 156, 0}, 4},
     {{160, 164, 168, 172, 176, 180}, 4},
     {{184, 188, 192, 0, 0, 196}, 2},
@@ -124,11 +124,11 @@ CEc105::CEc105(const KdPoint* position, const KdRotation* rotation, TlMultiModel
   SetAirResist(0);
   SetDrag(0);
   for (int r = 0; r < EC105_THINK_ROWS; ++r) {
-    const ThinkRowSpec& spec = kThinkRows[r];
+    const ThinkRowLayout& layout = kThinkRows[r];
     s32* t = _ec_think[r];
     for (int k = 0; k < EC105_THINK_COLUMNS; ++k) {
-      const s32 w = spec.offsets[k] ? PerformanceInt(spec.offsets[k]) : 0;
-      const s32 before = k == 0 ? 0 : t[k == EC105_THINK_COLUMNS - 1 ? spec.sixthAfter : k - 1];
+      const s32 w = layout.offsets[k] ? PerformanceInt(layout.offsets[k]) : 0;
+      const s32 before = k == 0 ? 0 : t[k == EC105_THINK_COLUMNS - 1 ? layout.sixthAfter : k - 1];
       t[k] = k == 0 ? w : (w != 0 ? before + w : 0);
     }
   }
