@@ -116,6 +116,8 @@ class CEc105 : public CEnemyBase {
   // The answers to the player's attacks, landings and dashes.
   void ReactToPlayer();
 
+  // The enemy whose record and root rotation are read: itself.
+  CEc105* GetRootEnemy() const { return _ec_rootEnemy; }
   const KdRotation* GetRootRotation() const { return &_ec_root; }
   KdRotation* GetRootRotation() { return &_ec_root; }
   const KdPoint* GetProbePoint() const { return &_ec_probe; }
@@ -216,6 +218,7 @@ class CEc105Bullet : public CEnemyBulletBase {
 
   void Main() override;
   int GetSlot() const { return _ec_slot; }
+  CEc105* GetParent() const { return _ec_parent; }
 
  private:
   u32 _ec_effect = static_cast<u32>(-1);

@@ -82,6 +82,8 @@ class CEc214 : public CEnemyBase {
   // Angle limit of a degrees word in angle units.
   s32 LimitAngle(int word) const;
 
+  // The enemy whose wall angles the checks read: itself.
+  CEc214* GetRoot() const { return _ec_root; }
   const KdPoint* GetMouth() const { return &_ec_mouth; }
   const KdPoint* GetHead() const { return &_ec_head; }
   KdRotation* GetWallRotation() { return &_ec_wall; }
@@ -190,6 +192,7 @@ class CEc214Bullet : public CEnemyBulletBase {
 
   void Main() override;
 
+  CEc214* GetEnemy() const { return _ec_enemy; }
   const KdRotation* GetShotRotation() const { return &_ec_shot; }
   f32 GetSpeed() const { return _ec_speed; }
 
