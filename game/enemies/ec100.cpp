@@ -94,6 +94,20 @@ u32 SwordEffect(int row) { return kSwordEffect[row - kFirstSwordRow]; }
 
 // ---- CEc100 ----
 
+void EnemyAgileFaceToFaceJumps(CEnemyBase* e) {
+  const EnemyActionStep s = e->GetActionStep();
+  const bool moving = s == ENEMY_STEP_NORMAL || s == ENEMY_STEP_RUN || s == ENEMY_STEP_RUNR || s == ENEMY_STEP_RUNL;
+  CPlayer* player = GetStagePlayer();
+  if (!player || !moving || AngleToCross(e->GetRotationToPlayerDiff()->y) != ANGLE_CROSS_FRONT ||
+      AngleToCross(e->GetRotationFromPlayerDiff()->y) != ANGLE_CROSS_FRONT)
+    return;
+  const bool near = e->CheckRangeState(kNear);
+  if (near && player->GetNowJump()) e->SetActionStepRd(EnemyPeculiarityInt(e, kPecJumpAir), ENEMY_STEP_JUMP, 1);
+  if (e->GetRotationToPlayer()->x < kAboveAngle)
+    e->SetActionStepRd(EnemyPeculiarityInt(e, kPecJumpAbove), ENEMY_STEP_JUMP, 1);
+  if (near) e->SetActionStepRd(EnemyPeculiarityInt(e, kPecJump2), ENEMY_STEP_JUMP2, 1);
+}
+
 CEc100::CEc100(const KdPoint* position, const KdRotation* rotation, TlMultiModelData* data, int tacticId,
                int appearId, int startWait)
     : CEnemyQuovaBase(position, rotation, data, tacticId, appearId, startWait) {
@@ -105,19 +119,7 @@ void CEc100::Main() {
   CEnemyQuovaBase::Main();
   if (!CheckLand()) SetActionStep(ENEMY_STEP_FALL_DOWN);
   const bool near = CheckRangeState(kNear);
-  auto moving = [this] {
-    const EnemyActionStep s = GetActionStep();
-    return s == ENEMY_STEP_NORMAL || s == ENEMY_STEP_RUN || s == ENEMY_STEP_RUNR || s == ENEMY_STEP_RUNL;
-  };
-  // Jumps, only face to face.
-  CPlayer* player = GetStagePlayer();
-  if (player && moving() && AngleToCross(GetRotationToPlayerDiff()->y) == ANGLE_CROSS_FRONT &&
-      AngleToCross(GetRotationFromPlayerDiff()->y) == ANGLE_CROSS_FRONT) {
-    if (near && player->GetNowJump()) SetActionStepRd(EnemyPeculiarityInt(this, kPecJumpAir), ENEMY_STEP_JUMP, 1);
-    if (GetRotationToPlayer()->x < kAboveAngle)
-      SetActionStepRd(EnemyPeculiarityInt(this, kPecJumpAbove), ENEMY_STEP_JUMP, 1);
-    if (near) SetActionStepRd(EnemyPeculiarityInt(this, kPecJump2), ENEMY_STEP_JUMP2, 1);
-  }
+  EnemyAgileFaceToFaceJumps(this);
   auto p = [this](int word) { return EnemyPeculiarityInt(this, word); };
   const bool turned = GetRangeState() != 0 && AbsAngle(GetTargetRotationDiff()->y) >= kTurnAttackAngle;
   switch (GetActionStep()) {

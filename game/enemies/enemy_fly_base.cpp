@@ -183,7 +183,7 @@ int CEnemyAnimationFlyBase::ATTACK01(int message, int) {
       if (!_af_hitStart) {
         KdRotation r;
         e->CalculateRotationToPlayerCenter(&r, nullptr);
-        e->GetRotation()->y = r.y;
+        e->GetRotation()->x = r.x;
         _af_hitStart = 1;
       }
       e->CheckHitToPlayer(nullptr, nullptr);

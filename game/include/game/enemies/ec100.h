@@ -93,6 +93,11 @@ class CEc104Bullet : public CEnemyBulletBase {
 };
 
 // The factory's creator entries: the package check for the tactic id, then the enemy.
+// The jumps of an agile enemy idling or running face to face with the player: at the player in
+// the air (near), at the player above the horizon, and the second jump (near), each by its chance
+// word (peculiarity words 11, 12 and 13).
+void EnemyAgileFaceToFaceJumps(CEnemyBase* e);
+
 TlTask* CreateEc100(const EnemyCreateArgs& args);
 TlTask* CreateEc101(const EnemyCreateArgs& args);
 TlTask* CreateEc102(const EnemyCreateArgs& args);
