@@ -1,9 +1,10 @@
-// The agile attacker in a running stage: the factory's three types, the touch of type 2, the wall
-// jump, the wait before a choice, the attack select kept when the step is refused, the three
-// appearances, the blows of each type's attack, the strafes' turn limits, the thuds of its death,
+// The agile attacker in a running stage: the factory's three types, the touch of type 2, the
+// attack on a landing and the dodge and counter on a slash, the wall jump, the wait before a
+// choice, the attack select kept when the step is refused, the three appearances, the blows of each type's attack, the strafes' turn limits, the thuds of its death,
 // and the moves and side entry that motions stepping by fractions of a frame still end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -252,6 +253,61 @@ TEST_F(AgileAttackers, WhileWaitingIdleMakesNoChoiceUntilTheWaitIsExceeded) {
   }
 }
 
+TEST_F(AgileAttackers, APlayerLandingInReachDrawsTheAttackOfTheTypeAndRange) {
+  const struct {
+    s16 number;
+    f32 distance;
+    std::vector<int> selects;  // empty: no attack
+  } cases[] = {
+      {205, 3.0f, {1}}, {205, 8.0f, {2}}, {205, 15.0f, {}}, {204, 3.0f, {1}},
+      {204, 8.0f, {0}}, {203, 3.0f, {1, 2}}, {203, 8.0f, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.number << " at " << c.distance);
+    CEc204* e = Attacker(Quiet([](fixture::EnemyGroup& g) { g.performance.Int(Q(23), 100); }), c.number,
+                         {0, 0, c.distance, 1});
+    ASSERT_TRUE(Idle(e));
+    hook().Just(&CPlayer::SetJustLanding);
+    Frames(1);
+    if (c.selects.empty()) {
+      EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_NORMAL);
+    } else {
+      EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_ATTACK00);
+      EXPECT_NE(std::find(c.selects.begin(), c.selects.end(), e->GetActionStepAttack()), c.selects.end())
+          << static_cast<int>(e->GetActionStepAttack());
+    }
+    Remove(e);
+  }
+}
+
+TEST_F(AgileAttackers, ASlashInReachIsDodgedAndThenCounteredByRange) {
+  const struct {
+    s16 number;
+    f32 distance;
+    int select;
+  } cases[] = {{205, 3.0f, 1}, {205, 8.0f, 2}, {204, 8.0f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.number << " at " << c.distance);
+    CEc204* e = Attacker(Quiet([](fixture::EnemyGroup& g) {
+                           g.performance.Int(Q(21), 100);
+                           g.performance.Int(Q(22), 100);
+                         }),
+                         c.number, {0, 0, c.distance, 1});
+    ASSERT_TRUE(Idle(e));
+    hook().Just(&CPlayer::SetJustSlash);
+    Frames(1);
+    EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_AVOID);
+    EXPECT_EQ(e->GetActionStepAvoidAttack(), 1);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_AVOID; }, 5));
+    EXPECT_EQ(e->GetAvoid(), 1);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_AVOID; }, 200));
+    EXPECT_EQ(e->GetAvoid(), 0);
+    EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_ATTACK00);
+    EXPECT_EQ(e->GetActionStepAttack(), c.select);
+    Remove(e);
+  }
+}
+
 class WalledAttackers : public AgileAttackers {
  protected:
   // A wall across the way 3 units in front of an attacker at z 10 facing the player.
@@ -293,6 +349,24 @@ TEST_F(WalledAttackers, FacingAWallItJumpsAtOnceByChanceWithThePlayerAboveOrAfte
     EXPECT_EQ(e->GetWallCounter(), 0);
     Remove(e);
   }
+}
+
+class CorneredAttackers : public AgileAttackers {
+ protected:
+  // A wall 3 units behind an attacker at z 10 facing the player, facing it.
+  void SetUp() override {
+    walls_ = {{{-20, 13}, {20, 13}}};
+    AgileAttackers::SetUp();
+  }
+};
+
+TEST_F(CorneredAttackers, ASlashIsDodgedByAJumpWhenAWallStandsBehind) {
+  CEc204* e = Attacker(Quiet([](fixture::EnemyGroup& g) { g.performance.Int(Q(21), 100); }), 205, {0, 0, 10, 1});
+  ASSERT_TRUE(Idle(e));
+  hook().Just(&CPlayer::SetJustSlash);
+  Frames(1);
+  EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_JUMP);
+  EXPECT_EQ(e->GetActionStepAvoidAttack(), 0);
 }
 
 TEST_F(AgileAttackers, EachTypeAppearsItsOwnWay) {
