@@ -6,10 +6,6 @@
 #include "game/objects/player.h"
 #include "game/stage/stage_chara.h"
 
-namespace {
-constexpr f32 kFadeStep = 0.03f;
-}  // namespace
-
 int MotionFrameReached(f32 previous, f32 current, f32 value, int wrapped) {
   if (wrapped) return previous < value || current >= value;
   return previous < value && current >= value;
@@ -30,14 +26,15 @@ void EnemyFadeInStart(CObjectBase* e) {
   e->SetConstantMaterialColorA(0.0f);
 }
 
-void EnemyFadeInStep(CObjectBase* e) {
-  const f32 alpha = e->GetConstantMaterialColor()->a + kFadeStep;
+int EnemyFadeInStep(CObjectBase* e, f32 step) {
+  const f32 alpha = e->GetConstantMaterialColor()->a + step;
   if (alpha > 1.0f) {
     e->SetConstantMaterialColorA(1.0f);
     e->SetConstantMaterial(0);
-  } else {
-    e->SetConstantMaterialColorA(alpha);
+    return 1;
   }
+  e->SetConstantMaterialColorA(alpha);
+  return 0;
 }
 
 int EnemyWrapAngle(int a) {

@@ -28,8 +28,9 @@ class MotionFrameWatch {
 
 // The start of a fade-in: drawn fully transparent through the constant material.
 void EnemyFadeInStart(CObjectBase* e);
-// One frame of the fade-in: alpha up by 0.03; past 1.0 held at 1.0 and the constant material off.
-void EnemyFadeInStep(CObjectBase* e);
+// One frame of the fade-in: alpha up by the step; past 1.0 held at 1.0 and the constant material
+// off, answering 1.
+int EnemyFadeInStep(CObjectBase* e, f32 step = 0.03f);
 
 // Wrapped once into -32768..32768.
 int EnemyWrapAngle(int a);
