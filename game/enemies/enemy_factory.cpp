@@ -10,6 +10,7 @@
 #include "game/enemies/ec206.h"
 #include "game/enemies/ec208.h"
 #include "game/enemies/ec211.h"
+#include "game/enemies/ec370.h"
 #include "game/enemies/ec440.h"
 #include "game/enemies/ec480.h"
 #include "game/game_access.h"
@@ -32,6 +33,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC206, CreateEc206},
     {ENEMY_CLASS_EC480, CreateEc480},
     {ENEMY_CLASS_EC440, CreateEc440},
+    {ENEMY_CLASS_EC370, CreateEc370},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.
