@@ -11,6 +11,7 @@
 #include "game/enemies/ec107.h"
 #include "game/enemies/ec200.h"
 #include "game/enemies/ec204.h"
+#include "game/enemies/ec206.h"
 #include "game/enemies/ec208.h"
 #include "game/enemies/ec210.h"
 #include "game/enemies/ec211.h"
@@ -19,8 +20,11 @@
 #include "game/enemies/ec217.h"
 #include "game/enemies/ec218.h"
 #include "game/enemies/ec225.h"
+#include "game/enemies/ec370.h"
 #include "game/enemies/ec400.h"
 #include "game/enemies/ec430.h"
+#include "game/enemies/ec440.h"
+#include "game/enemies/ec480.h"
 #include "game/game_access.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_math.h"
@@ -38,12 +42,13 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC104, CreateEc104}, {ENEMY_CLASS_EC200, CreateEc200},
     {ENEMY_CLASS_EC201, CreateEc201}, {ENEMY_CLASS_EC202, CreateEc202}, {ENEMY_CLASS_EC208, CreateEc208}, {ENEMY_CLASS_EC209, CreateEc209},
     {ENEMY_CLASS_EC103, CreateEc103}, {ENEMY_CLASS_EC105, CreateEc105}, {ENEMY_CLASS_EC107, CreateEc107},
-    {ENEMY_CLASS_EC204, CreateEc204}, {ENEMY_CLASS_EC210, CreateEc210}, {ENEMY_CLASS_EC211, CreateEc211},
-    {ENEMY_CLASS_EC212, CreateEc212}, {ENEMY_CLASS_EC214, CreateEc214}, {ENEMY_CLASS_EC216, CreateEc216},
-    {ENEMY_CLASS_EC217, CreateEc217}, {ENEMY_CLASS_EC218, CreateEc218}, {ENEMY_CLASS_EC219, CreateEc219},
-    {ENEMY_CLASS_EC220, CreateEc220}, {ENEMY_CLASS_EC221, CreateEc221}, {ENEMY_CLASS_EC222, CreateEc222},
-    {ENEMY_CLASS_EC223, CreateEc223}, {ENEMY_CLASS_EC225, CreateEc225}, {ENEMY_CLASS_EC400, CreateEc400},
-    {ENEMY_CLASS_EC430, CreateEc430},
+    {ENEMY_CLASS_EC204, CreateEc204}, {ENEMY_CLASS_EC206, CreateEc206}, {ENEMY_CLASS_EC210, CreateEc210},
+    {ENEMY_CLASS_EC211, CreateEc211}, {ENEMY_CLASS_EC212, CreateEc212}, {ENEMY_CLASS_EC214, CreateEc214},
+    {ENEMY_CLASS_EC216, CreateEc216}, {ENEMY_CLASS_EC217, CreateEc217}, {ENEMY_CLASS_EC218, CreateEc218},
+    {ENEMY_CLASS_EC219, CreateEc219}, {ENEMY_CLASS_EC220, CreateEc220}, {ENEMY_CLASS_EC221, CreateEc221},
+    {ENEMY_CLASS_EC222, CreateEc222}, {ENEMY_CLASS_EC223, CreateEc223}, {ENEMY_CLASS_EC225, CreateEc225},
+    {ENEMY_CLASS_EC370, CreateEc370}, {ENEMY_CLASS_EC400, CreateEc400}, {ENEMY_CLASS_EC430, CreateEc430},
+    {ENEMY_CLASS_EC440, CreateEc440}, {ENEMY_CLASS_EC480, CreateEc480},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.

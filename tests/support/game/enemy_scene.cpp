@@ -33,7 +33,6 @@ constexpr u16 kEffectGroup = 0;
 constexpr s32 kEffectFrames = 30;
 constexpr int kAdxRate = 48000;
 constexpr int kSamplesPerFrame = kAdxRate / 60;
-constexpr f32 kWallHeight = 40.0f;
 
 // The stage of the scene: stage 1, area 2, local 0 of the default area files.
 constexpr u16 kStage = 1, kArea = 2, kLocal = 0;
@@ -141,8 +140,12 @@ void EnemyScene::SetUp() {
   AddQuad(COL_KIND_FLOOR, "CGFL", {{lo[0], 0, lo[1]}, {lo[0], 0, hi[1]}, {hi[0], 0, lo[1]}, {hi[0], 0, hi[1]}});
   for (const SceneWall& w : spec.walls) {
     AddQuad(COL_KIND_WALL, "CGWA",
-            {{w.from[0], -1, w.from[1]}, {w.from[0], kWallHeight, w.from[1]}, {w.to[0], -1, w.to[1]},
-             {w.to[0], kWallHeight, w.to[1]}});
+            {{w.from[0], -1, w.from[1]}, {w.from[0], w.top, w.from[1]}, {w.to[0], -1, w.to[1]},
+             {w.to[0], w.top, w.to[1]}});
+  }
+  for (const SceneFloor& f : spec.floors) {
+    AddQuad(COL_KIND_FLOOR, "CGFL",
+            {{f.min[0], f.y, f.min[1]}, {f.min[0], f.y, f.max[1]}, {f.max[0], f.y, f.min[1]}, {f.max[0], f.y, f.max[1]}});
   }
 
   // The stage camera, which takes the shakes.

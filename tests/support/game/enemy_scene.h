@@ -52,10 +52,17 @@ struct ColData;
 
 namespace gametest {
 
-// A vertical wall from one floor point (x, z) to another, 40 high, facing (0, 1, 0) x (to - from):
+// A vertical wall from one floor point (x, z) to another, `top` high, facing (0, 1, 0) x (to - from):
 // a wall from (0, 0) to (10, 0) faces -z.
 struct SceneWall {
   std::array<f32, 2> from{}, to{};
+  f32 top = 40.0f;
+};
+
+// A further level floor: x from min[0] to max[0], z from min[1] to max[1], at height y.
+struct SceneFloor {
+  std::array<f32, 2> min{}, max{};
+  f32 y = 0.0f;
 };
 
 struct EnemySceneSpec {
@@ -63,6 +70,7 @@ struct EnemySceneSpec {
   // Its edges are ledges: nothing lies beyond them.
   std::array<f32, 2> floor_min{-100, -100}, floor_max{100, 100};
   std::vector<SceneWall> walls{};
+  std::vector<SceneFloor> floors{};
   // Real effect ids filed in the effect data as one-source sequences of 30 frames.
   std::vector<u32> effects{};
   // Voice ids with their length in frames, written as ADX files ("jNNNNNN.adx"); every other

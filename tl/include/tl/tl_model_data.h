@@ -75,6 +75,8 @@ class TlMultiModelData : public KdBase {
   VdMotion* GetMotion(s16 n) const;
   VdTexture* GetTexture(s16 n) const;
   void* GetExtData(s16 n) const;
+  // Bytes from the start of extension data n to the end of the package image; 0 without it.
+  u64 GetExtDataRoom(s16 n) const;
   VdTexture* GetExtraTexture() const;
   int CheckChunkImage() const { return _tl_plainHeader != nullptr || _tl_exHeader != nullptr; }
   u16 GetModelNum() const { return _tl_modelNum; }

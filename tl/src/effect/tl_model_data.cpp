@@ -316,6 +316,14 @@ void* TlMultiModelData::GetExtData(s16 n) const {
   return CheckChunkImage() ? TlElement(_tl_extData, _tl_extDataNum, n) : nullptr;
 }
 
+u64 TlMultiModelData::GetExtDataRoom(s16 n) const {
+  const auto* p = static_cast<const u8*>(GetExtData(n));
+  if (!p || !_tl_chunkImage) return 0;
+  const auto* begin = reinterpret_cast<const u8*>(_tl_chunkImage);
+  const u8* end = begin + _tl_chunkImage->Extent();
+  return p >= begin && p < end ? static_cast<u64>(end - p) : 0;
+}
+
 VdTexture* TlMultiModelData::GetExtraTexture() const {
   if (!_tl_textures || _tl_textureNum == 0) return nullptr;
   return _tl_textures[_tl_modelNum > 0 ? _tl_textureNum - 1 : 0];
