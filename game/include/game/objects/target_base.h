@@ -76,6 +76,7 @@ class CTargetBase : public CObjectBase {
   void SetBeKilledRealDead() { _tb_beKilledRealDead = 1; }
   int GetBeKilledRealDead() const { return _tb_beKilledRealDead; }
   int CheckEndWinAction() const { return _tb_endWinAction; }
+  void SetEndWinAction(int done) { _tb_endWinAction = done; }
   f32 GetDamageRateBase() const { return _tb_damageRateBase; }
 
   f32 GetDistanceToPlayer() const { return _tb_distance; }
