@@ -428,6 +428,28 @@ TEST_F(Duellist, AKnockBackEndsInADodgeWhenTheChanceWordIsOneOrLess) {
   }
 }
 
+TEST_F(Duellist, AThirdKnockBackInQuickSuccessionStaysUndamageableThroughout) {
+  CEc470* e = Boss(Quiet([](fixture::EnemyGroup& g) { g.performance.Int(Pec(27), 100000); }));
+  ASSERT_TRUE(Ready(e));
+  Frames(70);  // the last knock-back lies long ago
+  std::vector<bool> damageable;
+  for (int i = 0; i < 3; ++i) {
+    e->SetActionStepCompel(ENEMY_STEP_KNOCK_BACK);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_KNOCK_BACK; }, 5));
+    bool on = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          if (AnimId(e) != ANIM_ID_KNOCK_BACK) return true;
+          on = on || e->GetDamageOk() != 0;
+          return false;
+        },
+        100));
+    damageable.push_back(on);
+  }
+  EXPECT_EQ(damageable, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(e->GetDamageOk(), 1);
+}
+
 TEST_F(Duellist, ADashLeavesTheBossUndrawnAndUnhittableToItsEnd) {
   struct Case {
     const char* what;
