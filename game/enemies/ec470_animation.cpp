@@ -136,6 +136,7 @@ constexpr s16 kRainShakeFrames = 12;
 constexpr f32 kRainShakeAmplitude = 1.0f;
 constexpr int kRainShakeKind = 16384;
 constexpr f32 kThrustEffectRaise = 5.0f;
+constexpr int kKnifeNode = 22;
 constexpr int kKnifeShape = 6;
 constexpr int kKnifePower = 6;
 constexpr int kRainId = 7;
@@ -184,8 +185,9 @@ int CEc470Animation::_throw_knife() {
   KdRotation r;
   e->CalculateRotationToPlayerCenter(&r, nullptr);
   r.y = e->GetRotation()->y;
-  KdPoint at = *e->GetPosition();
-  e->GetNodeConverted(&at, 22);
+  // The hand's node; a model without it throws from where the boss stands, not from the origin.
+  KdPoint at;
+  if (!e->GetNodeConverted(&at, kKnifeNode)) at = *e->GetPosition();
   e->DelKnifeNum(1);
   new (std::nothrow) CEc470Bullet(e, &at, &r, speed, life);
   return 1;

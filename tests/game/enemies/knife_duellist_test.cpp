@@ -4,6 +4,7 @@
 // dashes, the after-image that keeps the player's lock, the gauge and the win pose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "ee/rand.h"
 #include "game/enemies/ec470.h"
 #include "game/frontend/boss_gauge.h"
+#include "game/game_access.h"
 #include "game/objects/object_math.h"
+#include "game/stage/stage_chara.h"
 #include "iop/input_source.h"
 #include "support/formats/collision_builder.h"
 #include "support/formats/gvmo_builder.h"
@@ -381,6 +384,46 @@ TEST_F(Duellist, TheKnifeRainTakesEightKnivesOnceAtTheTopOfItsSecondJump) {
   EXPECT_TRUE(rainAtDrop);
   ASSERT_EQ(swings().size(), 1u);
   EXPECT_EQ(swings()[0].frames, 12);
+}
+
+TEST_F(Duellist, AThrownKnifeCostsOneKnifeAndCarriesItsOwnPower) {
+  CEc470* e = Boss(Quiet([](fixture::EnemyGroup& g) {
+    g.performance.Int(Pec(25), 2);
+    g.performance.Float(Pec(30), 0.5f);   // units per frame
+    g.performance.Float(Pec(31), 20.9f);  // frames, truncated
+    g.motions[40].mark = {3};
+    g.powers[6].life = 9;
+  }));
+  ASSERT_TRUE(Ready(e));
+  e->SetAttackStep(5);
+  int most = 0, frames = 0;
+  s32 power = -1;
+  f32 speed = -1.0f;
+  KdPoint from{0, 0, 0, 0};
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const int n = BulletCount();
+        most = std::max(most, n);
+        if (n == 1) {
+          auto* knife = dynamic_cast<CEc470Bullet*>(GetStageCharaBase()->GetEnemyBulletRoot()->GetChild());
+          if (knife) {
+            if (frames == 0) from = *knife->GetPosition();
+            power = knife->GetPower()->life;
+            speed = std::hypot(knife->GetVelocity()->x, knife->GetVelocity()->z);
+          }
+          ++frames;
+        }
+        return most == 1 && n == 0;
+      },
+      100));
+  EXPECT_EQ(most, 1);
+  EXPECT_EQ(e->GetKnifeNum(), 1);
+  EXPECT_EQ(power, 9);
+  EXPECT_NEAR(speed, 0.5f, 0.05f);
+  EXPECT_LE(frames, 20);
+  // The package's model has no hand node: the knife leaves from the boss, one step on its way.
+  EXPECT_NEAR(from.x, kBossAt.x, 0.1f);
+  EXPECT_NEAR(from.z, kBossAt.z - 0.5f, 0.1f);
 }
 
 TEST_F(Duellist, AJumpHoldsItsLastFrameUntilItLands) {
