@@ -93,7 +93,7 @@ CEc470::CEc470(const KdPoint* position, const KdRotation* rotation, TlMultiModel
   CreateEnemyCollisions(this, data, kCollisions);
   SetDead(1, 0, 0);
   InitAfterImage();
-  _ec_peculiarity = GetPeculiarityData();
+  _ec_peculiarity = EnemyRecordSection(this, kPeculiarity);
   _ec_startWait = -1;
   _ec_startDelay = PecInt(kPecStartDelay);
   _ec_knockBackStreak = 0;
@@ -109,7 +109,7 @@ CEc470::CEc470(const KdPoint* position, const KdRotation* rotation, TlMultiModel
   _ec_bossGauge = CreateBossGauge(this, _ec_firstLife, 0);
 }
 
-u8* CEc470::GetPeculiarityData() { return EnemyRecordSection(this, kPeculiarity); }
+u8* CEc470::GetPeculiarityData() { return _ec_peculiarity; }
 
 void CEc470::Main() {
   CEnemyBase::Main();
