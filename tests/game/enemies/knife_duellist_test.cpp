@@ -246,6 +246,31 @@ TEST_F(DuellistLedge, AWarpPlaceIsSoughtInAtMostSixDirections) {
   }
 }
 
+TEST_F(Duellist, TheOpeningTauntComesAfterItsDelayUnlessThatEndsInTheStartWait) {
+  struct Case {
+    s32 delay;
+    bool taunts;
+  } cases[] = {{45, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delay);
+    CEc470* e = Boss(Quiet([&c](fixture::EnemyGroup& g) {
+      g.performance.Int(Pec(15), c.delay);
+      g.motions[0].loop = 0;  // the taunt follows once an idle motion has played out
+    }));
+    int first = -1;
+    for (int i = 1; i <= 90 && first < 0; ++i) {
+      Frames(1);
+      if (AnimId(e) == 1) first = i;  // IDLE2
+    }
+    EXPECT_EQ(first >= 0, c.taunts);
+    if (c.taunts) {
+      EXPECT_GT(first, c.delay);
+    }
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Frames(2);
+  }
+}
+
 TEST_F(Duellist, TheRunTargetStartsWhereTheBossStands) {
   const KdPoint at{7, 0, 12, 1};
   CEc470* e = Boss(Quiet(), at);
