@@ -42,6 +42,22 @@ fixture::ByteVec Shape(const char* tag) {
   return fixture::ColImage(fixture::ColfChunk({{tag, {fixture::ColCapsule({0, 1.5f, 0}, {0, 4.5f, 0}, 1.5f)}}}), {});
 }
 
+// Counts the thrusts begun: the thrust motion started, or restarted from its first frame.
+class ThrustCounter {
+ public:
+  void See(const CAnimationBase* a) {
+    if (a->GetMotionId() == kMotionThrust && (motion_ != kMotionThrust || a->GetFrameMotion() < frame_)) ++count_;
+    motion_ = a->GetMotionId();
+    frame_ = a->GetFrameMotion();
+  }
+  int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+  int motion_ = -1;
+  f32 frame_ = 0.0f;
+};
+
 class Duellist : public gametest::EnemyScene {
  protected:
   gametest::EnemySceneSpec Spec() const override {
@@ -292,17 +308,12 @@ TEST_F(Duellist, TheMultiThrustMakesItsCountOfThrustsWarpingAndFadingBetweenThem
     }));
     ASSERT_TRUE(Ready(e));
     e->SetAttackStep(4);
-    int thrusts = 0;
+    ThrustCounter thrusts;
     bool warped = false, faded = false;
-    int motion = -1;
-    f32 frame = 0;
     KdPoint last = *e->GetPosition();
     ASSERT_TRUE(RunUntil(
         [&] {
-          CAnimationBase* a = e->GetAnimation();
-          if (a->GetMotionId() == kMotionThrust && (motion != kMotionThrust || a->GetFrameMotion() < frame)) ++thrusts;
-          motion = a->GetMotionId();
-          frame = a->GetFrameMotion();
+          thrusts.See(e->GetAnimation());
           const KdPoint* p = e->GetPosition();
           if (std::hypot(p->x - last.x, p->z - last.z) > 5.0f) warped = true;
           last = *p;
@@ -310,7 +321,7 @@ TEST_F(Duellist, TheMultiThrustMakesItsCountOfThrustsWarpingAndFadingBetweenThem
           return AnimId(e) != kAnimThrust && e->GetActionStep() != 15;
         },
         400));
-    EXPECT_EQ(thrusts, c.thrusts);
+    EXPECT_EQ(thrusts.count(), c.thrusts);
     EXPECT_EQ(warped, c.between);
     EXPECT_EQ(faded, c.between);
     EXPECT_EQ(e->GetConstantMaterial(), 0);
@@ -353,18 +364,14 @@ TEST_F(Duellist, AWinPendingInTheWindUpLeavesOneThrustThenTheWinPose) {
   Frames(1);
   ASSERT_EQ(AnimId(e), kAnimThrust);
   hook().dead_start = 1;
-  int thrusts = 0, motion = -1;
-  f32 frame = 0;
+  ThrustCounter thrusts;
   ASSERT_TRUE(RunUntil(
       [&] {
-        CAnimationBase* a = e->GetAnimation();
-        if (a->GetMotionId() == kMotionThrust && (motion != kMotionThrust || a->GetFrameMotion() < frame)) ++thrusts;
-        motion = a->GetMotionId();
-        frame = a->GetFrameMotion();
+        thrusts.See(e->GetAnimation());
         return AnimId(e) == kAnimWinPose;
       },
       300));
-  EXPECT_EQ(thrusts, 1);
+  EXPECT_EQ(thrusts.count(), 1);
   EXPECT_EQ(e->GetWinState(), 2);
   EXPECT_EQ(e->CheckEndWinAction(), 0);
 }
