@@ -277,6 +277,7 @@ class CPlayer : public CObjectBase {
   int GetJustSlash() const { return _pl_justSlash; }
   int GetJustShot() const { return _pl_justShot; }
   int GetJustStab() const { return _pl_justStab; }
+  int GetJustStabStart() const { return _pl_justStabStart; }
   int GetJustGuardBreak() const { return _pl_justGuardBreak; }
   int GetJustJump() const { return _pl_justJump; }
   int GetJustLanding() const { return _pl_justLanding; }
