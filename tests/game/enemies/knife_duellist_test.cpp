@@ -69,11 +69,6 @@ class Duellist : public gametest::EnemyScene {
     s.player_package.performance.Float(PPF_LOCK_RANGE, 100.0f);
     return s;
   }
-  void SetUp() override {
-    EnemyScene::SetUp();
-    // The stage's start-up restores the default input: the held pad is put back for the lock.
-    iop::SetInputSource(&pad());
-  }
   // Every chance 0 and no knives: the boss only does what the case makes it do. Motions 36 to 44
   // are added; the thrust (42) hits between frames 5 and 12 and fades from 20.
   static fixture::EnemyPackage Quiet(const std::function<void(fixture::EnemyGroup&)>& edit = {}) {

@@ -130,6 +130,8 @@ void EnemyScene::SetUp() {
   ASSERT_TRUE(run_->started());
   StageCntl* c = run_->Create(kStage, kArea, kLocal, STAGE_MODE_DEBUG, 0xC0000000u);
   ASSERT_TRUE(run_->RunUntilPlay(c));
+  // The stage's start-up restores the default input: the held pad is put back.
+  iop::SetInputSource(&pad_);
   ASSERT_NE(GetStageCharaBase(), nullptr);
   SetPlayingGameLevel(1);
   gameSystem->SetVoice(0);
