@@ -33,7 +33,7 @@ enum : int {
 constexpr u32 kEffectAppear = 1000090, kEffectAppearFlash = 1000020;
 constexpr u32 kEffectThrow0 = 1000300, kEffectThrow1 = 1000310, kEffectThrowPartner = 1000320;
 constexpr u32 kEffectDead = 1000920;
-constexpr int kSoundAppear = 110, kSoundDeadFall = 138;
+constexpr int kSoundAppear = 110;
 
 constexpr u32 kVoiceCall = 1005520, kVoiceCallHurt = 1005500, kVoiceCallWeak = 1005510, kVoiceCallLong = 1005530;
 constexpr u32 kVoiceCarry = 1005050;
@@ -51,11 +51,10 @@ void Sound(CEc410* e, int record) { SoundRequestEnemy(&_Ec410SoundData[static_ca
 
 bool PlayerInFront(const CEc410* e) { return AngleToCross(e->GetRotationToPlayerDiff()->y) == ANGLE_CROSS_FRONT; }
 
-s8 PartnerState(const CEc410* e) { return e->GetShared()->GetState(EC42010_WHO_420); }
-
 }  // namespace
 
-CEc410Animation::CEc410Animation(CEc410* boss, SMotionData* table) : CEnemyAnimationBase(boss, table), owner(boss) {}
+CEc410Animation::CEc410Animation(CEc410* boss, SMotionData* table)
+    : CEc42010Animation(boss, table, EC42010_WHO_410), owner(boss) {}
 
 void CEc410Animation::AbortJointOnKnock() {
   CEc42010* pair = owner->GetShared();
@@ -466,7 +465,7 @@ int CEc410Animation::RUN2(int message, int) {
       if (!flagA) {
         if (!e->FrameCutCheck(kFrameCut)) break;
         // The motion under way has ended: the win pose.
-        if (PartnerState(e) != EC42010_ALIVE) {
+        if (PartnerState() != EC42010_ALIVE) {
           EnemyVoiceAdxRequest(kVoiceWin, 0);
           e->SetEndWinAction(0);
         }
@@ -477,7 +476,7 @@ int CEc410Animation::RUN2(int message, int) {
         e->SetMotionSpeed(0.0f);
         pair->SetSWin(1);
         flagB = 1;
-      } else if (!flagC && PartnerState(e) != EC42010_ALIVE && GetAdxTrackStatus(kVoiceTrack) != 3) {
+      } else if (!flagC && PartnerState() != EC42010_ALIVE && GetAdxTrackStatus(kVoiceTrack) != 3) {
         e->SetEndWinAction(1);
         flagC = 1;
       }
@@ -500,59 +499,17 @@ int CEc410Animation::DEAD(int message, int param) {
   CEc410* e = owner;
   switch (message) {
     case ANIM_MSG_ENTER: {
-      flagA = flagB = 0;
-      flagC = 1;
+      DeadLandingsStart();
       RequestEffect(e, kEffectDead);
       RequestMotion(kMotionDead);
       StopEffectByHanle(appearEffect, 0);
-      const bool pairVoice = e->GetBeKilled() && PartnerState(e) == EC42010_DEAD;
+      const bool pairVoice = e->GetBeKilled() && PartnerState() == EC42010_DEAD;
       EnemyVoiceAdxRequest(pairVoice ? kVoiceDeadPair : kVoiceDead, 0);
       return ANIM_RET_CONTINUE;
     }
-    case ANIM_MSG_FRAME:
-      // The body lands twice: at marks 1 and 2.
-      if (!flagB && ReachedMark(flagC)) {
-        SoundRequestEnemy(kSoundDeadFall, e, 0);
-        if (flagC == 1) {
-          flagC = 2;
-        } else {
-          flagB = 1;
-        }
-      }
-      return ANIM_RET_CONTINUE;
-    case ANIM_MSG_MOTION_END:
-      if (!CheckAdxEndEnemy()) return ANIM_RET_KEEP;
-      return CEnemyAnimationBase::DEAD(message, param);
+    case ANIM_MSG_FRAME: DeadLandings(); return ANIM_RET_CONTINUE;
+    case ANIM_MSG_MOTION_END: return DeadMotionEnd(message, param);
     case ANIM_MSG_LEAVE: e->SetActionStep(ENEMY_STEP_DEAD_WAIT); return ANIM_RET_CONTINUE;
     default: return ANIM_RET_CONTINUE;
   }
-}
-
-int CEc410Animation::DEAD_WAIT(int message, int param) {
-  CEc410* e = owner;
-  switch (message) {
-    case ANIM_MSG_ENTER:
-      flagA = 0;
-      e->GetShared()->SetState(EC42010_WHO_410, EC42010_FADE_WAIT);
-      break;
-    case ANIM_MSG_FRAME: {
-      if (!flagA) {
-        // Drawn as it is until the partner is waiting too (or was never there).
-        const s8 partner = PartnerState(e);
-        if (partner == EC42010_FADE_WAIT || partner == EC42010_NONE) {
-          e->SetConstantMaterial(1);
-          e->SetConstantMaterialAlpha(1);
-          e->SetConstantMaterialRate(3);
-          flagA = 1;
-        }
-        break;
-      }
-      // The shared fade: alpha down by 0.03 a frame, the end below 0.
-      return CEnemyAnimationBase::DEAD_WAIT(message, param);
-    }
-    case ANIM_MSG_MOTION_END: return ANIM_RET_KEEP;
-    case ANIM_MSG_LEAVE: e->SetActionStep(ENEMY_STEP_KILLED); break;
-    default: break;
-  }
-  return ANIM_RET_CONTINUE;
 }

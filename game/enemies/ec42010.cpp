@@ -1,5 +1,9 @@
-// The boss pair's shared record: one static instance, reset by each boss's constructor.
+// The boss pair's shared record (one static instance, reset by each boss's constructor) and the
+// death states both bosses share.
 #include "game/enemies/ec42010.h"
+
+#include "game/enemies/enemy_shared.h"
+#include "game/objects/enemy_base.h"
 
 namespace {
 CEc42010 gPair;
@@ -17,3 +21,58 @@ void CEc42010::Init() {
 }
 
 CEc42010* GetASBossAddr() { return &gPair; }
+
+// ---- the shared death states ----
+
+CEc42010Animation::CEc42010Animation(CEnemyBase* boss, SMotionData* table, s8 who)
+    : CEnemyAnimationBase(boss, table), _boss(boss), _who(who) {}
+
+s8 CEc42010Animation::PartnerState() const {
+  return GetASBossAddr()->GetState(_who == EC42010_WHO_420 ? EC42010_WHO_410 : EC42010_WHO_420);
+}
+
+void CEc42010Animation::DeadLandingsStart() {
+  _landingMark = 1;
+  _landingsDone = 0;
+}
+
+void CEc42010Animation::DeadLandings() {
+  if (_landingsDone || !ReachedMark(_landingMark)) return;
+  SoundRequestEnemy(138, _boss, 0);
+  if (_landingMark == 1) {
+    _landingMark = 2;
+  } else {
+    _landingsDone = 1;
+  }
+}
+
+int CEc42010Animation::DeadMotionEnd(int message, int param) {
+  if (!CheckAdxEndEnemy()) return ANIM_RET_KEEP;
+  return CEnemyAnimationBase::DEAD(message, param);
+}
+
+int CEc42010Animation::DEAD_WAIT(int message, int param) {
+  switch (message) {
+    case ANIM_MSG_ENTER:
+      _fading = 0;
+      GetASBossAddr()->SetState(_who, EC42010_FADE_WAIT);
+      return ANIM_RET_CONTINUE;
+    case ANIM_MSG_FRAME:
+      if (!_fading) {
+        // Drawn as it is until the partner is waiting too, or was never there.
+        const s8 partner = PartnerState();
+        if (partner == EC42010_FADE_WAIT || partner == EC42010_NONE) {
+          _boss->SetConstantMaterial(1);
+          _boss->SetConstantMaterialAlpha(1);
+          _boss->SetConstantMaterialRate(3);
+          _fading = 1;
+        }
+        return ANIM_RET_CONTINUE;
+      }
+      // The shared fade: alpha down by 0.03 a frame, the end below 0.
+      return CEnemyAnimationBase::DEAD_WAIT(message, param);
+    case ANIM_MSG_MOTION_END: return ANIM_RET_KEEP;
+    case ANIM_MSG_LEAVE: _boss->SetActionStep(ENEMY_STEP_KILLED); return ANIM_RET_CONTINUE;
+    default: return ANIM_RET_CONTINUE;
+  }
+}

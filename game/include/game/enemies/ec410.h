@@ -48,8 +48,6 @@ inline constexpr EnemyActionStep ENEMY_STEP_ATTACK02 = static_cast<EnemyActionSt
 inline constexpr EnemyActionStep ENEMY_STEP_ATTACK03 = static_cast<EnemyActionStep>(17);
 inline constexpr EnemyActionStep ENEMY_STEP_ATTACK04 = static_cast<EnemyActionStep>(18);
 inline constexpr int EC410_SOUND_NUM = 9;
-inline constexpr u32 EC410_OBJECT_ID = 1410000;
-inline constexpr u32 EC420_OBJECT_ID = 1420000;
 // The turn speeds the states set while they run.
 inline constexpr s32 EC410_TURN_FAST = 364;
 inline constexpr s32 EC410_TURN_SLOW = 182;
@@ -186,7 +184,7 @@ class CEc410 : public CEnemyBase {
   KdPoint hitAt{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-class CEc410Animation : public CEnemyAnimationBase {
+class CEc410Animation : public CEc42010Animation {
  public:
   CEc410Animation(CEc410* boss, SMotionData* table);
 
@@ -200,7 +198,6 @@ class CEc410Animation : public CEnemyAnimationBase {
   int KNOCK_FLY(int message, int param) override;
   int DEAD_START(int message, int param) override;
   int DEAD(int message, int param) override;
-  int DEAD_WAIT(int message, int param) override;
   int ATTACK00(int message, int param) override;
   int ATTACK01(int message, int param) override;
   int ATTACK02(int message, int param) override;

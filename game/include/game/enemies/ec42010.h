@@ -2,7 +2,10 @@
 // boss's life state, the position and facing the bigger boss publishes, and the flags of the
 // abort, the win pose and the spin. There is one, for the program's length.
 #pragma once
+#include "game/objects/enemy_animation.h"
 #include "kaldo/kd_math.h"
+
+class CEnemyBase;
 
 // Life states of the pair's bosses.
 enum Ec42010State : s8 {
@@ -12,6 +15,10 @@ enum Ec42010State : s8 {
   EC42010_DEAD_BE_KILLED = 3,
   EC42010_FADE_WAIT = 4,
 };
+
+// The object ids of the pair: their weapons spare each other.
+inline constexpr u32 EC410_OBJECT_ID = 1410000;
+inline constexpr u32 EC420_OBJECT_ID = 1420000;
 
 // Who of the pair a state belongs to: 0 the smaller boss (420), any other value the bigger (410).
 inline constexpr s8 EC42010_WHO_420 = 0;
@@ -48,3 +55,26 @@ class CEc42010 {
 
 // The pair's one record.
 CEc42010* GetASBossAddr();
+
+// What the two bosses' state machines share: the landings of the death motion, the hold of the
+// death for its voice, and the wait after death until the partner is waiting too (or was never
+// there), then the fade out together.
+class CEc42010Animation : public CEnemyAnimationBase {
+ public:
+  int DEAD_WAIT(int message, int param) override;
+
+ protected:
+  // `who` is the boss's own side of the record.
+  CEc42010Animation(CEnemyBase* boss, SMotionData* table, s8 who);
+  s8 PartnerState() const;
+  // DEAD: the body lands at marks 1 and 2 (sound 138), then the last frame holds while the voice plays.
+  void DeadLandingsStart();
+  void DeadLandings();
+  int DeadMotionEnd(int message, int param);
+
+  CEnemyBase* _boss;
+  s8 _who;
+  s8 _landingMark = 1;
+  s8 _landingsDone = 0;
+  s8 _fading = 0;
+};
