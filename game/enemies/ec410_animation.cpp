@@ -22,9 +22,7 @@ enum : int {
   kMotionSpin = 17,
   kMotionThrowPartner = 18,
   kMotionAvoid = 22,
-  kMotionKnockBack = 24,  // 25 blow from side 2, 26 from side 3, 27 from behind
   kMotionCallLong = 36,
-  kMotionDead = 37,
   kMotionCatch = 38,
   kMotionWin = 39,
   kMotionSpinTurning = 40,
@@ -32,7 +30,6 @@ enum : int {
 
 constexpr u32 kEffectAppear = 1000090, kEffectAppearFlash = 1000020;
 constexpr u32 kEffectThrow0 = 1000300, kEffectThrow1 = 1000310, kEffectThrowPartner = 1000320;
-constexpr u32 kEffectDead = 1000920;
 constexpr int kSoundAppear = 110;
 
 constexpr u32 kVoiceCall = 1005520, kVoiceCallHurt = 1005500, kVoiceCallWeak = 1005510, kVoiceCallLong = 1005530;
@@ -407,11 +404,7 @@ int CEc410Animation::KNOCK_BACK(int message, int param) {
     case ANIM_MSG_ENTER: {
       AbortJointOnKnock();
       e->SetNextMotionDontLink();
-      const AngleCross side = e->GetDamageCross();
-      RequestMotion(side == ANGLE_CROSS_POSITIVE   ? kMotionKnockBack + 2
-                    : side == ANGLE_CROSS_NEGATIVE ? kMotionKnockBack + 1
-                    : side == ANGLE_CROSS_BACK     ? kMotionKnockBack + 3
-                                                   : kMotionKnockBack);
+      RequestMotion(KnockBackMotion(e->GetDamageCross()));
       e->SetDamageOk(0);
       e->SetString2Draw(0);
       e->SetStringDraw(0);
@@ -495,21 +488,6 @@ int CEc410Animation::DEAD_START(int message, int param) {
   return CEnemyAnimationBase::DEAD_START(message, param);
 }
 
-int CEc410Animation::DEAD(int message, int param) {
-  CEc410* e = owner;
-  switch (message) {
-    case ANIM_MSG_ENTER: {
-      DeadLandingsStart();
-      RequestEffect(e, kEffectDead);
-      RequestMotion(kMotionDead);
-      StopEffectByHanle(appearEffect, 0);
-      const bool pairVoice = e->GetBeKilled() && PartnerState() == EC42010_DEAD;
-      EnemyVoiceAdxRequest(pairVoice ? kVoiceDeadPair : kVoiceDead, 0);
-      return ANIM_RET_CONTINUE;
-    }
-    case ANIM_MSG_FRAME: DeadLandings(); return ANIM_RET_CONTINUE;
-    case ANIM_MSG_MOTION_END: return DeadMotionEnd(message, param);
-    case ANIM_MSG_LEAVE: e->SetActionStep(ENEMY_STEP_DEAD_WAIT); return ANIM_RET_CONTINUE;
-    default: return ANIM_RET_CONTINUE;
-  }
+u32 CEc410Animation::DeadVoice() const {
+  return owner->GetBeKilled() && PartnerState() == EC42010_DEAD ? kVoiceDeadPair : kVoiceDead;
 }

@@ -3,10 +3,15 @@
 #include "game/enemies/ec42010.h"
 
 #include "game/enemies/enemy_shared.h"
+#include "game/game_access.h"
+#include "game/objects/object_effect.h"
 #include "game/objects/enemy_base.h"
 
 namespace {
 CEc42010 gPair;
+constexpr u32 kEffectDead = 1000920;
+constexpr int kMotionDead = 37;
+constexpr int kSoundLanding = 138;
 }  // namespace
 
 void CEc42010::Init() {
@@ -31,24 +36,41 @@ s8 CEc42010Animation::PartnerState() const {
   return GetASBossAddr()->GetState(_who == EC42010_WHO_420 ? EC42010_WHO_410 : EC42010_WHO_420);
 }
 
-void CEc42010Animation::DeadLandingsStart() {
-  _landingMark = 1;
-  _landingsDone = 0;
-}
-
-void CEc42010Animation::DeadLandings() {
-  if (_landingsDone || !ReachedMark(_landingMark)) return;
-  SoundRequestEnemy(138, _boss, 0);
-  if (_landingMark == 1) {
-    _landingMark = 2;
-  } else {
-    _landingsDone = 1;
+int CEc42010Animation::KnockBackMotion(AngleCross side) {
+  switch (side) {
+    case ANGLE_CROSS_POSITIVE: return 26;
+    case ANGLE_CROSS_NEGATIVE: return 25;
+    case ANGLE_CROSS_BACK: return 27;
+    default: return 24;
   }
 }
 
-int CEc42010Animation::DeadMotionEnd(int message, int param) {
-  if (!CheckAdxEndEnemy()) return ANIM_RET_KEEP;
-  return CEnemyAnimationBase::DEAD(message, param);
+int CEc42010Animation::DEAD(int message, int param) {
+  switch (message) {
+    case ANIM_MSG_ENTER:
+      _landingMark = 1;
+      _landingsDone = 0;
+      RequestEffect(_boss, kEffectDead);
+      RequestMotion(kMotionDead);
+      StopEffectByHanle(appearEffect, 0);
+      EnemyVoiceAdxRequest(DeadVoice(), 0);
+      return ANIM_RET_CONTINUE;
+    case ANIM_MSG_FRAME:
+      if (!_landingsDone && ReachedMark(_landingMark)) {
+        SoundRequestEnemy(kSoundLanding, _boss, 0);
+        if (_landingMark == 1) {
+          _landingMark = 2;
+        } else {
+          _landingsDone = 1;
+        }
+      }
+      return ANIM_RET_CONTINUE;
+    case ANIM_MSG_MOTION_END:
+      if (!CheckAdxEndEnemy()) return ANIM_RET_KEEP;
+      return CEnemyAnimationBase::DEAD(message, param);
+    case ANIM_MSG_LEAVE: _boss->SetActionStep(ENEMY_STEP_DEAD_WAIT); return ANIM_RET_CONTINUE;
+    default: return ANIM_RET_CONTINUE;
+  }
 }
 
 int CEc42010Animation::DEAD_WAIT(int message, int param) {

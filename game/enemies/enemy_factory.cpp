@@ -10,6 +10,7 @@
 #include "game/enemies/ec208.h"
 #include "game/enemies/ec211.h"
 #include "game/enemies/ec410.h"
+#include "game/enemies/ec420.h"
 #include "game/enemies/ec430.h"
 #include "game/game_access.h"
 #include "game/stage/stage_chara.h"
@@ -28,7 +29,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC104, CreateEc104}, {ENEMY_CLASS_EC200, CreateEc200},
     {ENEMY_CLASS_EC201, CreateEc201}, {ENEMY_CLASS_EC202, CreateEc202}, {ENEMY_CLASS_EC208, CreateEc208}, {ENEMY_CLASS_EC209, CreateEc209},
     {ENEMY_CLASS_EC211, CreateEc211}, {ENEMY_CLASS_EC430, CreateEc430},
-    {ENEMY_CLASS_EC410, CreateEc410},
+    {ENEMY_CLASS_EC410, CreateEc410}, {ENEMY_CLASS_EC420, CreateEc420},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.

@@ -197,7 +197,6 @@ class CEc410Animation : public CEc42010Animation {
   int KNOCK_BACK(int message, int param) override;
   int KNOCK_FLY(int message, int param) override;
   int DEAD_START(int message, int param) override;
-  int DEAD(int message, int param) override;
   int ATTACK00(int message, int param) override;
   int ATTACK01(int message, int param) override;
   int ATTACK02(int message, int param) override;
@@ -209,6 +208,7 @@ class CEc410Animation : public CEc42010Animation {
   u8 GetAppeared() const { return appeared; }
 
  private:
+  u32 DeadVoice() const override;
   // The decision of IDLE by range: the last roll that succeeds wins.
   void Decide();
   // A blow that knocks the boss while the partner is being fetched or caught drops the attack.
@@ -216,7 +216,6 @@ class CEc410Animation : public CEc42010Animation {
 
   CEc410* owner;
   s8 flagA = 0, flagB = 0, flagC = 0;
-  u32 appearEffect = 0;
   u32 effect = 0;
   u8 appeared = 0;
   s8 runToPlayer = 0;

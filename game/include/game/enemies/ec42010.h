@@ -3,6 +3,7 @@
 // abort, the win pose and the spin. There is one, for the program's length.
 #pragma once
 #include "game/objects/enemy_animation.h"
+#include "game/objects/object_math.h"
 #include "kaldo/kd_math.h"
 
 class CEnemyBase;
@@ -61,18 +62,23 @@ CEc42010* GetASBossAddr();
 // there), then the fade out together.
 class CEc42010Animation : public CEnemyAnimationBase {
  public:
+  // The death: effect 1000920, motion 37, the appearance effect stopped, the boss's voice; the
+  // body lands at marks 1 and 2 (sound 138); the last frame holds while the voice plays.
+  int DEAD(int message, int param) override;
   int DEAD_WAIT(int message, int param) override;
 
  protected:
   // `who` is the boss's own side of the record.
   CEc42010Animation(CEnemyBase* boss, SMotionData* table, s8 who);
   s8 PartnerState() const;
-  // DEAD: the body lands at marks 1 and 2 (sound 138), then the last frame holds while the voice plays.
-  void DeadLandingsStart();
-  void DeadLandings();
-  int DeadMotionEnd(int message, int param);
+  // The knock-back motion by the side of the blow: 26 from side 3, 25 from side 2, 27 from
+  // behind, else 24.
+  static int KnockBackMotion(AngleCross side);
+  // The death voice, by how the boss died and the partner's state.
+  virtual u32 DeadVoice() const = 0;
 
   CEnemyBase* _boss;
+  u32 appearEffect = 0;
   s8 _who;
   s8 _landingMark = 1;
   s8 _landingsDone = 0;

@@ -1,8 +1,11 @@
-// The string-and-weight boss in a running stage, its partner stood in for by writing the pair's
-// record as the partner would: the move points, the decisions by range, the weapon's strings and
-// hits, every step of its side of the joint attack with the aborts, the deaths that wait for the
-// partner, the win pose and the turn speed kept in its own record.
+// The boss pair in a running stage. The string-and-weight boss alone, its partner stood in for by
+// writing the pair's record as the partner would: the move points, the decisions by range, the
+// weapon's strings and hits, its side of the joint attack with the aborts, the deaths that wait
+// for the partner, the win pose and the turn speed kept in its own record. The quick boss: its
+// bonuses, dodges, strafe, counters and flight. Both together: the joint attack from join to
+// landing, its abort by a blow, the deaths fading together and the win poses.
 #include "game/enemies/ec410.h"
+#include "game/enemies/ec420.h"
 
 #include <gtest/gtest.h>
 
@@ -128,13 +131,54 @@ fixture::EnemyPackage Boss(const Record& r = {}) {
   return p;
 }
 
+struct Record420 {
+  s32 join = 1000;  // seconds
+  s32 decision = 0;
+  s32 far_dodge = 0, far_strafe_roll = 0;
+  s32 dodge_slash = 0;
+  f32 flight = 14.0f;
+  f32 straight = 50.0f;
+  s32 turn = kTurn;
+};
+constexpr f32 kBoosts[4] = {11, 12, 21, 22};  // boostB, boostA from two thirds; then from one third
+
+fixture::EnemyPackage Boss420(const Record420& r = {}) {
+  fixture::EnemyPackage p = Boss();
+  p.extra_at.push_back({9, fixture::EnemyAttackShape({0, 2, 0}, 1.0f)});
+  for (auto& d : p.difficulty) {
+    fixture::EnemyGroup& g = d[0];
+    g.object.object_id = EC420_OBJECT_ID;
+    g.motions[17].loop = 1;             // carried
+    g.motions[18].mark = {10, 2, 0, 12};  // thrown: turning from 2, flying from 10
+    g.performance.bytes.assign(EC420_PERFORMANCE_SIZE, 0);
+    auto& f = g.performance;
+    f.Int(R::kTurnSpeed, r.turn);
+    f.Float(R::kRangeDistance, 5.0f);
+    f.Float(R::kRangeDistance + 4, 10.0f);
+    f.Float(R::kRangeDistance + 8, 20.0f);
+    for (u32 i = 0; i < 3; ++i) f.Int(R::kRangeAngle + 4 * i, 0x8000);
+    f.Float(EC420_FLIGHT_DISTANCE, r.flight);
+    f.Int(EC420_DODGE_SLASH, r.dodge_slash);
+    f.Int(EC420_CALL_DELAY, 100000);
+    f.Int(EC420_FAR_DODGE1, r.far_dodge);
+    f.Int(EC420_FAR_ROLL + 4, r.far_strafe_roll);
+    f.Int(EC420_JOIN_SECONDS, r.join);
+    f.Int(EC420_DECISION_FRAMES, r.decision);
+    f.Int(EC420_WAIT_FRAMES, 40);
+    for (u32 i = 0; i < 4; ++i) f.Float(EC420_BOOSTS + 4 * i, kBoosts[i]);
+    f.Float(EC420_RECALL_SECONDS, 100000.0f);
+    f.Float(EC420_FLIGHT_STRAIGHT, r.straight);
+  }
+  return p;
+}
+
 KdPoint Translation(const f32* m) {
   KdPoint p;
   KdMatrixGetTranslate(&p, m);
   return p;
 }
 
-class StringWeightBoss : public gametest::EnemyScene {
+class BossPair : public gametest::EnemyScene {
  protected:
   gametest::EnemySceneSpec Spec() const override {
     gametest::EnemySceneSpec s;
@@ -167,6 +211,15 @@ class StringWeightBoss : public gametest::EnemyScene {
     at.z += 2.0f;
     return e->Damage(&at, &power);
   }
+  CEc420* Spawn420(const Record420& r = {}, KdPoint at = {20, 0, -40, 1}) {
+    TlTask* t = Spawn(420, Package(Boss420(r)), at);
+    EXPECT_NE(t, nullptr);
+    return dynamic_cast<CEc420*>(t);
+  }
+  static int AnimId(CEc420* e) { return e->GetAnimation()->GetAnimationId(); }
+  static int Motion(CEc420* e) { return e->GetAnimation()->GetMotionId(); }
+  static CEc420Animation* Anim(CEc420* e) { return static_cast<CEc420Animation*>(e->GetAnimation()); }
+  bool Idle(CEc420* e) { return RunUntil([e] { return AnimId(e) == ANIM_ID_IDLE; }, 200); }
   // The boss in ATTACK01 waiting for its partner (ready 3).
   bool Waiting(CEc410* e) {
     Pair()->SetState(EC42010_WHO_420, EC42010_ALIVE);
@@ -175,7 +228,7 @@ class StringWeightBoss : public gametest::EnemyScene {
   }
 };
 
-TEST_F(StringWeightBoss, EqualDistancesKeepTheirIndexOrderAndOtherModesSortNothing) {
+TEST_F(BossPair, EqualDistancesKeepTheirIndexOrderAndOtherModesSortNothing) {
   struct Case {
     int mode;
     std::vector<CEc410::S_DATA> in;
@@ -194,7 +247,7 @@ TEST_F(StringWeightBoss, EqualDistancesKeepTheirIndexOrderAndOtherModesSortNothi
   }
 }
 
-TEST_F(StringWeightBoss, ThePointChoicesStartFromTheSavedPointAndArriveInASquare) {
+TEST_F(BossPair, ThePointChoicesStartFromTheSavedPointAndArriveInASquare) {
   CEc410* e = Spawn410();
   ASSERT_TRUE(Idle(e));
   ASSERT_EQ(e->GetMoveSel(), 1) << "the nearest point at construction";
@@ -220,7 +273,7 @@ TEST_F(StringWeightBoss, ThePointChoicesStartFromTheSavedPointAndArriveInASquare
   }
 }
 
-TEST_F(StringWeightBoss, AtFarRangeTheLastSuccessfulRollDecides) {
+TEST_F(BossPair, AtFarRangeTheLastSuccessfulRollDecides) {
   struct Case {
     const char* what;
     s32 point, player, idle;
@@ -246,7 +299,7 @@ TEST_F(StringWeightBoss, AtFarRangeTheLastSuccessfulRollDecides) {
   }
 }
 
-TEST_F(StringWeightBoss, ADecisionThatChoosesNothingBlocksTheNextForTheWait) {
+TEST_F(BossPair, ADecisionThatChoosesNothingBlocksTheNextForTheWait) {
   CEc410* e = Spawn410({.wait = 40, .far_idle = 100});
   ASSERT_TRUE(Idle(e));
   std::vector<int> decided;
@@ -265,7 +318,7 @@ TEST_F(StringWeightBoss, ADecisionThatChoosesNothingBlocksTheNextForTheWait) {
   EXPECT_LE(decided[1] - decided[0], 40 + 31);
 }
 
-TEST_F(StringWeightBoss, ARunTowardAPointEndsOnArrivalInTheStandingPoseThenIdles) {
+TEST_F(BossPair, ARunTowardAPointEndsOnArrivalInTheStandingPoseThenIdles) {
   CEc410* e = Spawn410({.far_point = 100});
   ASSERT_TRUE(Idle(e));
   ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_RUN; }, 100));
@@ -280,7 +333,7 @@ TEST_F(StringWeightBoss, ARunTowardAPointEndsOnArrivalInTheStandingPoseThenIdles
   EXPECT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_IDLE; }, 60));
 }
 
-TEST_F(StringWeightBoss, TheThrowStretchesStringOneFromTheCarryingHandToTheWeight) {
+TEST_F(BossPair, TheThrowStretchesStringOneFromTheCarryingHandToTheWeight) {
   CEc410* e = Spawn410();
   ASSERT_TRUE(Idle(e));
   const KdPoint w{kWeightHand[0], kWeightHand[1], kBossAt.z + kWeightHand[2], 1};
@@ -312,7 +365,7 @@ TEST_F(StringWeightBoss, TheThrowStretchesStringOneFromTheCarryingHandToTheWeigh
   EXPECT_EQ(e->GetString2Draw(), 0);
 }
 
-TEST_F(StringWeightBoss, WhenTheWeightMissesStringOneHitsWithThePowerRowPlusThree) {
+TEST_F(BossPair, WhenTheWeightMissesStringOneHitsWithThePowerRowPlusThree) {
   CEc410* e = Spawn410();
   ASSERT_TRUE(Idle(e));
   // The player stands at the start of string 1, well away from the weight.
@@ -330,7 +383,7 @@ TEST_F(StringWeightBoss, WhenTheWeightMissesStringOneHitsWithThePowerRowPlusThre
   EXPECT_EQ(e->CheckHitToPlayerAll(1), 0);
 }
 
-TEST_F(StringWeightBoss, TheWeaponHurtsOtherEnemiesWithRowSixButNeverThePartner) {
+TEST_F(BossPair, TheWeaponHurtsOtherEnemiesWithRowSixButNeverThePartner) {
   struct Case {
     const char* what;
     u32 object_id;
@@ -358,7 +411,7 @@ TEST_F(StringWeightBoss, TheWeaponHurtsOtherEnemiesWithRowSixButNeverThePartner)
   }
 }
 
-TEST_F(StringWeightBoss, AloneItNeverStartsTheJointAttack) {
+TEST_F(BossPair, AloneItNeverStartsTheJointAttack) {
   CEc410* e = Spawn410({.near_idle = 100, .middle_idle = 100, .far_idle = 100});
   ASSERT_TRUE(Idle(e));
   for (int i = 0; i < 300; ++i) {
@@ -368,7 +421,7 @@ TEST_F(StringWeightBoss, AloneItNeverStartsTheJointAttack) {
   }
 }
 
-TEST_F(StringWeightBoss, ItsSideOfTheJointAttackRunsFromAcknowledgeToThrow) {
+TEST_F(BossPair, ItsSideOfTheJointAttackRunsFromAcknowledgeToThrow) {
   CEc410* e = Spawn410();
   ASSERT_TRUE(Idle(e));
   Pair()->SetState(EC42010_WHO_420, EC42010_ALIVE);
@@ -404,7 +457,7 @@ TEST_F(StringWeightBoss, ItsSideOfTheJointAttackRunsFromAcknowledgeToThrow) {
   EXPECT_EQ(AnimId(e), ANIM_ID_IDLE);
 }
 
-TEST_F(StringWeightBoss, ADroppedJointAttackReturnsToTheStandingPose) {
+TEST_F(BossPair, ADroppedJointAttackReturnsToTheStandingPose) {
   const int states[] = {ANIM_ID_ATTACK01, ANIM_ID_ATTACK02, ANIM_ID_ATTACK03};
   const s8 reach[] = {3, 6, 7};
   for (int i = 0; i < 3; ++i) {
@@ -429,7 +482,7 @@ TEST_F(StringWeightBoss, ADroppedJointAttackReturnsToTheStandingPose) {
   }
 }
 
-TEST_F(StringWeightBoss, WhileThePairIsJoinedItIsNotPushedOutOfOtherBodies) {
+TEST_F(BossPair, WhileThePairIsJoinedItIsNotPushedOutOfOtherBodies) {
   CEc410* e = Spawn410();
   struct Case {
     s8 ready;
@@ -441,7 +494,7 @@ TEST_F(StringWeightBoss, WhileThePairIsJoinedItIsNotPushedOutOfOtherBodies) {
   }
 }
 
-TEST_F(StringWeightBoss, AHurtingBlowMarksTheAbortOnlyFromStepFour) {
+TEST_F(BossPair, AHurtingBlowMarksTheAbortOnlyFromStepFour) {
   struct Case {
     s8 ready;
     s8 marked;
@@ -460,7 +513,7 @@ TEST_F(StringWeightBoss, AHurtingBlowMarksTheAbortOnlyFromStepFour) {
   }
 }
 
-TEST_F(StringWeightBoss, AKnockBackWhileThePartnerIsFetchedAbortsAndEndsInADodge) {
+TEST_F(BossPair, AKnockBackWhileThePartnerIsFetchedAbortsAndEndsInADodge) {
   struct Case {
     s8 ready;
     bool aborts;
@@ -498,7 +551,7 @@ TEST_F(StringWeightBoss, AKnockBackWhileThePartnerIsFetchedAbortsAndEndsInADodge
   }
 }
 
-TEST_F(StringWeightBoss, TheFirstDeathWaitsDrawnForThePartnerThenFades) {
+TEST_F(BossPair, TheFirstDeathWaitsDrawnForThePartnerThenFades) {
   struct Case {
     const char* what;
     s8 partner;
@@ -535,7 +588,7 @@ TEST_F(StringWeightBoss, TheFirstDeathWaitsDrawnForThePartnerThenFades) {
   }
 }
 
-TEST_F(StringWeightBoss, OnlyTheSecondDeathWithdrawsSwitchThree) {
+TEST_F(BossPair, OnlyTheSecondDeathWithdrawsSwitchThree) {
   struct Case {
     s8 partner;
     bool withdrawn;
@@ -562,7 +615,7 @@ TEST_F(StringWeightBoss, OnlyTheSecondDeathWithdrawsSwitchThree) {
   }
 }
 
-TEST_F(StringWeightBoss, TheDeathHoldsWhileItsVoicePlaysAndNotWhenTheVoiceIsMissing) {
+TEST_F(BossPair, TheDeathHoldsWhileItsVoicePlaysAndNotWhenTheVoiceIsMissing) {
   struct Case {
     const char* what;
     bool be_killed;
@@ -600,7 +653,7 @@ TEST_F(StringWeightBoss, TheDeathHoldsWhileItsVoicePlaysAndNotWhenTheVoiceIsMiss
   }
 }
 
-TEST_F(StringWeightBoss, AloneItsWinPoseFreezesAndEndsWithTheVoice) {
+TEST_F(BossPair, AloneItsWinPoseFreezesAndEndsWithTheVoice) {
   CEc410* e = Spawn410();
   ASSERT_TRUE(Idle(e));
   hook().dead_start = 1;
@@ -613,7 +666,7 @@ TEST_F(StringWeightBoss, AloneItsWinPoseFreezesAndEndsWithTheVoice) {
   EXPECT_TRUE(RunUntil([e] { return e->CheckEndWinAction() == 1; }, 80));
 }
 
-TEST_F(StringWeightBoss, WithThePartnerAliveItLeavesTheEndOfTheWinToIt) {
+TEST_F(BossPair, WithThePartnerAliveItLeavesTheEndOfTheWinToIt) {
   CEc410* e = Spawn410();
   ASSERT_TRUE(Idle(e));
   Pair()->SetState(EC42010_WHO_420, EC42010_ALIVE);
@@ -624,7 +677,7 @@ TEST_F(StringWeightBoss, WithThePartnerAliveItLeavesTheEndOfTheWinToIt) {
   EXPECT_NE(GetAdxTrackStatus(2), 3) << "no voice of its own";
 }
 
-TEST_F(StringWeightBoss, AJumpNearbyDrawsTheThrowOutsideFarRange) {
+TEST_F(BossPair, AJumpNearbyDrawsTheThrowOutsideFarRange) {
   struct Case {
     f32 player_z;
     bool throws;
@@ -646,7 +699,7 @@ TEST_F(StringWeightBoss, AJumpNearbyDrawsTheThrowOutsideFarRange) {
   }
 }
 
-TEST_F(StringWeightBoss, TheTurnSpeedChangesOnlyInItsOwnRecord) {
+TEST_F(BossPair, TheTurnSpeedChangesOnlyInItsOwnRecord) {
   CEc410* first = Spawn410({}, {-40, 0, -40, 1});
   ASSERT_TRUE(Idle(first));
   EXPECT_EQ(first->PerformanceInt(EC410_TURN_SPEED), EC410_TURN_FAST);
@@ -658,11 +711,233 @@ TEST_F(StringWeightBoss, TheTurnSpeedChangesOnlyInItsOwnRecord) {
   EXPECT_EQ(first->PerformanceInt(EC410_TURN_SPEED), kTurn);
 }
 
-TEST_F(StringWeightBoss, TheFactoryBuildsItForType410) {
+TEST_F(BossPair, TheFactoryBuildsItForType410) {
   TlTask* t = Spawn(410, Package(Boss()), kBossAt);
   ASSERT_NE(dynamic_cast<CEc410*>(t), nullptr);
   EXPECT_NE(static_cast<CEc410*>(t)->GetBossGauge(), nullptr);
   EXPECT_EQ(Pair()->GetState(EC42010_WHO_410), EC42010_ALIVE);
+}
+
+// ---- the quick boss ----
+
+TEST_F(BossPair, QuickBossOneBlowPastBothMarksAppliesTheBonusesInTwoFrames) {
+  CEc420* e = Spawn420();
+  ASSERT_TRUE(Idle(e));
+  EXPECT_EQ(e->GetLifeMark(), 666) << "two thirds of 1000 as 2 * (1000 / 3)";
+  EXPECT_EQ(e->GetBoostA(), 0);
+  e->SetLife(300);
+  Frames(1);
+  EXPECT_EQ(e->GetBoostB(), 11);
+  EXPECT_EQ(e->GetBoostA(), 12);
+  Frames(1);
+  EXPECT_EQ(e->GetBoostB(), 21);
+  EXPECT_EQ(e->GetBoostA(), 22);
+  e->SetLife(100);
+  Frames(2);
+  EXPECT_EQ(e->GetBoostB(), 21) << "no third bonus";
+}
+
+TEST_F(BossPair, QuickBossInTheAirNeitherDodgesNorStartsTheJointAttack) {
+  struct Case {
+    const char* what;
+    f32 height;
+    bool acts;
+  } cases[] = {{"on the ground", 0, true}, {"in the air", 60, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEc420* e = Spawn420({.dodge_slash = 100});
+    ASSERT_TRUE(Idle(e));
+    // The player faces the boss from near range: a slash is dodged on the ground.
+    hook().Place({20, 0, -36, 1}, 0x8000);
+    Frames(2);
+    e->GetPosition()->y = c.height;
+    hook().Just(&CPlayer::SetJustSlash);
+    Frames(2);
+    EXPECT_EQ(AnimId(e) == ANIM_ID_AVOID, c.acts);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_IDLE; }, 200));
+    e->GetPosition()->y = c.height;
+    Pair()->SetReady(2);
+    Frames(2);
+    EXPECT_EQ(Pair()->GetReady() == 3 || AnimId(e) == ANIM_ID_ATTACK01, c.acts);
+    Pair()->SetReady(0);
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Frames(2);
+  }
+}
+
+TEST_F(BossPair, QuickBossAtFarRangeStrafesOnlyWithThePlayerInFront) {
+  struct Case {
+    const char* what;
+    s32 yaw;
+    bool strafes;
+  } cases[] = {{"player in front", 0, true}, {"player behind", 0x8000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Without a turn speed it keeps the facing it was given.
+    CEc420* e = Spawn420({.far_strafe_roll = 100, .turn = 0});
+    e->GetRotation()->y = c.yaw;
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_APPEAR; }, 10));
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_APPEAR; }, 100));
+    ASSERT_TRUE(RunUntil([e] { return e->GetActionStep() != ENEMY_STEP_NORMAL || e->GetWaitFlag(); }, 60));
+    EXPECT_EQ(e->GetActionStep() == ENEMY_STEP_RUN2, c.strafes);
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Frames(2);
+  }
+}
+
+TEST_F(BossPair, QuickBossCounterUsesTheGuardedSwingExceptForKindZero) {
+  struct Case {
+    s8 kind;
+    s8 counter;
+    int motion;
+  } cases[] = {{0, 1, 14}, {1, 1, 38}, {2, 1, 38}, {1, 0, 15}, {2, 0, 38}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.kind} * 10 + c.counter);
+    CEc420* e = Spawn420();
+    ASSERT_TRUE(Idle(e));
+    e->SetCounterFlag(c.counter);
+    e->SetActionStepAttack(ENEMY_STEP_ATTACK00, c.kind);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_ATTACK00; }, 3));
+    EXPECT_EQ(Motion(e), c.motion);
+    EXPECT_EQ(e->GetCounterFlag(), 0);
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Frames(2);
+  }
+}
+
+TEST_F(BossPair, QuickBossFlightStopsAtItsPlannedDistance) {
+  // 14 planned: moves of 3.5 until the distance left has gone below 0, the last one included.
+  CEc420* e = Spawn420({.flight = 14.0f});
+  ASSERT_TRUE(Idle(e));
+  Pair()->SetReady(8);
+  e->SetActionStepCompel(static_cast<EnemyActionStep>(17));
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_ATTACK00 + 3; }, 3));
+  KdPoint last = *e->GetPosition();
+  std::vector<f32> moves;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const f32 dx = e->GetPosition()->x - last.x, dz = e->GetPosition()->z - last.z;
+        if (dx != 0.0f || dz != 0.0f) moves.push_back(std::sqrt(dx * dx + dz * dz));
+        last = *e->GetPosition();
+        return AnimId(e) != ANIM_ID_ATTACK00 + 3;
+      },
+      80));
+  // Six frames of flight; the landing's backward push shortens the last frame's move.
+  ASSERT_EQ(moves.size(), 6u);
+  for (size_t i = 0; i + 1 < moves.size(); ++i) EXPECT_NEAR(moves[i], 3.5f, 1e-3f) << i;
+  EXPECT_EQ(AnimId(e), ANIM_ID_LANDING);
+  EXPECT_EQ(Pair()->GetReady(), 0);
+}
+
+// ---- the pair together ----
+
+TEST_F(BossPair, PairJointAttackRunsEveryStepAndCarriesThePartnerOnTheHand) {
+  CEc410* big = Spawn410();
+  CEc420* quick = Spawn420({.join = 1, .flight = 14.0f});
+  ASSERT_TRUE(Idle(big));
+  std::vector<int> steps{Pair()->GetReady()};
+  bool thrown = false;
+  int carried = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const s8 ready = Pair()->GetReady();
+        if (ready != steps.back() && steps.back() != 8) steps.push_back(ready);
+        if (ready >= 2 && ready <= 8) {
+          EXPECT_EQ(big->CollisionCallHitObject(nullptr, 0), 0);
+          EXPECT_EQ(quick->CollisionCallHitObject(nullptr, 0), 0);
+        }
+        // From its second frame on the hand, it stands where the partner publishes the hand.
+        if (AnimId(quick) == ANIM_ID_ATTACK00 + 2 && ++carried >= 2) {
+          EXPECT_FLOAT_EQ(quick->GetPosition()->x, Pair()->GetSPos()->x);
+          EXPECT_FLOAT_EQ(quick->GetPosition()->z, Pair()->GetSPos()->z);
+          KdPoint hand;
+          big->GetNodeConverted(&hand, 22);
+          EXPECT_NEAR(Pair()->GetSPos()->x, hand.x, 1e-3f);
+        }
+        thrown = thrown || AnimId(quick) == ANIM_ID_ATTACK00 + 3;
+        return AnimId(quick) == ANIM_ID_RUNL;
+      },
+      600));
+  // Step 4 lasts only within the frame in which the partner reappears and is caught (5).
+  EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8}));
+  EXPECT_EQ(Pair()->GetReady(), 0) << "after the landing";
+  EXPECT_LE(quick->GetJoinTimer(), 2);
+  EXPECT_GE(carried, 2);
+  EXPECT_TRUE(thrown);
+}
+
+TEST_F(BossPair, PairWithoutTheBigBossTheStepStopsAtOne) {
+  CEc420* quick = Spawn420({.join = 1});
+  ASSERT_TRUE(Idle(quick));
+  for (int i = 0; i < 200; ++i) {
+    Frames(1);
+    ASSERT_NE(AnimId(quick), ANIM_ID_ATTACK01) << i;
+  }
+  EXPECT_EQ(Pair()->GetReady(), 1);
+}
+
+TEST_F(BossPair, PairABlowOnTheCarrierDropsThePartnerIntoIdle) {
+  CEc410* big = Spawn410();
+  CEc420* quick = Spawn420({.join = 1});
+  ASSERT_TRUE(Idle(big));
+  ASSERT_TRUE(RunUntil([] { return Pair()->GetReady() == 7; }, 600));
+  ASSERT_EQ(Blow(big), 2);
+  EXPECT_EQ(Pair()->GetSDamage(), 1);
+  Frames(2);
+  // Cleared; the join timer, past its mark, raises the step to 1 again at once.
+  EXPECT_LE(Pair()->GetReady(), 1);
+  EXPECT_EQ(Pair()->GetSDamage(), 0);
+  EXPECT_NE(AnimId(quick), ANIM_ID_ATTACK00 + 2);
+  EXPECT_EQ(quick->GetGravity(), 1);
+  EXPECT_TRUE(RunUntil([quick] { return AnimId(quick) == ANIM_ID_IDLE && quick->CheckLand(); }, 200));
+}
+
+TEST_F(BossPair, PairBothDeathsFadeOutTogether) {
+  CEc410* big = Spawn410();
+  CEc420* quick = Spawn420();
+  ASSERT_TRUE(Idle(big));
+  big->SetLife(0);
+  big->SetActionStepCompel(ENEMY_STEP_DEAD);
+  ASSERT_TRUE(RunUntil([big] { return big->GetActionStep() == ENEMY_STEP_DEAD_WAIT; }, 300));
+  Frames(40);
+  EXPECT_TRUE(Alive(big)) << "waiting for the partner";
+  EXPECT_FLOAT_EQ(big->GetShadowAlpha(), 1.0f);
+  quick->SetLife(0);
+  quick->SetActionStepCompel(ENEMY_STEP_DEAD);
+  int frame = 0, big_gone = -1, quick_gone = -1;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        ++frame;
+        if (big_gone < 0 && !Alive(big)) big_gone = frame;
+        if (quick_gone < 0 && !Alive(quick)) quick_gone = frame;
+        return big_gone > 0 && quick_gone > 0;
+      },
+      400));
+  EXPECT_LE(std::abs(big_gone - quick_gone), 1);
+}
+
+TEST_F(BossPair, PairTheQuickBossEndsItsWinOnlyAfterThePartnerFroze) {
+  CEc410* big = Spawn410();
+  CEc420* quick = Spawn420();
+  ASSERT_TRUE(Idle(big));
+  hook().dead_start = 1;
+  ASSERT_TRUE(RunUntil([quick] { return AnimId(quick) == 7; }, 10));
+  bool ended_before_freeze = false;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (quick->CheckEndWinAction() && !Pair()->GetSWin()) ended_before_freeze = true;
+        return quick->CheckEndWinAction() == 1 && Pair()->GetSWin() == 1;
+      },
+      200));
+  EXPECT_FALSE(ended_before_freeze);
+  EXPECT_EQ(big->CheckEndWinAction(), 1) << "the big boss leaves it to its partner";
+}
+
+TEST_F(BossPair, TheFactoryBuildsItForType420) {
+  TlTask* t = Spawn(420, Package(Boss420()), {20, 0, -40, 1});
+  ASSERT_NE(dynamic_cast<CEc420*>(t), nullptr);
+  EXPECT_NE(static_cast<CEc420*>(t)->GetBossGauge(), nullptr);
+  EXPECT_EQ(Pair()->GetState(EC42010_WHO_420), EC42010_ALIVE);
 }
 
 }  // namespace
