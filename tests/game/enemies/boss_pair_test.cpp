@@ -204,7 +204,7 @@ class BossPair : public gametest::EnemyScene {
     return id == ANIM_ID_ATTACK01 || id == ANIM_ID_ATTACK02 || id == ANIM_ID_ATTACK03 || id == ANIM_ID_ATTACK04;
   }
   // The player's sword laid over the boss: what Damage answered.
-  int Blow(CEc410* e, s32 damage = 10) {
+  int Blow(CEnemyBase* e, s32 damage = 10) {
     SPowerData power;
     power.Set(damage, ATTACK_ATTRI_BLOW1, 127, 0);
     KdPoint at = *e->GetPosition();
@@ -931,6 +931,83 @@ TEST_F(BossPair, PairTheQuickBossEndsItsWinOnlyAfterThePartnerFroze) {
       200));
   EXPECT_FALSE(ended_before_freeze);
   EXPECT_EQ(big->CheckEndWinAction(), 1) << "the big boss leaves it to its partner";
+}
+
+TEST_F(BossPair, QuickBossKnockedBackWhileCaughtAbandonsTheJointAttack) {
+  CEc420* e = Spawn420();
+  ASSERT_TRUE(Idle(e));
+  e->SetJoinTimer(500);
+  Pair()->SetReady(2);  // as if acknowledged
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_ATTACK04; }, 100));
+  ASSERT_EQ(Pair()->GetReady(), 5);
+  ASSERT_EQ(Blow(e), 2);
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_KNOCK_BACK; }, 3));
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_KNOCK_BACK; }, 100));
+  EXPECT_EQ(Pair()->GetReady(), 0);
+  EXPECT_LE(e->GetJoinTimer(), 1);
+  EXPECT_EQ(e->GetGravity(), 1);
+}
+
+TEST_F(BossPair, QuickBossWanderUsuallyEndsAtItsPoint) {
+  CEc420* e = Spawn420();
+  ASSERT_TRUE(Idle(e));
+  int at_point = 0;
+  constexpr int kTrials = 40;
+  for (int i = 0; i < kTrials; ++i) {
+    hook().Place({20, 0, -30, 1}, 0x8000);  // near: the distance alone never ends it
+    e->SetActionStepCompel(ENEMY_STEP_RUNL);
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_RUNL; }, 5)) << i;
+    Anim(e)->SetWanderPoint(*e->GetPosition());
+    Frames(1);
+    if (AnimId(e) != ANIM_ID_RUNL) ++at_point;
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_RUNL; }, 60)) << "else on the end of its motion";
+  }
+  EXPECT_GE(at_point, kTrials * 3 / 4);
+  EXPECT_LT(at_point, kTrials);
+}
+
+class BossPairWalls : public BossPair {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = BossPair::Spec();
+    s.walls = {{{-50, -28}, {50, -28}}, {{-60, 100}, {-60, -100}}, {{-80, -100}, {-80, 100}}};
+    return s;
+  }
+};
+
+TEST_F(BossPairWalls, TheFlightStopsAtAWallAheadOrToAFrontDiagonal) {
+  struct Case {
+    const char* what;
+    KdPoint at;
+    size_t moves;
+  } cases[] = {
+      {"wall 12 ahead: two moves, then 5 from it", {0, 0, -40, 1}, 2},
+      {"wall 7.5 ahead: no move", {0, 0, -35.5f, 1}, 0},
+      {"wall 6 to the side: the diagonal probe finds it", {-66, 0, -60, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEc420* e = Spawn420({.flight = 40.0f, .turn = 0}, c.at);
+    ASSERT_TRUE(Idle(e));
+    Pair()->SetReady(8);
+    e->SetActionStepCompel(static_cast<EnemyActionStep>(17));
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_ATTACK00 + 3; }, 3));
+    KdPoint last = *e->GetPosition();
+    size_t moves = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          const f32 dz = e->GetPosition()->z - last.z;
+          if (dz > 3.4f) ++moves;
+          last = *e->GetPosition();
+          return AnimId(e) != ANIM_ID_ATTACK00 + 3;
+        },
+        80));
+    EXPECT_EQ(moves, c.moves);
+    EXPECT_EQ(AnimId(e), ANIM_ID_LANDING);
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Pair()->SetReady(0);
+    Frames(2);
+  }
 }
 
 TEST_F(BossPair, TheFactoryBuildsItForType420) {
