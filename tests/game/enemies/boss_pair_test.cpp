@@ -14,6 +14,7 @@
 
 #include "game/enemies/ec100.h"
 #include "game/enemies/enemy_factory.h"
+#include "game/frontend/boss_gauge.h"
 #include "game/game_access.h"
 #include "game/objects/object_effect.h"
 #include "game/objects/power_data.h"
@@ -1007,6 +1008,23 @@ TEST_F(BossPairWalls, TheFlightStopsAtAWallAheadOrToAFrontDiagonal) {
     e->SetActionStepCompel(ENEMY_STEP_REMOVE);
     Pair()->SetReady(0);
     Frames(2);
+  }
+}
+
+TEST_F(BossPair, PairBothGaugesFollowTheirBossesLife) {
+  CEc410* big = Spawn410();
+  CEc420* quick = Spawn420();
+  ASSERT_TRUE(Idle(big));
+  ASSERT_NE(big->GetBossGauge(), nullptr);
+  ASSERT_NE(big->GetBossGauge()->GetBar(), nullptr);
+  ASSERT_NE(quick->GetBossGauge(), nullptr);
+  const s32 lives[][2] = {{900, 800}, {700, 800}, {700, 250}};
+  for (const auto& l : lives) {
+    big->SetLife(l[0]);
+    quick->SetLife(l[1]);
+    Frames(1);
+    EXPECT_EQ(big->GetBossGauge()->GetBar()->GetGaugeHP(), l[0]);
+    EXPECT_EQ(quick->GetBossGauge()->GetGaugeHP(), l[1]);
   }
 }
 
