@@ -1011,6 +1011,20 @@ TEST_F(BossPairWalls, TheFlightStopsAtAWallAheadOrToAFrontDiagonal) {
   }
 }
 
+TEST_F(BossPair, QuickBossFlightEndsAtItsFirstHit) {
+  CEc420* e = Spawn420({.flight = 40.0f});
+  ASSERT_TRUE(Idle(e));
+  hook().Place({20, 0, -26, 1}, 0x8000);  // 14 ahead
+  Frames(2);
+  const s32 life = player()->GetLife();
+  Pair()->SetReady(8);
+  e->SetActionStepCompel(static_cast<EnemyActionStep>(17));
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_ATTACK00 + 3; }, 3));
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_ATTACK00 + 3; }, 80));
+  EXPECT_EQ(life - player()->GetLife(), 10) << "power row 0, once";
+  EXPECT_LT(e->GetPosition()->z, -26.0f + 3.5f) << "short of the planned 40";
+}
+
 TEST_F(BossPair, PairBothGaugesFollowTheirBossesLife) {
   CEc410* big = Spawn410();
   CEc420* quick = Spawn420();
