@@ -13,6 +13,7 @@
 #include "game/enemies/ec217.h"
 #include "game/enemies/ec218.h"
 #include "game/enemies/ec430.h"
+#include "game/enemies/ec460.h"
 #include "game/game_access.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_math.h"
@@ -33,6 +34,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC217, CreateEc217}, {ENEMY_CLASS_EC218, CreateEc218}, {ENEMY_CLASS_EC219, CreateEc219},
     {ENEMY_CLASS_EC220, CreateEc220}, {ENEMY_CLASS_EC221, CreateEc221}, {ENEMY_CLASS_EC222, CreateEc222},
     {ENEMY_CLASS_EC223, CreateEc223}, {ENEMY_CLASS_EC430, CreateEc430},
+    {ENEMY_CLASS_EC460, CreateEc460},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.
