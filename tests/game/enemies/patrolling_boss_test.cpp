@@ -15,6 +15,7 @@
 #include "game/frontend/boss_gauge.h"
 #include "game/game_access.h"
 #include "game/objects/player.h"
+#include "game/objects/power_data.h"
 #include "support/formats/gvmo_builder.h"
 #include "support/game/enemy_scene.h"
 
@@ -408,6 +409,60 @@ TEST_F(PatrollingBoss, EachBossKeepsItsOwnTurnSpeed) {
   EXPECT_EQ(idler->GetTurnSpeed(), base);
   ASSERT_TRUE(RunUntil([guard] { return AnimId(guard) != ANIM_ID_DEFEND; }, 40)) << "the guard runs out";
   EXPECT_EQ(guard->GetTurnSpeed(), base) << "back to its own speed after the guard";
+}
+
+TEST_F(PatrollingBoss, TheNextPatrolPointGoesToTheLineByWhereTheBossStands) {
+  CEc460* e = Ready();
+  auto* a = static_cast<CEc460Animation*>(e->GetAnimation());
+  // Line A at z -30, line B at z 30: a quarter of the distance is 15, half of it 30.
+  struct Case {
+    const char* what;
+    bool half;  // ChengePoint2
+    f32 boss_z;
+    f32 point_z;
+  } cases[] = {
+      {"quarter rule, on line A", false, -30.0f, -30.0f},
+      {"quarter rule, below three quarters (d 44)", false, 14.0f, -30.0f},
+      {"quarter rule, past three quarters (d 46)", false, 16.0f, 30.0f},
+      {"half rule, below the middle", true, -1.0f, -30.0f},
+      {"half rule, past the middle", true, 1.0f, 30.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e->GetPosition()->z = c.boss_z;
+    if (c.half) {
+      a->ChengePoint2(1);
+    } else {
+      a->ChengePoint(1);
+    }
+    EXPECT_FLOAT_EQ(a->GetPatrolPoint()->z, c.point_z);
+    EXPECT_FLOAT_EQ(a->GetPatrolPoint()->y, 0.0f);
+    EXPECT_GE(a->GetPatrolPoint()->x, -20.0f);
+    EXPECT_LT(a->GetPatrolPoint()->x, 20.0f);
+    EXPECT_EQ(a->GetNextLineB(), c.point_z < 0 ? 1 : 0) << "the line after it is the other";
+    a->ChengePointSub();
+    EXPECT_FLOAT_EQ(a->GetPatrolPoint()->z, -c.point_z);
+  }
+}
+
+TEST_F(PatrollingBoss, AKnockBackDuringTheGuardStaysAKnockBackThenRetorts) {
+  CEc460* e = Ready();
+  e->SetActionStep(ENEMY_STEP_DEFEND);
+  Frames(2);
+  ASSERT_EQ(AnimId(e), ANIM_ID_DEFEND);
+  SPowerData blow;
+  blow.Set(10, ATTACK_ATTRI_BLOW1, 127, 0);
+  KdPoint at = *e->GetPosition();
+  at.z += 2.0f;
+  e->Damage(&at, &blow);
+  Frames(1);
+  ASSERT_EQ(AnimId(e), ANIM_ID_KNOCK_BACK);
+  EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_KNOCK_BACK) << "the guard's end does not undo the knock-back";
+  EXPECT_EQ(e->GetTurnSpeed(), e->GetBAngle());
+  ASSERT_TRUE(RunUntil([e] { return AnimId(e) != ANIM_ID_KNOCK_BACK; }, 60));
+  EXPECT_EQ(AnimId(e), kAnimAttack);
+  EXPECT_EQ(e->GetActionStepAttack(), 2) << "a retort follows the knock-back";
+  EXPECT_EQ(e->GetDamageOk(), 1);
 }
 
 TEST_F(PatrollingBoss, TheGaugeShowsTheLifeEveryFrame) {
