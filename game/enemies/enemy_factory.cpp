@@ -29,6 +29,7 @@
 #include "game/enemies/ec430.h"
 #include "game/enemies/ec440.h"
 #include "game/enemies/ec450.h"
+#include "game/enemies/ec460.h"
 #include "game/enemies/ec470.h"
 #include "game/enemies/ec480.h"
 #include "game/game_access.h"
@@ -56,7 +57,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC300, CreateEc300}, {ENEMY_CLASS_EC330, CreateEc330}, {ENEMY_CLASS_EC370, CreateEc370},
     {ENEMY_CLASS_EC400, CreateEc400}, {ENEMY_CLASS_EC410, CreateEc410}, {ENEMY_CLASS_EC420, CreateEc420},
     {ENEMY_CLASS_EC430, CreateEc430}, {ENEMY_CLASS_EC440, CreateEc440}, {ENEMY_CLASS_EC450, CreateEc450},
-    {ENEMY_CLASS_EC470, CreateEc470}, {ENEMY_CLASS_EC480, CreateEc480},
+    {ENEMY_CLASS_EC460, CreateEc460}, {ENEMY_CLASS_EC470, CreateEc470}, {ENEMY_CLASS_EC480, CreateEc480},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.

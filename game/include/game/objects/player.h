@@ -282,6 +282,7 @@ class CPlayer : public CObjectBase {
   int GetJustJump() const { return _pl_justJump; }
   int GetJustLanding() const { return _pl_justLanding; }
   int GetJustDashEnd() const { return _pl_justDashEnd; }
+  int GetJustSpell() const { return _pl_justSpell; }
   void SetJustDash() { _pl_justDash = 1; }
   void SetJustSlash() { _pl_justSlash = 1; }
   void SetJustShot() { _pl_justShot = 1; }
