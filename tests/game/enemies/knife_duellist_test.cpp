@@ -58,7 +58,7 @@ class ThrustCounter {
   f32 frame_ = 0.0f;
 };
 
-class Duellist : public gametest::EnemyScene {
+class KnifeDuellist : public gametest::EnemyScene {
  protected:
   gametest::EnemySceneSpec Spec() const override {
     gametest::EnemySceneSpec s;
@@ -134,7 +134,7 @@ class Duellist : public gametest::EnemyScene {
   }
 };
 
-TEST_F(Duellist, ThePlayersMovesAreAnsweredAndTheLastSuccessfulRollWins) {
+TEST_F(KnifeDuellist, ThePlayersMovesAreAnsweredAndTheLastSuccessfulRollWins) {
   struct Case {
     const char* what;
     gametest::PlayerHook::JustSetter just;
@@ -172,7 +172,7 @@ TEST_F(Duellist, ThePlayersMovesAreAnsweredAndTheLastSuccessfulRollWins) {
   }
 }
 
-TEST_F(Duellist, TheAttackFollowsTheTablesTheKnivesLeftAndTheLiveEnemies) {
+TEST_F(KnifeDuellist, TheAttackFollowsTheTablesTheKnivesLeftAndTheLiveEnemies) {
   struct Case {
     const char* what;
     f32 distance;
@@ -225,12 +225,12 @@ TEST_F(Duellist, TheAttackFollowsTheTablesTheKnivesLeftAndTheLiveEnemies) {
   }
 }
 
-class DuellistLedge : public Duellist {
+class DuellistLedge : public KnifeDuellist {
  protected:
   // Ground only ahead of the player at (0, 0, 0): 20 units along +z lies on the floor, every other
   // direction 45 degrees apart lies beyond its edges.
   gametest::EnemySceneSpec Spec() const override {
-    gametest::EnemySceneSpec s = Duellist::Spec();
+    gametest::EnemySceneSpec s = KnifeDuellist::Spec();
     s.floor_min = {-5, -5};
     s.floor_max = {5, 25};
     return s;
@@ -257,7 +257,7 @@ TEST_F(DuellistLedge, AWarpPlaceIsSoughtInAtMostSixDirections) {
   }
 }
 
-TEST_F(Duellist, TheOpeningTauntComesAfterItsDelayUnlessThatEndsInTheStartWait) {
+TEST_F(KnifeDuellist, TheOpeningTauntComesAfterItsDelayUnlessThatEndsInTheStartWait) {
   struct Case {
     s32 delay;
     bool taunts;
@@ -282,7 +282,7 @@ TEST_F(Duellist, TheOpeningTauntComesAfterItsDelayUnlessThatEndsInTheStartWait) 
   }
 }
 
-TEST_F(Duellist, TheRunTargetStartsWhereTheBossStands) {
+TEST_F(KnifeDuellist, TheRunTargetStartsWhereTheBossStands) {
   const KdPoint at{7, 0, 12, 1};
   CEc470* e = Boss(Quiet(), at);
   ASSERT_NE(e, nullptr);
@@ -290,7 +290,7 @@ TEST_F(Duellist, TheRunTargetStartsWhereTheBossStands) {
   EXPECT_FLOAT_EQ(e->GetTgtPos()->z, 12.0f);
 }
 
-TEST_F(Duellist, TheMultiThrustMakesItsCountOfThrustsWarpingAndFadingBetweenThem) {
+TEST_F(KnifeDuellist, TheMultiThrustMakesItsCountOfThrustsWarpingAndFadingBetweenThem) {
   struct Case {
     s32 thrusts;
     bool between;  // warps and fades happen
@@ -326,7 +326,7 @@ TEST_F(Duellist, TheMultiThrustMakesItsCountOfThrustsWarpingAndFadingBetweenThem
   }
 }
 
-TEST_F(Duellist, TheFifthAndLaterLandedThrustsHitWithTheTopPower) {
+TEST_F(KnifeDuellist, TheFifthAndLaterLandedThrustsHitWithTheTopPower) {
   CEc470* e = Boss(Quiet([](fixture::EnemyGroup& g) {
     g.performance.Int(Pec(16), 7);
     g.performance.Int(Pec(17), 7);
@@ -349,7 +349,7 @@ TEST_F(Duellist, TheFifthAndLaterLandedThrustsHitWithTheTopPower) {
   EXPECT_EQ(lost, (std::vector<s32>{1, 2, 3, 4, 5, 5, 5}));
 }
 
-TEST_F(Duellist, AWinPendingInTheWindUpLeavesOneThrustThenTheWinPose) {
+TEST_F(KnifeDuellist, AWinPendingInTheWindUpLeavesOneThrustThenTheWinPose) {
   CEc470* e = Boss(Quiet([](fixture::EnemyGroup& g) {
     g.performance.Int(Pec(16), 5);
     g.performance.Int(Pec(17), 5);
@@ -371,7 +371,7 @@ TEST_F(Duellist, AWinPendingInTheWindUpLeavesOneThrustThenTheWinPose) {
   EXPECT_EQ(e->CheckEndWinAction(), 0);
 }
 
-TEST_F(Duellist, ComboCountsComeFromTheThrustBoundsWithTheirDefaults) {
+TEST_F(KnifeDuellist, ComboCountsComeFromTheThrustBoundsWithTheirDefaults) {
   CEc470* e = Boss(Quiet());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->GetThrustMin(), 4);
@@ -384,7 +384,7 @@ TEST_F(Duellist, ComboCountsComeFromTheThrustBoundsWithTheirDefaults) {
   }
 }
 
-TEST_F(Duellist, TheKnifeRainTakesEightKnivesOnceAtTheTopOfItsSecondJump) {
+TEST_F(KnifeDuellist, TheKnifeRainTakesEightKnivesOnceAtTheTopOfItsSecondJump) {
   CEc470* e = Boss(Quiet([](fixture::EnemyGroup& g) {
     g.performance.Int(Pec(25), 10);
     g.motions[10].mark = {2};
@@ -413,7 +413,7 @@ TEST_F(Duellist, TheKnifeRainTakesEightKnivesOnceAtTheTopOfItsSecondJump) {
   EXPECT_EQ(swings()[0].frames, 12);
 }
 
-TEST_F(Duellist, AThrownKnifeCostsOneKnifeAndCarriesItsOwnPower) {
+TEST_F(KnifeDuellist, AThrownKnifeCostsOneKnifeAndCarriesItsOwnPower) {
   CEc470* e = Boss(Quiet([](fixture::EnemyGroup& g) {
     g.performance.Int(Pec(25), 2);
     g.performance.Float(Pec(30), 0.5f);   // units per frame
@@ -453,7 +453,7 @@ TEST_F(Duellist, AThrownKnifeCostsOneKnifeAndCarriesItsOwnPower) {
   EXPECT_NEAR(from.z, kBossAt.z - 0.5f, 0.1f);
 }
 
-TEST_F(Duellist, AJumpHoldsItsLastFrameUntilItLands) {
+TEST_F(KnifeDuellist, AJumpHoldsItsLastFrameUntilItLands) {
   CEc470* e = Boss(Quiet([](fixture::EnemyGroup& g) {
     for (int m : {10, 12}) {
       g.motions[static_cast<size_t>(m)].rate = 10.0f;  // ends on its third frame, high in the air
@@ -481,7 +481,7 @@ TEST_F(Duellist, AJumpHoldsItsLastFrameUntilItLands) {
   EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_LANDING);
 }
 
-TEST_F(Duellist, AKnockBackEndsInADodgeWhenTheChanceWordIsOneOrLess) {
+TEST_F(KnifeDuellist, AKnockBackEndsInADodgeWhenTheChanceWordIsOneOrLess) {
   for (s32 word : {1, 0}) {
     SCOPED_TRACE(word);
     CEc470* e = Boss(Quiet([word](fixture::EnemyGroup& g) { g.performance.Int(Pec(27), word); }));
@@ -498,7 +498,7 @@ TEST_F(Duellist, AKnockBackEndsInADodgeWhenTheChanceWordIsOneOrLess) {
   }
 }
 
-TEST_F(Duellist, AThirdKnockBackInQuickSuccessionStaysUndamageableThroughout) {
+TEST_F(KnifeDuellist, AThirdKnockBackInQuickSuccessionStaysUndamageableThroughout) {
   CEc470* e = Boss(Quiet([](fixture::EnemyGroup& g) { g.performance.Int(Pec(27), 100000); }));
   ASSERT_TRUE(Ready(e));
   Frames(70);  // the last knock-back lies long ago
@@ -520,7 +520,7 @@ TEST_F(Duellist, AThirdKnockBackInQuickSuccessionStaysUndamageableThroughout) {
   EXPECT_EQ(e->GetDamageOk(), 1);
 }
 
-TEST_F(Duellist, ADashLeavesTheBossUndrawnAndUnhittableToItsEnd) {
+TEST_F(KnifeDuellist, ADashLeavesTheBossUndrawnAndUnhittableToItsEnd) {
   struct Case {
     const char* what;
     EnemyActionStep step;
@@ -555,7 +555,7 @@ TEST_F(Duellist, ADashLeavesTheBossUndrawnAndUnhittableToItsEnd) {
   }
 }
 
-TEST_F(Duellist, TheAfterImageHoldsTheLockOnlyWhenTheBossWasLockedAtTheDash) {
+TEST_F(KnifeDuellist, TheAfterImageHoldsTheLockOnlyWhenTheBossWasLockedAtTheDash) {
   for (bool locked : {true, false}) {
     SCOPED_TRACE(locked);
     CEc470* e = Boss(Quiet());
@@ -592,7 +592,7 @@ TEST_F(Duellist, TheAfterImageHoldsTheLockOnlyWhenTheBossWasLockedAtTheDash) {
   }
 }
 
-TEST_F(Duellist, TheGaugeFollowsTheLifeAndADyingPlayerBringsTheWinPoseAfterTheDash) {
+TEST_F(KnifeDuellist, TheGaugeFollowsTheLifeAndADyingPlayerBringsTheWinPoseAfterTheDash) {
   CEc470* e = Boss(Quiet());
   ASSERT_TRUE(Ready(e));
   ASSERT_NE(e->GetBossGauge(), nullptr);
