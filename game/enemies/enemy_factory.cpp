@@ -10,6 +10,7 @@
 #include "game/enemies/ec208.h"
 #include "game/enemies/ec211.h"
 #include "game/enemies/ec224.h"
+#include "game/enemies/ec340.h"
 #include "game/enemies/ec430.h"
 #include "game/game_access.h"
 #include "game/stage/stage_chara.h"
@@ -27,7 +28,7 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC100, CreateEc100}, {ENEMY_CLASS_EC101, CreateEc101}, {ENEMY_CLASS_EC102, CreateEc102},
     {ENEMY_CLASS_EC104, CreateEc104}, {ENEMY_CLASS_EC200, CreateEc200},
     {ENEMY_CLASS_EC201, CreateEc201}, {ENEMY_CLASS_EC202, CreateEc202}, {ENEMY_CLASS_EC208, CreateEc208}, {ENEMY_CLASS_EC209, CreateEc209},
-    {ENEMY_CLASS_EC211, CreateEc211}, {ENEMY_CLASS_EC224, CreateEc224}, {ENEMY_CLASS_EC430, CreateEc430},
+    {ENEMY_CLASS_EC211, CreateEc211}, {ENEMY_CLASS_EC224, CreateEc224}, {ENEMY_CLASS_EC340, CreateEc340}, {ENEMY_CLASS_EC430, CreateEc430},
 };
 
 // The entries as the program starts: constant, so filled before any code can ask.

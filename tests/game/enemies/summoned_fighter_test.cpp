@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "console_draws.h"
 #include "ee/rand.h"
 #include "game/enemies/ec430.h"
 #include "support/formats/gvmd_builder.h"
@@ -22,29 +23,9 @@ using R = fixture::EnemyPerformanceRecord;
 constexpr int kAnimJump = 7;
 constexpr f32 kNodeHeight = 20.0f;  // summon nodes 22 to 29 of the test summoner sit 20 above it
 
-// The console's rand() from power-on.
-std::vector<s32> PowerOnDraws(int n) {
-  u64 state = 1;
-  std::vector<s32> d;
-  for (int i = 0; i < n; ++i) {
-    state = state * ee::kRandMultiplier + 1;
-    d.push_back(static_cast<s32>((state >> 32) & 0x7FFFFFFF));
-  }
-  return d;
-}
-
-// The first k with `want(draw k)`: skipping k draws from power-on makes it the next.
-template <class F>
-int SkipTo(const std::vector<s32>& d, F want) {
-  for (size_t k = 0; k < d.size(); ++k)
-    if (want(d[k])) return static_cast<int>(k);
-  return -1;
-}
-
-void Skip(int k) {
-  ee::ResetRand();
-  for (int i = 0; i < k; ++i) ee::Rand();
-}
+using enemytest::DrawsBefore;
+using enemytest::PowerOnDraws;
+using enemytest::SkipDraws;
 
 // A body model and pose of 30 nodes: the builder's eight, then nodes 22 to 29 `kNodeHeight` above
 // the root.
@@ -137,10 +118,9 @@ TEST_F(SummonedFighters, OneCallPlacesItsFightersOnConsecutivePointsFromTheDrawn
   CEnemyBase* boss = SpawnSummoner();
   ASSERT_NE(boss, nullptr);
   Frames(2);
-  const std::vector<s32> d = PowerOnDraws(200);
-  const int k = SkipTo(d, [](s32 v) { return v % 8 == 6; });
+  const int k = DrawsBefore([](s32 v) { return v % 8 == 6; });
   ASSERT_GE(k, 0);
-  Skip(k);
+  SkipDraws(k);
   ReadySummonEc224(boss);
   ASSERT_EQ(sSummonNumber, 6);
   std::vector<s32> points;
@@ -285,9 +265,9 @@ TEST_F(SummonedFighters, TheIdleDecisionPicksByTheRunningSumsOfItsRow) {
     EXPECT_EQ(f->GetActionRate(0, 2), 90);
     ASSERT_TRUE(RunUntil([f] { return AnimId(f) == ANIM_ID_RUNR; }, 300));
     ASSERT_EQ(f->GetRangeState(), 1);
-    const int k = SkipTo(d, [&](s32 v) { return v % 100 + 1 == c.roll; });
+    const int k = DrawsBefore([&](s32 v) { return v % 100 + 1 == c.roll; });
     ASSERT_GE(k, 0);
-    Skip(k);
+    SkipDraws(k);
     ASSERT_TRUE(RunUntil([f] { return AnimId(f) == ANIM_ID_IDLE; }, 30));
     Frames(1);
     EXPECT_EQ(f->GetActionStep(), c.step);
@@ -299,8 +279,8 @@ TEST_F(SummonedFighters, TheIdleDecisionPicksByTheRunningSumsOfItsRow) {
     }
     // The wait: M0 = 12 frames of idling (with the sound's draw), then the next decision.
     EXPECT_EQ(ee::Rand(), d[k + 2]) << "the roll and the sound's draw";
-    const int next = SkipTo(d, [](s32 v) { return v % 100 + 1 == 1; });
-    Skip(next);
+    const int next = DrawsBefore([](s32 v) { return v % 100 + 1 == 1; });
+    SkipDraws(next);
     int frames = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
