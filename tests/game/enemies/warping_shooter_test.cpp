@@ -478,6 +478,25 @@ TEST_F(WarpingShooter, ShotsInTheAirExplodeWhenTheBossIsRemoved) {
   for (CEc340Shot* s : shots) EXPECT_FALSE(Alive(s));
 }
 
+class WarpingShooterBehindAWall : public WarpingShooter {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = WarpingShooter::Spec();
+    s.walls = {{{30, 0}, {-30, 0}}};  // facing the player, between the boss (z -50) and the player (z 30)
+    return s;
+  }
+};
+
+TEST_F(WarpingShooterBehindAWall, TheMapBetweenItAndThePlayerIsProbedAgainEachFrame) {
+  CEc340* e = SpawnBoss();
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Idle(e));
+  EXPECT_EQ(e->CheckObstacleFromPlayer(), 1);
+  hook().Place({0, 0, -10, 1}, 0);  // on the boss's side of the wall
+  Frames(2);
+  EXPECT_EQ(e->CheckObstacleFromPlayer(), 0);
+}
+
 TEST_F(WarpingShooter, TheFactoryBuildsItForType340) { EXPECT_NE(SpawnBoss(), nullptr); }
 
 }  // namespace
