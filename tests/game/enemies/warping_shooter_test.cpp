@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -476,6 +477,37 @@ TEST_F(WarpingShooter, ShotsInTheAirExplodeWhenTheBossIsRemoved) {
   ASSERT_TRUE(RunUntil([e] { return !Alive(e); }, 10));
   Frames(2);
   for (CEc340Shot* s : shots) EXPECT_FALSE(Alive(s));
+}
+
+TEST_F(WarpingShooter, AVolleyAndARingEachFireEightShots) {
+  struct Case {
+    EnemyActionStep step;
+    int anim;
+  } cases[] = {{ENEMY_STEP_ATTACK00, kAnimAttack00}, {EnemyActionStep{15}, kAnimAttack00 + 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.anim);
+    CEc340* e = SpawnBoss({.shot_speed = 0.0f});  // shots that stay, to be counted
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Idle(e));
+    const int before = BulletCount();
+    e->SetActionStepCompel(c.step);
+    ASSERT_TRUE(RunUntil([&] { return AnimId(e) == c.anim; }, 5));
+    std::vector<int> motions;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          if (motions.empty() || motions.back() != e->GetAnimation()->GetMotionId())
+            motions.push_back(e->GetAnimation()->GetMotionId());
+          return AnimId(e) != c.anim;
+        },
+        400));
+    EXPECT_EQ(BulletCount() - before, 8);
+    EXPECT_EQ(motions.front(), 14);
+    EXPECT_NE(std::find(motions.begin(), motions.end(), 16), motions.end()) << "the closing row";
+    EXPECT_NE(std::find(motions.begin(), motions.end(), 15), motions.end()) << "the firing row";
+    EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_NORMAL);
+    e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    Frames(3);
+  }
 }
 
 class WarpingShooterBehindAWall : public WarpingShooter {
