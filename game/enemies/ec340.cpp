@@ -660,6 +660,7 @@ CEc340Shot::CEc340Shot(TlTask* boss, TlMultiModelData* data, short kind, signed 
     _ob_rotation = *b->GetRotation();
     SetSummonEc224Pos(&_ob_position, _summonPoint, b);
   }
+  _framesLeft = kShotFrames;
   _fireDelay = _kind == 1 ? kRingDelay : index == 0 ? kFirstAimDelay : 0;
   _effectHandle = CreateEffectP(this, kEffectShot);
 }

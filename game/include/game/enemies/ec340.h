@@ -169,7 +169,7 @@ class CEc340Shot : public CObjectBase {
   u32 _bossId;
   SPowerData _power{};
   TlMultiModelData* _modelData;
-  s32 _framesLeft = 180;
+  s32 _framesLeft = 0;
   u32 _effectHandle = 0;
   u16 _phase = 0;
   s16 _fireDelay = 0;
