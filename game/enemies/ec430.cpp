@@ -163,6 +163,8 @@ void CEc430::MainOut() {
   _probeGround(wasLand);
   UpdateMatrix();
   UpdateCollisionPosition();
+  // The map between the player and the boss is probed again in the next frame.
+  _tb_obstacleCheck = 1;
 }
 
 // ---- CEc430Animation ----

@@ -323,6 +323,24 @@ TEST_F(Summoner, TheDeathHoldsItsLastFrameWhileTheVoicePlays) {
   EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_DEAD_WAIT);
 }
 
+class SummonerBehindAWall : public Summoner {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = Summoner::Spec();
+    s.walls = {{{30, 0}, {-30, 0}}};  // facing the player, between the boss (z -30) and the player (z 60)
+    return s;
+  }
+};
+
+TEST_F(SummonerBehindAWall, TheMapBetweenItAndThePlayerIsProbedAgainEachFrame) {
+  CEc430* e = Spawn430();
+  ASSERT_TRUE(Idle(e));
+  EXPECT_EQ(e->CheckObstacleFromPlayer(), 1);
+  hook().Place({0, 0, -10, 1}, 0);  // on the boss's side of the wall
+  Frames(2);
+  EXPECT_EQ(e->CheckObstacleFromPlayer(), 0);
+}
+
 TEST_F(Summoner, TheFactoryBuildsItForType430) {
   TlTask* t = Spawn(430, Package(Boss()), {0, 0, -30, 1});
   EXPECT_NE(dynamic_cast<CEc430*>(t), nullptr);
