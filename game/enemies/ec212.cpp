@@ -728,16 +728,7 @@ void CEc212::_callFunctionHitEffect(SCollisionData* data) {
 }
 
 void CEc212::_callFunctionDamageEffect(KdPoint*, SPowerData* power, AngleCross) {
-  u32 id = 0;
-  switch (power->attribute) {
-    case 2: id = OB_EFFECT_DAMAGE7; break;
-    case 3: id = OB_EFFECT_DAMAGE8; break;
-    case 1:
-      if (GetCharacterKind() == 3) id = OB_EFFECT_DAMAGE1;
-      if (GetCharacterKind() == 2) id = OB_EFFECT_DAMAGE0;
-      break;
-    default: break;
-  }
+  const u32 id = DamageEffectId(power->attribute, GetCharacterKind());
   CPlayer* player = GetStagePlayer();
   if (id == 0 || !player) return;
   KdPoint at;

@@ -310,16 +310,7 @@ void CEc214::_callFunctionDamageEffect(KdPoint*, SPowerData* power, AngleCross) 
   KdPoint drain;
   player->GetItemDrainPosition(&drain);
   KdPoint at{(_ec_mouth.x + drain.x) * 0.5f, (_ec_mouth.y + drain.y) * 0.5f, (_ec_mouth.z + drain.z) * 0.5f, 1.0f};
-  u32 id = 0;
-  switch (power->attribute) {
-    case ATTACK_ATTRI_BLOW2: id = OB_EFFECT_DAMAGE7; break;
-    case ATTACK_ATTRI_BLOW3: id = OB_EFFECT_DAMAGE8; break;
-    case ATTACK_ATTRI_BLOW1:
-      if (GetCharacterKind() == 3) id = OB_EFFECT_DAMAGE1;
-      if (GetCharacterKind() == 2) id = OB_EFFECT_DAMAGE0;
-      break;
-    default: break;
-  }
+  const u32 id = DamageEffectId(power->attribute, GetCharacterKind());
   if (!id) return;
   KdMatrixUnit(_ec_damageMatrix);
   KdMatrixTranslate(_ec_damageMatrix, &at);

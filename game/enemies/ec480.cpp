@@ -26,13 +26,6 @@ constexpr u32 kEffectDead = 1000920;
 constexpr int kSoundDead = 134;
 constexpr s16 kCallAll = -1;
 
-// Damage effects by the blow's attack attribute; the first blow kind's effect depends on the
-// boss's character kind (3, 2; none for others).
-constexpr u32 kEffectBlow2 = 1500007;
-constexpr u32 kEffectBlow3 = 1500008;
-constexpr u32 kEffectBlow1Kind3 = 1500001;
-constexpr u32 kEffectBlow1Kind2 = 1500000;
-
 constexpr EnemyCollisionRow kCollisions[] = {{4, COL_KIND_HIT, COL_DATA_WEAK}};
 
 }  // namespace
@@ -82,16 +75,7 @@ void CEc480::GetHitPosition(KdPoint* out) {
 }
 
 void CEc480::_callFunctionDamageEffect(KdPoint*, SPowerData* power, AngleCross) {
-  u32 id = 0;
-  switch (power->attribute) {
-    case ATTACK_ATTRI_BLOW2: id = kEffectBlow2; break;
-    case ATTACK_ATTRI_BLOW3: id = kEffectBlow3; break;
-    case ATTACK_ATTRI_BLOW1:
-      if (GetCharacterKind() == 3) id = kEffectBlow1Kind3;
-      if (GetCharacterKind() == 2) id = kEffectBlow1Kind2;
-      break;
-    default: break;
-  }
+  const u32 id = DamageEffectId(power->attribute, GetCharacterKind());
   CPlayer* player = GetStagePlayer();
   if (id == 0 || !player) return;
   KdPoint at;

@@ -59,17 +59,7 @@ void CEnemyBase::_callFunctionDamageSound(SPowerData* power, AngleCross cross, i
 }
 
 void CEnemyBase::_callFunctionDamageEffect(KdPoint*, SPowerData* power, AngleCross) {
-  u32 id = 0;
-  switch (power->attribute) {
-    case ATTACK_ATTRI_BLOW2: id = 1500007; break;
-    case ATTACK_ATTRI_BLOW3: id = 1500008; break;
-    case ATTACK_ATTRI_BLOW1:
-      if (GetCharacterKind() == 3) id = 1500001;
-      if (GetCharacterKind() == 2) id = 1500000;
-      break;
-    default: break;
-  }
-  if (id) new CDamageEffectBase(this, static_cast<int>(id));
+  if (const u32 id = DamageEffectId(power->attribute, GetCharacterKind())) new CDamageEffectBase(this, static_cast<int>(id));
 }
 
 void CEnemyBase::_callFunctionDamageDeadEffect(KdPoint* at, SPowerData* power, AngleCross cross) {

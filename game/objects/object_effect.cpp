@@ -126,6 +126,18 @@ int RequestCheckHitToPlayer(KdPoint* position, KdRotation* rotation, SPowerData*
 
 int ActionCharacterLoaded(TlMultiModelData* data) { return LoadPackEffectData(data); }
 
+u32 DamageEffectId(u8 attribute, int characterKind) {
+  switch (attribute) {
+    case ATTACK_ATTRI_BLOW2: return OB_EFFECT_DAMAGE7;
+    case ATTACK_ATTRI_BLOW3: return OB_EFFECT_DAMAGE8;
+    case ATTACK_ATTRI_BLOW1:
+      if (characterKind == 3) return OB_EFFECT_DAMAGE1;
+      if (characterKind == 2) return OB_EFFECT_DAMAGE0;
+      return 0;
+    default: return 0;
+  }
+}
+
 int CheckAttributeBoss(CObjectBase* target) {
   const u32 digit = static_cast<u32>(target->GetObjectId()) / 100000u % 10u;
   return digit == 3 || digit == 4 ? 1 : 0;

@@ -33,11 +33,6 @@ constexpr s8 kVoiceTrack = 2;
 constexpr int kTrackPlaying = 3;
 constexpr s32 kDamageTimer = 10;
 
-// Damage effects by attack attribute (blow 1 by character kind).
-constexpr u32 kEffectBlow1Kind3 = OB_EFFECT_DAMAGE1;
-constexpr u32 kEffectBlow1Kind2 = OB_EFFECT_DAMAGE0;
-constexpr u32 kEffectBlow2 = OB_EFFECT_DAMAGE7;
-constexpr u32 kEffectBlow3 = OB_EFFECT_DAMAGE8;
 
 const KdPoint kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
 const KdRotation kNoTurn{0, 0, 0};
@@ -190,21 +185,7 @@ int EaMa3ATaskEnemy::Damage(KdPoint* at, SPowerData* power) {
 
 void EaMa3ATaskEnemy::_callFunctionDamageEffect(KdPoint*, SPowerData* power, AngleCross) {
   if (!power) return;
-  u32 id = 0;
-  switch (power->attribute) {
-    case ATTACK_ATTRI_BLOW2:
-      id = kEffectBlow2;
-      break;
-    case ATTACK_ATTRI_BLOW3:
-      id = kEffectBlow3;
-      break;
-    case ATTACK_ATTRI_BLOW1:
-      if (GetCharacterKind() == 3) id = kEffectBlow1Kind3;
-      if (GetCharacterKind() == 2) id = kEffectBlow1Kind2;
-      break;
-    default:
-      break;
-  }
+  const u32 id = DamageEffectId(power->attribute, GetCharacterKind());
   CPlayer* player = GetStagePlayer();
   if (id == 0 || !player) return;
   KdPoint drain{0.0f, 0.0f, 0.0f, 1.0f};

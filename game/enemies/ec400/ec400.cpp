@@ -74,19 +74,6 @@ constexpr f32 kShakeSmall = 0.5f, kShakeLarge = 2.0f;
 constexpr int kShakeStep = 16384;
 const KdPoint kHitOffset{0.0f, -11.5f, 22.0f, 1.0f};
 
-// The damage effect of a blow by its attack attribute (blow 1 by character kind; -1: any kind).
-struct HeliDamageEffectRow {
-  u8 attribute;
-  s32 kind;
-  u32 id;
-};
-constexpr HeliDamageEffectRow kDamageEffects[] = {
-    {ATTACK_ATTRI_BLOW2, -1, OB_EFFECT_DAMAGE7},
-    {ATTACK_ATTRI_BLOW3, -1, OB_EFFECT_DAMAGE8},
-    {ATTACK_ATTRI_BLOW1, 3, OB_EFFECT_DAMAGE1},
-    {ATTACK_ATTRI_BLOW1, 2, OB_EFFECT_DAMAGE0},
-};
-
 const HeliVariantRow& Variant(int v) { return kVariants[v == 1 ? 1 : 0]; }
 
 KdVector Forward(f32 length, int yaw) {
@@ -866,10 +853,7 @@ int CEc400::CollisionCallDamage(SCollisionData* data) {
 }
 
 void CEc400::DamageEffect(SPowerData* power) {
-  u32 id = 0;
-  for (const HeliDamageEffectRow& r : kDamageEffects) {
-    if (r.attribute == power->attribute && (r.kind < 0 || r.kind == GetCharacterKind())) id = r.id;
-  }
+  const u32 id = DamageEffectId(power->attribute, GetCharacterKind());
   CPlayer* player = GetStagePlayer();
   if (!id || !player) return;
   KdPoint at;

@@ -90,6 +90,10 @@ int CheckTuchBehindGround(SColGround* ground, KdRotation* rotation, int limit);
 // The same over the front and the two side contacts of a move.
 int CheckTuchBehindGroundState(SColGroundState* state, KdRotation* rotation, int limit);
 
+// The damage effect of a blow on a character by the blow's attack attribute: blows 2 and 3 alike
+// for every character, blow 1 by character kind (3 and 2 each their own); 0 for none.
+u32 DamageEffectId(u8 attribute, int characterKind);
+
 // A task under an object showing an effect at the object's hit position until the effect ends.
 class CDamageEffectBase : public TlTask {
  public:
