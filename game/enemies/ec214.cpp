@@ -312,9 +312,11 @@ void CEc214::_callFunctionDamageEffect(KdPoint*, SPowerData* power, AngleCross) 
   KdPoint at{(_ec_mouth.x + drain.x) * 0.5f, (_ec_mouth.y + drain.y) * 0.5f, (_ec_mouth.z + drain.z) * 0.5f, 1.0f};
   const u32 id = DamageEffectId(power->attribute, GetCharacterKind());
   if (!id) return;
+  // Placed at a copy of the matrix: an effect following the enemy's own matrix would read it after
+  // the enemy is gone.
   KdMatrixUnit(_ec_damageMatrix);
   KdMatrixTranslate(_ec_damageMatrix, &at);
-  RequestEffect(id, _ec_damageMatrix);
+  RequestEffectStay(id, _ec_damageMatrix);
 }
 
 // ---- CEc214Animation ----
