@@ -364,6 +364,17 @@ TEST_F(EnvLight, PointLightsOfEitherKindNeedTheMultiLightRenderers) {
   EXPECT_EQ(_VdLightCheckMulti(&p), 0);  // the ambient slot does not count
 }
 
+// An effect may ask for a light slot before anything is set up to draw: without a current
+// environment there is no slot to read or fill.
+TEST(Light, WithoutACurrentEnvironmentNoSlotIsReadOrFilled) {
+  VdEnv* saved = VdEnvGet();
+  VdEnvSet(nullptr);
+  VdLight l;
+  EXPECT_EQ(VdLightGet(3), nullptr);
+  EXPECT_EQ(VdLightSet(&l, 3), 0);
+  VdEnvSet(saved);
+}
+
 TEST_F(EnvLight, LightSetChecksTheSlotAndTheType) {
   VdLight par, amb;
   amb.SetLightType(VD3D_LIGHT_TYPE_AMBIENT);

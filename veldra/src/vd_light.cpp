@@ -105,10 +105,15 @@ int VdLightSet(VdLight* light, int slot) {
     KdErrorPrint("VdLightSet() Error : pLight->GetLightType() == VD3D_LIGHT_TYPE_AMBIENT\n");
     return 0;
   }
-  return VdEnvGet()->SetLight(light, slot);
+  // Without a current environment (nothing set up to draw) there is no slot to fill.
+  VdEnv* env = VdEnvGet();
+  return env ? env->SetLight(light, slot) : 0;
 }
 
-VdLight* VdLightGet(int slot) { return VdEnvGet()->GetLight(slot); }
+VdLight* VdLightGet(int slot) {
+  VdEnv* env = VdEnvGet();
+  return env ? env->GetLight(slot) : nullptr;
+}
 
 // ---- application to the back ends ----
 
