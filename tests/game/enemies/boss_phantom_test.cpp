@@ -24,6 +24,9 @@ constexpr u32 Real(u32 n) { return n - 1000000 + kChara; }
 const KdPoint kOwnerAt{90, 0, -90, 1};
 constexpr s16 kLongWait = 30000;
 
+// The life each power row takes from the player.
+constexpr s32 RowDamage(int row) { return 10 * row + 1; }
+
 // The boss's record words the cases vary.
 struct Record {
   f32 speed[3] = {0.0f, 0.0f, 0.0f};
@@ -40,6 +43,7 @@ fixture::EnemyPackage Owner(const Record& r) {
     fixture::EnemyGroup& g = d[0];
     g.object.object_id = kChara;
     g.powers.resize(8);
+    for (size_t i = 0; i < 8; ++i) g.powers[i].life = RowDamage(static_cast<int>(i));
     auto& rec = g.performance;
     rec.bytes.resize(EC380_PERFORMANCE_SIZE, 0);
     for (u32 i = 0; i < 3; ++i) {
@@ -83,6 +87,8 @@ class BossBullets : public gametest::EnemyScene {
     for (u32 voice : {1013050u, 1013060u, 1013070u, 1013080u, 1013090u}) s.voices.push_back({voice, 30});
     s.walls = {{{-40, 30}, {40, 30}}};  // across the arena at z 30, facing -z
     s.player_at = {0, 0, -40, 1};
+    s.player_package.object.life = 30000;
+    s.player_package.performance.Int(PPF_NO_DAMAGE_FRAMES, 0);
     return s;
   }
   void SetUp() override {
@@ -120,6 +126,57 @@ class BossBullets : public gametest::EnemyScene {
     return q;
   }
 };
+
+TEST_F(BossBullets, EachKindHurtsThePlayerWithItsPowerRowAndEndsByItsKind) {
+  enum Ends { kKilled, kOneHitThenLives, kHitsAgain };
+  struct Case {
+    int kind;
+    int row;
+    Ends ends;
+    bool on_floor = false;  // at the player's feet, else at its hit position
+  } cases[] = {
+      {EC380_BULLET_FAN, 1, kKilled},
+      {EC380_BULLET_HOMING, 2, kKilled},
+      {EC380_BULLET_TRIPLE, 3, kKilled},
+      {EC380_BULLET_GROUND, 4, kOneHitThenLives, true},
+      {EC380_BULLET_BURST, 2, kOneHitThenLives},
+      {EC380_BULLET_BURST, 2, kOneHitThenLives, true},
+      {EC380_BULLET_GUARD, 6, kOneHitThenLives},
+      {EC380_BULLET_BLADE, 5, kHitsAgain},
+      {EC380_BULLET_COMBO, 7, kOneHitThenLives},
+  };
+  CEnemyBase* boss = Boss();
+  ASSERT_NE(boss, nullptr);
+  const KdPoint stand{0, 0, 0, 1};
+  Stand(stand);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const s32 life = player()->GetLife();
+    CEc380Bullet* b = Shot(boss, c.kind, c.on_floor ? stand : PlayerHit(), 0.0f, 30);
+    for (int i = 0; i < 10; ++i) {
+      hook().Place(stand, 0);
+      Frames(1);
+    }
+    const s32 taken = life - player()->GetLife();
+    switch (c.ends) {
+      case kKilled:
+        EXPECT_EQ(taken, RowDamage(c.row));
+        EXPECT_FALSE(Alive(b));
+        EXPECT_TRUE(Bullets(EC380_BULLET_BURST).empty()) << "a hit on the player leaves no blast";
+        break;
+      case kOneHitThenLives:
+        EXPECT_EQ(taken, RowDamage(c.row));
+        EXPECT_TRUE(Alive(b));
+        break;
+      case kHitsAgain:
+        EXPECT_GE(taken, 2 * RowDamage(c.row));
+        EXPECT_EQ(taken % RowDamage(c.row), 0);
+        EXPECT_TRUE(Alive(b));
+        break;
+    }
+    Clear();
+  }
+}
 
 TEST_F(BossBullets, AHomingMissileRunOutInTheAirLeavesItsBlastWhereItWas) {
   Record r;
