@@ -9,6 +9,7 @@
 
 #include "game/enemies/ec380.h"
 #include "game/enemies/ec380_bullet.h"
+#include "game/enemies/enemy_shared.h"
 #include "game/game_access.h"
 #include "game/objects/object_math.h"
 #include "game/objects/player_after_image.h"
@@ -32,6 +33,19 @@ struct Record {
   f32 speed[3] = {0.0f, 0.0f, 0.0f};
   s32 life[3] = {500, 500, 500};
   s32 interval = 10;
+};
+
+// What each phantom kind starts with; the voices are told apart by their lengths.
+struct PhantomStart {
+  int kind;
+  u32 effect;
+  u32 voice;
+  u32 voice_frames;
+};
+constexpr PhantomStart kPhantomStarts[] = {
+    {EC380_BULLET_FAN, 1000360, 1013060, 20},    {EC380_BULLET_HOMING, 1000370, 1013070, 40},
+    {EC380_BULLET_TRIPLE, 1000380, 1013080, 60}, {EC380_BULLET_GROUND, 1000390, 1013050, 80},
+    {EC380_BULLET_BLADE, 1000350, 1013090, 100},
 };
 
 // A package with the boss's bullet shapes (chunks 8 to 15: a ball of radius 2 round the bullet),
@@ -84,7 +98,7 @@ class BossBullets : public gametest::EnemyScene {
     s.effects = {Real(1000361), Real(1000362), Real(1000371), Real(1000372), Real(1000381), Real(1000391),
                  Real(1000441), Real(1000351), Real(1000350), Real(1000360), Real(1000370), Real(1000380),
                  Real(1000390)};
-    for (u32 voice : {1013050u, 1013060u, 1013070u, 1013080u, 1013090u}) s.voices.push_back({voice, 30});
+    for (const PhantomStart& p : kPhantomStarts) s.voices.push_back({p.voice, p.voice_frames});
     s.walls = {{{-40, 30}, {40, 30}}};  // across the arena at z 30, facing -z
     s.player_at = {0, 0, -40, 1};
     s.player_package.object.life = 30000;
@@ -467,6 +481,24 @@ TEST_F(BossBullets, APhantomEndsWithItsBossAndFiresNothingMore) {
   ASSERT_TRUE(RunUntil([ph] { return !Alive(ph); }, 10));
   Frames(100);
   EXPECT_TRUE(Bullets(EC380_BULLET_HOMING).empty());
+}
+
+TEST_F(BossBullets, APhantomStartsTheEffectAndVoiceOfItsKind) {
+  CEnemyBase* boss = Boss();
+  ASSERT_NE(boss, nullptr);
+  for (const PhantomStart& p : kPhantomStarts) {
+    SCOPED_TRACE(p.kind);
+    Phantom(boss, p.kind);
+    Frames(1);
+    EXPECT_TRUE(EffectStarted(Real(p.effect)));
+    int playing = 1;
+    while (!CheckAdxEndEnemy() && playing < 200) {
+      Frames(1);
+      ++playing;
+    }
+    EXPECT_NEAR(playing, static_cast<int>(p.voice_frames), 2) << "the voice of its kind";
+    Clear();
+  }
 }
 
 TEST_F(BossBullets, APhantomLivesSixHundredFrames) {
