@@ -1,7 +1,6 @@
-// TEMPORARY scaffolding for the boss's own tests until the bullets and hair land; removed then.
+// TEMPORARY scaffolding for the boss's own tests until the bullets and phantoms lands; removed then.
 #include "game/enemies/ec380.h"
 #include "game/enemies/ec380_bullet.h"
-#include "game/enemies/ec380_hair.h"
 #include "game/objects/enemy_base.h"
 CEc380Bullet::CEc380Bullet(CEnemyBase* boss, const KdPoint* pos, const KdRotation* rot, f32 speed, int life, int k)
     : CEnemyBulletBase(boss, pos, rot, speed, life, 8 + k - 1, 1), kind(k) {}
@@ -17,7 +16,3 @@ CEc380BulletPhantom::CEc380BulletPhantom(CEnemyBase* boss, const KdPoint* pos, c
 CEc380BulletPhantom::~CEc380BulletPhantom() { if (gBoss) static_cast<CEc380*>(gBoss)->SetPhantom(nullptr); }
 void CEc380BulletPhantom::Main() { CEnemyBulletBase::Main(); ++frameCounter; }
 void CEc380BulletPhantom::_callKillOrder() { if (_eb_expired) Kill(); }
-CEc380Hair::CEc380Hair(CEnemyBase*, TlMultiModelData*) {}
-CEc380Hair::~CEc380Hair() = default;
-void CEc380Hair::Main() {}
-void CEc380Hair::Draw() {}
