@@ -114,6 +114,7 @@ void PlayerHook::Apply(CPlayer* player) {
   if (dead_start) player->SetDeadStart(*dead_start);
   if (dead) player->SetDead(*dead);
   if (now_slash) player->SetNowSlash(*now_slash);
+  if (now_guard_break) player->SetNowGuardBreak(*now_guard_break);
 }
 
 void EnemyScene::SetUp() {

@@ -97,8 +97,8 @@ class PlayerHook {
   void Place(const KdPoint& at, s32 yaw) { place_ = std::make_pair(at, yaw); }
   // Held states: in the air, dying started, dead; nullopt leaves the player's own.
   std::optional<int> now_jump, dead_start, dead;
-  // Held: slashing; nullopt leaves the player's own.
-  std::optional<int> now_slash;
+  // Held: slashing, in a guard break; nullopt leaves the player's own.
+  std::optional<int> now_slash, now_guard_break;
 
   // Writes the pending states into the player.
   void Apply(CPlayer* player);
