@@ -3,6 +3,7 @@
 // route handling, its animation states and its exploding throwing star.
 #include "game/enemies/ec370.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -465,7 +466,8 @@ void CEc370::ThrowShuriken(int firstHand) {
   KdPoint aim;
   player->GetHitPosition(&aim);
   const KdVector v{aim.x - start.x, aim.y - start.y, aim.z - start.z, 0.0f};
-  const int life = static_cast<int>(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) / speed);
+  // At least one step: a life of 0 never runs out, and the star would never burst.
+  const int life = std::max(1, static_cast<int>(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) / speed));
   KdRotation dir;
   VectorToRotation(&dir, &v);
   new CEc370Shuriken(this, &start, &dir, speed, life, TuneInt(57), 8, 9, power);

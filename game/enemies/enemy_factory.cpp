@@ -25,6 +25,7 @@
 #include "game/enemies/ec330.h"
 #include "game/enemies/ec340.h"
 #include "game/enemies/ec370.h"
+#include "game/enemies/ec380.h"
 #include "game/enemies/ec400.h"
 #include "game/enemies/ec410.h"
 #include "game/enemies/ec420.h"
@@ -57,7 +58,8 @@ constexpr CreatorRow kBuiltClasses[] = {
     {ENEMY_CLASS_EC219, CreateEc219}, {ENEMY_CLASS_EC220, CreateEc220}, {ENEMY_CLASS_EC221, CreateEc221},
     {ENEMY_CLASS_EC222, CreateEc222}, {ENEMY_CLASS_EC223, CreateEc223}, {ENEMY_CLASS_EC224, CreateEc224},
     {ENEMY_CLASS_EC225, CreateEc225}, {ENEMY_CLASS_EC300, CreateEc300}, {ENEMY_CLASS_EC330, CreateEc330},
-    {ENEMY_CLASS_EC340, CreateEc340}, {ENEMY_CLASS_EC370, CreateEc370}, {ENEMY_CLASS_EC400, CreateEc400},
+    {ENEMY_CLASS_EC340, CreateEc340}, {ENEMY_CLASS_EC370, CreateEc370}, {ENEMY_CLASS_EC380, CreateEc380},
+    {ENEMY_CLASS_EC400, CreateEc400},
     {ENEMY_CLASS_EC410, CreateEc410}, {ENEMY_CLASS_EC420, CreateEc420}, {ENEMY_CLASS_EC430, CreateEc430},
     {ENEMY_CLASS_EC440, CreateEc440}, {ENEMY_CLASS_EC450, CreateEc450}, {ENEMY_CLASS_EC460, CreateEc460},
     {ENEMY_CLASS_EC470, CreateEc470}, {ENEMY_CLASS_EC480, CreateEc480},

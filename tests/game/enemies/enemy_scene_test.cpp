@@ -8,6 +8,8 @@
 #include "game/enemies/ec100.h"
 #include "game/enemies/enemy_shared.h"
 #include "game/game_access.h"
+#include "game/objects/object_effect.h"
+#include "kaldo/kd_matrix.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/ec_generate.h"
 #include "game/stage/enemy_set.h"
@@ -17,12 +19,14 @@ namespace {
 constexpr u32 kShortVoice = 500001;
 constexpr u32 kMissingVoice = 500002;
 constexpr u32 kVoiceFrames = 20;
+constexpr u32 kEffect = 1700001;  // a 30-frame effect of the scene
 
 class Scene : public gametest::EnemyScene {
  protected:
   gametest::EnemySceneSpec Spec() const override {
     gametest::EnemySceneSpec s;
     s.voices = {{kShortVoice, kVoiceFrames}};
+    s.effects = {kEffect};
     s.packages = {{"ec100.tld", fixture::EnemyPackage{}}};
     return s;
   }
@@ -64,6 +68,20 @@ class Probe : public TlTask {
   std::vector<int> slash, jump;
   std::vector<f32> z;
 };
+
+TEST_F(Scene, AnEffectIsReportedOnceWhenItStartsNotAgainWhileItRunsAfterForget) {
+  alignas(16) f32 m[16];
+  KdMatrixUnit(m);
+  ASSERT_NE(RequestEffectStay(kEffect, m), 0u);
+  Frames(1);
+  EXPECT_TRUE(EffectStarted(kEffect));
+  Forget();
+  Frames(5);
+  EXPECT_FALSE(EffectStarted(kEffect)) << "the same effect, still running";
+  ASSERT_NE(RequestEffectStay(kEffect, m), 0u);
+  Frames(1);
+  EXPECT_TRUE(EffectStarted(kEffect)) << "a new start of it";
+}
 
 TEST_F(Scene, TheHookIsSeenByTheEnemiesOfTheSameFrame) {
   auto* probe = new Probe(GetStageCharaBase()->GetEnemyRoot());

@@ -228,6 +228,19 @@ TEST_F(Swordsman370, AStarWithoutSpeedIsNeverThrown) {
   EXPECT_EQ(BulletCount(), before);
 }
 
+TEST_F(Swordsman370, AStarThrownFromWithinOneStepStillBurstsAfterItsFirstStep) {
+  // The player stands 40 away: at 100 a step the flight is shorter than one step.
+  CEc370* e = Make({{{57, 5}}, {{54, 100.0f}, {55, 3.0f}, {56, 4.0f}}});
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Appeared(e));
+  e->ThrowShuriken(1);
+  CEc370Shuriken* star = nullptr;
+  for (TlTask* t = GetStageCharaBase()->GetEnemyBulletRoot()->GetChild(); t; t = t->GetNext())
+    if (auto* s = dynamic_cast<CEc370Shuriken*>(t)) star = s;
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->GetLife(), 1) << "a life of 0 never runs out";
+}
+
 TEST_F(Swordsman370, AChainIsClampedToFourAttacksOfTheFourEntries) {
   // Already within dash-attack distance: the attacks follow one another at once.
   CEc370* e = Make({{}, {{52, 100.0f}}});

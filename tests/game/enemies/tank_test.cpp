@@ -147,7 +147,8 @@ TEST_F(Tanks, AChargeOf93FramesPrecedesEachShellWithItsEffectAndAShortShake) {
     SCOPED_TRACE(shell);
     ClearShakes();
     ASSERT_TRUE(RunUntil([e] { return e->GetShotDelay() > 0; }, 200));
-    EXPECT_TRUE(EffectStarted(Effect(301)));
+    // The first charge may have begun before the shakes were cleared.
+    EXPECT_TRUE(EffectRunning(Effect(301)));
     Forget();
     // Frames of the charge so far, the frame it began included.
     int frames = 93 - e->GetShotDelay();

@@ -114,6 +114,7 @@ void PlayerHook::Apply(CPlayer* player) {
   if (dead_start) player->SetDeadStart(*dead_start);
   if (dead) player->SetDead(*dead);
   if (now_slash) player->SetNowSlash(*now_slash);
+  if (now_guard_break) player->SetNowGuardBreak(*now_guard_break);
 }
 
 void EnemyScene::SetUp() {
@@ -229,12 +230,18 @@ int EnemyScene::BulletCount() {
 }
 
 void EnemyScene::Observe() {
-  // Effects: every handle now listed, by its sequence id.
+  // Effects: every handle listed now that was not listed at the last look, by its sequence id (one
+  // still running after Forget is not reported again; handles are reused once ended).
   if (EffectCont* ec = gameSystem ? gameSystem->GetEffectCont(kEffectGroup) : nullptr) {
+    std::set<std::pair<u32, u32>> live;
     for (JunkChain* n = ec->HandleList()->GetFirst(); n; n = n->GetNext()) {
       if (!n->CheckSubstance() || !n->GetExtraData()) continue;
-      effects_.insert(static_cast<const EffectHandleInfo*>(n->GetExtraData())->sequence_id);
+      const u32 sequence = static_cast<const EffectHandleInfo*>(n->GetExtraData())->sequence_id;
+      live.insert({n->GetID(), sequence});
+      if (live_handles_.count({n->GetID(), sequence})) continue;
+      effects_.insert(sequence);
     }
+    live_handles_ = std::move(live);
   }
   // Shakes: the camera manager takes its shake step before the enemies move, so a request of
   // this frame stands as it was asked. A shake in progress loses a frame of its count each step;
@@ -246,6 +253,12 @@ void EnemyScene::Observe() {
       swings_.push_back(s);
     last_swing_ = s;
   }
+}
+
+bool EnemyScene::EffectRunning(u32 real_id) const {
+  for (const auto& [handle, sequence] : live_handles_)
+    if (sequence == real_id) return true;
+  return false;
 }
 
 void EnemyScene::Frames(int n) {

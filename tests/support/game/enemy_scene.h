@@ -97,8 +97,8 @@ class PlayerHook {
   void Place(const KdPoint& at, s32 yaw) { place_ = std::make_pair(at, yaw); }
   // Held states: in the air, dying started, dead; nullopt leaves the player's own.
   std::optional<int> now_jump, dead_start, dead;
-  // Held: slashing; nullopt leaves the player's own.
-  std::optional<int> now_slash;
+  // Held: slashing, in a guard break; nullopt leaves the player's own.
+  std::optional<int> now_slash, now_guard_break;
 
   // Writes the pending states into the player.
   void Apply(CPlayer* player);
@@ -147,6 +147,8 @@ class EnemyScene : public testing::Test {
 
   // Effects started (by real id) since SetUp or the last Forget.
   bool EffectStarted(u32 real_id) const { return effects_.count(real_id) != 0; }
+  // An effect of the real id listed at the end of the last frame.
+  bool EffectRunning(u32 real_id) const;
   // Sound records played since SetUp or the last Forget (ForgetSounds marks the table's rows).
   static bool Played(const SSoundData& record) { return record.current != kUnplayed; }
   void ForgetSounds(SSoundData* table, int rows);
@@ -172,6 +174,7 @@ class EnemyScene : public testing::Test {
   CPlayer* player_ = nullptr;
   TlTask* hook_task_ = nullptr;
   std::set<u32> effects_;
+  std::set<std::pair<u32, u32>> live_handles_;  // (handle, sequence id) at the last look
   std::vector<SceneSwing> swings_;
   SceneSwing last_swing_{};
   std::vector<std::pair<SSoundData*, std::vector<SSoundData>>> saved_sounds_;

@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 
+#include "game/enemies/enemy_motion_frame.h"
 #include "game/enemies/enemy_shared.h"
 #include "game/objects/enemy_animation.h"
 #include "game/objects/enemy_base.h"
@@ -59,6 +60,13 @@ inline constexpr s32 EC380_SWEEP_FRAMES = 8 * EC380_SWEEP_POINT_NUM;
 inline constexpr int EC380_COMBO_HITS = 5;
 extern const s32 atk_se_tbl[EC380_COMBO_HITS];
 
+// The attack steps after ATTACK00 (the combo): the blade, the combo's lead-in, the burst after a
+// guard and the phantom.
+inline constexpr EnemyActionStep EC380_STEP_ATTACK01 = EnemyActionStep{15};
+inline constexpr EnemyActionStep EC380_STEP_ATTACK02 = EnemyActionStep{16};
+inline constexpr EnemyActionStep EC380_STEP_ATTACK03 = EnemyActionStep{17};
+inline constexpr EnemyActionStep EC380_STEP_ATTACK04 = EnemyActionStep{18};
+
 // Object id of the enemies whose number stops the form-2 enemy-set timer at eight.
 inline constexpr u32 EC380_CALLED_ENEMY_ID = 1225000;
 inline constexpr int EC380_CALLED_ENEMY_MAX = 8;
@@ -111,7 +119,8 @@ class CEc380 : public CEnemyBase {
   CEc380opt* GetOption() const { return _option; }
   void SetOption(CEc380opt* o) { _option = o; }
   CEc380Hair* GetHair() const { return _hair; }
-  void SetEndWinAction(int on) { _tb_endWinAction = on; }
+  // Whether the motion frame passed `frame` in this frame's animation step.
+  int ReachedFrame(f32 frame) const { return GetAnimation() && _watch.Reached(GetAnimation(), frame); }
 
  private:
   // Launches a phantom of the form's kinds toward the player.
@@ -130,6 +139,7 @@ class CEc380 : public CEnemyBase {
   PutSAKURA* _petals = nullptr;
   CEc380opt* _option = nullptr;
   CEc380Hair* _hair = nullptr;
+  MotionFrameWatch _watch;
 };
 
 // 1 unless the enemy-voice track is still playing.
@@ -171,10 +181,12 @@ class CEc380Animation : public CEnemyAnimationBase {
   s32 GetFrameCounter() const { return _frameCounter; }
 
  private:
-  // The fade counter set for a teleport, then the action step.
-  void _teleportNext(EnemyActionStep step);
   // Lock-on, damage and hit together.
   void _open(int on);
+  // The boss's yaw toward the player's hit position.
+  void _faceHitPosition();
+  // The knock-back's end in forms 0 and 1: the count, the form changes, then the teleport.
+  void _knockBackEnd();
 
   CEc380* _owner;
   s32 _sweepCounter = 0;

@@ -26,4 +26,7 @@ class CEc380Hair {
   void Draw();
 
   s32 GetWave() const { return wave; }
+
+ private:
+  s32 wave = 0;
 };

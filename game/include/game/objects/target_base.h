@@ -77,6 +77,8 @@ class CTargetBase : public CObjectBase {
   int GetBeKilledRealDead() const { return _tb_beKilledRealDead; }
   int CheckEndWinAction() const { return _tb_endWinAction; }
   void SetEndWinAction(int done) { _tb_endWinAction = done; }
+  // Marks the target as a corpse (read through CheckCorpse).
+  void SetCorpse(int on) { _tb_corpse = on; }
   f32 GetDamageRateBase() const { return _tb_damageRateBase; }
 
   f32 GetDistanceToPlayer() const { return _tb_distance; }
