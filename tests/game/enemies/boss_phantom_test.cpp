@@ -33,6 +33,8 @@ struct Record {
   f32 speed[3] = {0.0f, 0.0f, 0.0f};
   s32 life[3] = {500, 500, 500};
   s32 interval = 10;
+  // The boss's own: its motions and never a phantom of its own.
+  bool boss = false;
 };
 
 // What each phantom kind starts with; the voices are told apart by their lengths.
@@ -53,6 +55,9 @@ constexpr PhantomStart kPhantomStarts[] = {
 fixture::EnemyPackage Owner(const Record& r) {
   fixture::EnemyPackage p;
   for (s16 chunk = 8; chunk <= 15; ++chunk) p.extra_at.push_back({chunk, fixture::EnemyAttackShape({0, 0, 0}, 2.0f)});
+  if (r.boss) {
+    while (p.motion_data.size() < 45) p.motion_data.push_back(p.motion_data[0]);
+  }
   for (auto& d : p.difficulty) {
     fixture::EnemyGroup& g = d[0];
     g.object.object_id = kChara;
@@ -65,6 +70,13 @@ fixture::EnemyPackage Owner(const Record& r) {
       rec.Float(EC380_BULLET_SPEED1 + 4 * i, r.speed[i]);
     }
     rec.Int(EC380_SHOT3_INTERVAL, r.interval);
+    if (!r.boss) continue;
+    for (s16 id = 36; id <= 44; ++id) {
+      fixture::EnemyMotionRow row;
+      row.id = id;
+      g.motions.push_back(row);
+    }
+    for (u32 chance : {EC380_PHANTOM_CHANCE, EC380_TELEPORT_CHANCE}) rec.Int(chance, 2000000000);
   }
   return p;
 }
@@ -113,6 +125,17 @@ class BossBullets : public gametest::EnemyScene {
   CEnemyBase* Boss(const Record& r = {}) {
     auto* e = dynamic_cast<CEnemyBase*>(Spawn(100, Package(Owner(r)), kOwnerAt, 0, 0, 0, kLongWait));
     EXPECT_NE(e, nullptr);
+    return e;
+  }
+  // The three-form boss itself, dancing after its appearance.
+  CEc380* RealBoss() {
+    Record r;
+    r.boss = true;
+    auto* e = dynamic_cast<CEc380*>(Spawn(380, Package(Owner(r)), kOwnerAt));
+    EXPECT_NE(e, nullptr);
+    if (e) {
+      EXPECT_TRUE(RunUntil([e] { return e->GetActionStep() == ENEMY_STEP_RUN; }, 200));
+    }
     return e;
   }
   static CEc380BulletPhantom* Phantom(CEnemyBase* boss, int kind, KdPoint at = {0, 0, 0, 1}, s32 yaw = 0) {
@@ -519,6 +542,53 @@ TEST_F(BossBullets, AStageTeardownWithLivePhantomsAndBulletsIsClean) {
   Shot(boss, EC380_BULLET_HOMING, {0, 0, 0, 1}, 0.0f, 500);
   Frames(3);
   // TearDown deletes the stage with everything in it.
+}
+
+TEST_F(BossBullets, AnEndingPhantomClearsItsBossesPhantomOnlyWhenItIsThatPhantom) {
+  struct Case {
+    const char* what;
+    bool is_the_bosses;
+  } cases[] = {
+      {"the boss's phantom", true},
+      {"another phantom of the boss", false},
+  };
+  CEc380* boss = RealBoss();
+  ASSERT_NE(boss, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEc380BulletPhantom* kept = Phantom(boss, EC380_BULLET_TRIPLE);
+    boss->SetPhantom(kept);
+    CEc380BulletPhantom* ending = c.is_the_bosses ? kept : Phantom(boss, EC380_BULLET_TRIPLE);
+    Frames(1);
+    ending->Kill();
+    Frames(1);
+    ASSERT_FALSE(Alive(ending));
+    EXPECT_EQ(boss->GetPhantom(), c.is_the_bosses ? nullptr : kept);
+    boss->SetPhantom(nullptr);
+    Clear();
+  }
+}
+
+TEST_F(BossBullets, APhantomOutlivingItsBossWritesNothingIntoIt) {
+  struct Case {
+    const char* what;
+    bool removed;  // the boss removed first, else the whole stage torn down
+  } cases[] = {{"the boss removed", true}, {"the stage torn down", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEc380* boss = RealBoss();
+    ASSERT_NE(boss, nullptr);
+    CEc380BulletPhantom* ph = Phantom(boss, EC380_BULLET_HOMING);
+    boss->SetPhantom(ph);
+    Shot(boss, EC380_BULLET_HOMING, {0, 5, 0, 1}, 0.5f, 100);
+    Frames(3);
+    if (!c.removed) continue;  // TearDown deletes the stage, the boss before its bullets
+    boss->SetActionStepCompel(ENEMY_STEP_REMOVE);
+    ASSERT_TRUE(RunUntil([ph] { return !Alive(ph); }, 10));
+    Frames(200);
+    EXPECT_TRUE(Bullets(EC380_BULLET_HOMING).empty()) << "fired nothing, and the missile ran out";
+    Clear();
+  }
 }
 
 }  // namespace
