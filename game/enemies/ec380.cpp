@@ -40,8 +40,6 @@ constexpr f32 kWeakShare = 0.3f;
 constexpr s32 kOptionTurn = 182;
 // Bodies of the shadow: model 0 and model 1.
 constexpr int kShadowNodes[2][2] = {{4, 8}, {10, 14}};
-// The height below which the boss stands on the ground rather than on a raised floor.
-constexpr f32 kGroundHeight = 1.0f;
 // Phantom kinds by form: Rd(first, last).
 constexpr int kPhantomKinds[3][2] = {{1, 2}, {3, 4}, {1, 4}};
 // A blow of this rate class (a slash) only knocks the boss back in forms 0 and 1.

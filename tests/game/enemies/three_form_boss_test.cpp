@@ -32,7 +32,7 @@ constexpr s32 kNever = 2000000000;  // Rd(0, n) = 0 practically never
 constexpr u32 kAppearVoice = 1013310, kTauntVoice = 1013300, kWinVoice = 1013410, kWinVoiceWeak = 1013400;
 constexpr u32 kDeadVoice = 1013210;
 constexpr u32 kAppearVoiceFrames = 10, kTauntVoiceFrames = 90, kWinVoiceFrames = 40, kDeadVoiceFrames = 50;
-constexpr int kAnimIdle2 = 1, kAnimTaunt = 106, kAnimWin = 107, kAnimAttack03 = 30, kAnimAttack04 = 31;
+constexpr int kAnimTaunt = 106, kAnimWin = 107, kAnimAttack03 = 30, kAnimAttack04 = 31;
 constexpr int kAnimDefend = 14, kAnimKnockBack = 17, kAnimAttack00 = 27;
 
 struct Record {
