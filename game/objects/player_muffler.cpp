@@ -7,6 +7,7 @@
 #include "game/etc_util.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
+#include "game/objects/object_fade.h"
 #include "game/objects/player.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
@@ -183,12 +184,7 @@ void CPlayerMuffler::Draw() {
   env->SetBlendMode(kBlendMode);
   env->SetControl(0xFFFFFFFFu, kControlBits);
   env->SetSortGroup(kSortGroup);
-  u8 alpha = 255;
-  if (_mf_owner && _mf_owner->GetConstantMaterial() && _mf_owner->GetConstantMaterialAlpha()) {
-    env->SetBlendMode(_mf_owner->GetConstantMaterialRate());
-    const f32 a = _mf_owner->GetConstantMaterialColor()->a;
-    alpha = static_cast<u8>(255.0f * (a > 1.0f ? 1.0f : a > 0.0f ? a : 0.0f));
-  }
+  const u8 alpha = ConstantMaterialFade(env, _mf_owner);
   KdPoint start{0.0f, 0.0f, 0.0f, 1.0f};
   alignas(16) f32 node[16];
   _node(node, kStripStartNode);
