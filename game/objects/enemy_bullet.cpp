@@ -36,6 +36,21 @@ CEnemyBulletBase::CEnemyBulletBase(CEnemyBase* owner, const KdPoint* at, const K
       _eb_owner(owner),
       _eb_life(life),
       _eb_powerIndex(power) {
+  _setUp(*owner->GetPowerData(power), rotation, speed, shape);
+  _ob_objectId = owner->GetObjectId();
+}
+
+CEnemyBulletBase::CEnemyBulletBase(const CEnemyBulletBase& source, const SPowerData& power, const KdPoint* at,
+                                   const KdRotation* rotation, f32 speed, int life, int shape)
+    : CObjectBase(EnemyBulletRoot(), at, rotation, source.GetData()),
+      _eb_owner(nullptr),
+      _eb_life(life),
+      _eb_powerIndex(-1) {
+  _setUp(power, rotation, speed, shape);
+  _ob_objectId = source.GetObjectId();
+}
+
+void CEnemyBulletBase::_setUp(const SPowerData& power, const KdRotation* rotation, f32 speed, int shape) {
   SetTag(kEnemyBulletTag);
   const KdVector ahead{0.0f, 0.0f, speed, 0.0f};
   MatrixApplyVector(&_ob_velocity, rotation, &ahead);
@@ -47,15 +62,14 @@ CEnemyBulletBase::CEnemyBulletBase(CEnemyBase* owner, const KdPoint* at, const K
   SetGravity(0);
   SetDrag(0);
   SetCollision(0);
-  _eb_power = *owner->GetPowerData(power);
+  _eb_power = power;
   // A shape past the package's extension data is taken from its first chunk.
-  TlMultiModelData* data = owner->GetData();
+  TlMultiModelData* data = GetData();
   if (data && data->GetExtDataNum() > 0) {
     const s16 chunk = shape >= 0 && shape < data->GetExtDataNum() ? static_cast<s16>(shape) : 0;
     CreateCollision(data->GetExtData(chunk), COL_KIND_ATTACK, COL_DATA_ATTACK0);
   }
   ActionCollisionCreated();
-  _ob_objectId = owner->GetObjectId();
 }
 
 void CEnemyBulletBase::Main() {

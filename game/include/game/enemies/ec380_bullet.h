@@ -36,8 +36,29 @@ class CEc380Bullet : public CEnemyBulletBase {
   s32 GetKind() const { return kind; }
 
  private:
+  // A bullet left where `source` was spent, made from what the source copied while its boss was in
+  // play (the boss may be gone by now).
+  CEc380Bullet(const CEc380Bullet& source, const KdPoint* pos, const KdRotation* rot, int life, int kind);
+  // The creation reactions of the kind.
+  void _start();
+  // Kind 2: turns toward the nearest after-image (else the player) and is spent on reaching one.
+  void _home();
+  // The bullet the kind leaves at the point, at rest.
+  void _leave(const KdPoint* pos, const KdRotation* rot);
+  // The boss while it is in play, else null.
+  CEnemyBase* _findBoss() const;
+  // A row of the game's sound table, or a sound record of the boss, at the boss's distance to
+  // the player, or at the bullet's once the boss is gone.
+  void _playRow(int row);
+  void _playRecord(int record);
+
   u32 effect = 0;
   s32 kind;
+  u32 _bossId;
+  // Copied from the boss at construction: the homing speed, and the power row of the blast the
+  // kind leaves.
+  f32 _homingSpeed;
+  SPowerData _leftPower;
 };
 
 class CEc380BulletPhantom : public CEnemyBulletBase {
@@ -54,7 +75,26 @@ class CEc380BulletPhantom : public CEnemyBulletBase {
   const KdPoint* GetTarget() const { return &target; }
 
  private:
+  // The boss while it is in play, else null.
+  CEnemyBase* _findBoss() const;
+  // The shots of the kind due at this frame.
+  void _fire(CEnemyBase* boss);
+  // One bullet from the phantom's position raised by 15, toward the player's hit position with
+  // the yaw turned by `yawOffset`.
+  void _shoot(CEnemyBase* boss, int bulletKind, f32 speed, int life, int yawOffset);
+  // The player's hit position kept in `target`.
+  void _takeTarget();
+  // Kind 4's blast on the ground at the share of the way from the phantom to `target`.
+  void _groundBlast(CEnemyBase* boss, f32 share);
+
   s32 kind;
   s32 frameCounter = 0;
   KdPoint target{0.0f, 0.0f, 0.0f, 1.0f};
+  u32 _effect = 0;
+  u32 _bossId;
+  // Copied from the boss's record at construction: bullet speeds and lives of kinds 1 to 3 and
+  // the frames between kind 3's shots.
+  f32 _speed[3];
+  s32 _life[3];
+  s32 _interval;
 };

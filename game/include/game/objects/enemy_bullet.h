@@ -38,6 +38,11 @@ class CEnemyBulletBase : public CObjectBase {
   void SetCheckHit(int on) { _eb_checkHit = on; }
 
  protected:
+  // A bullet left behind by another one, made without its owner (which may be gone by then): the
+  // source's package and object id with the power row the caller copied earlier; it has no owner.
+  CEnemyBulletBase(const CEnemyBulletBase& source, const SPowerData& power, const KdPoint* at,
+                   const KdRotation* rotation, f32 speed, int life, int shape);
+
   SPowerData _eb_power;
   CEnemyBase* _eb_owner;
   s32 _eb_life;
@@ -46,4 +51,8 @@ class CEnemyBulletBase : public CObjectBase {
   s32 _eb_objectHit = 0;
   s32 _eb_mapHit = 0;
   s32 _eb_checkHit = 1;
+
+ private:
+  // Velocity along the rotation, the power row and the package's attack shape.
+  void _setUp(const SPowerData& power, const KdRotation* rotation, f32 speed, int shape);
 };
