@@ -8,6 +8,8 @@ FUZZ_RUNS ?= 20000
 CLANG ?= clang-14
 CLANGXX ?= clang++-14
 JOBS ?= $(shell nproc)
+# GoogleTest's header precompiled once per test executable (see docs/ci.md).
+TEST_PCH ?= ON
 # ON turns compiler warnings in the tree's own code into errors (CI sets it).
 WERROR ?= OFF
 PACKAGES := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
@@ -52,7 +54,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_WERROR=$(WERROR) -DGAME_TEST_PCH=$(TEST_PCH)
 
 configure: $(BUILD)/build.ninja
 
@@ -97,7 +99,7 @@ clang: deps
 fuzz-configure: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=$(CLANG) \
 	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_FUZZ=ON -DGAME_TESTS=ON -DGAME_BENCH=OFF -DGAME_WERROR=$(WERROR) \
-	  -DFUZZ_RUNS=$(FUZZ_RUNS)
+	  -DFUZZ_RUNS=$(FUZZ_RUNS) -DGAME_TEST_PCH=$(TEST_PCH)
 
 fuzz-build: fuzz-configure
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
