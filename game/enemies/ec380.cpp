@@ -52,16 +52,7 @@ constexpr int kDamaged = 2;
 
 CEc380opt::CEc380opt(TlTask* parent, TlMultiModelData* data, int model, int texture)
     : CObjectBase(parent, data), _parent(parent) {
-  SetModel(model);
-  SetTexture(texture);
-  SetMotion(-1);
-  SetAddVel(0);
-  SetAddVelMotion(0);
-  SetGravity(0);
-  SetAirResist(0);
-  SetDrag(0);
-  SetHitOk(0);
-  SetCollision(0);
+  SetStillPart(model, texture);
 }
 
 // ---- CEc380 ----

@@ -23,16 +23,7 @@ KdVector Diff(const KdPoint& a, const KdPoint& b) { return {a.x - b.x, a.y - b.y
 
 CHairpiece::CHairpiece(CObjectBase* owner, int model, int node, const KdRotation* rotation)
     : CObjectBase(owner, owner ? owner->GetData() : nullptr) {
-  SetModel(model);
-  SetTexture(model);
-  SetMotion(-1);
-  SetAddVel(0);
-  SetAddVelMotion(0);
-  SetGravity(0);
-  SetAirResist(0);
-  SetDrag(0);
-  SetHitOk(0);
-  SetCollision(0);
+  SetStillPart(model, model);
   _hp_node = node >= 0 ? node : 0;
   if (rotation) {
     _hp_rotation = *rotation;

@@ -532,6 +532,19 @@ void CObjectBase::SetCollision(int on) {
   }
 }
 
+void CObjectBase::SetStillPart(int model, int texture) {
+  SetModel(model);
+  SetTexture(texture);
+  SetMotion(-1);
+  SetAddVel(0);
+  SetAddVelMotion(0);
+  SetGravity(0);
+  SetAirResist(0);
+  SetDrag(0);
+  SetHitOk(0);
+  SetCollision(0);
+}
+
 // ---- callbacks with their base answers ----
 
 int CObjectBase::CollisionCallHit(SCollisionData*) { return 1; }

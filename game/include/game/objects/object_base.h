@@ -125,6 +125,9 @@ class CObjectBase : public TlTask {
   void SetAirResist(int on) { _ob_airResist = on; }
   void SetDrag(int on) { _ob_drag = on; }
   void SetCollision(int on);
+  // A part drawn with the model and texture that never moves by itself: no motion, velocity or
+  // root movement, no gravity, air resistance or drag, no hit and no collision.
+  void SetStillPart(int model, int texture);
   void SetWallOk(int on) { _ob_wallOk = on; }
   void SetWall(int on) { _ob_wall = on; }
   void SetAddVel(int on) { _ob_addVel = on; }
