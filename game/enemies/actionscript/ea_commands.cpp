@@ -247,6 +247,11 @@ void EaMa2ATEngine::COM_MOT_FRAME_LINK_FLG(s32 argc, const f32* argv) {
 
 void EaMa2ATEngine::COM_MOT_WATCH(s32 argc, const f32* argv) {
   const s32 id = IArg(argc, argv, 0);
+  if (id == -1) {
+    // The engine that made this one, whatever id it was given.
+    mot_watch_id = creator_id;
+    return;
+  }
   if (id < 0 || id >= EA_ENGINE_IDS) {
     EngineOf(id, "MOT_WATCH");
     return;

@@ -211,17 +211,29 @@ TEST_F(Boss320, KilledInStanceBItFirstReturnsToStanceA) {
 
 TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
   Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
+  // Another scripted object holds the first free id: the boss gets the next.
+  EaMa3ATaskEnemy* first = Enemy();
   EaMa3ATaskEnemy* owner = Enemy();
+  ASSERT_NE(owner->Engine()->engine_id, first->Engine()->engine_id);
   EaMa3ATaskBullet* shield = Part(owner->Engine(), 12);
   EaMa2ATEngine* eng = shield->Engine();
   EXPECT_EQ(eng->damage_mode, 1);
-  EXPECT_EQ(eng->mot_watch_id, 32);
+  EXPECT_EQ(eng->mot_watch_id, owner->Engine()->engine_id);
   EXPECT_EQ(eng->map_collision, 0);
   EXPECT_EQ(shield->GetDraw(), 1);
   EXPECT_EQ(shield->GetHitOk(), 1);
   EXPECT_EQ(eng->AiCheck(), 0);
   Frame();
   EXPECT_EQ(shield->GetModelId(), 1);
+  // It plays the boss's motions, not those of the object holding the first id.
+  Run(first->Engine(), EA_COM_MOT_START, {5, 0});
+  Run(owner->Engine(), EA_COM_MOT_START, {7, 0});
+  for (int f = 0; f < 3; ++f) Frame();
+  EXPECT_EQ(shield->GetMotionId(), 7);
+  // With the boss gone it keeps what it shows and reads nothing of it.
+  owner->Kill();
+  for (int f = 0; f < 3; ++f) Frame();
+  EXPECT_EQ(shield->GetMotionId(), 7);
 }
 
 TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) { BurstsOnceOnTheWall(14, 1320301, 1320302, 2, 1); }
