@@ -33,6 +33,8 @@ constexpr long kPulseEvery = 20;
 constexpr long kOpeningPulsesEnd = 550;  // after the sequence: before play in stage 2-2
 constexpr long kPlayFrom = 745, kPlayTo = 2500;  // after the sequence: the fights of both stages
 constexpr long kClosingPulsesFrom = 2500, kClosingPulsesTo = 4100;
+// Stage 2-3 started alone: its play starts some 250 frames in.
+constexpr long kBossFightFrom = 260, kBossFightTo = 1200;
 
 // A span of the play, after the sequence: the stick or buttons held, and a button pressed for one
 // frame every `every` frames of the span (0: none).
@@ -101,5 +103,19 @@ std::string DemoInput(long g) {
 }
 
 std::string DemoInput() { return DemoInput(kSequenceMade); }
+
+std::string BossFightInput() {
+  std::vector<Span> play;
+  Fight(&play, kBossFightFrom, kBossFightTo);
+  std::string s = "# Stage 2-3 alone (--stage 2,3): the boss fight, locked on, walking at it and striking.\n0\n";
+  for (const Span& span : play) {
+    for (long f = span.from; f < span.to; ++f) {
+      const bool blow = span.every > 0 && (f - span.from) % span.every == 0;
+      if (f == span.from || blow || (span.every > 0 && (f - span.from) % span.every == 1))
+        s += std::to_string(f) + " " + span.held + (blow ? std::string(" ") + span.pressed : "") + "\n";
+    }
+  }
+  return s + std::to_string(kBossFightTo) + "\n";
+}
 
 }  // namespace demo
