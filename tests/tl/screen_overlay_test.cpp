@@ -308,10 +308,10 @@ TEST_F(ScreenPicture, PunchThroughDrawsInItsWindowWithoutTheFaintTexels) {
     int inside = 0;
     for (int f = 0; f < 36; ++f) {
       Show();
-      // The kernel counts the frame before the task draws: the task, made when the counter was
-      // 10, first draws at 11 and last at 30, the window's end as its own draw reads it.
+      // The kernel counts the frame before the task draws, so the counter reads one past the
+      // frame drawn: frames 10 to 30 show as 11 to 31, 21 frames.
       const s32 c = Small() ? Small()->MyCounter : -1;
-      if (c >= 11 && c <= 30) {
+      if (c >= 11 && c <= 31) {
         ++inside;
         SCOPED_TRACE(c);
         ExpectQuad(kRed, pt ? kBackground : kFaintGreen);
@@ -319,7 +319,7 @@ TEST_F(ScreenPicture, PunchThroughDrawsInItsWindowWithoutTheFaintTexels) {
         EXPECT_EQ(Pixel(110, 60), kBackground) << c;
       }
     }
-    EXPECT_EQ(inside, 20);
+    EXPECT_EQ(inside, 21);
   }
 }
 
