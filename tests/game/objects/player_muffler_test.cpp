@@ -60,7 +60,6 @@ TEST_F(PlayerScarf, EachCharactersScarfHangsAsLongAsItsStrands) {
       EXPECT_EQ(m->GetPoint(s, c.points), nullptr) << s;
     }
     EXPECT_EQ(m->GetPoint(5, 0), nullptr);
-    player_ = nullptr;
   }
 }
 
