@@ -180,11 +180,8 @@ TEST_F(OrphanShots, EachFamilyOfShotsOutlivesItsRemovedEnemyAndEndsOnItsOwn) {
       EXPECT_TRUE(RunUntil([shot] { return !Alive(shot); }, 3)) << "it ends with its enemy";
     } else {
       ASSERT_TRUE(Alive(shot)) << "it flies on without its enemy";
-      // A new enemy of the same type now, likely in the removed one's memory.
-      auto* other = dynamic_cast<CEnemyBase*>(Spawn(f.type, package, kOwnerAt, 0, 0, 0, kLongWait));
-      ASSERT_NE(other, nullptr);
+      // Nothing new is made in the removed enemy's memory, which stays poisoned for the sanitizer.
       EXPECT_TRUE(RunUntil([shot] { return !Alive(shot); }, kEndLimit)) << "it ends at the wall or its life's end";
-      other->SetActionStepCompel(ENEMY_STEP_REMOVE);
     }
     for (TlTask* t = GetStageCharaBase()->GetEnemyBulletRoot()->GetChild(); t; t = t->GetNext()) t->Kill();
     ASSERT_TRUE(RunUntil([] { return BulletCount() == 0; }, 5));
