@@ -210,30 +210,47 @@ TEST_F(Boss320, KilledInStanceBItFirstReturnsToStanceA) {
 }
 
 TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
+  // Another scripted object holds the first free id (32): the boss gets the next, and the
+  // shield, its part, watches the engine that made it.
   Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
-  // Another scripted object holds the first free id: the boss gets the next.
   EaMa3ATaskEnemy* first = Enemy();
   EaMa3ATaskEnemy* owner = Enemy();
-  ASSERT_NE(owner->Engine()->engine_id, first->Engine()->engine_id);
-  EaMa3ATaskBullet* shield = Part(owner->Engine(), 12);
+  const s32 boss = owner->Engine()->engine_id;
+  ASSERT_NE(boss, first->Engine()->engine_id);
+  EaMa3ATaskBullet* shield = Part(owner->Engine(), 12, 0, boss);
   EaMa2ATEngine* eng = shield->Engine();
   EXPECT_EQ(eng->damage_mode, 1);
-  EXPECT_EQ(eng->mot_watch_id, owner->Engine()->engine_id);
+  EXPECT_EQ(eng->mot_watch_id, boss);
   EXPECT_EQ(eng->map_collision, 0);
   EXPECT_EQ(shield->GetDraw(), 1);
   EXPECT_EQ(shield->GetHitOk(), 1);
   EXPECT_EQ(eng->AiCheck(), 0);
   Frame();
   EXPECT_EQ(shield->GetModelId(), 1);
-  // It plays the boss's motions, not those of the object holding the first id.
+  // Wherever the boss goes and whatever it plays, the shield is there and plays it too, not what
+  // the object holding the first id plays.
   Run(first->Engine(), EA_COM_MOT_START, {5, 0});
-  Run(owner->Engine(), EA_COM_MOT_START, {7, 0});
-  for (int f = 0; f < 3; ++f) Frame();
-  EXPECT_EQ(shield->GetMotionId(), 7);
+  const struct {
+    f32 x, z;
+    s32 motion;
+  } moves[] = {{15, -8, 2}, {-30, 12, 3}, {0, 40, 2}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(testing::Message() << m.x << ", " << m.z);
+    const GStXyz at{m.x, 0, m.z};
+    const GStXyz ahead{0, 0, 0};
+    owner->Engine()->AllPosSet(&at, &ahead, 0.0f);
+    Run(owner->Engine(), EA_COM_MOT_START, {static_cast<f32>(m.motion), 0});
+    Frame();
+    Frame();
+    EXPECT_NEAR(shield->GetPosition()->x, m.x, 1e-3f);
+    EXPECT_NEAR(shield->GetPosition()->z, m.z, 1e-3f);
+    EXPECT_EQ(owner->GetMotionId(), m.motion);
+    EXPECT_EQ(shield->GetMotionId(), m.motion);
+  }
   // With the boss gone it keeps what it shows and reads nothing of it.
   owner->Kill();
   for (int f = 0; f < 3; ++f) Frame();
-  EXPECT_EQ(shield->GetMotionId(), 7);
+  EXPECT_EQ(shield->GetMotionId(), 2);
 }
 
 TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) { BurstsOnceOnTheWall(14, 1320301, 1320302, 2, 1); }
