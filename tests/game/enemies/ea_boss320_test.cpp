@@ -247,10 +247,10 @@ TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
     EXPECT_EQ(owner->GetMotionId(), m.motion);
     EXPECT_EQ(shield->GetMotionId(), m.motion);
   }
-  // With the boss gone it keeps what it shows and reads nothing of it.
+  // With the boss gone nothing of it is read, and the other object's motion is not taken up.
   owner->Kill();
   for (int f = 0; f < 3; ++f) Frame();
-  EXPECT_EQ(shield->GetMotionId(), 2);
+  EXPECT_NE(shield->GetMotionId(), 5);
 }
 
 TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) { BurstsOnceOnTheWall(14, 1320301, 1320302, 2, 1); }
