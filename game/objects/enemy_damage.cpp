@@ -71,6 +71,7 @@ void CEnemyBase::RestartAnimation() {
 }
 
 int CEnemyBase::Damage(KdPoint* at, SPowerData* power) {
+  if (!power) return HIT_STATE_NO_EFFECT;  // no power row: nothing to weigh
   const SMotionData* row = _em_animation ? _em_animation->GetMotion() : nullptr;
   const u8 guard = static_cast<u8>(_em_defend | (row ? row->guard : 0));
   if (_em_step >= ENEMY_STEP_DYING) return HIT_STATE_NO_EFFECT;
@@ -166,6 +167,6 @@ void CEnemyBase::_damageDead(KdPoint* at, SPowerData* power, AngleCross cross) {
 }
 
 int CEnemyBase::DamageFloor(KdPoint* at, SPowerData* power) {
-  if (power->rateClass == 4) return HIT_STATE_NO_EFFECT;
+  if (!power || power->rateClass == 4) return HIT_STATE_NO_EFFECT;
   return Damage(at, power);
 }
