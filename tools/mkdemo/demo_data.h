@@ -38,6 +38,9 @@ std::vector<isofix::IsoFile> RoadVolumeFiles();
 // (demo_hud.cpp) in kHudInk (0xRRGGBB).
 inline constexpr u32 kHudInk = 0xFFFFFF;
 fixture::ByteVec HudPack();
+// The rating screen's atlas package, its cells lettered in kRatingInk (demo_rating.cpp).
+inline constexpr u32 kRatingInk = 0xFFFFFF;
+fixture::ByteVec RatingAtlasPackage();
 // The stage areas' music and ambience streams (demo_music.cpp).
 std::vector<isofix::IsoFile> StageMusicFiles();
 // Stage 2's title package, for its entry in "system.bda".

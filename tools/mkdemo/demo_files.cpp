@@ -195,8 +195,11 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   files.push_back({"ec100.tld", fixture::BuildEnemyPackage(DemoSoldier())});
   for (isofix::IsoFile& f : RoadVolumeFiles()) files.push_back(std::move(f));
   for (isofix::IsoFile& f : StageMusicFiles()) files.push_back(std::move(f));
-  // The rating screen's atlas and stage picture packages.
-  for (auto& [name, bytes] : ratingfix::RatingFiles()) files.push_back({name, std::move(bytes)});
+  // The rating screen's lettered atlas and the stage picture packages.
+  for (auto& [name, bytes] : ratingfix::RatingFiles()) {
+    const bool atlas = name == "sec00000.tlx" || name == "sec99999.tlx";
+    files.push_back({name, atlas ? RatingAtlasPackage() : std::move(bytes)});
+  }
   return files;
 }
 
