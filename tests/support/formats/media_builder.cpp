@@ -222,11 +222,14 @@ std::vector<u8> BuildSofdecMovie(const MovieSpec& spec) {
     };
     if (spec.paint) {
       spec.paint(n, &rgb);
-      // Chroma from the top-left pixel of each 2 x 2 block.
+      // Chroma from the top-left pixel of each 2 x 2 block; a run of one colour converts once.
+      u32 last = 0;
+      int y = 0, u = 0, v = 0;
+      yuv(last, &y, &u, &v);
       for (int row = 0; row < spec.height; ++row) {
         for (int col = 0; col < spec.width; ++col) {
-          int y = 0, u = 0, v = 0;
-          yuv(rgb[static_cast<size_t>(row) * spec.width + col], &y, &u, &v);
+          const u32 colour = rgb[static_cast<size_t>(row) * spec.width + col];
+          if (colour != last) yuv(last = colour, &y, &u, &v);
           frame->data[0][row * frame->linesize[0] + col] = static_cast<u8>(y);
           if (row % 2 == 0 && col % 2 == 0) {
             frame->data[1][row / 2 * frame->linesize[1] + col / 2] = static_cast<u8>(u);
