@@ -568,10 +568,11 @@ int WhiteIn(const Picture& pic, int x0, int y0, int x1, int y1) {
   return hits;
 }
 
-// The screens are lettered in white where their layouts place the lettered parts: the title's
-// banner and its start row (the menu open, 80 frames into the title), the HUD's slash gauge label
-// in the lower left, the rating screen's item labels and the points' digits (100 frames in) and its
-// rank letter (240 frames in, after the marks show).
+// The screens are lettered in white where their layouts place the lettered parts: the boot
+// notice's and the end picture's lines across the middle of the screen, the maker logo's name in
+// its rectangle, the title's banner and its start row (the menu open, 80 frames into the title),
+// the HUD's slash gauge label in the lower left, the rating screen's item labels and the points'
+// digits (100 frames in) and its rank letter (240 frames in, after the marks show).
 TEST_F(FullRun, TheScreensShowTheirLettering) {
   static_assert(demo::kHudInk == 0xFFFFFF && demo::kRatingInk == 0xFFFFFF, "the boxes are read for white");
   struct Box {
@@ -582,12 +583,15 @@ TEST_F(FullRun, TheScreensShowTheirLettering) {
     const char* what;
   };
   const Box boxes[] = {
+      {"DemoEnd boot", 200, 0, 128, 640, 320, 4000, "the boot notice's lines"},
+      {"LogoDisp", 120, 177, 140, 465, 300, 2000, "the maker logo's name"},
       {"MainTitle", 80, 96, 108, 544, 236, 3000, "the title's banner"},
       {"MainTitle", 80, 232, 238, 488, 268, 150, "the title's start row"},
       {"StageMain 2-2", 330, 12, 288, 120, 315, 30, "the HUD's slash gauge label"},
       {"Estimate", 100, 24, 112, 120, 232, 400, "the rating screen's item labels"},
       {"Estimate", 100, 192, 240, 288, 264, 250, "the rating screen's points"},
       {"Estimate", 240, 534, 268, 606, 340, 400, "the rating screen's rank letter"},
+      {"DemoEnd end", 40, 0, 128, 640, 320, 4000, "the end picture's lines"},
   };
   for (const Box& b : boxes) {
     const int made = MadeAt(b.landmark);
