@@ -2,7 +2,9 @@
 // areas 2 and 3), a short phrase of our own that the stage loops: the areas' music ("...t.adx")
 // a rising figure of four notes, their ambience ("...e.adx") a soft low drone. Mono at 24 kHz
 // keeps the files small.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "demo_data.h"
 #include "support/formats/media_builder.h"
