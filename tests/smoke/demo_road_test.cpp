@@ -288,6 +288,27 @@ TEST_F(DemoRoad, EachMovieFillsTheScreenAndMoves) {
   }
 }
 
+// The first movie's caption is its own line, "Long ago, in the mountains..." (29 characters of 12
+// pixels from x 64), not a shorter string of the same id from another table: well into the movie
+// its light letters run from the left edge past x 360 in the caption's rows.
+TEST_F(DemoRoad, TheFirstMoviesCaptionIsItsOwn) {
+  const int made = MadeAt("EventActionCtrl 0-0-0");
+  ASSERT_GE(made, 0) << "stalled in " << LastLandmark();
+  Picture pic;
+  int at = 0;
+  ASSERT_TRUE(DumpAfter(made + 140, &pic, &at)) << "frame " << at;
+  int left = pic.width, right = -1;
+  for (int y = 380; y < 430; ++y)
+    for (int x = 0; x < pic.width; ++x) {
+      const unsigned char* p = pic.At(x, y);
+      if (std::min({p[0], p[1], p[2]}) < 100) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  EXPECT_LT(left, 80) << "frame " << at;
+  EXPECT_GT(right, 360) << "frame " << at;
+}
+
 // Halfway through each stage's run to the exit the hall shows: its warm brick walls at both
 // edges above the floor, and the HUD's hit-point gauge lights the lower left corner, which the
 // hall's dark floor leaves dim.
