@@ -506,7 +506,9 @@ void CEc212::MapThinking() {
     KdPoint under;
     SColGround g;
     g.Init();
-    if (scolGetUnder2(&under, &at, nullptr, &g)) _ec_ground[i] = _ob_position.y <= under.y ? 1 : 0;
+    // Ground lower than the tank is a drop; no ground at all under the probe is one too, so that
+    // the tank never drives off an edge into nothing.
+    _ec_ground[i] = scolGetUnder2(&under, &at, nullptr, &g) && _ob_position.y <= under.y ? 1 : 0;
   }
 }
 

@@ -1,8 +1,8 @@
 // The files of the demo's road beyond stage 1-0: the boot notice "rating.tlx" and the end picture
 // "demoend.tlx"; the four movie events of the demo block ("ev00_00_00.evd", "ev00_00_01.evd",
 // "ev02_03_00.evd", "ev11_00_00.evd": fade in, the event's own movie, fade out), their movies
-// (three seconds each at the full screen's 640 x 448: shades of a colour of their own with bands
-// sweeping across, a light disc moving over them and the movie's name lettered at the top; a tone
+// (three seconds each at the full screen's 640 x 448: shades of a colour of their own in diagonal
+// bands, a light disc moving over them and the movie's name lettered at the top; a tone
 // on both audio streams) and the English captions of two of them; stage 2's areas 2 and 3 (the hall, each with an empty enemy set, so the
 // player walks straight to the exit) and the rating screen's music "stage_clear.adx".
 #include <algorithm>
@@ -110,12 +110,14 @@ fixture::ByteVec Movie(const MovieEvent& e, double hz) {
   m.width = kW;
   m.height = kH;
   m.quality = 12;
+  m.gop = static_cast<int>(kMoviePictures);
   m.colours.assign(kMoviePictures, e.colour);
   // The name at the top, in the colour's darkest shade.
   std::vector<u8> name(static_cast<size_t>(kW) * kH, 0);
   WriteCentred(name, kW, kH, e.name, 0, 40, kW, 64, 6, 1);
-  // Every picture in shades of the colour: bands sweeping down-right, a light disc crossing the
-  // screen on a wave, the name over them.
+  // Every picture in shades of the colour: still diagonal bands, a light disc crossing the screen
+  // on a wave, the name over them. One intra picture: the pictures after it code only the disc's
+  // motion, which keeps the file small enough that reading it delays nothing after the movie.
   m.paint = [&e, name = std::move(name)](size_t n, std::vector<u32>* rgb) {
     u32 shades[256];
     for (int k = 0; k < 256; ++k) shades[k] = Shade(e.colour, 0.6f + 0.4f * static_cast<f32>(k) / 255.0f);
@@ -126,8 +128,8 @@ fixture::ByteVec Movie(const MovieEvent& e, double hz) {
       for (int x = 0; x < kW; ++x) {
         const size_t at = static_cast<size_t>(y) * kW + x;
         const f32 dx = static_cast<f32>(x) - cx, dy = static_cast<f32>(y) - cy;
-        // A triangle wave 256 pixels across, moving 8 pixels a picture.
-        const int phase = (2 * x + y + 4096 - 16 * static_cast<int>(n)) & 511;
+        // Still bands of a triangle wave 256 pixels across.
+        const int phase = (2 * x + y) & 511;
         (*rgb)[at] = name[at] ? ink : dx * dx + dy * dy < kRadius * kRadius ? light : shades[phase < 256 ? phase : 511 - phase];
       }
     }
@@ -140,7 +142,7 @@ fixture::ByteVec Movie(const MovieEvent& e, double hz) {
 
 }  // namespace
 
-std::vector<fixture::StageAreaSpec> RoadAreas() { return {DemoArea(2, 2), DemoArea(2, 3)}; }
+std::vector<fixture::StageAreaSpec> RoadAreas() { return {DemoArea(2, 2), ArenaArea(2, 3)}; }
 
 fixture::ByteVec RoadTitlePackage() {
   // Area 2's title shows over camera 0, area 3's over camera 1.
@@ -161,8 +163,7 @@ std::vector<isofix::IsoFile> RoadVolumeFiles() {
     if (e.caption) files.push_back({EventName(e, "E.sot"), sotfix::Table({{'E', kCaptionString, e.caption}})});
     hz += 110.0;
   }
-  for (const fixture::StageAreaSpec& a : RoadAreas())
-    files.push_back({fixture::EnemySetFileName(a.stage, a.area, a.local), fixture::BuildEnemySetFile({})});
+  for (isofix::IsoFile& f : RoadEnemyFiles()) files.push_back(std::move(f));
   files.push_back({"stage_clear.adx", Tone(2.0, 523.25)});
   return files;
 }

@@ -210,9 +210,10 @@ TEST_F(Boss320, KilledInStanceBItFirstReturnsToStanceA) {
 }
 
 TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
+  // The boss as engine 32 (the engine the shield's script watches) and the shield as its part.
   Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
-  EaMa3ATaskEnemy* owner = Enemy();
-  EaMa3ATaskBullet* shield = Part(owner->Engine(), 12);
+  EaMa3ATaskEnemy* owner = Enemy(kRscEnemy, 32);
+  EaMa3ATaskBullet* shield = Part(owner->Engine(), 12, 33, 32);
   EaMa2ATEngine* eng = shield->Engine();
   EXPECT_EQ(eng->damage_mode, 1);
   EXPECT_EQ(eng->mot_watch_id, 32);
@@ -222,6 +223,24 @@ TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
   EXPECT_EQ(eng->AiCheck(), 0);
   Frame();
   EXPECT_EQ(shield->GetModelId(), 1);
+  // Wherever the boss goes and whatever it plays, the shield is there and plays it too.
+  const struct {
+    f32 x, z;
+    s32 motion;
+  } moves[] = {{15, -8, 2}, {-30, 12, 3}, {0, 40, 2}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(testing::Message() << m.x << ", " << m.z);
+    const GStXyz at{m.x, 0, m.z};
+    const GStXyz ahead{0, 0, 0};
+    owner->Engine()->AllPosSet(&at, &ahead, 0.0f);
+    Run(owner->Engine(), EA_COM_MOT_START, {static_cast<f32>(m.motion), 0});
+    Frame();
+    Frame();
+    EXPECT_NEAR(shield->GetPosition()->x, m.x, 1e-3f);
+    EXPECT_NEAR(shield->GetPosition()->z, m.z, 1e-3f);
+    EXPECT_EQ(owner->GetMotionId(), m.motion);
+    EXPECT_EQ(shield->GetMotionId(), m.motion);
+  }
 }
 
 TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) { BurstsOnceOnTheWall(14, 1320301, 1320302, 2, 1); }

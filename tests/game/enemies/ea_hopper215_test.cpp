@@ -1,8 +1,10 @@
 // The small hopping enemy 215 with its own script: created hidden and untouchable, it emerges or
-// slides in by its second value, runs the behaviour loop of its first value, lunges at a player
-// close in front, and when killed fades out, drops its items and goes.
+// slides in by its second value, runs the behaviour loop of its first value, hops along the floor
+// toward the player, lunges at a player close in front, and when killed fades out, drops its items
+// and goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ea_scripted_stage.h"
@@ -98,6 +100,47 @@ TEST_F(Hopper215, FirstValueChoosesTheBehaviourLoop) {
     e->Kill();
     Frame();
   }
+}
+
+TEST_F(Hopper215, AHopCarriesItFifteenUnitsTowardThePlayerAlongTheFloor) {
+  // Loop B with the player 60 ahead, beyond the last distance band: it hops toward the player, the
+  // hop motion (30 frames) played once at 0.5 a frame: 15 units straight on, landing where it
+  // moved, never leaving the floor (the hop's height is the motion's alone), then still.
+  Player({0, 0, 60, 1});
+  EaMa3ATaskEnemy* e = Create(215, 1, 0);
+  ASSERT_NE(e, nullptr);
+  EaMa2ATEngine* eng = e->Engine();
+  ASSERT_TRUE(Until([e] { return Solid(e); }, 300));
+  KdPoint from = *e->GetPosition();
+  ASSERT_TRUE(Until(
+      [&] {
+        if (eng->mot_current == 4) return true;
+        from = *e->GetPosition();
+        return false;
+      },
+      400));
+  EXPECT_EQ(from.x, 0.0f);
+  EXPECT_EQ(from.z, 0.0f);
+  int moving = 0;
+  f32 lowest = from.y, highest = from.y;
+  KdPoint last = from;
+  for (int f = 0; f < 100 && !eng->mot_ended; ++f) {
+    const KdPoint now = *e->GetPosition();
+    moving += now.z != last.z ? 1 : 0;
+    lowest = std::min(lowest, now.y);
+    highest = std::max(highest, now.y);
+    last = now;
+    Frame();
+  }
+  ASSERT_EQ(eng->mot_ended, 1);
+  const KdPoint to = *e->GetPosition();
+  EXPECT_EQ(moving, 30);
+  EXPECT_FLOAT_EQ(to.z - from.z, 15.0f);
+  EXPECT_EQ(to.x, from.x);
+  EXPECT_EQ(to.y, from.y);
+  EXPECT_EQ(lowest, from.y);
+  EXPECT_EQ(highest, from.y);
+  EXPECT_EQ(eng->movement.h_speed, 0.0f);
 }
 
 TEST_F(Hopper215, LungeHurtsAPlayerCloseInFrontInItsWindow) {

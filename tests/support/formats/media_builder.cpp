@@ -193,7 +193,7 @@ std::vector<u8> BuildSofdecMovie(const MovieSpec& spec) {
   enc->time_base = AVRational{1, spec.fps};
   enc->framerate = AVRational{spec.fps, 1};
   enc->pix_fmt = AV_PIX_FMT_YUV420P;
-  enc->gop_size = 6;
+  enc->gop_size = spec.gop;
   enc->max_b_frames = 0;
   enc->thread_count = 1;
   enc->flags |= AV_CODEC_FLAG_QSCALE;

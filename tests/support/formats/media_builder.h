@@ -34,6 +34,7 @@ struct MovieSpec {
   // colour.
   std::function<void(size_t n, std::vector<u32>* rgb)> paint;
   int quality = 2;                       // the encoder's quantiser (2 finest, 31 coarsest)
+  int gop = 6;                           // pictures from one intra picture to the next
 };
 
 // The movie as an MPEG-1 program stream: pack headers, the "Sofdec" private-stream-2 packet,
