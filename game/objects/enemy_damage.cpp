@@ -96,7 +96,7 @@ int CEnemyBase::Damage(KdPoint* at, SPowerData* power) {
     _callFunctionFlickSound(power, cross);
     return HIT_STATE_FLICK;
   }
-  _ob_life = Reduced(_ob_life, power->life, rate);
+  _ob_life = std::max(Reduced(_ob_life, power->life, rate), LifeFloor());
   _ob_second = Reduced(_ob_second, power->second, rate);
   const int dead = _ob_life <= 0;
   _callFunctionDamageSound(power, cross, dead);

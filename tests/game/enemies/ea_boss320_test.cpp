@@ -210,20 +210,26 @@ TEST_F(Boss320, KilledInStanceBItFirstReturnsToStanceA) {
 }
 
 TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
-  // The boss as engine 32 (the engine the shield's script watches) and the shield as its part.
+  // Another scripted object holds the first free id (32): the boss gets the next, and the
+  // shield, its part, watches the engine that made it.
   Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
-  EaMa3ATaskEnemy* owner = Enemy(kRscEnemy, 32);
-  EaMa3ATaskBullet* shield = Part(owner->Engine(), 12, 33, 32);
+  EaMa3ATaskEnemy* first = Enemy();
+  EaMa3ATaskEnemy* owner = Enemy();
+  const s32 boss = owner->Engine()->engine_id;
+  ASSERT_NE(boss, first->Engine()->engine_id);
+  EaMa3ATaskBullet* shield = Part(owner->Engine(), 12, 0, boss);
   EaMa2ATEngine* eng = shield->Engine();
   EXPECT_EQ(eng->damage_mode, 1);
-  EXPECT_EQ(eng->mot_watch_id, 32);
+  EXPECT_EQ(eng->mot_watch_id, boss);
   EXPECT_EQ(eng->map_collision, 0);
   EXPECT_EQ(shield->GetDraw(), 1);
   EXPECT_EQ(shield->GetHitOk(), 1);
   EXPECT_EQ(eng->AiCheck(), 0);
   Frame();
   EXPECT_EQ(shield->GetModelId(), 1);
-  // Wherever the boss goes and whatever it plays, the shield is there and plays it too.
+  // Wherever the boss goes and whatever it plays, the shield is there and plays it too, not what
+  // the object holding the first id plays.
+  Run(first->Engine(), EA_COM_MOT_START, {5, 0});
   const struct {
     f32 x, z;
     s32 motion;
@@ -241,6 +247,10 @@ TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
     EXPECT_EQ(owner->GetMotionId(), m.motion);
     EXPECT_EQ(shield->GetMotionId(), m.motion);
   }
+  // With the boss gone nothing of it is read, and the other object's motion is not taken up.
+  owner->Kill();
+  for (int f = 0; f < 3; ++f) Frame();
+  EXPECT_NE(shield->GetMotionId(), 5);
 }
 
 TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) { BurstsOnceOnTheWall(14, 1320301, 1320302, 2, 1); }

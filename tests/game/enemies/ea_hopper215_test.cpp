@@ -12,6 +12,8 @@
 namespace eatest {
 namespace {
 
+constexpr f32 kPi = 3.14159265f;
+
 class Hopper215 : public ScriptStage {
  protected:
   fixture::EnemyPackage Package() override {
@@ -196,6 +198,63 @@ TEST_F(Hopper215, KilledItFadesForSixtyFramesDropsItemsAndGoes) {
   EXPECT_GE(frames, 60);
   EXPECT_LE(frames, 62);
   EXPECT_GT(ItemCount(ITEM_TYPE_ACTUAL), 0);
+}
+
+TEST_F(Hopper215, HopsFollowTheirTurnAwayFromOrRoundThePlayer) {
+  // From 30 units in front of the player, facing it. Each play of the hop motion moves 0.5 a
+  // frame for 30 frames: the hop away backs off 15 units straight, still facing the player; the
+  // circling hops (the motion played twice) come in to their radius and go round it, heading
+  // along the circle, turned away from their target point for radius 24 and going backward.
+  struct Case {
+    s32 label;
+    f32 radius;     // 0: the hop away
+    bool backward;  // faces away from the way it goes
+  } cases[] = {{320, 0, true}, {332, 14, false}, {333, 24, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Player({0, 0, 50, 1});
+    EaMa3ATaskEnemy* e = Create(215, 0, 1, {0, 0, 10, 1});
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Until([e] { return Solid(e); }, 300));
+    EaMa2ATEngine* eng = e->Engine();
+    Run(eng, EA_COM_TGT_ON, {});
+    eng->AiCall(c.label);
+    const KdPoint start = *e->GetPosition();
+    KdPoint last = start;
+    f32 vx = 0, vz = 0, yaw = 0;
+    ASSERT_TRUE(Until(
+        [&] {
+          const KdPoint p = *e->GetPosition();
+          if (p.x != last.x || p.z != last.z) {
+            vx = p.x - last.x;
+            vz = p.z - last.z;
+            yaw = eng->movement.direction.y;
+          }
+          last = p;
+          return eng->seq.stack.depth == 0;
+        },
+        200));
+    const KdPoint end = *e->GetPosition();
+    const f32 rx = end.x, rz = end.z - 50.0f;  // from the player
+    const f32 distance = std::hypot(rx, rz);
+    // The facing against the way it went: the same, or opposite when going backward.
+    const f32 fx = std::sin(yaw * 2 * kPi / 65536), fz = std::cos(yaw * 2 * kPi / 65536);
+    const f32 along = (fx * vx + fz * vz) / std::hypot(vx, vz);
+    EXPECT_NEAR(along, c.backward ? -1.0f : 1.0f, 0.05f);
+    if (c.radius == 0) {
+      EXPECT_NEAR(start.z - end.z, 15.0f, 0.05f);
+      EXPECT_NEAR(end.x, start.x, 0.05f);
+      EXPECT_NEAR(yaw, 0.0f, 1.0f) << "still facing the player";
+    } else {
+      EXPECT_NEAR(distance, c.radius, 2.0f);
+      // Gone round: the bearing from the player has moved, and it heads along the circle.
+      const f32 swept = std::acos(-rz / distance) * 180.0f / kPi;
+      EXPECT_GT(swept, 30.0f);
+      EXPECT_LT(std::fabs(rx * vx + rz * vz) / (distance * std::hypot(vx, vz)), 0.5f);
+    }
+    e->Kill();
+    Frame();
+  }
 }
 
 }  // namespace

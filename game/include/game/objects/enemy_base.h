@@ -138,6 +138,9 @@ class CEnemyBase : public CTargetBase {
   // Ignored when the step is 31 or more and `step` is lower.
   virtual void SetActionStep(EnemyActionStep step);
   virtual void SetDeadCollisionDisable();
+  // The least life a damaging blow leaves: 0 lets a blow kill; a boss that must not die in some
+  // phase answers 1 there.
+  virtual s32 LifeFloor() const { return 0; }
 
   void SetActionStepCompel(EnemyActionStep step);
   // With chance 1 in n + 1 (not while the model blends, unless forced).
