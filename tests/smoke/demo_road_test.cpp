@@ -230,20 +230,21 @@ TEST_F(DemoRoad, NoFileRequestFails) {
   EXPECT_EQ(log_->find("could not be loaded"), std::string::npos) << *log_;
 }
 
-// Each movie's pictures are one colour of its own (every tenth at half brightness): a frame a
-// second into the movie (after its fade-in, before any caption) shows a block of that colour, at
-// either brightness, and no other movie's.
+// The movie tasks and the colour of each movie's pictures.
+struct Movie {
+  const char* task;
+  int r, g, b;
+};
+constexpr Movie kMovies[] = {{"movieTask ev00_00_00.sfd", 0xE0, 0x70, 0x20},
+                             {"movieTask ev00_00_01.sfd", 0x20, 0xA0, 0xE0},
+                             {"movieTask ev02_03_00.sfd", 0x40, 0xC0, 0x40},
+                             {"movieTask ev11_00_00.sfd", 0xC0, 0x40, 0xC0}};
+
+// Each movie's pictures are shades of one colour of its own: a frame a second into the movie
+// (after its fade-in, before any caption) shows a block of that colour and no other movie's.
 TEST_F(DemoRoad, EachMovieShowsItsPicture) {
   ASSERT_NE(trace_, nullptr);
-  struct Movie {
-    const char* task;
-    int r, g, b;
-  };
-  const Movie movies[] = {{"movieTask ev00_00_00.sfd", 0xE0, 0x70, 0x20},
-                          {"movieTask ev00_00_01.sfd", 0x20, 0xA0, 0xE0},
-                          {"movieTask ev02_03_00.sfd", 0x40, 0xC0, 0x40},
-                          {"movieTask ev11_00_00.sfd", 0xC0, 0x40, 0xC0}};
-  for (const Movie& m : movies) {
+  for (const Movie& m : kMovies) {
     const int made = MadeAt(m.task);
     ASSERT_GE(made, 0) << m.task << " never made; stalled in " << LastLandmark();
     Picture pic;
@@ -254,11 +255,11 @@ TEST_F(DemoRoad, EachMovieShowsItsPicture) {
       for (int x = 0; x < pic.width; ++x) {
         const unsigned char* p = pic.At(x, y);
         for (int i = 0; i < 4; ++i) {
-          if (ScaledColour(p, movies[i].r, movies[i].g, movies[i].b, 24)) ++near[i];
+          if (ScaledColour(p, kMovies[i].r, kMovies[i].g, kMovies[i].b, 24)) ++near[i];
         }
       }
     }
-    const int self = static_cast<int>(&m - movies);
+    const int self = static_cast<int>(&m - kMovies);
     EXPECT_GT(near[self], 1000) << m.task << " frame " << at;
     for (int i = 0; i < 4; ++i) {
       if (i != self) {
@@ -266,6 +267,60 @@ TEST_F(DemoRoad, EachMovieShowsItsPicture) {
       }
     }
   }
+}
+
+// The movies are drawn at the full screen's size and move: a second into each movie, every part
+// of the picture between the letterbox bars (a grid of 4 x 3 blocks) shows shades of the movie's
+// colour, and ten frames later the light disc has moved on (some thousands of pixels changed).
+TEST_F(DemoRoad, EachMovieFillsTheScreenAndMoves) {
+  ASSERT_NE(trace_, nullptr);
+  constexpr int kTop = 64, kBottom = 352;  // inside the letterbox bars
+  for (const Movie& m : kMovies) {
+    const int made = MadeAt(m.task);
+    ASSERT_GE(made, 0) << m.task << " never made; stalled in " << LastLandmark();
+    Picture pic, later;
+    int at = 0, later_at = 0;
+    ASSERT_TRUE(DumpAfter(made + 60, &pic, &at)) << m.task << " frame " << at;
+    ASSERT_TRUE(DumpAfter(at + kDumpEvery, &later, &later_at)) << m.task << " frame " << later_at;
+    for (int by = 0; by < 3; ++by) {
+      for (int bx = 0; bx < 4; ++bx) {
+        const int x0 = bx * pic.width / 4, x1 = (bx + 1) * pic.width / 4;
+        const int y0 = kTop + by * (kBottom - kTop) / 3, y1 = kTop + (by + 1) * (kBottom - kTop) / 3;
+        int hits = 0;
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) hits += ScaledColour(pic.At(x, y), m.r, m.g, m.b, 24) ? 1 : 0;
+        EXPECT_GT(hits, (x1 - x0) * (y1 - y0) * 6 / 10) << m.task << " frame " << at << ": block " << bx << ", " << by;
+      }
+    }
+    int changed = 0;
+    for (int y = kTop; y < kBottom; ++y)
+      for (int x = 0; x < pic.width; ++x) {
+        const unsigned char *a = pic.At(x, y), *b = later.At(x, y);
+        changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
+      }
+    EXPECT_GT(changed, 3000) << m.task << " frames " << at << " and " << later_at;
+  }
+}
+
+// The first movie's caption is its own line, "Long ago, in the mountains..." (29 characters of 12
+// pixels from x 64), not a shorter string of the same id from another table: well into the movie
+// its light letters run from the left edge past x 360 in the caption's rows.
+TEST_F(DemoRoad, TheFirstMoviesCaptionIsItsOwn) {
+  const int made = MadeAt("EventActionCtrl 0-0-0");
+  ASSERT_GE(made, 0) << "stalled in " << LastLandmark();
+  Picture pic;
+  int at = 0;
+  ASSERT_TRUE(DumpAfter(made + 140, &pic, &at)) << "frame " << at;
+  int left = pic.width, right = -1;
+  for (int y = 380; y < 430; ++y)
+    for (int x = 0; x < pic.width; ++x) {
+      const unsigned char* p = pic.At(x, y);
+      if (std::min({p[0], p[1], p[2]}) < 100) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  EXPECT_LT(left, 80) << "frame " << at;
+  EXPECT_GT(right, 360) << "frame " << at;
 }
 
 // Halfway through each stage's run to the exit the hall shows: its warm brick walls at both
@@ -505,7 +560,7 @@ TEST_F(FullRun, NoFileRequestFails) {
 
 // Sampled frames against the generated pictures' colours: the boot notice's green over most of
 // the screen, the maker logo's blue rectangle (288 x 160), the title wallpaper once faded in
-// (anything but black over most of the screen), the first movie's orange picture (64 x 48), each
+// (anything but black over most of the screen), the first movie's orange picture, each
 // stage's warm walls, the end picture's purple over most of the screen.
 TEST_F(FullRun, SampledFramesShowEachScreen) {
   struct Sample {
@@ -550,6 +605,55 @@ TEST_F(FullRun, SampledFramesShowEachScreen) {
       }
     }
     EXPECT_GE(hits, s.least) << s.what << " frame " << at;
+  }
+}
+
+// The disc carries every stream the run asks for: the stages' music and ambience among them.
+TEST_F(FullRun, NoStreamIsMissing) { EXPECT_EQ(log_->find("is not on the disc"), std::string::npos) << *log_; }
+
+// Pixels of the lettering's white in the box (x0, y0) to (x1, y1) of a sampled frame.
+int WhiteIn(const Picture& pic, int x0, int y0, int x1, int y1) {
+  int hits = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = pic.At(x, y);
+      hits += std::min({p[0], p[1], p[2]}) >= 235 ? 1 : 0;
+    }
+  return hits;
+}
+
+// The screens are lettered in white where their layouts place the lettered parts: the boot
+// notice's and the end picture's lines across the middle of the screen, the maker logo's name in
+// its rectangle, the title's banner and its start row (the menu open, 80 frames into the title),
+// the HUD's slash gauge label in the lower left, the rating screen's item labels and the points'
+// digits (100 frames in) and its rank letter (240 frames in, after the marks show).
+TEST_F(FullRun, TheScreensShowTheirLettering) {
+  static_assert(demo::kHudInk == 0xFFFFFF && demo::kRatingInk == 0xFFFFFF, "the boxes are read for white");
+  struct Box {
+    const char* landmark;
+    int after;
+    int x0, y0, x1, y1;
+    int least;
+    const char* what;
+  };
+  const Box boxes[] = {
+      {"DemoEnd boot", 200, 0, 128, 640, 320, 4000, "the boot notice's lines"},
+      {"LogoDisp", 120, 177, 140, 465, 300, 2000, "the maker logo's name"},
+      {"MainTitle", 80, 96, 108, 544, 236, 3000, "the title's banner"},
+      {"MainTitle", 80, 232, 238, 488, 268, 150, "the title's start row"},
+      {"StageMain 2-2", 330, 12, 288, 120, 315, 30, "the HUD's slash gauge label"},
+      {"Estimate", 100, 24, 112, 120, 232, 400, "the rating screen's item labels"},
+      {"Estimate", 100, 192, 240, 288, 264, 250, "the rating screen's points"},
+      {"Estimate", 240, 534, 268, 606, 340, 400, "the rating screen's rank letter"},
+      {"DemoEnd end", 40, 0, 128, 640, 320, 4000, "the end picture's lines"},
+  };
+  for (const Box& b : boxes) {
+    const int made = MadeAt(b.landmark);
+    ASSERT_GE(made, 0) << b.landmark << " never made; stalled in " << LastLandmark();
+    Picture pic;
+    int at = 0;
+    ASSERT_TRUE(DumpAfter(made + b.after, &pic, &at)) << b.what << " frame " << at;
+    EXPECT_GE(WhiteIn(pic, b.x0, b.y0, b.x1, b.y1), b.least) << b.what << " frame " << at;
   }
 }
 

@@ -223,20 +223,13 @@ TEST_F(DemoSmoke, NoFileRequestFails) {
   }
 }
 
-// The console stand-ins keep their notes for --verbose; music the demo disc leaves out is said
-// once per file, as such.
-TEST_F(DemoSmoke, TheRunIsQuietAndSaysOnceWhatTheDiscLeavesOut) {
+// The console stand-ins keep their notes for --verbose; the demo disc carries the stage's music,
+// so no stream is said to be missing.
+TEST_F(DemoSmoke, TheRunIsQuietAndFindsItsMusic) {
   ASSERT_NE(log_, nullptr);
   EXPECT_EQ(log_->find("launcher:"), std::string::npos) << *log_;
   EXPECT_EQ(log_->find("cannot open"), std::string::npos) << *log_;
-  for (const char* name : {"BGM01_00_00E.ADX", "BGM01_00_00T.ADX"}) {
-    const std::string line = std::string("ADXT: '") + name + "' is not on the disc: it stays silent.\n";
-    const std::size_t at = log_->find(line);
-    EXPECT_NE(at, std::string::npos) << *log_;
-    if (at != std::string::npos) {
-      EXPECT_EQ(log_->find(line, at + 1), std::string::npos) << *log_;
-    }
-  }
+  EXPECT_EQ(log_->find("is not on the disc"), std::string::npos) << *log_;
 }
 
 // The stage title shows over the camera flight of the title package: its gold letters are in the

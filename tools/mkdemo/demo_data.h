@@ -41,6 +41,15 @@ std::string WalkScript();
 // their movies and two caption tables, the areas 2-2 and 2-3 with their empty enemy sets and
 // "stage_clear.adx".
 std::vector<isofix::IsoFile> RoadVolumeFiles();
+// The HUD texture pack "cell0.cnk" with its digits, letters and gauge names lettered
+// (demo_hud.cpp) in kHudInk (0xRRGGBB).
+inline constexpr u32 kHudInk = 0xFFFFFF;
+fixture::ByteVec HudPack();
+// The rating screen's atlas package, its cells lettered in kRatingInk (demo_rating.cpp).
+inline constexpr u32 kRatingInk = 0xFFFFFF;
+fixture::ByteVec RatingAtlasPackage();
+// The stage areas' music and ambience streams (demo_music.cpp).
+std::vector<isofix::IsoFile> StageMusicFiles();
 // Stage 2's title package, for its entry in "system.bda".
 fixture::ByteVec RoadTitlePackage();
 // The areas of the road: stage 2, areas 2 and 3.

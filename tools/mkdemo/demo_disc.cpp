@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "demo_data.h"
+#include "demo_font.h"
 #include "support/formats/boot_disc_builder.h"
 
 namespace demo {
@@ -13,6 +14,9 @@ namespace demo {
 bool WriteDemoDisc(const std::string& out, bool folder, std::string* error) {
   bootfix::BootDisc disc;
   disc.volume_image = !folder;
+  // The start-up font with lettered glyphs in place of the boot disc's patterns.
+  disc.omit_resources = {"font.bda"};
+  disc.volume_files.emplace_back("font.bda", FontArchive());
   for (isofix::IsoFile& f : DemoVolumeFiles()) disc.volume_files.emplace_back(f.path, std::move(f.data));
   // A volume of the other form left from an earlier run would shadow this one.
   std::error_code ec;

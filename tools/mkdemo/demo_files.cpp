@@ -2,13 +2,14 @@
 // the logo package, the common 2D texture with the stage screens' boards, stage 1's title
 // package, the HUD texture pack, the SE map), the stage data with the shadow textures, the sound
 // banks, the title theme, the player, the enemy set of area 1-0 with its one soldier and the
-// soldier's package; the demo road's files.
+// soldier's package; the demo road's files and the stages' music.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "demo_data.h"
 #include "demo_figure.h"
+#include "demo_font.h"
 #include "support/formats/archive_builder.h"
 #include "support/formats/enemy_package_builder.h"
 #include "support/formats/enemy_set_builder.h"
@@ -52,16 +53,20 @@ fixture::ByteVec Common2dPackage() {
 }
 
 // The logo package: texture 0 of 1024 x 512, 8-bit, black but for the four logo rectangles
-// (maker, ADX, studio, notice), each a colour of its own with a light frame and darker diagonal
-// bands.
+// (maker, sound middleware, studio, notice), each a colour of its own with a light frame and darker
+// diagonal bands, lettered in white with a shadow: names of our own and the notice's lines.
 fixture::ByteVec LogoPackage() {
   constexpr u32 kW = 1024, kH = 512, kFrame = 4, kBand = 24;
+  constexpr u8 kInk = 10, kShadow = 11;
   struct Logo {
     u32 u, v, w, h;
     u8 fill, band;
+    std::vector<const char*> lines;
   };
-  const Logo logos[] = {{0, 0, 288, 160, 2, 3}, {320, 0, 480, 368, 4, 5}, {0, 168, 264, 264, 6, 7},
-                        {384, 368, 640, 144, 8, 9}};
+  const Logo logos[] = {{0, 0, 288, 160, 2, 3, {"CORVANE", "GAMES"}},
+                        {320, 0, 480, 368, 4, 5, {"SOUND BY", "TIDEWAVE", "STREAMS"}},
+                        {0, 168, 264, 264, 6, 7, {"MADE AT", "LANTERN", "STUDIO"}},
+                        {384, 368, 640, 144, 8, 9, {"A DEMO DISC OF OUR OWN", "EVERY NAME AND PICTURE", "IS MADE UP"}}};
   std::vector<u8> image(kW * kH, 0);
   for (const Logo& l : logos) {
     for (u32 y = l.v; y < l.v + l.h; ++y) {
@@ -71,6 +76,12 @@ fixture::ByteVec LogoPackage() {
         image[y * kW + x] = frame ? 1 : ((lx + ly) / kBand) % 2 ? l.band : l.fill;
       }
     }
+    const u32 line_h = (l.h - 4 * kFrame) / static_cast<u32>(l.lines.size());
+    for (size_t i = 0; i < l.lines.size(); ++i) {
+      const u32 top = l.v + 2 * kFrame + static_cast<u32>(i) * line_h, left = l.u + 2 * kFrame, width = l.w - 4 * kFrame;
+      WriteCentred(image, kW, kH, l.lines[i], left + 2, top + 2, width, line_h, 6, kShadow);
+      WriteCentred(image, kW, kH, l.lines[i], left, top, width, line_h, 6, kInk);
+    }
   }
   const std::vector<texfix::Rgba> palette = {
       {0x00, 0x00, 0x00, 0x80}, {0xE0, 0xE0, 0xE0, 0x80},  // background, frames
@@ -78,14 +89,12 @@ fixture::ByteVec LogoPackage() {
       {0xC0, 0x30, 0x30, 0x80}, {0x90, 0x20, 0x20, 0x80},  // ADX
       {0x30, 0xA0, 0x50, 0x80}, {0x20, 0x70, 0x38, 0x80},  // studio
       {0x90, 0x90, 0x90, 0x80}, {0x60, 0x60, 0x60, 0x80},  // notice
+      {0xFF, 0xFF, 0xFF, 0x80}, {0x10, 0x10, 0x10, 0x80},  // lettering, its shadow
   };
   fixture::ModelPackage p;
   p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(kW, kH, palette, image))})};
   return fixture::BuildModelPackage(p);
 }
-
-// The HUD texture pack: the eight cell sheets.
-fixture::ByteVec HudPack() { return texfix::HudTexturePack(texfix::HudCellSheets()); }
 
 // The SE map: the character bank (id 90) answers the common sound numbers 0-199, each area pack's
 // two banks (ids 100 and 101) the stage's 200-299 and 300-399; the menu screens' bank (id 80) is
@@ -185,8 +194,12 @@ std::vector<isofix::IsoFile> DemoVolumeFiles() {
   files.push_back({fixture::EnemySetFileName(1, 0, 0), fixture::BuildEnemySetFile(DemoEnemySets())});
   files.push_back({"ec100.tld", fixture::BuildEnemyPackage(DemoSoldier())});
   for (isofix::IsoFile& f : RoadVolumeFiles()) files.push_back(std::move(f));
-  // The rating screen's atlas and stage picture packages.
-  for (auto& [name, bytes] : ratingfix::RatingFiles()) files.push_back({name, std::move(bytes)});
+  for (isofix::IsoFile& f : StageMusicFiles()) files.push_back(std::move(f));
+  // The rating screen's lettered atlas and the stage picture packages.
+  for (auto& [name, bytes] : ratingfix::RatingFiles()) {
+    const bool atlas = name == "sec00000.tlx" || name == "sec99999.tlx";
+    files.push_back({name, atlas ? RatingAtlasPackage() : std::move(bytes)});
+  }
   return files;
 }
 

@@ -4,11 +4,11 @@
 // the camera flight a title shows over: from high above the exit down the hall to behind the
 // start, where play begins.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
 
 #include "demo_data.h"
+#include "demo_font.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/motion_builder.h"
 #include "support/formats/parcel_builder.h"
@@ -17,45 +17,12 @@
 namespace demo {
 namespace {
 
-// Glyphs of 5 x 7 pixels, one row a string, '#' set.
-struct Glyph {
-  char c;
-  std::array<std::string_view, 7> rows;
-};
-constexpr Glyph kGlyphs[] = {
-    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
-    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
-    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."}},
-    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
-    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
-    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
-    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
-    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
-    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
-};
-
 constexpr u32 kW = 512, kH = 256;
 enum : u8 { kClear, kFill, kOutline, kSubtitle };
 
 // Writes `text` centred on the board's column span at row `top`, `scale` texels a glyph pixel.
 void Write(std::vector<u8>& image, std::string_view text, u32 left, u32 width, u32 top, u32 scale, u8 colour) {
-  const u32 advance = 6 * scale;
-  const u32 x0 = left + (width - (static_cast<u32>(text.size()) * advance - scale)) / 2;
-  for (size_t i = 0; i < text.size(); ++i) {
-    for (const Glyph& g : kGlyphs) {
-      if (g.c != text[i]) continue;
-      for (u32 gy = 0; gy < 7; ++gy)
-        for (u32 gx = 0; gx < 5; ++gx)
-          if (g.rows[gy][gx] == '#')
-            for (u32 dy = 0; dy < scale; ++dy)
-              for (u32 dx = 0; dx < scale; ++dx)
-                image[(top + gy * scale + dy) * kW + x0 + static_cast<u32>(i) * advance + gx * scale + dx] = colour;
-    }
-  }
+  WriteText(image, kW, kH, text, left + (width - TextWidth(text, scale)) / 2, top, scale, scale, colour);
 }
 
 // Clear texels beside a letter become its outline.

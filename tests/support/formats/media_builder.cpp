@@ -193,17 +193,18 @@ std::vector<u8> BuildSofdecMovie(const MovieSpec& spec) {
   enc->time_base = AVRational{1, spec.fps};
   enc->framerate = AVRational{spec.fps, 1};
   enc->pix_fmt = AV_PIX_FMT_YUV420P;
-  enc->gop_size = 6;
+  enc->gop_size = spec.gop;
   enc->max_b_frames = 0;
   enc->thread_count = 1;
   enc->flags |= AV_CODEC_FLAG_QSCALE;
-  enc->global_quality = FF_QP2LAMBDA * 2;
+  enc->global_quality = FF_QP2LAMBDA * spec.quality;
   if (avcodec_open2(enc, codec, nullptr) < 0) Die("cannot open the MPEG-1 encoder");
 
   const u64 tick = 90000 / static_cast<u64>(spec.fps);
   std::vector<Unit> units;
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
+  std::vector<u32> rgb(static_cast<size_t>(spec.width) * spec.height);
   auto take = [&](AVPacket* p) {
     units.push_back({static_cast<u64>(p->pts) * tick, 0, 0xE0, std::vector<u8>(p->data, p->data + p->size)});
   };
@@ -212,17 +213,41 @@ std::vector<u8> BuildSofdecMovie(const MovieSpec& spec) {
     frame->width = spec.width;
     frame->height = spec.height;
     if (av_frame_get_buffer(frame, 0) < 0) Die("out of memory");
-    const int r = (spec.colours[n] >> 16) & 0xFF, g = (spec.colours[n] >> 8) & 0xFF, b = spec.colours[n] & 0xFF;
     // Studio-range BT.601, as the decoder's conversion expects.
-    const int y = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
-    const int u = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
-    const int v = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
-    for (int row = 0; row < spec.height; ++row) std::memset(frame->data[0] + row * frame->linesize[0], y, spec.width);
-    for (int row = 0; row < spec.height / 2; ++row) {
-      std::memset(frame->data[1] + row * frame->linesize[1], u, spec.width / 2);
-      std::memset(frame->data[2] + row * frame->linesize[2], v, spec.width / 2);
+    auto yuv = [](u32 rgb, int* y, int* u, int* v) {
+      const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+      *y = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+      *u = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+      *v = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+    };
+    if (spec.paint) {
+      spec.paint(n, &rgb);
+      // Chroma from the top-left pixel of each 2 x 2 block; a run of one colour converts once.
+      u32 last = 0;
+      int y = 0, u = 0, v = 0;
+      yuv(last, &y, &u, &v);
+      for (int row = 0; row < spec.height; ++row) {
+        for (int col = 0; col < spec.width; ++col) {
+          const u32 colour = rgb[static_cast<size_t>(row) * spec.width + col];
+          if (colour != last) yuv(last = colour, &y, &u, &v);
+          frame->data[0][row * frame->linesize[0] + col] = static_cast<u8>(y);
+          if (row % 2 == 0 && col % 2 == 0) {
+            frame->data[1][row / 2 * frame->linesize[1] + col / 2] = static_cast<u8>(u);
+            frame->data[2][row / 2 * frame->linesize[2] + col / 2] = static_cast<u8>(v);
+          }
+        }
+      }
+    } else {
+      int y = 0, u = 0, v = 0;
+      yuv(spec.colours[n], &y, &u, &v);
+      for (int row = 0; row < spec.height; ++row) std::memset(frame->data[0] + row * frame->linesize[0], y, spec.width);
+      for (int row = 0; row < spec.height / 2; ++row) {
+        std::memset(frame->data[1] + row * frame->linesize[1], u, spec.width / 2);
+        std::memset(frame->data[2] + row * frame->linesize[2], v, spec.width / 2);
+      }
     }
     frame->pts = static_cast<int64_t>(n);
+    frame->quality = enc->global_quality;
     Encode(enc, frame, pkt, take);
     av_frame_unref(frame);
   }

@@ -10,6 +10,7 @@
 //   m.audio = {adx};                              // audio stream 0 (id 0xC0), 1 (0xC1) ...
 //   std::vector<u8> sfd = mediafix::BuildSofdecMovie(m);
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "ee/types.h"
@@ -29,6 +30,11 @@ struct MovieSpec {
   int fps = 30;                          // a rate MPEG-1 knows (24, 25, 30, 50, 60)
   std::vector<u32> colours;              // one picture per entry, flat 0xRRGGBB
   std::vector<std::vector<u8>> audio;    // ADX files, audio stream n gets id 0xC0 + n
+  // When set, paints picture n (width x height pixels, 0xRRGGBB, row by row) in place of the flat
+  // colour.
+  std::function<void(size_t n, std::vector<u32>* rgb)> paint;
+  int quality = 2;                       // the encoder's quantiser (2 finest, 31 coarsest)
+  int gop = 6;                           // pictures from one intra picture to the next
 };
 
 // The movie as an MPEG-1 program stream: pack headers, the "Sofdec" private-stream-2 packet,

@@ -13,7 +13,7 @@ namespace ratingfix {
 
 namespace {
 
-constexpr u32 kAtlas = 64, kCell = 4, kColumns = kAtlas / kCell, kPicture = 8;
+constexpr u32 kAtlas = kAtlasSize, kCell = kAtlasCell, kColumns = kAtlas / kCell, kPicture = 8;
 
 texfix::Rgba Rgba(u32 rgb) {
   return {static_cast<u8>(rgb >> 16), static_cast<u8>(rgb >> 8), static_cast<u8>(rgb), 0x80};

@@ -1,7 +1,7 @@
 // The rating screen's packages: "sec00000.tlx" (stage-clear form) and "sec99999.tlx" (total form),
 // whose texture 0 is the layout atlas, and the stage title packages "s_s000NN.tlx", whose texture
-// 0 is the stage picture. The atlas is 64 x 64, 16 x 16 cells of 4 x 4 texels, cell i at
-// ((i % 16) * 4, (i / 16) * 4), each cell one plain colour of its own (CellColour), so that a
+// 0 is the stage picture. The atlas is 512 x 512, 16 x 16 cells of 32 x 32 texels, cell i at
+// ((i % 16) * 32, (i / 16) * 32), each cell one plain colour of its own (CellColour), so that a
 // picture shows which part lies where. The stage pictures are 8 x 8 in StageColour.
 // The option menu's archive "option.bda" holds "option.tlx", whose texture 0 has two 1024 x 512
 // surfaces (the texel rectangles of the menu's layout tables lie on them as the table file
@@ -19,6 +19,7 @@
 namespace ratingfix {
 
 inline constexpr int kStages = 17;
+inline constexpr u32 kAtlasSize = 512, kAtlasCell = 32;
 
 // 0xRRGGBB of atlas cell 0-255 and of stage picture 0-16 (all different).
 u32 CellColour(int cell);
@@ -40,7 +41,7 @@ inline constexpr u32 kOptionPositionColour = 0x30A050, kOptionColourColour = 0xA
 // "option.bda": with `pictures` the atlas package "option.tlx", with `pages` the two page packages.
 fixture::ByteVec OptionArchive(bool pictures = true, bool pages = true);
 
-// The extras screen: "exe00000.tlx" (texture 0 the 64 x 64 atlas above), the gallery pictures
+// The extras screen: "exe00000.tlx" (texture 0 the cell atlas above), the gallery pictures
 // "ex_00100.tlx" to "ex_00119.tlx" (8 x 8 in GalleryColour) and the stage backgrounds
 // "ex_00010.tlx" to "ex_00090.tlx" (16 x 8: the even stage's half in StageColour(2k) on the left,
 // the odd stage's on the right).

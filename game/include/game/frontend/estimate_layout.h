@@ -1,8 +1,9 @@
 // Built-in layouts of the rating screen and the atlas their parts cut from.
 //
 // Atlas: texture 0 of "sec00000.tlx" (stage-clear form) and of "sec99999.tlx" (total form) is a
-// 64 x 64 image of 16 x 16 cells of 4 x 4 texels; cell i has its top-left texel at
-// ((i % 16) * 4, (i / 16) * 4) and every part is one whole cell (the map gives the drawn size):
+// 512 x 512 image of 16 x 16 cells of 32 x 32 texels (room for a lettered label or digit, drawn
+// stretched to its placement); cell i has its top-left texel at ((i % 16) * 32, (i / 16) * 32) and
+// every part is one whole cell (the map gives the drawn size):
 //   0-9 digits 0-9, 10 colon, 11 dot, 12 percent, 13 slash;
 //   16 kill, 17 tate, 18 boss, 19 no damage, 20 scroll, 21 points, 22 time, 23 secret, 24 rank labels;
 //   32-48 stage numbers 0-16, 49 the "stage" label;
@@ -18,8 +19,8 @@
 
 namespace estimate_layout {
 
-inline constexpr int kAtlasSize = 64;
-inline constexpr int kCellSize = 4;
+inline constexpr int kAtlasSize = 512;
+inline constexpr int kCellSize = 32;
 inline constexpr int kAtlasCells = (kAtlasSize / kCellSize) * (kAtlasSize / kCellSize);
 inline constexpr int kStagePictureSize = 8;
 
@@ -42,7 +43,7 @@ struct Pos {
   f32 x, y;
 };
 
-// The kAtlasCells whole-cell parts of a 64 x 64 cell atlas (the extras screen's atlas has the
+// The kAtlasCells whole-cell parts of the cell atlas (the extras screen's atlas has the
 // same grid).
 D2DJunkPart* AtlasParts();
 

@@ -1,7 +1,7 @@
 // Built-in layouts of the extras screen and the atlas their parts cut from.
 //
-// Atlas: texture 0 of "exe00000.tlx" is a 64 x 64 image of 16 x 16 cells of 4 x 4 texels (the
-// rating screen's grid); cell i has its top-left texel at ((i % 16) * 4, (i / 16) * 4) and every
+// Atlas: texture 0 of "exe00000.tlx" is a 512 x 512 image of 16 x 16 cells of 32 x 32 texels (the
+// rating screen's grid); cell i has its top-left texel at ((i % 16) * 32, (i / 16) * 32) and every
 // part is one whole cell (the map gives the drawn size):
 //   0-9 digits, 10-13 rank marks 0-3, 14 colon, 15 dot;
 //   16 main background, 17 title back, 18 title, 19 row bar, 20 cursor, 21 total-time label;
