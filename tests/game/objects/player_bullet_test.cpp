@@ -139,7 +139,7 @@ TEST_F(PlayerBullets, ADeletedPlayersBulletsGoWithItAndLeaveNoCollisionBehind) {
   EXPECT_EQ(colLinkGetLinkCount(), linksBefore + linksOfTarget);
 }
 
-TEST_F(PlayerBullets, TheShockwaveFliesOnWhenItsTargetIsDeleted) {
+TEST_F(PlayerBullets, TheShockwaveFliesOnWhenItsTargetIsDeletedAndAnotherTakesItsPlace) {
   CPlayer* p = Make();
   const KdPoint at{30, 5, 0, 1};
   auto* t = new Target(&at, p->GetData());
@@ -149,10 +149,14 @@ TEST_F(PlayerBullets, TheShockwaveFliesOnWhenItsTargetIsDeleted) {
   w->Main();
   EXPECT_GT(w->GetVelocity()->x, 0.0f);
   delete t;
+  // A new enemy on the other side, most likely in the freed one's memory: not the target.
+  const KdPoint elsewhere{-30, 5, 0, 1};
+  auto* other = new Target(&elsewhere, p->GetData());
   const KdVector before = *w->GetVelocity();
   w->Main();
   EXPECT_EQ(w->GetVelocity()->x, before.x);
   EXPECT_EQ(w->GetVelocity()->z, before.z);
+  delete other;
 }
 
 TEST_F(PlayerBullets, EachSwordBlowPastItsMarkSpendsAChargeOnAShockwave) {
