@@ -1,7 +1,9 @@
 // Whole game frames: writes the demo disc into a temporary folder, boots the game on it straight
-// into stage 1-0 with the demo's controller script, headless, and reports the median wall time
-// of a displayed frame over the run, with the specialised GS pipeline and with the reference
-// rasteriser alone. Each run is a child process forked from the benchmark, so that every run
+// into a stage with a controller script, headless, and reports the median wall time of a
+// displayed frame over the run, with the specialised GS pipeline and with the reference
+// rasteriser alone. Two stages: the stage 1-0 walk (`make run-stage`), and the boss fight of
+// stage 2-3 (the boss with its gauge, the player locked on and striking, the hit effects and the
+// HUD at once) until the boss's death clears the stage. Each run is a child process forked from the benchmark, so that every run
 // starts from the console stand-in's power-on state. Counters: ms/frame (the median), frames
 // (displayed frames of the run) and GS px/frame (frame pixels written per frame, on average).
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +54,7 @@ struct DemoFolder {
     std::error_code ec;
     fs::create_directories(root / "memcard", ec);
     if (ec) error = "cannot make " + (root / "memcard").string();
+    std::ofstream(root / "boss.input") << demo::BossFightInput();
   }
   ~DemoFolder() {
     std::error_code ec;
@@ -87,18 +91,28 @@ void AfterFrame(u32 frames_run) {
 int g_exit_status = -1;
 void LauncherExit(int status) { g_exit_status = status; }
 
-// The child's run: the stage, as `game --data DISC --stage 1,0 --input walk.input` plays it.
-void RunStage(bool reference, RunFigures* out) {
+// A stage of the benchmark and its controller script.
+struct StageCase {
+  u8 stage, area;
+  fs::path (*script)();
+};
+fs::path WalkInput() { return Demo().root / "demo" / "walk.input"; }
+fs::path BossInput() { return Demo().root / "boss.input"; }
+constexpr StageCase kWalk{1, 0, WalkInput};
+constexpr StageCase kBoss{2, 3, BossInput};
+
+// The child's run: the stage, as `game --data DISC --stage S,A --input SCRIPT` plays it.
+void RunStage(const StageCase& c, bool reference, RunFigures* out) {
   const fs::path disc = Demo().root / "demo";
   std::string error;
-  if (!LoadInputScript((disc / "walk.input").c_str(), &error) || !SetUpMemoryCards((Demo().root / "memcard").string(), &error))
+  if (!LoadInputScript(c.script().c_str(), &error) || !SetUpMemoryCards((Demo().root / "memcard").string(), &error))
     return;
   ee::InitAddressSpace();
   cri::SetDiscRoot(disc.string());
   gs::detail::UseReferenceRasteriser(reference);
   launcher::SetExitHook(LauncherExit);
   SetGameFrameHook(AfterFrame);
-  host::InstallStageRunner(host::StageStart{1, 0, 0});
+  host::InstallStageRunner(host::StageStart{c.stage, c.area, 0});
   g_figures = out;
   const u64 pixels = gs::detail::g_pixels_written;
   char name[] = "game";
@@ -110,7 +124,7 @@ void RunStage(bool reference, RunFigures* out) {
 }
 
 // Runs the stage in a child process (its console output dropped) and reads its figures back.
-bool RunChild(bool reference, RunFigures* figures, std::string* error) {
+bool RunChild(const StageCase& c, bool reference, RunFigures* figures, std::string* error) {
   int fds[2];
   if (pipe(fds) != 0) {
     *error = "cannot make a pipe";
@@ -126,7 +140,7 @@ bool RunChild(bool reference, RunFigures* figures, std::string* error) {
     close(fds[0]);
     if (std::FILE* null = std::freopen("/dev/null", "w", stdout)) (void)null;
     auto* mine = new RunFigures;
-    RunStage(reference, mine);
+    RunStage(c, reference, mine);
     const char* at = reinterpret_cast<const char*>(mine);
     size_t left = sizeof(RunFigures);
     while (left > 0) {
@@ -159,7 +173,7 @@ bool RunChild(bool reference, RunFigures* figures, std::string* error) {
   return true;
 }
 
-void BM_StageFrames(benchmark::State& state, bool reference) {
+void BM_StageFrames(benchmark::State& state, const StageCase& c, bool reference) {
   if (!Demo().error.empty()) {
     state.SkipWithError(Demo().error.c_str());
     return;
@@ -169,7 +183,7 @@ void BM_StageFrames(benchmark::State& state, bool reference) {
   u64 frames = 0, pixels = 0;
   for (auto _ : state) {
     std::string error;
-    if (!RunChild(reference, figures.get(), &error)) {
+    if (!RunChild(c, reference, figures.get(), &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -188,8 +202,13 @@ void BM_StageFrames(benchmark::State& state, bool reference) {
   state.counters["GS px/frame"] = frames ? f64(pixels) / f64(frames) : 0.0;
 }
 
-BENCHMARK_CAPTURE(BM_StageFrames, fast, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StageFrames, reference, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StageFrames, fast, kWalk, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StageFrames, reference, kWalk, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StageFrames, boss_fast, kBoss, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StageFrames, boss_reference, kBoss, true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

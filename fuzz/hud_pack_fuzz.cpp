@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void* image = fuzz::HeapCopy(data, size);
   if (!image) return 0;
   const u8* lo = static_cast<const u8*>(image);
-  const u64 block = GetHeapBlockSize(image);
+  const u64 block = GetHeapImageSize(image);
   SeparateTextureData(image);
   void* const slots[] = {buff_ashvel, buff_suuji, buff_moji, buff_homura, buff_tama, buff_boss, buff_hpfire, buff_hpbase};
   int set = 0;

@@ -2,15 +2,25 @@
 #include "task_trace.h"
 
 #include <cstdio>
+#include <map>
+#include <set>
+#include <typeinfo>
 
+#include "game/frontend/boss_gauge.h"
 #include "game/frontend/estimate.h"
 #include "game/frontend/top_screens.h"
 #include "game/frontend/vd_player.h"
+#include "game/game_access.h"
 #include "game/game_main.h"
 #include "game/game_system.h"
 #include "game/logo_disp.h"
+#include "game/objects/enemy_base.h"
+#include "game/objects/enemy_bullet.h"
+#include "game/objects/player.h"
 #include "game/sequence/event_action.h"
 #include "game/sequence/game_sequence.h"
+#include "game/stage/stage_action.h"
+#include "game/stage/stage_chara.h"
 #include "game/stage/stage_main.h"
 #include "tl/tl_task.h"
 
@@ -19,6 +29,76 @@ namespace {
 
 std::FILE* g_trace = nullptr;
 u32 g_last_id = 0;  // the highest task id already walked
+
+// What the play lines follow, by task id: enemies seen (and whether their death was written),
+// enemy bullets alive in the last walk, the player's life, the kill count, the gauges.
+struct PlayState {
+  std::map<u32, bool> enemies;
+  std::map<u32, std::string> shots;
+  s32 life = -1;
+  int kills = 0;
+  std::map<u32, bool> gauges;  // gauge task id -> its emptying written
+  bool clear = false;
+};
+PlayState g_play;
+
+// The class name of a task: the type's name without the length prefix of its mangled form.
+std::string ClassName(const TlTask* task) {
+  std::string name = typeid(*task).name();
+  const std::size_t from = name.find_first_not_of("0123456789");
+  return from == std::string::npos ? name : name.substr(from);
+}
+
+void WalkPlay(const TlTask* task, u32 frame, std::set<u32>* shots) {
+  for (; task; task = task->GetNext()) {
+    if (const auto* e = dynamic_cast<const CEnemyBase*>(task)) {
+      auto [it, made] = g_play.enemies.emplace(task->GetId(), false);
+      if (made) std::fprintf(g_trace, "%u enemy %s appears\n", frame, ClassName(task).c_str());
+      if (!it->second && !const_cast<CEnemyBase*>(e)->CheckLive()) {
+        it->second = true;
+        std::fprintf(g_trace, "%u enemy %s dies\n", frame, ClassName(task).c_str());
+      }
+    } else if (dynamic_cast<const CEnemyBulletBase*>(task)) {
+      shots->insert(task->GetId());
+      if (g_play.shots.emplace(task->GetId(), ClassName(task)).second)
+        std::fprintf(g_trace, "%u shot %s appears\n", frame, ClassName(task).c_str());
+    } else if (const auto* g = dynamic_cast<const DrawGauge*>(task)) {
+      auto [it, made] = g_play.gauges.emplace(task->GetId(), false);
+      if (made) std::fprintf(g_trace, "%u boss gauge %d\n", frame, g->GetGaugeHP());
+      if (!it->second && g->GetGaugeHP() <= 0) {
+        it->second = true;
+        std::fprintf(g_trace, "%u boss gauge empty\n", frame);
+      }
+    }
+    WalkPlay(task->GetChild(), frame, shots);
+  }
+}
+
+// The play lines of the frame.
+void TracePlay(const TlTask* root, u32 frame) {
+  std::set<u32> shots;
+  WalkPlay(root, frame, &shots);
+  for (auto it = g_play.shots.begin(); it != g_play.shots.end();) {
+    if (shots.count(it->first)) {
+      ++it;
+      continue;
+    }
+    std::fprintf(g_trace, "%u shot %s ends\n", frame, it->second.c_str());
+    it = g_play.shots.erase(it);
+  }
+  CStageChara* chara = GetStageCharaBase();
+  const CPlayer* player = chara ? chara->GetPlayer() : nullptr;
+  const s32 life = player ? player->GetLife() : -1;
+  // The awakened sword's drain of one a frame is left out.
+  if (player && life != g_play.life && life != g_play.life - 1) std::fprintf(g_trace, "%u player life %d\n", frame, life);
+  g_play.life = life;
+  const int kills = chara ? chara->GetEnemyKilledCount() : 0;
+  if (kills > 1 && kills > g_play.kills) std::fprintf(g_trace, "%u kills %d\n", frame, kills);
+  g_play.kills = kills;
+  const bool clear = gameSystem->CheckGameStatus(GAME_STATUS_STAGE_CLEAR) != 0;
+  if (clear && !g_play.clear) std::fprintf(g_trace, "%u stage clear\n", frame);
+  g_play.clear = clear;
+}
 
 void Walk(const TlTask* task, u32 frame, u32 since, u32* highest) {
   for (; task; task = task->GetNext()) {
@@ -62,6 +142,7 @@ bool OpenTaskTrace(const std::string& path, std::string* error) {
     return false;
   }
   g_last_id = 0;
+  g_play = PlayState{};
   return true;
 }
 
@@ -72,6 +153,7 @@ void TraceTasks(u32 frame) {
   u32 highest = g_last_id;
   Walk(system->GetRoot(), frame, g_last_id, &highest);
   g_last_id = highest;
+  TracePlay(system->GetRoot(), frame);
   std::fflush(g_trace);
 }
 

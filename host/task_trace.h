@@ -1,7 +1,12 @@
 // The task trace (`--trace-tasks FILE`): after each frame the task tree is walked and every task
 // made since the last walk that is one of the run's landmarks (the top-level screens, the game
 // sequence, an event controller and its movie, a stage task, the rating screen) is written to the
-// file as "FRAME NAME", so that a test can follow a whole run from outside.
+// file as "FRAME NAME", so that a test can follow a whole run from outside. Play in a stage is
+// written the same way, each name beginning with a word no landmark begins with: "enemy CLASS appears" and "enemy CLASS dies" (the class of each enemy task, once
+// each), "shot CLASS appears" and "shot CLASS ends" (enemy bullets), "player life N" when the
+// player's life changes (but for the awakened sword's drain of one a frame), "kills N" when the kill window's count rises past 1, "boss gauge N" when
+// a boss gauge is made and "boss gauge empty" when its life reaches 0, and "stage clear" when the
+// game's stage-clear status is set.
 #pragma once
 #include <string>
 

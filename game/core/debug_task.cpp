@@ -6,6 +6,7 @@
 #include "game/game_access.h"
 #include "game/game_pad.h"
 #include "game/stage/stage_main.h"
+#include "game/sys_data.h"
 
 const char* const kDebugTervanRows[DEBUG_TERVAN_ROWS] = {
     "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "SYSTEM", "MAIN DEBUG", "AREA SELECT",
@@ -44,7 +45,9 @@ const DebugSysRow kDebugSysRows[DEBUG_SYS_ROWS] = {
 const char* const kDebugButtonNames[DEBUG_BUTTON_NAMES] = {"SQUARE", "TRIANGLE", "X",  "O",  "L2",
                                                           "R1",     "R2",       "L1", "R3", "L3"};
 const char* const kDebugActionNames[8] = {"ZAP", "SHOOT", "DASH", "JUMP", "MAGIC", "LOCKON", "SELTARGET", "BACKCAMERA"};
-const u32 kDebugRecordFieldMax[DEBUG_RECORD_FIELDS] = {99, 59, 999, 3, 65535};
+// The largest values the scoring itself writes (a time is capped at 59:59.99), so that a save made
+// after an edit passes the card's check at the next start-up.
+const u32 kDebugRecordFieldMax[DEBUG_RECORD_FIELDS] = {59, 59, 99, 3, 65535};
 
 const DebugFlagRow kDebugFlagRows[DEBUG_FLAG_ROWS] = {
     {"CPU DMA VALUE      ", 0x8000}, {"FILELOAD WATCH     ", 0x4000}, {"ADX TRACK          ", 0x2000},
@@ -187,9 +190,17 @@ void DebugTaskTervanSystemData::_Change(int dir) {
     case DEBUG_SYS_LEVEL: SetGameLevel(static_cast<u8>(DebugWrapStep(GetGameLevel(), kLevels - 1, dir))); break;
     case DEBUG_SYS_CHARA: SetPCNo(static_cast<u8>(DebugWrapStep(GetPCNo(), kCharaMax, dir))); break;
     case DEBUG_SYS_BLOCK: {
-      // Left stops at 0; right wraps after 255.
-      const u8 b = GetLastBlock();
-      SetLastBlock(dir > 0 ? static_cast<u8>(b + 1) : b > 0 ? static_cast<u8>(b - 1) : 0);
+      // Steps over the blocks that have a sheet: left stops at 0, right wraps to 0 after the last.
+      // Only blocks the card's check accepts are written, so a save made after an edit loads.
+      u8 b = GetLastBlock();
+      if (dir > 0) {
+        do ++b;
+        while (b != 0 && !CheckLastBlockSound(b));
+      } else {
+        while (b > 0 && !CheckLastBlockSound(--b)) {
+        }
+      }
+      SetLastBlock(b);
       break;
     }
     case DEBUG_SYS_STATUS:

@@ -41,10 +41,16 @@ bool CrntSound(const CrntBlockRecord& r) {
 }
 }  // namespace
 
+int CheckLastBlockSound(u8 block) { return LastBlockSound(block) ? 1 : 0; }
+
 u32 CheckSystemDataSound(const SystemData& data) {
   u32 failed = 0;
+  // Each action has a button of its own: the game never gives two actions one button, and the
+  // option page's swap could not part them again.
+  u32 taken = 0;
   for (u8 button : data.key_config) {
-    if (button >= SYSDATA_BUTTON_NUM) failed |= SYSDATA_BAD_KEY_CONFIG;
+    if (button >= SYSDATA_BUTTON_NUM || (taken & (1u << button))) failed |= SYSDATA_BAD_KEY_CONFIG;
+    if (button < SYSDATA_BUTTON_NUM) taken |= 1u << button;
   }
   if (data.level >= SYSDATA_LEVEL_NUM) failed |= SYSDATA_BAD_LEVEL;
   if (data.pc_no >= SYSDATA_PC_NUM) failed |= SYSDATA_BAD_PC_NO;

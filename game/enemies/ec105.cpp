@@ -868,7 +868,6 @@ int CEc105Animation::ATTACK02(int message, int) {
 CEc105Bullet::CEc105Bullet(int, CEc105* enemy, const KdPoint* muzzle, const KdRotation* aim, f32 speed, int life,
                            int shape, int slot)
     : CEnemyBulletBase(enemy, muzzle, aim, speed > 0.0f ? speed : 1.0f, life, shape, kShotPower),
-      _ec_parent(enemy),
       _ec_slot(slot) {
   const f32 v = speed > 0.0f ? speed : 1.0f;
   const KdRotation* root = enemy->GetRootRotation();

@@ -424,7 +424,7 @@ CEc20XBullet::CEc20XBullet(CEnemyBase* enemy, const KdPoint* position, const KdR
                            int life, int powerRow, f32 homingPower)
     : CEnemyBulletBase(enemy, position, rotation, speed, life, kShotShape, powerRow),
       _ec_shotKind(static_cast<CEc200*>(enemy)->GetAttackKind()),
-      _ec_owner(enemy),
+      _ec_data(enemy->GetData()),
       _ec_homingPower(homingPower),
       _ec_speed(speed),
       _ec_blastPower(*enemy->GetPowerData(kBlastPowerRow)),
@@ -453,9 +453,8 @@ void CEc20XBullet::CreateHitEffect() {
   _eb_objectHit = 0;
   _eb_mapHit = 0;
   _eb_life = kBlastFrames;
-  TlMultiModelData* data = _ec_owner->GetData();
-  if (data && data->GetExtDataNum() > kBlastShape)
-    CreateCollision(data->GetExtData(kBlastShape), COL_KIND_ATTACK, COL_DATA_ATTACK0);
+  if (_ec_data && _ec_data->GetExtDataNum() > kBlastShape)
+    CreateCollision(_ec_data->GetExtData(kBlastShape), COL_KIND_ATTACK, COL_DATA_ATTACK0);
   *GetVelocity() = KdVector{0.0f, 0.0f, 0.0f, 0.0f};
   _ec_lingering = 1;
   _ec_hitPlayer = 0;

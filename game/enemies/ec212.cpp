@@ -244,9 +244,12 @@ void CEc212::SetDraw(int on) {
 }
 
 bool CEc212::IsMyAttack(const CObjectBase* o) const {
+  if (!o) return false;
   if (o == this) return true;
-  for (CEc212Shot* s : _ec_shot) {
-    if (s && static_cast<const CObjectBase*>(s) == o) return true;
+  // By task id: a slot may still hold a shell that has ended, and another object may have been
+  // made in its memory since; ids are never reused.
+  for (u32 id : _ec_shotId) {
+    if (id != 0 && o->GetId() == id) return true;
   }
   return false;
 }
@@ -506,7 +509,9 @@ void CEc212::MapThinking() {
     KdPoint under;
     SColGround g;
     g.Init();
-    if (scolGetUnder2(&under, &at, nullptr, &g)) _ec_ground[i] = _ob_position.y <= under.y ? 1 : 0;
+    // Ground lower than the tank is a drop; no ground at all under the probe is one too, so that
+    // the tank never drives off an edge into nothing.
+    _ec_ground[i] = scolGetUnder2(&under, &at, nullptr, &g) && _ob_position.y <= under.y ? 1 : 0;
   }
 }
 

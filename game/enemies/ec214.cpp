@@ -640,7 +640,7 @@ void CEc214sub::Dead() {
 
 CEc214Bullet::CEc214Bullet(int, CEc214* enemy, const KdPoint* mouth, const KdRotation* wall, f32 speed, int life,
                            int shape)
-    : CEnemyBulletBase(enemy, mouth, wall, speed, life, shape, kShotPower), _ec_enemy(enemy), _ec_speed(speed) {
+    : CEnemyBulletBase(enemy, mouth, wall, speed, life, shape, kShotPower), _ec_speed(speed) {
   const s32 relativeLimit = enemy->LimitAngle(EC214_RELATIVE_LIMIT);
   const s32 headingLimit = enemy->LimitAngle(EC214_HEADING_LIMIT);
   const KdRotation* angles = enemy->GetPlayerAngles();

@@ -241,6 +241,7 @@ int CEc300::CheckHitToAll(KdPoint* hitPosition, VdObject3D* object) {
 }
 
 int CEc300::Damage(KdPoint* at, SPowerData* power) {
+  if (!power) return HIT_STATE_NO_EFFECT;
   if (GetActionStep() == ENEMY_STEP_JUMP2) return 0;
   if (power->attribute == ATTACK_ATTRI_FALL) {
     if (CAnimationBase* a = GetAnimation()) a->RequestAnimationKill();

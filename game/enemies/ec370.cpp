@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -457,8 +458,9 @@ void CEc370::AfterimageLock() {
 void CEc370::ThrowShuriken(int firstHand) {
   const f32 speed = TuneFloat(54);
   CPlayer* player = GetStagePlayer();
-  // A star without speed would need an endless flight: none is thrown.
-  if (speed <= 0.0f || !player) return;
+  // A star without speed (or a speed word that is no number) would need an endless flight: none is
+  // thrown.
+  if (!(speed > 0.0f) || !player) return;
   const SMotionData* row = GetAnimation() ? GetAnimation()->GetMotion() : nullptr;
   const int power = row ? row->power : -1;
   KdPoint start;
@@ -466,8 +468,10 @@ void CEc370::ThrowShuriken(int firstHand) {
   KdPoint aim;
   player->GetHitPosition(&aim);
   const KdVector v{aim.x - start.x, aim.y - start.y, aim.z - start.z, 0.0f};
-  // At least one step: a life of 0 never runs out, and the star would never burst.
-  const int life = std::max(1, static_cast<int>(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) / speed));
+  // At least one step: a life of 0 never runs out, and the star would never burst. A speed so small
+  // that the flight outlasts every count flies for the longest count.
+  const f32 steps = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) / speed;
+  const int life = steps < 2147483520.0f ? std::max(1, static_cast<int>(steps)) : INT32_MAX;
   KdRotation dir;
   VectorToRotation(&dir, &v);
   new CEc370Shuriken(this, &start, &dir, speed, life, TuneInt(57), 8, 9, power);

@@ -138,7 +138,6 @@ CEc380Bullet::CEc380Bullet(CEnemyBase* boss, const KdPoint* pos, const KdRotatio
     : CEnemyBulletBase(boss, pos, rot, speed, life, tama_cols_tbl[KindIndex(kind)],
                        tama_atck_tbl[KindIndex(kind)]),
       kind(kind),
-      _bossId(boss->GetId()),
       _homingSpeed(boss->PerformanceFloat(EC380_BULLET_SPEED2)),
       _leftPower(*boss->GetPowerData(tama_atck_tbl[KindIndex(Row(kind).leaves)])) {
   _start();
@@ -147,7 +146,6 @@ CEc380Bullet::CEc380Bullet(CEnemyBase* boss, const KdPoint* pos, const KdRotatio
 CEc380Bullet::CEc380Bullet(const CEc380Bullet& source, const KdPoint* pos, const KdRotation* rot, int life, int kind)
     : CEnemyBulletBase(source, source._leftPower, pos, rot, 0.0f, life, tama_cols_tbl[KindIndex(kind)]),
       kind(kind),
-      _bossId(source._bossId),
       _homingSpeed(source._homingSpeed),
       _leftPower(source._leftPower) {
   _start();
@@ -163,11 +161,9 @@ void CEc380Bullet::_start() {
   Swing(row.shake);
 }
 
-CEnemyBase* CEc380Bullet::_findBoss() const { return dynamic_cast<CEnemyBase*>(Search(_bossId, nullptr)); }
+void CEc380Bullet::_playRow(int row) { PlayFrom(FindOwner(), &_ob_position, row); }
 
-void CEc380Bullet::_playRow(int row) { PlayFrom(_findBoss(), &_ob_position, row); }
-
-void CEc380Bullet::_playRecord(int record) { PlayFrom(_findBoss(), &_ob_position, Record(record)); }
+void CEc380Bullet::_playRecord(int record) { PlayFrom(FindOwner(), &_ob_position, Record(record)); }
 
 void CEc380Bullet::_leave(const KdPoint* pos, const KdRotation* rot) {
   new CEc380Bullet(*this, pos, rot, kLeftLife, Row(kind).leaves);
@@ -250,7 +246,6 @@ void CEc380Bullet::_callCollisionHit(KdPoint* point) {
 CEc380BulletPhantom::CEc380BulletPhantom(CEnemyBase* boss, const KdPoint* pos, const KdRotation* rot, int kind)
     : CEnemyBulletBase(boss, pos, rot, 0.0f, kPhantomLife, 0, 0),
       kind(kind),
-      _bossId(boss->GetId()),
       _speed{boss->PerformanceFloat(EC380_BULLET_SPEED1), boss->PerformanceFloat(EC380_BULLET_SPEED2),
              boss->PerformanceFloat(EC380_BULLET_SPEED3)},
       _life{boss->PerformanceInt(EC380_BULLET_LIFE1), boss->PerformanceInt(EC380_BULLET_LIFE2),
@@ -268,11 +263,9 @@ CEc380BulletPhantom::CEc380BulletPhantom(CEnemyBase* boss, const KdPoint* pos, c
 CEc380BulletPhantom::~CEc380BulletPhantom() {
   StopEffect0(&_effect);
   // Written back only into a boss still in play whose phantom this is.
-  auto* boss = dynamic_cast<CEc380*>(_findBoss());
+  auto* boss = dynamic_cast<CEc380*>(FindOwner());
   if (boss && boss->GetPhantom() == this) boss->SetPhantom(nullptr);
 }
-
-CEnemyBase* CEc380BulletPhantom::_findBoss() const { return dynamic_cast<CEnemyBase*>(Search(_bossId, nullptr)); }
 
 void CEc380BulletPhantom::_callKillOrder() {
   if (_eb_expired) Kill();
@@ -282,7 +275,7 @@ void CEc380BulletPhantom::Main() {
   CEnemyBulletBase::Main();
   if (GetCondition() & TL_TASK_KILLED) return;
   // The phantom is the boss's image: it ends with its boss.
-  CEnemyBase* owner = _findBoss();
+  CEnemyBase* owner = FindOwner();
   if (!owner) {
     Kill();
     return;

@@ -197,7 +197,16 @@ void CEc420::Main() {
 void CEc420::MainOut() {
   CEnemyBase::MainOut();
   const bool alive = shared->GetState(EC42010_WHO_420) == EC42010_ALIVE;
-  if (alive && shared->GetReady() == 0 && ++joinTimer >= PerformanceInt(EC420_JOIN_SECONDS) * 60) shared->SetReady(1);
+  // The join timer measures the break between joint attacks. It restarts when it raises the step,
+  // so however a joint attack ends the next one waits the full join time; and it stands still
+  // while the boss is thrown or lands, so the pair cannot join again before the landing.
+  const int state = _em_animation ? _em_animation->GetAnimationId() : ANIM_ID_NONE;
+  const bool thrown = state == ANIM_ID_ATTACK00 + 3 || state == ANIM_ID_LANDING;
+  if (alive && shared->GetReady() == 0 && !thrown &&
+      ++joinTimer >= static_cast<s64>(PerformanceInt(EC420_JOIN_SECONDS)) * 60) {
+    shared->SetReady(1);
+    joinTimer = 0;
+  }
   if (!callFlag && ++callCounter > PerformanceInt(EC420_CALL_DELAY) * 60) callFlag = 1;
   if (attackTimer < PerformanceInt(EC420_DECISION_FRAMES)) ++attackTimer;
   if (waitFlag && ++waitCounter > PerformanceInt(EC420_WAIT_FRAMES)) waitFlag = 0;

@@ -108,6 +108,14 @@ int CEc420Animation::CheckBeInWallA(KdPoint* position, KdRotation* rotation, Ang
   return scolGetWall(&ground, &v, position) ? 1 : 0;
 }
 
+void CEc420Animation::DropJointAttack() {
+  // MainOut would clear the join timer on seeing the partner's damage mark; the mark is cleared
+  // here first, so the timer is cleared with it and the next joint attack waits the join time.
+  owner->SetJoinTimer(0);
+  owner->GetShared()->SetReady(0);
+  owner->GetShared()->SetSDamage(0);
+}
+
 void CEc420Animation::DOUBLE(int message) {
   CEc420* e = owner;
   if (message == ANIM_MSG_ENTER) {
@@ -562,8 +570,7 @@ int CEc420Animation::ATTACK04(int message, int) {
         }
       }
       if (pair->GetReady() == 0 || pair->GetSDamage()) {
-        pair->SetReady(0);
-        pair->SetSDamage(0);
+        DropJointAttack();
         return ANIM_RET_END;
       }
       break;
@@ -598,8 +605,7 @@ int CEc420Animation::ATTACK02(int message, int) {
       *e->GetRotation() = *pair->GetSAng();
       if (pair->GetSSearch() && ++flagA >= kCarriedFrames) return ANIM_RET_END;
       if (pair->GetReady() == 0 || pair->GetSDamage()) {
-        pair->SetReady(0);
-        pair->SetSDamage(0);
+        DropJointAttack();
         return ANIM_RET_END;
       }
       break;

@@ -334,6 +334,7 @@ int CEc450::CheckHitToPlayer2(int power, int link, int node) {
 }
 
 int CEc450::Damage(KdPoint* at, SPowerData* power) {
+  if (!power) return HIT_STATE_NO_EFFECT;
   if (power->attribute == ATTACK_ATTRI_FALL) {
     if (CAnimationBase* a = GetAnimation()) a->RequestAnimationKill();
     SetActStep(14, 0);

@@ -807,7 +807,7 @@ int CEc460Animation::ATTACK01(int message, int param) {
 
 CEc460SonicWave::CEc460SonicWave(CEnemyBase* boss, const KdPoint* pos, const KdRotation* rot, f32 speed, int life,
                                  int degrees)
-    : CEnemyBulletBase(boss, pos, rot, speed, life, kWaveShape, kWavePower), _bossId(boss->GetId()), _roll(degrees) {
+    : CEnemyBulletBase(boss, pos, rot, speed, life, kWaveShape, kWavePower), _roll(degrees) {
   // The roll tilts the wave without turning its path.
   const KdVector ahead{0.0f, 0.0f, speed, 0.0f};
   MatrixApplyVectorZXY(&_ob_velocity, rot, &ahead);
@@ -822,10 +822,6 @@ CEc460SonicWave::CEc460SonicWave(CEnemyBase* boss, const KdPoint* pos, const KdR
 CEc460SonicWave::~CEc460SonicWave() {
   StopEffect0(&_flightEffect);
   StopEffect0(&_groundEffect);
-}
-
-CEnemyBase* CEc460SonicWave::_findBoss() const {
-  return dynamic_cast<CEnemyBase*>(Search(_bossId, nullptr));
 }
 
 int CEc460SonicWave::SetWavePos(KdPoint* out, const KdRotation* rot, const KdPoint* pos) const {
@@ -865,14 +861,14 @@ int CEc460SonicWave::RequestCheckHitToAll(f32 matrix[16], SPowerData* power, Col
 
 void CEc460SonicWave::_callCheckHit() {
   // The boss is the attacker of the record only while it is in play.
-  CEnemyBase* boss = _findBoss();
+  CEnemyBase* boss = FindOwner();
   if (!boss) return;
   RequestCheckHitToAll(_ob_drawMatrix, &_eb_power, GetCollisionAttackData(0), &_ob_position, boss, GetObject());
 }
 
 void CEc460SonicWave::_callKillOrder() {
   // A hit on a character or an object does not end it: it passes through.
-  if (!_findBoss()) _eb_expired = 1;
+  if (!FindOwner()) _eb_expired = 1;
   if (!_eb_expired && !_eb_mapHit) return;
   SoundRequestEnemy(&_Ec460SoundData[kSndWaveEnd], uxCalcDistanceToPlayer(&_ob_position), 0);
   Kill();

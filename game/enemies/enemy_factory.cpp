@@ -96,19 +96,21 @@ constexpr EnemyTypeRow kTypes[] = {
 };
 static_assert(sizeof kTypes / sizeof kTypes[0] == 51);
 
-// The script-driven types: engine id (0 takes a free one), task name, resource, boss gauge.
+// The script-driven types: engine id (0 takes a free one) and the fixed ids it needs from there
+// on, task name, resource, boss gauge.
 struct ScriptType {
   s16 type;
   s32 engineId;
+  s32 fixedIds;
   const char* name;
   s32 resource;
   bool bossGauge;
   bool parts;
 };
 constexpr ScriptType kScriptTypes[] = {
-    {215, 0, "215", 3, false, false},
-    {320, 0, "320", 4, true, false},
-    {350, 3, "350_Main", 5, true, true},
+    {215, 0, 1, "215", 3, false, false},
+    {320, 0, 1, "320", 4, true, false},
+    {350, 3, 7, "350_Main", 5, true, true},  // the body 3, its parts 4 to 8, the debris of its death 9
 };
 
 // The five parts of type 350, made in this order under the enemy bullet root.
@@ -133,6 +135,7 @@ TlTask* CreateScriptEnemy(const ScriptType& s, const EnemyCreateArgs& a) {
   if (!ScriptReady()) return nullptr;
   ScriptTaskArgs args;
   args.engineId = s.engineId;
+  args.fixedIds = s.fixedIds;
   args.name = s.name;
   args.resource = s.resource;
   args.model = a.model;

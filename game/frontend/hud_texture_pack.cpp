@@ -46,4 +46,4 @@ void SeparateTextureData(void* pack, u32 size) {
   for (int i = 0; i < kSlotCount; ++i) *kSlots[i] = found[i];
 }
 
-void SeparateTextureData(void* pack) { SeparateTextureData(pack, pack ? GetHeapBlockSize(pack) : 0); }
+void SeparateTextureData(void* pack) { SeparateTextureData(pack, pack ? GetHeapImageSize(pack) : 0); }

@@ -96,6 +96,9 @@ void MemoryCardAccessor::_Initialize() {
 }
 
 MemoryCardAccessor::~MemoryCardAccessor() {
+  // A request still running is carried to its end first (it reads and writes the buffers below):
+  // left registered, it would answer every later card task "busy".
+  if (_memCard.proc.cmd != KD_MC_CMD_NONE) KdMemcSync(&_memCard, 0);
   for (void*& icon : _icons) {
     if (icon) FreeHeap(&icon);
   }

@@ -9,6 +9,7 @@
 
 #include "game/collision/scol.h"
 #include "game/game_access.h"
+#include "game/objects/item.h"
 #include "game/objects/object_effect.h"
 #include "game/objects/player.h"
 #include "game/stage/stage_chara.h"
@@ -91,6 +92,7 @@ bool EnemyPackageFind(TlMultiModelData* data, int level, int variant, EnemyPacka
   u32 bytes = 0;
   auto* object = TlChunkData(part[0], sizeof(SObjectData), &bytes);
   if (!object) return fail("object record short");
+  if (out) out->object = reinterpret_cast<const SObjectData*>(object);
   u8* motion = TlChunkData(part[1], 0, &bytes);
   const s32 rows = motion ? MotionRowsBeforeEnd(motion, bytes) : -1;
   if (rows < 0) return fail("motion table without its end row");
@@ -101,8 +103,16 @@ bool EnemyPackageFind(TlMultiModelData* data, int level, int variant, EnemyPacka
   u32 perfBytes = 0;
   u8* perf = TlChunkData(part[3], EPF_BASE_SIZE, &perfBytes);
   if (!perf) return fail("performance record short");
+  // A kind with no chance drops nothing, whatever its amount.
+  for (int kind = ITEM_TYPE_ACTUAL; kind <= ITEM_TYPE_SPELL; ++kind) {
+    const u32 at = 4 * static_cast<u32>(kind);
+    s32 amount, chance;
+    std::memcpy(&amount, perf + EPF_LIFE_ITEM + at, sizeof amount);
+    std::memcpy(&chance, perf + EPF_LIFE_CHANCE + at, sizeof chance);
+    if (chance > 0 && CTargetBase::DropItemsAtMost(kind, amount) > ENEMY_DROP_ITEMS_MAX)
+      return fail("an item amount past what one drop may make");
+  }
   if (out) {
-    out->object = reinterpret_cast<const SObjectData*>(object);
     out->motion = reinterpret_cast<SMotionData*>(motion);
     out->motionSize = motionSize;
     out->power = reinterpret_cast<SPowerData*>(power);
@@ -115,8 +125,14 @@ bool EnemyPackageFind(TlMultiModelData* data, int level, int variant, EnemyPacka
 
 int CEnemyBase::CheckPerformanceData(TlMultiModelData* data, int variant) {
   const char* why = nullptr;
-  if (EnemyPackageFind(data, GetPlayingGameLevel(), variant, nullptr, &why)) return 1;
-  KdErrorPrint("enemy package: %s.\n", why);
+  EnemyPackageGroup g{};
+  if (EnemyPackageFind(data, GetPlayingGameLevel(), variant, &g, &why)) return 1;
+  // Named by its character number once the object record could be read.
+  if (g.object) {
+    KdErrorPrint("enemy package %d, variant %d: %s.\n", static_cast<int>(g.object->objectId), variant, why);
+  } else {
+    KdErrorPrint("enemy package: %s.\n", why);
+  }
   return 0;
 }
 
@@ -237,16 +253,12 @@ void CEnemyBase::ActionCollisionCreated() {
   SetCollisionDisable(COL_DATA_ALL);
 }
 
-void CEnemyBase::Healing(int life, int second) {
-  _ob_life = static_cast<s32>(std::clamp<s64>(s64{_ob_life} + life, INT32_MIN, INT32_MAX));
-  _ob_second = static_cast<s32>(std::clamp<s64>(s64{_ob_second} + second, INT32_MIN, INT32_MAX));
-}
-
 // ---- frame step ----
 
 void CEnemyBase::Main() {
   if (_em_step == ENEMY_STEP_REMOVE) Kill();
-  if (CheckEndOfKeepEffect(&_em_burn, &_em_burnEffect) && CheckLive()) ResetConstantMaterial();
+  // The burn ends with its count, whether or not its effect could be started.
+  if (CheckEndOfKeepCount(&_em_burn, &_em_burnEffect) && CheckLive()) ResetConstantMaterial();
   if (_tb_beKilledDead) --_tb_beKilledHold;
   MainControlAnimation();
   MainControlCalculate();

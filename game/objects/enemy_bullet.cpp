@@ -33,7 +33,7 @@ CEnemyBulletBase::CEnemyBulletBase(CEnemyBase* owner, const KdPoint* at, const K
 CEnemyBulletBase::CEnemyBulletBase(CEnemyBase* owner, const KdPoint* at, const KdRotation* rotation, f32 speed,
                                    int life, int shape, int power)
     : CObjectBase(EnemyBulletRoot(), at, rotation, owner->GetData()),
-      _eb_owner(owner),
+      _eb_ownerId(owner->GetId()),
       _eb_life(life),
       _eb_powerIndex(power) {
   _setUp(*owner->GetPowerData(power), rotation, speed, shape);
@@ -43,11 +43,15 @@ CEnemyBulletBase::CEnemyBulletBase(CEnemyBase* owner, const KdPoint* at, const K
 CEnemyBulletBase::CEnemyBulletBase(const CEnemyBulletBase& source, const SPowerData& power, const KdPoint* at,
                                    const KdRotation* rotation, f32 speed, int life, int shape)
     : CObjectBase(EnemyBulletRoot(), at, rotation, source.GetData()),
-      _eb_owner(nullptr),
+      _eb_ownerId(source._eb_ownerId),
       _eb_life(life),
       _eb_powerIndex(-1) {
   _setUp(power, rotation, speed, shape);
   _ob_objectId = source.GetObjectId();
+}
+
+CEnemyBase* CEnemyBulletBase::FindOwner() const {
+  return _eb_ownerId ? dynamic_cast<CEnemyBase*>(Search(_eb_ownerId, nullptr)) : nullptr;
 }
 
 void CEnemyBulletBase::_setUp(const SPowerData& power, const KdRotation* rotation, f32 speed, int shape) {

@@ -73,6 +73,7 @@ void CEnemyBase::RestartAnimation() {
 }
 
 int CEnemyBase::Damage(KdPoint* at, SPowerData* power) {
+  if (!power) return HIT_STATE_NO_EFFECT;  // no power row: nothing to weigh
   const SMotionData* row = _em_animation ? _em_animation->GetMotion() : nullptr;
   const u8 guard = static_cast<u8>(_em_defend | (row ? row->guard : 0));
   if (_em_step >= ENEMY_STEP_DYING) return HIT_STATE_NO_EFFECT;
@@ -98,7 +99,7 @@ int CEnemyBase::Damage(KdPoint* at, SPowerData* power) {
     _callFunctionFlickSound(power, cross);
     return HIT_STATE_FLICK;
   }
-  _ob_life = Reduced(_ob_life, power->life, rate);
+  _ob_life = std::max(Reduced(_ob_life, power->life, rate), LifeFloor());
   _ob_second = Reduced(_ob_second, power->second, rate);
   const int dead = _ob_life <= 0;
   _callFunctionDamageSound(power, cross, dead);
@@ -168,6 +169,6 @@ void CEnemyBase::_damageDead(KdPoint* at, SPowerData* power, AngleCross cross) {
 }
 
 int CEnemyBase::DamageFloor(KdPoint* at, SPowerData* power) {
-  if (power->rateClass == 4) return HIT_STATE_NO_EFFECT;
+  if (!power || power->rateClass == 4) return HIT_STATE_NO_EFFECT;
   return Damage(at, power);
 }

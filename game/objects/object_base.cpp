@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "game/collision/col_mesh.h"
@@ -580,12 +581,15 @@ int CObjectBase::Damage(int life, int second) {
   return _ob_life > 0 ? 2 : 4;
 }
 
-int CObjectBase::Damage(KdPoint*, SPowerData* power) { return Damage(power->life, power->second); }
+int CObjectBase::Damage(KdPoint*, SPowerData* power) {
+  return power ? Damage(power->life, power->second) : HIT_STATE_NO_EFFECT;
+}
 int CObjectBase::DamageFloor(KdPoint* at, SPowerData* power) { return Damage(at, power); }
 
+// Each value stops at 0 and, having no upper limit of its own, at the largest the word holds.
 void CObjectBase::Healing(int life, int second) {
-  _ob_life = std::max(_ob_life + life, 0);
-  _ob_second = std::max(_ob_second + second, 0);
+  _ob_life = static_cast<s32>(std::clamp<s64>(s64{_ob_life} + life, 0, INT32_MAX));
+  _ob_second = static_cast<s32>(std::clamp<s64>(s64{_ob_second} + second, 0, INT32_MAX));
 }
 
 // ---- state queries ----

@@ -67,10 +67,16 @@ int StopEffect0(u32* handle) { return StopKeepEffect(handle); }
 
 int CheckEffectLives(u32 handle) { return CheckEffectEnd(handle) ? 0 : 1; }
 
-int CheckEndOfKeepEffect(int* counter, u32* handle) {
+int CheckEndOfKeepCount(int* counter, u32* handle) {
   if (*counter <= 0) return 0;
   if (--*counter > 0) return 0;
-  return StopKeepEffect(handle);
+  StopKeepEffect(handle);
+  return 1;
+}
+
+int CheckEndOfKeepEffect(int* counter, u32* handle) {
+  const bool held = *handle != 0;
+  return CheckEndOfKeepCount(counter, handle) && held ? 1 : 0;
 }
 
 // The body of an effect pack is a run of effect data archives, each starting where the previous

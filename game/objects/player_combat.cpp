@@ -101,6 +101,7 @@ int CPlayer::GetSwordLevel() {
 // ---- blows taken ----
 
 int CPlayer::Damage(KdPoint* from, SPowerData* power) {
+  if (!power) return HIT_STATE_NO_EFFECT;
   const u8 attribute = power->attribute;
   const bool outright = attribute == ATTACK_ATTRI_FALL || attribute == ATTACK_ATTRI_WATER;
   if (!outright && ((!_ob_damageOk && power->damageOffStop) || _pl_invincible > 0 || _pl_noDamage > 0)) {
@@ -361,12 +362,14 @@ void CPlayer::MainControlSwordEffect() {
 void CPlayer::MainControlKeepEffect() {
   if (_pl_beKilled) return;
   if (_pl_rooted > 0 && --_pl_rooted == 0) SetMotionMovedBaseScale(1.0f);
-  if (CheckEndOfKeepEffect(&_pl_burn, &_pl_burnHandle)) ResetConstantMaterial();
-  // The closing effect replaces the spell's effect at its mark.
-  if (_pl_invincible == _pl_performance->Int(PPF_INVINCIBLE_CLOSE)) {
+  // Burn and invincibility end with their count, whether or not their effect could be started.
+  if (CheckEndOfKeepCount(&_pl_burn, &_pl_burnHandle)) ResetConstantMaterial();
+  // The closing effect replaces the spell's effect at its mark, once, while the count runs: a mark of
+  // 0 or less has no closing frames (an idle count of 0 must not restart it every frame).
+  if (_pl_invincible > 0 && _pl_invincible == _pl_performance->Int(PPF_INVINCIBLE_CLOSE)) {
     StartInvincibleEffect(kEffectInvincibleClose);
   }
-  if (CheckEndOfKeepEffect(&_pl_invincible, &_pl_invincibleHandle)) {
+  if (CheckEndOfKeepCount(&_pl_invincible, &_pl_invincibleHandle)) {
     _pl_invincibleCloseHandle = EffectOn(kEffectInvincibleEnd);
     SetHitOk(1);
     SoundRequestPlayer(kSoundSpellEnd, 0.0f, 0);

@@ -59,6 +59,15 @@ void CTargetBase::CreateSpellHealItem(KdPoint* base, int n) {
   }
 }
 
+s64 CTargetBase::DropItemsAtMost(int kind, s32 amount) {
+  const s64 n = std::max<s64>(amount, 0) * kBeKilledFactor;
+  if (kind == ITEM_TYPE_SPELL) return n;
+  if (kind < ITEM_TYPE_ACTUAL || kind > ITEM_TYPE_BULLET) return 0;
+  s64 count[ITEM_SIZE_NUM];
+  SplitAmount(n, static_cast<ItemType>(kind), count);
+  return count[ITEM_SMALL] + count[ITEM_MEDIUM] + count[ITEM_LARGE];
+}
+
 void CTargetBase::CreateSecretItem(KdPoint* base, int number) {
   KdPoint at;
   _makeItemPosition(&at, base);

@@ -188,6 +188,7 @@ void EventAction::Main() {
       if ((_record->state & EACT_STATE_CANCEL) && executer) {
         executer->SetUserStatus(ECEX_CANCEL);
         PadVibStopAll();
+        if (ctrl) ctrl->StopMovieTask();
         for (s8 t = 0; t < kStreamTracks; ++t) {
           if (!AdxIsFreeTrack(t)) AdxSetFadeOut(t, kCancelStreamFade);
         }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "game/collision/scol.h"
+#include "game/game_access.h"
 #include "game/objects/player_muffler.h"
 #include "game/sequence/event_action.h"
 #include "game/sequence/event_actor.h"
@@ -43,6 +44,8 @@ EventAddObject::EventAddObject(TlTask* parent, MapArrange* arrange, MapElement* 
   SetUserStatus(EACTOR_LINK);
   BuildMatrix();
 }
+
+EventAddObject::~EventAddObject() { StopAttachEffect(GetObject3D()); }
 
 void EventAddObject::BuildMatrix() {
   KdMatrixUnit(_matrix);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "game/etc_util.h"
+#include "game/frontend/vd_player.h"
 #include "game/game_access.h"
 #include "game/objects/object_effect.h"
 #include "game/sequence/event_action.h"
@@ -93,7 +94,7 @@ void EventActionCtrl::BuildTables() {
     KdErrorPrint("event script %s could not be loaded.\n", _scriptName);
     return;
   }
-  _imageSize = GetHeapBlockSize(_image);
+  _imageSize = GetHeapImageSize(_image);
   EactScriptBlocks blocks;
   const char* why = ee::Addr(_image) % 4 != 0 ? "image not on a word boundary"
                                                : EactCheckScript(static_cast<u8*>(_image), _imageSize, &blocks);
@@ -238,7 +239,7 @@ MapArrange* EventActionCtrl::FixArrangement(u32 i) {
   if (!r || !r->file) return nullptr;
   if (!(r->state & EACT_LOAD_LINKED)) {
     // Checked as the stage's areas check theirs: a refused file counts as missing.
-    if (!mapArrCheckImage(r->file, GetHeapBlockSize(r->file)) || !mapArrFixAddress(r->file)) {
+    if (!mapArrCheckImage(r->file, GetHeapImageSize(r->file)) || !mapArrFixAddress(r->file)) {
       KdErrorPrint("event file %s refused.\n", r->name);
       return nullptr;
     }
@@ -308,6 +309,13 @@ void EventActionCtrl::ChangeExecuteFlag(int on) {
 }
 
 int EventActionCtrl::CheckMovieTask() const { return _movieTask && Search(_movieTask, nullptr) ? 1 : 0; }
+
+u32 EventActionCtrl::StopMovieTask() {
+  auto* movie = _movieTask ? static_cast<movieTask*>(Search(_movieTask, nullptr)) : nullptr;
+  if (!movie) return 0;
+  movie->SetCmd(0);
+  return _movieTask;
+}
 
 void EventActionCtrl::DeleteMovieTask() {
   if (!_movieTask) return;

@@ -77,8 +77,10 @@ int EactInst_EffectOn(EventAction* event, u8* params, EactCommandWork*) {
     return 0;
   }
   auto* placement = reinterpret_cast<f32(*)[16]>(actor->GetMatrix());
-  if (U32(params, 2) == 1) {
-    // The effect follows the actor's placement matrix, which the actor keeps up to date.
+  if (U32(params, 2) == 1 && actor->GetObject3D()) {
+    // The effect follows the actor's placement matrix, which the actor keeps up to date; the
+    // actor stops it, found by its model, when it is deleted. An actor without a model could not
+    // find it, so its effect is placed once, as an unattached one is.
     RequestEffect(effect, kEffectGroup, actor->GetObject3D(), placement);
     return 0;
   }
@@ -235,10 +237,9 @@ int EactInst_PlayMovie(EventAction* event, u8* params, EactCommandWork* work) {
 int EactInst_StopMovie(EventAction*, u8*, EactCommandWork* work) {
   EventActionCtrl* ctrl = GetEventActionCtrlToSystem();
   if (work->step == 0) {
-    movieTask* movie = ctrl ? MovieOf(ctrl->GetMovieTaskId()) : nullptr;
+    const u32 movie = ctrl ? ctrl->StopMovieTask() : 0;
     if (!movie) return 0;
-    movie->SetCmd(0);
-    work->word[0] = movie->GetId();
+    work->word[0] = movie;
     work->step = 1;
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "game/sequence/score.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/game_access.h"
@@ -383,8 +384,10 @@ int scoreGetStatusSecret(ScoreItemTable* out, u8 stage, u8 level) {
 int scoreGetCompleteRank() {
   int sum = 0;
   for (int s = 0; s < kStageOther; ++s) {
-    const u8 rank = _ScoreBook[s].rank;
-    if (rank < SCORE_RANK_NUM) sum += _RankPointTable[rank];
+    // A rank past the top one (only a damaged card holds one) counts as the top, as the total
+    // form shows it.
+    const u8 rank = std::min<u8>(_ScoreBook[s].rank, SCORE_RANK_NUM - 1);
+    sum += _RankPointTable[rank];
   }
   const int mean = sum / kStageOther;
   int rank = 0;

@@ -60,7 +60,7 @@ int CStageChara::GetBeKilledLevel() {
 }
 
 void CStageChara::ResetBeKilledRemoveCount() {
-  _multi_kill_window = _player ? _player->GetPerformance()->Int(PPF_BEKILLED_REMOVE) : 0;
+  _multi_kill_window = _player ? _player->GetPerformance()->Int(PPF_KILL_WINDOW) : 0;
 }
 
 void CStageChara::StartEnemyBeKilledDead() {
@@ -83,7 +83,7 @@ void CStageChara::MainKillWindow() {
   }
   --_multi_kill_window;
   if ((_multi_kill_window == 0 || closed) && i >= 0) ++_card.tate[std::min(i, SCORE_TATE_NUM - 1)];
-  const s32 length = _player->GetPerformance()->Int(PPF_BEKILLED_REMOVE);
+  const s32 length = _player->GetPerformance()->Int(PPF_KILL_WINDOW);
   _multi_kill_window = std::clamp(_multi_kill_window, 0, std::max(length, 0));
   if (_multi_kill_window <= 0) _player->ResetBeKilledCount();
 }

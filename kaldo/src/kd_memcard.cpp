@@ -11,6 +11,7 @@ namespace {
 constexpr int kOpenReadOnly = SCE_RDONLY;
 constexpr int kOpenReadWrite = SCE_RDWR;
 constexpr int kOpenCreate = SCE_RDWR | SCE_CREAT;
+constexpr int kOpenReplace = SCE_RDWR | SCE_TRUNC;
 constexpr s32 kInfoRepeats = 3;  // extra asks of a card that reads as unformatted
 
 s32 KBytes(s32 bytes) { return bytes <= 0 ? 0 : (bytes + 1023) / 1024; }
@@ -315,6 +316,17 @@ int WriteCard(KdMcInfo* info) {
   return 0;
 }
 
+// The bytes the write stores for a row and their number; -1 (and no bytes) for a row without them.
+s32 WriteSource(const KdMcInfo* info, int row_no, const void** data) {
+  if (row_no == KD_MC_ROW_ICON_SYS) {
+    *data = info->icon;
+    return KD_MC_ICON_SYS_SIZE;
+  }
+  const KdMcFileInfo* row = Row(info, row_no);
+  *data = row ? row->buffer : nullptr;
+  return row ? row->size : -1;
+}
+
 int WriteIssue(KdMcInfo* info) {
   KdMcProc& p = info->proc;
   char path[KD_MC_PATH_SIZE];
@@ -330,20 +342,23 @@ int WriteIssue(KdMcInfo* info) {
     case 5:
       if (!kdMemcGetPathName2(info, path, 0)) return Fail(info, KD_MC_ERR_NOENTRY);
       return Issued(info, KdMcGetDir(info->port, info->slot, path, 0, 1, &p.table), 6);
-    case 6:
+    case 6: {
       if (!kdMemcGetPathName2(info, path, 1)) return Fail(info, KD_MC_ERR_NOENTRY);
-      return Issued(info, KdMcOpen(info->port, info->slot, path, p.new_file ? kOpenCreate : kOpenReadWrite), 7);
+      // An existing file of another size is replaced whole: written over in place it would keep
+      // the old tail (or not be the size a read expects) and the save just written would not load.
+      const void* data;
+      const s32 size = WriteSource(info, p.old_file_no, &data);
+      int mode = kOpenReadWrite;
+      if (p.new_file) {
+        mode = kOpenCreate;
+      } else if (size >= 0 && p.table.FileSizeByte != static_cast<u32>(size)) {
+        mode = kOpenReplace;
+      }
+      return Issued(info, KdMcOpen(info->port, info->slot, path, mode), 7);
+    }
     case 7: {
       const void* data;
-      s32 size;
-      if (p.old_file_no == KD_MC_ROW_ICON_SYS) {
-        data = info->icon;
-        size = KD_MC_ICON_SYS_SIZE;
-      } else {
-        const KdMcFileInfo* row = Row(info, p.old_file_no);
-        data = row ? row->buffer : nullptr;
-        size = row ? row->size : -1;
-      }
+      const s32 size = WriteSource(info, p.old_file_no, &data);
       if (!data || size < 0) return Fail(info, KD_MC_ERR_NOENTRY);
       p.tmp_flag = size;  // bytes the write must store
       return Issued(info, KdMcWrite(p.handle, data, size), 8);

@@ -17,24 +17,6 @@
 
 namespace {
 
-TEST(DebugCameraKeys, SingleBitMasksHaveTheirNamesAndAnyOtherIsAnError) {
-  const struct {
-    u64 mask;
-    const char* name;
-  } cases[] = {
-      {0x1, "UP-Digital"},      {0x8, "RIGHT-Digital"},  {0x10, "A."},          {0x200, "Z."},
-      {0x2000, "SELECT"},       {0x100000000, "UP-Analog1"}, {0x8000000000, "RIGHT-Analog2"},
-      {0x10000000000, "L2"},    {0x80000000000, "R3"},   {0, "Error"},          {0x3, "Error"},
-      {0x4000, "Error"},        {0x10000000, "Error"},   {0x100000000000, "Error"},
-  };
-  for (const auto& c : cases) EXPECT_STREQ(GetKeySymbol(c.mask), c.name) << std::hex << c.mask;
-  // Every entry is one bit, and the names are distinct.
-  for (int i = 0; i < KEY_SYMBOLS; ++i) {
-    EXPECT_EQ(__builtin_popcountll(_KeySymbol[i].mask), 1) << i;
-    for (int j = 0; j < i; ++j) EXPECT_STRNE(_KeySymbol[i].name, _KeySymbol[j].name);
-  }
-}
-
 TEST(DebugCameraView, TheTargetLiesTenUnitsAlongTheViewOfTheAngles) {
   const struct {
     s32 x, y;
@@ -240,6 +222,29 @@ TEST_F(DebugCameraTest, TheFullDisplayNamesEachKeyAndAMaskOfTwoBitsIsAnError) {
   // The target ten along the view: pitched an eighth down, turned left.
   EXPECT_NE(s.find(At(1, 23, "Target: -6.071 -5.071 3.000")), std::string::npos) << s;
   EXPECT_NE(s.find(At(1, 24, "Rot   : 45.000 -90.000 0.000")), std::string::npos) << s;
+}
+
+// Keys mapped to the analog directions and the other buttons are named on the full display; a
+// mask of no button or of a bit no button has reads "Error".
+TEST_F(DebugCameraTest, TheFullDisplayNamesAnalogAndOtherKeysAndUnknownMasksAreErrors) {
+  CamCont keys = kCamContDefault;
+  const struct {
+    u64 mask;
+    const char* line;
+  } rows[CAM_KEYS] = {
+      {0x100000000, "Forward:      UP-Analog1"},  {0x8000000000, "Back:         RIGHT-Analog2"},
+      {0x2000, "Up:           SELECT"},          {0x1000, "Down:         START"},
+      {0x40, "Strafe Right: C."},                {0x200, "Strafe Left:  Z."},
+      {0x40000000000, "Turn Right:   L3"},       {0x80000000000, "Turn Left:    R3"},
+      {0, "Turn Up:      Error"},                {0x4000, "Turn Down:    Error"},
+      {0x100000000000, "Speed Up:     Error"},   {0x10000000, "Speed Down:   Error"},
+  };
+  for (int i = 0; i < CAM_KEYS; ++i) keys.key[i] = rows[i].mask;
+  DebugCamera cam(GetGameCamera(), kd_pad_, &keys);
+  Tap(&cam, iop::kPadL3, KD_PAD_L3);
+  ASSERT_EQ(cam.GetDispMode(), DEBUG_CAMERA_FULL);
+  const std::string s = Shown(&cam);
+  for (int i = 0; i < CAM_KEYS; ++i) EXPECT_NE(s.find(At(1, 6 + i, rows[i].line)), std::string::npos) << i << s;
 }
 
 }  // namespace

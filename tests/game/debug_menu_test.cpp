@@ -229,6 +229,60 @@ TEST_F(DebugMenuTest, ABlockRecordsHighScoreWrapsAtBothEndsOfItsRange) {
   EXPECT_TRUE(Shows(1, 6, ">[01]  12:  34:  567 >Rank:C  Hi:65535"));
 }
 
+// What the record editor and the last block row write is what the scoring writes, so a save
+// made after an edit passes the card's check at the next start-up and is never called broken.
+TEST_F(DebugMenuTest, ASaveMadeAfterEditingRecordsAndTheLastBlockPassesTheCardsCheck) {
+  DebugTaskTervanSystemData* d = OpenSystemData();
+  ASSERT_NE(d, nullptr);
+  Press(iop::kPadUp, 5);
+  ASSERT_EQ(d->GetCursor(), DEBUG_SYS_AREA_RECORD);
+  Press(iop::kPadCircle);
+  AreaRecord* r = GetPointerToAreaRecord(0);
+  ASSERT_NE(r, nullptr);
+  *r = {};
+  // Down from 0 wraps each time field to its largest value: 59 minutes, 59 seconds, 99 hundredths.
+  for (int field = 0; field < 4; ++field) {
+    Press(iop::kPadL1);
+    Press(iop::kPadRight);
+  }
+  EXPECT_EQ(r->min, 59);
+  EXPECT_EQ(r->sec, 59);
+  EXPECT_EQ(r->frac, 99);
+  EXPECT_EQ(r->rank, 3);
+  Press(iop::kPadR1);  // the score; then the time fields up from their largest wrap to 0
+  Press(iop::kPadRight);
+  Press(iop::kPadR1);
+  EXPECT_EQ(r->min, 0);
+  Press(iop::kPadL1);
+  SystemData* sys = GetPointerToGameSys();
+  EXPECT_EQ(CheckSystemDataSound(*sys), 0u);
+  Press(iop::kPadCross);
+  ASSERT_EQ(d->GetLevel(), 0);
+  while (d->GetCursor() != DEBUG_SYS_BLOCK) Press(iop::kPadDown);
+  // From a block without a sheet or the last one, right comes to 0 and left to a block with one.
+  for (u8 start : {u8{255}, u8{200}, u8{70}, u8{69}, u8{1}}) {
+    for (u32 key : {iop::kPadRight, iop::kPadLeft}) {
+      SCOPED_TRACE(std::to_string(start) + (key == iop::kPadRight ? " right" : " left"));
+      SetLastBlock(start);
+      Press(key);
+      EXPECT_EQ(CheckSystemDataSound(*sys), 0u) << int(GetLastBlock());
+    }
+  }
+  const struct {
+    u8 start;
+    u32 key;
+    u8 want;
+  } steps[] = {{68, iop::kPadRight, 70}, {70, iop::kPadRight, 0}, {71, iop::kPadLeft, 70}, {70, iop::kPadLeft, 68}};
+  for (const auto& k : steps) {
+    SetLastBlock(k.start);
+    Press(k.key);
+    EXPECT_EQ(GetLastBlock(), k.want) << int(k.start);
+  }
+  SetLastBlock(0);
+  Press(iop::kPadRight);
+  EXPECT_EQ(GetLastBlock(), 1);
+}
+
 TEST_F(DebugMenuTest, TheCharacterRowStepsOnlyBetweenTheFirstTwo) {
   DebugTaskTervanSystemData* d = OpenSystemData();
   ASSERT_NE(d, nullptr);

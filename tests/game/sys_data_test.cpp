@@ -231,6 +231,20 @@ TEST_F(SysDataTest, CardBlockCheckFindsEachFailingField) {
       {"development bits are no fault", [](SystemData& d) { d.status |= 0x70; }, 0},
       {"button 10", [](SystemData& d) { d.key_config[7] = 10; }, SYSDATA_BAD_KEY_CONFIG},
       {"button 255", [](SystemData& d) { d.key_config[0] = 255; }, SYSDATA_BAD_KEY_CONFIG},
+      {"every action on button 0 (a zero-filled block)",
+       [](SystemData& d) { std::memset(d.key_config, 0, sizeof d.key_config); }, SYSDATA_BAD_KEY_CONFIG},
+      {"the last two actions on one button",
+       [](SystemData& d) {
+         const u8 keys[8] = {0, 1, 2, 3, 4, 5, 6, 6};
+         std::memcpy(d.key_config, keys, 8);
+       },
+       SYSDATA_BAD_KEY_CONFIG},
+      {"eight distinct buttons out of ten",
+       [](SystemData& d) {
+         const u8 keys[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+         std::memcpy(d.key_config, keys, 8);
+       },
+       0},
       {"difficulty 4", [](SystemData& d) { d.level = 4; }, SYSDATA_BAD_LEVEL},
       {"character 3", [](SystemData& d) { d.pc_no = 3; }, SYSDATA_BAD_PC_NO},
       {"all three",
@@ -347,8 +361,10 @@ TEST_F(SysDataTest, RepairResetsOnlyTheFailingFieldsAndRecords) {
   d.crnt[0].min = 5;
   d.crnt[1].score = 20;
   d.crnt[1].rank = 9;
+  std::memset(d.key_config, 0, sizeof d.key_config);  // every action on one button
   const u32 failed = RepairSystemData(d);
-  EXPECT_EQ(failed, SYSDATA_BAD_LOCKON | SYSDATA_BAD_LANGUAGE | SYSDATA_BAD_SCREEN | SYSDATA_BAD_LAST_BLOCK |
+  EXPECT_EQ(std::memcmp(d.key_config, SYSDATA_DEFAULT_KEYS, 8), 0);
+  EXPECT_EQ(failed, SYSDATA_BAD_KEY_CONFIG | SYSDATA_BAD_LOCKON | SYSDATA_BAD_LANGUAGE | SYSDATA_BAD_SCREEN | SYSDATA_BAD_LAST_BLOCK |
                         SYSDATA_BAD_CLEAR_BLOCK | SYSDATA_BAD_SECRET_ITEM | SYSDATA_BAD_AREA_RECORD |
                         SYSDATA_BAD_CRNT_RECORD);
   EXPECT_EQ(CheckSystemDataSound(d), 0u);

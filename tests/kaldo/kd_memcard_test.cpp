@@ -503,3 +503,30 @@ TEST_F(KdMemcardTest, RemovalOrAWriteErrorDuringASaveKeepsThePreviousSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save of another size over an existing one replaces it whole: the file holds exactly the new
+// bytes and reads back, shorter or longer; one of the same size is written over in place.
+TEST_F(KdMemcardTest, ASaveOfAnotherSizeOverAnExistingOneReadsBack) {
+  ASSERT_EQ(WriteNewSave(), 1);
+  const struct {
+    const char* what;
+    size_t size;
+    char fill;
+  } cases[] = {{"shorter", 1000, 'S'}, {"longer", 2500, 'L'}, {"the same size", 2500, 'M'}, {"much longer", 5000, 'X'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data.assign(c.size, c.fill);
+    rows[4] = {kDir, data.data(), static_cast<s32>(data.size())};
+    ASSERT_EQ(KdMemcWrite(&info, 4, 4, 0), 0);
+    ASSERT_EQ(Block(), 1);
+    EXPECT_EQ(ReadHostFile(Save(kDir)), data);
+    std::vector<char> buf(data.size(), '?');
+    ASSERT_EQ(KdMemcRead(&info, buf.data(), 4), 0);
+    EXPECT_EQ(Block(), 1);
+    EXPECT_EQ(std::string(buf.begin(), buf.end()), data);
+  }
+}
+
+}  // namespace

@@ -42,6 +42,14 @@ struct Landmark {
   std::string name;
 };
 
+// A line of the play in a stage (an enemy, a shot, the player's life, the kill count, a boss
+// gauge, the stage's clear), not a landmark.
+bool IsPlayLine(const Landmark& l) {
+  for (const char* word : {"enemy ", "shot ", "player ", "kills ", "boss ", "stage clear"})
+    if (l.name.rfind(word, 0) == 0) return true;
+  return false;
+}
+
 std::vector<Landmark> ReadTrace(const fs::path& path) {
   std::vector<Landmark> out;
   std::istringstream lines(runtest::ReadText(path));
@@ -128,6 +136,7 @@ class RecordedRun : public testing::Test {
     log_ = nullptr;
     trace_ = nullptr;
   }
+  static bool IsPlay(const Landmark& l) { return IsPlayLine(l); }
   // The frame the landmark was made in, or -1.
   static int MadeAt(const std::string& name) {
     for (const Landmark& l : *trace_)
@@ -135,7 +144,11 @@ class RecordedRun : public testing::Test {
     return -1;
   }
   // The last landmark: the screen a stalled run stalled in.
-  static std::string LastLandmark() { return trace_->empty() ? "(nothing)" : trace_->back().name; }
+  static std::string LastLandmark() {
+    for (auto l = trace_->rbegin(); l != trace_->rend(); ++l)
+      if (!IsPlay(*l)) return l->name;
+    return "(nothing)";
+  }
   // The dumped frame at or after `frame`.
   static bool DumpAfter(int frame, Picture* pic, int* at) {
     *at = (frame + kDumpEvery - 1) / kDumpEvery * kDumpEvery;
@@ -145,7 +158,8 @@ class RecordedRun : public testing::Test {
   static void ExpectLandmarks(const std::vector<std::string>& want) {
     ASSERT_NE(trace_, nullptr);
     std::vector<std::string> seen;
-    for (const Landmark& l : *trace_) seen.push_back(l.name);
+    for (const Landmark& l : *trace_)
+      if (!IsPlay(l)) seen.push_back(l.name);
     for (std::size_t i = 0; i < want.size(); ++i) {
       ASSERT_LT(i, seen.size()) << "the run stalled in " << LastLandmark() << " before " << want[i] << "\n" << *log_;
       EXPECT_EQ(seen[i], want[i]) << "landmark " << i;
@@ -341,13 +355,15 @@ TEST_F(DemoRoad, TwoRunsPastTheFirstMovieAreAlike) {
 
 // The whole run's script: frames rising line by line; OK pressed for one frame at a time, from
 // the title hub's frame (1637: set-up 12 frames, boot notice 304, logos 1321) and never while the
-// stages play (from 550 to 1740 frames after the sequence, reckoned at frame 1800); the stick up
-// from 300 to 1800 frames after the sequence; the presses every 20 frames from 1637 end with the
-// last before 3300 frames after the sequence (1637 + 20 x 173 = 5097), released in frame 5098.
-TEST(DemoInputScript, PressesOkAroundThePlayAndRunsThroughIt) {
-  constexpr long kSequence = 1800;
+// stages play (from 550 to 2500 frames after the sequence, made in frame 1761); the fights from
+// 745 to 2500 frames after the sequence: R1 held throughout, the stick up for 40 frames of every
+// 82 and square pressed for single frames 14 apart in the other 42; the presses every 20 frames
+// from 1637 end with the last before 4100 frames after the sequence (1637 + 20 x 211 = 5857),
+// released in frame 5858.
+TEST(DemoInputScript, PressesOkAroundThePlayAndFightsThroughIt) {
+  constexpr long kSequence = 1761, kFightFrom = kSequence + 745, kFightTo = kSequence + 2500;
   std::istringstream lines(demo::DemoInput());
-  long previous = -1, first_ok = -1, stick_from = -1, stick_to = -1, last = -1;
+  long previous = -1, first_ok = -1, first_stick = -1, last_stick = -1, last = -1, blows = 0;
   std::string last_state = "x";
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -355,27 +371,44 @@ TEST(DemoInputScript, PressesOkAroundThePlayAndRunsThroughIt) {
     long frame = -1;
     ASSERT_TRUE(static_cast<bool>(words >> frame)) << line;
     EXPECT_GT(frame, previous) << line;
-    bool ok = false, stick = false;
+    bool ok = false, stick = false, lock = false, blow = false;
     for (std::string w; words >> w;) {
       ok = ok || w == "circle";
       stick = stick || w == "ly=0";
+      lock = lock || w == "r1";
+      blow = blow || w == "square";
     }
     if (ok) {
       if (first_ok < 0) first_ok = frame;
-      EXPECT_FALSE(frame >= kSequence + 550 && frame < kSequence + 1740) << "OK while the stages play: " << line;
+      EXPECT_FALSE(frame >= kSequence + 550 && frame < kFightTo) << "OK while the stages play: " << line;
     }
-    if (stick && stick_from < 0) stick_from = frame;
-    if (!stick && stick_from >= 0 && stick_to < 0) stick_to = frame;
-    if (previous >= 0 && ok) {
-      EXPECT_EQ(last_state.find("circle"), std::string::npos) << "OK held over two lines: " << line;
+    const bool fighting = frame >= kFightFrom && frame < kFightTo;
+    EXPECT_EQ(lock, fighting) << line;
+    if (fighting) {
+      const long at = (frame - kFightFrom) % 82;
+      EXPECT_EQ(stick, at < 40) << line;
+      if (blow) {
+        EXPECT_EQ((at - 40) % 14, 0) << line;
+        ++blows;
+      }
+    } else {
+      EXPECT_FALSE(stick || blow) << line;
+    }
+    if (stick) {
+      if (first_stick < 0) first_stick = frame;
+      last_stick = frame;
+    }
+    if (previous >= 0 && (ok || blow)) {
+      EXPECT_EQ(last_state.find(ok ? "circle" : "square"), std::string::npos) << "held over two lines: " << line;
     }
     last_state = line;
     previous = last = frame;
   }
   EXPECT_EQ(first_ok, 1637);
-  EXPECT_EQ(stick_from, kSequence + 300);
-  EXPECT_EQ(stick_to, kSequence + 1800);
-  EXPECT_EQ(last, 5098);
+  EXPECT_EQ(first_stick, kFightFrom);
+  EXPECT_GT(last_stick, kFightTo - 82);
+  EXPECT_EQ(blows, (2500 - 745) / 82 * 3);
+  EXPECT_EQ(last, 5858);
   EXPECT_EQ(last_state.find_first_not_of("0123456789"), std::string::npos) << "not released at the end: " << last_state;
 }
 
@@ -518,6 +551,100 @@ TEST_F(FullRun, SampledFramesShowEachScreen) {
     }
     EXPECT_GE(hits, s.least) << s.what << " frame " << at;
   }
+}
+
+// --- the road's fights, from the run's play lines and frames ---
+
+// The play lines of a stage: from the stage's landmark up to the next landmark.
+std::vector<Landmark> StagePlay(const std::vector<Landmark>& trace, const std::string& stage) {
+  std::vector<Landmark> out;
+  bool in = false;
+  for (const Landmark& l : trace) {
+    if (!IsPlayLine(l)) {
+      if (in) break;
+      in = l.name == stage;
+      continue;
+    }
+    if (in) out.push_back(l);
+  }
+  return out;
+}
+
+int CountNamed(const std::vector<Landmark>& lines, const std::string& name) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const Landmark& l) { return l.name == name; }));
+}
+
+int FirstNamed(const std::vector<Landmark>& lines, const std::string& name) {
+  for (const Landmark& l : lines)
+    if (l.name == name) return l.frame;
+  return -1;
+}
+
+// Stage 2-2 places two foot soldiers, a floating gunner, a flyer and a jumper; stage 2-3 the boss.
+// Each appears in its stage and the player's blows fell it there.
+TEST_F(DemoRoad, EachPlacedEnemyAppearsAndFallsInItsStage) {
+  ASSERT_NE(trace_, nullptr);
+  struct Cast {
+    const char* stage;
+    const char* enemy;
+    int count;
+  };
+  const Cast cast[] = {{"StageMain 2-2", "CEc101", 2}, {"StageMain 2-2", "CEc200", 1}, {"StageMain 2-2", "CEc103", 1},
+                       {"StageMain 2-2", "CEc206", 1}, {"StageMain 2-3", "CEc480", 1}};
+  for (const Cast& c : cast) {
+    const std::vector<Landmark> play = StagePlay(*trace_, c.stage);
+    EXPECT_EQ(CountNamed(play, std::string("enemy ") + c.enemy + " appears"), c.count) << c.stage << " " << c.enemy;
+    EXPECT_EQ(CountNamed(play, std::string("enemy ") + c.enemy + " dies"), c.count) << c.stage << " " << c.enemy;
+  }
+}
+
+// The gunner's shot reaches the player: in the frame a shot ends, the player's life drops. The
+// soldiers fall within the kill window of each other.
+TEST_F(DemoRoad, AShotCostsThePlayerLifeAndKillsChain) {
+  ASSERT_NE(trace_, nullptr);
+  const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-2");
+  int hits = 0, life = -1, chained = 0;
+  std::vector<int> shot_ends;
+  for (const Landmark& l : play) {
+    if (l.name == "shot CEc20XBullet ends") shot_ends.push_back(l.frame);
+    if (l.name.rfind("player life ", 0) == 0) {
+      const int now = std::atoi(l.name.c_str() + 12);
+      if (life >= 0 && now < life && std::count(shot_ends.begin(), shot_ends.end(), l.frame)) ++hits;
+      life = now;
+    }
+    if (l.name.rfind("kills ", 0) == 0) chained = std::max(chained, std::atoi(l.name.c_str() + 6));
+  }
+  EXPECT_GE(hits, 1) << "no shot reached the player";
+  EXPECT_GE(chained, 2) << "no kills chained";
+}
+
+// The boss's gauge shows across the top of the screen as it appears (a red bar), empties as it
+// dies, and its death clears stage 2-3, which has no exit; the bar is gone once it has died.
+TEST_F(DemoRoad, TheBossGaugeShowsAndEmptiesAndTheBossDeathClearsTheArena) {
+  ASSERT_NE(trace_, nullptr);
+  const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-3");
+  const int shown = FirstNamed(play, "boss gauge 300"), empty = FirstNamed(play, "boss gauge empty");
+  const int died = FirstNamed(play, "enemy CEc480 dies"), clear = FirstNamed(play, "stage clear");
+  ASSERT_GE(shown, 0) << "no boss gauge";
+  ASSERT_GT(empty, shown);
+  EXPECT_EQ(died, empty);
+  EXPECT_GT(clear, died);
+  EXPECT_LT(clear, died + 200) << "the arena cleared long after the boss's death";
+  auto red_share = [&](int frame, int* at) {
+    Picture pic;
+    if (!DumpAfter(frame, &pic, at)) return -1.0;
+    int n = 0, red = 0;
+    for (int y = 14; y < 26; ++y) {
+      for (int x = pic.width / 5; x < pic.width * 4 / 5; ++x, ++n) {
+        const unsigned char* p = pic.At(x, y);
+        red += p[0] > 150 && p[1] < 90 && p[2] < 90 ? 1 : 0;
+      }
+    }
+    return static_cast<double>(red) / n;
+  };
+  int at = 0;
+  EXPECT_GT(red_share(shown + 50, &at), 0.5) << "frame " << at << ": no gauge";
+  EXPECT_LT(red_share(clear - 10, &at), 0.05) << "frame " << at << ": the gauge stays";
 }
 
 }  // namespace

@@ -186,24 +186,21 @@ TEST_F(ScreenTask, ThePunchThroughFormDrawsOnlyInItsWindow) {
   row.start = 10;
   row.end = 30;
   ASSERT_NE(PutRows({row}), 0u);
-  // Frames run without the draw pass; the task's own draw is asked for once a frame and must
-  // record exactly while the small effect's counter is within 10 to 30.
-  int drawn = 0, after = 0;
+  // Whole frames, the task's draw among them: the window of frames 10 to 30 holds both ends, so it
+  // draws in 21 frames, the frames the momentum itself is called in, and the task lives on after.
+  std::vector<int> drawnIn;
+  int aliveAfter = 0;
   for (int f = 0; f < 40; ++f) {
-    Frame(false);
-    auto* t = First<Tl_TexScreenPT>();
-    if (!t) continue;
-    const s32 c = t->_pSmallEffect->MyCounter;
     const int before = Entries();
-    t->Draw();
-    const bool in = c >= 10 && c <= 30;
-    EXPECT_EQ(Entries() > before, in) << c;
-    drawn += in ? 1 : 0;
-    after += c > 30 ? 1 : 0;
+    Frame();
+    if (Entries() > before) drawnIn.push_back(f);
+    aliveAfter += f > 30 && First<Tl_TexScreenPT>() ? 1 : 0;
     DrawFrame(0);
   }
-  EXPECT_GE(drawn, 20);
-  EXPECT_GT(after, 0);  // still alive after its window
+  std::vector<int> window;
+  for (int f = 10; f <= 30; ++f) window.push_back(f);
+  EXPECT_EQ(drawnIn, window);
+  EXPECT_EQ(aliveAfter, 9);
 }
 
 // The frame's entries hold one strip of the four corners in screen pixels, drawn without
@@ -311,10 +308,10 @@ TEST_F(ScreenPicture, PunchThroughDrawsInItsWindowWithoutTheFaintTexels) {
     int inside = 0;
     for (int f = 0; f < 36; ++f) {
       Show();
-      // The kernel counts the frame before the task draws: the task, made when the counter was
-      // 10, first draws at 11 and last at 30, the window's end as its own draw reads it.
+      // The kernel counts the frame before the task draws, so the counter reads one past the
+      // frame drawn: frames 10 to 30 show as 11 to 31, 21 frames.
       const s32 c = Small() ? Small()->MyCounter : -1;
-      if (c >= 11 && c <= 30) {
+      if (c >= 11 && c <= 31) {
         ++inside;
         SCOPED_TRACE(c);
         ExpectQuad(kRed, pt ? kBackground : kFaintGreen);
@@ -322,7 +319,7 @@ TEST_F(ScreenPicture, PunchThroughDrawsInItsWindowWithoutTheFaintTexels) {
         EXPECT_EQ(Pixel(110, 60), kBackground) << c;
       }
     }
-    EXPECT_EQ(inside, 20);
+    EXPECT_EQ(inside, 21);
   }
 }
 

@@ -121,12 +121,16 @@ class TaskTree : public testing::Test {
       if (!out.empty()) out += " ";
       out += Subtree(t);
     }
+    EXPECT_EQ(system->GetLastRoot(), prev);  // the tail where the next root task goes
     return out;
   }
   std::string Subtree(TlTask* t) {
     std::string out = Name(t);
     if (t->GetCondition() & TL_TASK_KILLED) out += "*";
-    if (!t->GetChild()) return out;
+    if (!t->GetChild()) {
+      EXPECT_EQ(t->GetLastChild(), nullptr);
+      return out;
+    }
     out += "[";
     TlTask* prev = t;  // a first child's previous task is its parent
     for (TlTask* c = t->GetChild(); c; prev = c, c = c->GetNext()) {
@@ -136,6 +140,7 @@ class TaskTree : public testing::Test {
       if (prev != t) out += " ";
       out += Subtree(c);
     }
+    EXPECT_EQ(t->GetLastChild(), prev);
     return out + "]";
   }
   std::string Name(const TlTask* t) {
@@ -274,6 +279,24 @@ TEST_F(TaskTree, ScriptedTreesThroughThePasses) {
        [](TaskTree& f) { f.log.push_back("root=" + f.Found(f.system->GetRoot())); },
        {"A.Post", "B.Post", "B.PostOut", "C.Post", "A.Query", "A.Delete", "C.Query", "C.Delete", "root=B"},
        "B"},
+      {"after the last child, an only child and the last root-level task go, new tasks follow those left",
+       [](TaskTree& f) {
+         f.Root("P");
+         f.Child("P", "A");
+         f.Child("P", "B")->Cue("Main", "kill");
+         f.Root("S");
+         f.Child("S", "s1")->Cue("Main", "kill");
+         f.Root("Q")->Cue("Main", "kill");
+       },
+       "MC?",
+       [](TaskTree& f) {
+         f.Child("P", "C");
+         f.Child("S", "s2");
+         f.Root("R");
+       },
+       {"P.Main", "A.Main", "A.MainOut", "B.Main", "P.MainOut", "S.Main", "s1.Main", "S.MainOut", "Q.Main", "B.Query",
+        "B.Delete", "s1.Query", "s1.Delete", "Q.Query", "Q.Delete"},
+       "P[A C] S[s2] R"},
       {"Search from a start task looks only at its subtree; from 0 at the whole tree",
        [](TaskTree& f) {
          f.Root("A");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ee/timer.h"
+#include "gs/gs.h"
 #include "kaldo/kd_timer.h"
 #include "quova/qvTexMem.h"
 #include "quova/qv_texture.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using veldratest::FrameRunner;
+using veldratest::PrintCapture;
 
 class DebugOverlay : public ::testing::Test {
  protected:
@@ -216,6 +218,92 @@ TEST_F(DebugOverlay, EndFrameReportsNoAttributeStack) {
   ASSERT_EQ(VdDPrintSystemInitialize(32, 32), 1);
   EXPECT_EQ(VdDPrintSystemBeginFrame(), 1);
   EXPECT_EQ(VdDPrintSystemEndFrame(), 1);
+}
+
+// The game's GS layout: two 640 x 224 32-bit frames and a 24-bit Z buffer below 0x1A4000, the
+// palettes from there and the textures from 0x1A8000 to the top, 2400 KiB.
+class DebugFontInGameLayout : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(textures_.Ok()); }
+  void TearDown() override { VdDPrintSystemTerminate(); }
+
+  // The font's TEX0 in the frame's lists as they reach the GS at the next frame's start: the last
+  // texture register written that is not `other`'s.
+  gs::Tex0Reg FontTex0OfNextFrame(u32 other_tbp) {
+    runner_.End();
+    testsupport::GifRecorder rec;
+    runner_.Begin();
+    runner_.End();
+    gs::Tex0Reg found{0};
+    for (const auto& w : veldratest::RegisterWrites(rec.Stream())) {
+      if (w.first == gs::TEX0_1 && gs::Tex0Reg{w.second}.TBP0() != other_tbp) found = gs::Tex0Reg{w.second};
+    }
+    return found;
+  }
+  // The texels of character c's 8 x 8 cell at `t`.
+  static std::vector<u32> Cell(const gs::Tex0Reg& t, char c) {
+    std::vector<u32> out;
+    for (u32 y = 0; y < 8; ++y) {
+      for (u32 x = 0; x < 8; ++x) out.push_back(gs::ReadPixel(t.PSM(), t.TBP0(), t.TBW(), 8u * c + x, y));
+    }
+    return out;
+  }
+
+  FrameRunner runner_;
+  veldratest::Screen2D screen_2d_;
+  veldratest::TextureSystemRun textures_{0x1A8000, 0x1A4000};
+};
+
+// A stage's textures, one line of debug text over them, then the stage ends and a movie asks for
+// its 1024 x 512 picture (2 MiB): the font must not stay behind and split the area.
+TEST_F(DebugFontInGameLayout, MoviePictureFindsRoomAfterDebugTextAndTheTextStillShows) {
+  ASSERT_EQ(VdDPrintSystemInitialize(32, 32), 1);
+  VdDPrintSetSize(12);
+  auto* stage = new VdTextureSurface;
+  ASSERT_EQ(stage->Create(512, 256, 0x2002, nullptr, nullptr, 0), 1);  // 512 KiB
+  runner_.Begin();
+  runner_.Render([&] { ASSERT_EQ(stage->_vd_texunit->_setup(1), 1); });
+  ASSERT_EQ(VdDPrint(10, 20, "A"), 1);
+  const gs::Tex0Reg first = FontTex0OfNextFrame(~0u);
+  ASSERT_NE(first.v, 0u);
+  const std::vector<u32> cell_a = Cell(first, 'A');
+  ASSERT_NE(cell_a, std::vector<u32>(64, cell_a[0]));  // the glyph has strokes
+  stage->Destroy();
+  delete stage;
+
+  VdTextureSurface movie;
+  ASSERT_EQ(movie.Create(1024, 512, 0x2002, nullptr, nullptr, 0), 1);
+  const u32 w = 640, h = 448;
+  std::vector<u32> picture(w * h);
+  for (u32 i = 0; i < picture.size(); ++i) picture[i] = 0x80000000u | i;
+  PrintCapture out;
+  runner_.Begin();
+  movie.LoadSfdImage(picture.data(), w, h);
+  ASSERT_TRUE(movie._vd_texunit->Has(_vdTextureUnit::kLoaded)) << out.Text();
+  runner_.Render([&] { EXPECT_EQ(movie._vd_texunit->_setup(1), 1); });
+  ASSERT_EQ(VdDPrint(10, 20, "A"), 1);
+  const u32 movie_tbp = gs::Tex0Reg{movie._vd_texunit->_vd_texture_context.gs_tex0}.TBP0();
+  const gs::Tex0Reg font = FontTex0OfNextFrame(movie_tbp);
+  EXPECT_EQ(out.Text().find("GS local memory full."), std::string::npos) << out.Text();
+
+  // The text samples the font, which lies outside the picture.
+  ASSERT_NE(font.v, 0u);
+  const u32 picture_blocks = 1024 * 512 * 4 / 256;
+  EXPECT_TRUE(font.TBP0() < movie_tbp || font.TBP0() >= movie_tbp + picture_blocks) << font.TBP0();
+  EXPECT_EQ(Cell(font, 'A'), cell_a);
+  // The next picture, with the text over it again: what reaches the GS leaves the picture whole.
+  runner_.Begin();
+  movie.LoadSfdImage(picture.data(), w, h);
+  ASSERT_EQ(VdDPrint(10, 20, "A"), 1);
+  runner_.End();
+  runner_.Begin();
+  runner_.End();
+  EXPECT_EQ(out.Text().find("GS local memory full."), std::string::npos) << out.Text();
+  for (u32 c : {0u, 20u, 39u}) {
+    for (u32 y : {0u, h - 1}) {
+      EXPECT_EQ(gs::ReadPixel(gs::PSMCT32, movie_tbp, 16, c * 16 + 15, y), picture[c * 16 * h + y * 16 + 15]) << c;
+    }
+  }
 }
 
 // ---- CPU meter ----

@@ -7,6 +7,7 @@
 
 #include "dma/dma.h"
 #include "gs/gs.h"
+#include "kaldo/kd_heap.h"
 #include "quova/qvTexMem.h"
 #include "quova/zgPS2.h"
 #include "support/formats/chunk_builder.h"
@@ -79,6 +80,13 @@ TEST_F(TextureSystem, RawSurfacesGetBuffersOfTheirFormat) {
       {32, 32, 0x800, 1, 0x6200, 32 * 32 / 2},
       {16, 16, 0x3001, 1, 0x6008, 16 * 16 * 2},
   };
+  // Fresh blocks of the system allocator hold whatever earlier blocks left there; a known fill
+  // shows that the second buffer is left as allocated.
+  constexpr u8 kFresh = 0xC3;
+  _kdHeapSystemSetFill(1, kFresh, 0);
+  struct Unfill {
+    ~Unfill() { _kdHeapSystemSetFill(0, 0, 0); }
+  } unfill;
   u32 expected_index = 10;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.format);
@@ -98,7 +106,7 @@ TEST_F(TextureSystem, RawSurfacesGetBuffersOfTheirFormat) {
       EXPECT_EQ(b->pvrh.nWidth, k.w);
       EXPECT_EQ(b->pvrh.nHeight, k.h);
       // Only the first buffer receives the pixels.
-      EXPECT_EQ(reinterpret_cast<const u8*>(b)[16 + k.size - 1], i == 0 ? 0x5A : 0x00);
+      EXPECT_EQ(reinterpret_cast<const u8*>(b)[16 + k.size - 1], i == 0 ? 0x5A : kFresh);
     }
   }
   EXPECT_EQ(Sys()->_vd_texture_count, 0u);

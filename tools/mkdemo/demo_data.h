@@ -26,6 +26,13 @@ std::vector<isofix::IsoFile> TitleHubFiles();
 void AddScreenSounds(fixture::SeMap* map);
 // "player00.tld": character 0 with a motion for every motion id.
 fixture::PlayerPackage DemoPlayer();
+// Motions of the figure for the enemies' motion ids 0 to 35 (the shared enemy states), the run
+// moving the root `run_step` a frame.
+std::vector<fixture::ByteVec> EnemyFigureMotions(f32 run_step);
+// The enemy sets of stages 2-2 and 2-3 and the enemies' packages (demo_enemies.cpp).
+std::vector<isofix::IsoFile> RoadEnemyFiles();
+// Stage 2-3's arena: the hall without its exit, cleared by the boss's death.
+fixture::StageAreaSpec ArenaArea(u8 stage, u8 area);
 // Every file of the volume besides the boot disc's start-up resources.
 std::vector<isofix::IsoFile> DemoVolumeFiles();
 // "walk.input": the controller script of the stage 1-0 walk.
@@ -43,6 +50,8 @@ std::vector<fixture::StageAreaSpec> RoadAreas();
 // a run started at the sequence can play the same script shifted.
 std::string DemoInput();
 std::string DemoInput(long sequence_start);
+// The controller script of stage 2-3 started alone (`--stage 2,3`): the fight with its boss.
+std::string BossFightInput();
 // Writes the demo disc under `out`: the program's modules, the volume (an ISO 9660 image, or a
 // folder when `folder`) and "walk.input". False with a message on a write failure.
 bool WriteDemoDisc(const std::string& out, bool folder, std::string* error);

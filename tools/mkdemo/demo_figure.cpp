@@ -149,9 +149,10 @@ constexpr Ramp kRamps[] = {
 enum RampId : u8 { kSkin, kHair, kTunic, kGold, kLeather, kCloth, kSteel, kRed, kDark };
 constexpr u32 kShades = 8;
 
-std::vector<texfix::Rgba> AtlasPalette() {
+std::vector<texfix::Rgba> AtlasPalette(const Ramp* tunic = nullptr) {
   std::vector<texfix::Rgba> p = {{0, 0, 0, 0x80}};
-  for (const Ramp& r : kRamps) {
+  for (const Ramp& ramp : kRamps) {
+    const Ramp& r = tunic && &ramp == &kRamps[kTunic] ? *tunic : ramp;
     for (u32 s = 0; s < kShades; ++s) {
       texfix::Rgba c;
       for (int k = 0; k < 3; ++k)
@@ -201,7 +202,10 @@ RampId CellRamp(AtlasCell cell) {
 
 }  // namespace
 
-fixture::ByteVec FigureAtlas() {
+fixture::ByteVec FigureAtlas() { return FigureAtlas(kRamps[kTunic].dark, kRamps[kTunic].light); }
+
+fixture::ByteVec FigureAtlas(texfix::Rgba tunic_dark, texfix::Rgba tunic_light) {
+  const Ramp tunic{tunic_dark, tunic_light};
   std::vector<u8> texels(kAtlasSide * kAtlasSide, 0);
   for (u32 y = 0; y < kAtlasSide; ++y) {
     for (u32 x = 0; x < kAtlasSide; ++x) {
@@ -209,7 +213,7 @@ fixture::ByteVec FigureAtlas() {
       if (cell < kCellCount) texels[y * kAtlasSide + x] = CellTexel(static_cast<AtlasCell>(cell), x % kCellSide, y % kCellSide);
     }
   }
-  return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(kAtlasSide, kAtlasSide, AtlasPalette(), texels))});
+  return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(kAtlasSide, kAtlasSide, AtlasPalette(&tunic), texels))});
 }
 
 texfix::Rgba AtlasCellColour(AtlasCell cell) { return AtlasPalette()[Shade(CellRamp(cell), 5)]; }

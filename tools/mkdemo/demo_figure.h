@@ -24,6 +24,8 @@ enum AtlasCell : u32 {
 };
 // The atlas image as a texture container of one surface.
 fixture::ByteVec FigureAtlas();
+// The same with the tunic in another colour (a ramp from dark to light), for the enemies' liveries.
+fixture::ByteVec FigureAtlas(texfix::Rgba tunic_dark, texfix::Rgba tunic_light);
 // The palette colour the atlas shows most in a cell (for checks of the picture).
 texfix::Rgba AtlasCellColour(AtlasCell cell);
 

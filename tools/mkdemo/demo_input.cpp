@@ -1,22 +1,26 @@
 // "demo.input": the controller script of the whole demo run, from power-on to the end-of-demo
 // screen. Its frames are worked out from the screens' fixed timings (frames count v-blanks from
-// 0) with a margin on every side, so that a screen taking somewhat longer or shorter than
-// reckoned still gets its input:
+// 0):
 //   - the boot set-up (11 frames), the boot notice (304 frames with its picture on the disc) and
 //     the four logos (1321 frames): the title hub is made in frame 1637;
 //   - the title loads, fades in, takes START or OK on the press-start screen, shows its menu and
-//     takes OK on the start row; the game sequence is made about 240 frames after the hub;
+//     takes OK on the start row; the game sequence is made in frame 1761;
 //   - from the sequence on (frame g): the two opening movies end by g + 479, when stage 2-2 is
-//     made; its play starts some 250 frames later and the run to the exit takes about 150; the
-//     third movie, stage 2-3 from g + 1101 to g + 1483, the fourth movie, and the rating screen
-//     from g + 1719, whose menu opens about 140 frames later; then the end-of-demo screen, which
-//     leaves on a button once it has faded in.
-// OK (circle) is pressed every 20 frames from the title hub until well before play starts in
-// stage 2-2 (the movies ignore it: only START skips one), the stick is held up (run toward the
-// exit) through both stages, and OK is pressed again from the fourth movie until the run ends
-// (the rating screen's menu starts on "next", which a stick up also selects). The windows hold
-// for a sequence made anywhere from frame 1620 to frame 2100.
+//     made; its play starts at g + 729 and its fights and the walk to the exit take some 650
+//     frames; the third movie, stage 2-3 with its boss fight (play from about g + 1880), the
+//     fourth movie and the rating screen from about g + 2350, whose menu opens some 140 frames
+//     later; then the end-of-demo screen, which leaves on a button once it has faded in.
+// OK (circle) is pressed every 20 frames from the title hub until before play starts in stage 2-2
+// (the movies ignore it: only START skips one). Through both stages the player fights: R1 held
+// locks on to the nearest enemy, the stick up walks at it for 40 frames, then three sword blows
+// (square) 14 frames apart, over and over; with no enemy left the walk leads on down the hall, to
+// stage 2-2's exit and to stage 2-3's boss, whose death clears the area. OK is pressed again
+// from after stage 2-3 until the run ends (the rating screen's menu starts on "next").
+// The fights hang on the enemies' draws from the random stream, which the screens before the
+// sequence also draw from: the script holds for the whole run (sequence in frame 1761) and for
+// the road alone (`--sequence 70` with the script shifted to a sequence made in frame 0).
 #include <algorithm>
+#include <vector>
 
 #include "demo_data.h"
 
@@ -24,25 +28,55 @@ namespace demo {
 namespace {
 
 constexpr long kTitleMade = 1637;        // the title hub, after the set-up, notice and logos
-constexpr long kSequenceMade = 1800;     // the sequence, reckoned from the hub's steps
+constexpr long kSequenceMade = 1761;     // the sequence, as the hub makes it
 constexpr long kPulseEvery = 20;
 constexpr long kOpeningPulsesEnd = 550;  // after the sequence: before play in stage 2-2
-constexpr long kRunFrom = 300, kRunTo = 1800;
-constexpr long kClosingPulsesFrom = 1740, kClosingPulsesTo = 3300;
+constexpr long kPlayFrom = 745, kPlayTo = 2500;  // after the sequence: the fights of both stages
+constexpr long kClosingPulsesFrom = 2500, kClosingPulsesTo = 4100;
+// Stage 2-3 started alone: its play starts some 250 frames in.
+constexpr long kBossFightFrom = 260, kBossFightTo = 1200;
+
+// A span of the play, after the sequence: the stick or buttons held, and a button pressed for one
+// frame every `every` frames of the span (0: none).
+struct Span {
+  long from, to;
+  const char* held;
+  const char* pressed;
+  long every;
+};
+
+// Fighting from `from` to `to`: locked on, walking at the target for 40 frames, then three blows.
+constexpr long kFightWalk = 40, kFightCycle = 82, kBlowEvery = 14;
+void Fight(std::vector<Span>* play, long from, long to) {
+  for (long t = from; t < to; t += kFightCycle) {
+    play->push_back({t, std::min(to, t + kFightWalk), "r1 ly=0", "", 0});
+    if (t + kFightWalk < to) play->push_back({t + kFightWalk, std::min(to, t + kFightCycle), "r1", "square", kBlowEvery});
+  }
+}
+
+std::vector<Span> Play() {
+  std::vector<Span> play;
+  Fight(&play, kPlayFrom, kPlayTo);
+  return play;
+}
 
 // The pad at frame f of a run whose sequence is made in frame g: OK held for the first frame of
-// every 20 in the pulse windows, the stick up in the run window.
+// every 20 in the pulse windows, the play's spans in theirs.
 struct Script {
   long g;
+  std::vector<Span> play = Play();
   bool Pulsing(long f) const {
     const long title = std::max(0L, g - (kSequenceMade - kTitleMade));
     return (f >= title && f < g + kOpeningPulsesEnd) || (f >= g + kClosingPulsesFrom && f < g + kClosingPulsesTo);
   }
   bool Ok(long f) const { return Pulsing(f) && (f - std::max(0L, g - (kSequenceMade - kTitleMade))) % kPulseEvery == 0; }
-  bool Run(long f) const { return f >= g + kRunFrom && f < g + kRunTo; }
   std::string Line(long f) const {
     std::string line = std::to_string(f);
-    if (Run(f)) line += " ly=0";
+    for (const Span& s : play) {
+      if (f < g + s.from || f >= g + s.to) continue;
+      if (*s.held) line += std::string(" ") + s.held;
+      if (s.every > 0 && (f - g - s.from) % s.every == 0) line += std::string(" ") + s.pressed;
+    }
     if (Ok(f)) line += " circle";
     return line + "\n";
   }
@@ -53,7 +87,8 @@ struct Script {
 std::string DemoInput(long g) {
   std::string s =
       "# The whole demo run (frames count v-blanks from 0): OK presses through the title, the\n"
-      "# stick held up through stages 2-2 and 2-3, OK presses on the rating and end screens.\n";
+      "# fights of stages 2-2 and 2-3 (R1 locked on, the stick up, square blows), OK presses on the\n"
+      "# rating and end screens.\n";
   const Script script{g};
   s += script.Line(0);
   std::string last = script.Line(0).substr(1);
@@ -68,5 +103,19 @@ std::string DemoInput(long g) {
 }
 
 std::string DemoInput() { return DemoInput(kSequenceMade); }
+
+std::string BossFightInput() {
+  std::vector<Span> play;
+  Fight(&play, kBossFightFrom, kBossFightTo);
+  std::string s = "# Stage 2-3 alone (--stage 2,3): the boss fight, locked on, walking at it and striking.\n0\n";
+  for (const Span& span : play) {
+    for (long f = span.from; f < span.to; ++f) {
+      const bool blow = span.every > 0 && (f - span.from) % span.every == 0;
+      if (f == span.from || blow || (span.every > 0 && (f - span.from) % span.every == 1))
+        s += std::to_string(f) + " " + span.held + (blow ? std::string(" ") + span.pressed : "") + "\n";
+    }
+  }
+  return s + std::to_string(kBossFightTo) + "\n";
+}
 
 }  // namespace demo

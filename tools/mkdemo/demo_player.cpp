@@ -38,7 +38,7 @@ constexpr MotionRow kMotions[] = {
     {Kind::kRun, 30, 0},     // 7 side wall, right: run
     {Kind::kRun, 30, 0},     // 8 side wall, left: run
     {Kind::kWalk, 30, 0.3f},  // 9 walk
-    {Kind::kWalk, 30, 0},     // 10 locked walk, front
+    {Kind::kWalk, 30, 0.3f},  // 10 locked walk, front
     {Kind::kStrafeLeft, 30, 0},   // 11 locked walk, side (negative)
     {Kind::kStrafeRight, 30, 0},  // 12 locked walk, side (positive)
     {Kind::kWalkBack, 30, 0},     // 13 locked walk, back
@@ -364,6 +364,26 @@ Pose Posed(Kind kind, f32 t) {
 }
 
 }  // namespace
+
+std::vector<fixture::ByteVec> EnemyFigureMotions(f32 run_step) {
+  // By id: idle, lost, appear, escape, run, 5-6, strafes, fall, 10, landing, 12-13, the attack
+  // rows 14 to 19, avoids, 22, guard, knock-backs, knocked flying with its landings, dying, 33-35.
+  constexpr Kind kKinds[] = {Kind::kIdle, Kind::kIdle, Kind::kLanding, Kind::kWalkBack, Kind::kRun, Kind::kWalk,
+                             Kind::kDash, Kind::kStrafeRight, Kind::kStrafeLeft, Kind::kFall, Kind::kJump,
+                             Kind::kLanding, Kind::kIdle, Kind::kIdle, Kind::kSlashAcross, Kind::kSlashBack,
+                             Kind::kSlashDown, Kind::kThrust, Kind::kThrow, Kind::kSpin, Kind::kDash, Kind::kDash,
+                             Kind::kJump, Kind::kWall, Kind::kHurt, Kind::kHurt, Kind::kHurt, Kind::kHurt,
+                             Kind::kFlung, Kind::kDown, Kind::kFlung, Kind::kDown, Kind::kDown, Kind::kDown,
+                             Kind::kDown, Kind::kDown};
+  std::vector<fixture::ByteVec> out;
+  for (Kind k : kKinds) {
+    const bool loops = k == Kind::kIdle || k == Kind::kRun || k == Kind::kWalk || k == Kind::kStrafeLeft ||
+                       k == Kind::kStrafeRight || k == Kind::kWall;
+    const f32 step = k == Kind::kRun ? run_step : k == Kind::kWalk ? run_step / 2 : 0.0f;
+    out.push_back(fixture::BuildVmot(FigureMotion(30, step, [&](f32 t) { return Posed(k, loops ? t : t * 30.0f / 29.0f); })));
+  }
+  return out;
+}
 
 // The sword combo's motions and the power row their blows use.
 constexpr s16 kFirstBlow = 31, kLastBlow = 35;

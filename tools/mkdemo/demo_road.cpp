@@ -92,7 +92,7 @@ fixture::ByteVec Movie(const MovieEvent& e, double hz) {
 
 }  // namespace
 
-std::vector<fixture::StageAreaSpec> RoadAreas() { return {DemoArea(2, 2), DemoArea(2, 3)}; }
+std::vector<fixture::StageAreaSpec> RoadAreas() { return {DemoArea(2, 2), ArenaArea(2, 3)}; }
 
 fixture::ByteVec RoadTitlePackage() {
   // Area 2's title shows over camera 0, area 3's over camera 1.
@@ -111,8 +111,7 @@ std::vector<isofix::IsoFile> RoadVolumeFiles() {
     if (e.caption) files.push_back({EventName(e, "E.sot"), sotfix::Table({{'E', kCaptionString, e.caption}})});
     hz += 110.0;
   }
-  for (const fixture::StageAreaSpec& a : RoadAreas())
-    files.push_back({fixture::EnemySetFileName(a.stage, a.area, a.local), fixture::BuildEnemySetFile({})});
+  for (isofix::IsoFile& f : RoadEnemyFiles()) files.push_back(std::move(f));
   files.push_back({"stage_clear.adx", Tone(2.0, 523.25)});
   return files;
 }

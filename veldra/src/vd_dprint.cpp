@@ -127,6 +127,16 @@ int _vdDPrintCheckEffective() { return _vd_dprint_enable; }
 
 VdTextureSurface* _vdDPrintGetTexture() { return _vd_dprint_texture; }
 
+// The font is set up only while the debug environment renders, and with the reload mode off
+// nothing would ever evict it: left in GS memory it would split the texture area for good, so
+// that a large surface asked for later (a movie's picture) finds no room. Its GS memory is
+// given back once the frame's text is drawn; the draws and the upload already queued keep the
+// address they were built with and reach the GS before the next frame's lists, so the next use
+// simply loads the font again.
+void _vdDPrintReleaseFont() {
+  if (_vd_dprint_texture && _vd_dprint_texture->_vd_texunit) _vd_dprint_texture->_vd_texunit->_unloadVram();
+}
+
 void VdDPrintSetColor(unsigned color) { _vd_dprint_color = KdMemUnifyValue32(color); }
 void VdDPrintSetSize(int size) { _vd_dprint_size = size; }
 int VdDPrintGetSize() { return _vd_dprint_size; }

@@ -8,6 +8,7 @@
 #include "gs/gs.h"
 #include "kaldo/kd_heap.h"
 #include "kaldo/kd_timer.h"
+#include "veldra/vd_dprint.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_system_buffer.h"
 #include "veldra/vd_texture.h"
@@ -150,6 +151,7 @@ int VdSystemBeginFrame(sceGsDBuff* dbuff, unsigned frame_count) {
 int VdSystemEndFrame() {
   // Debug output lies over the frame.
   if (_vdSystemDebugEnv) _vdSystemDebugEnv->Render(1);
+  _vdDPrintReleaseFont();
   _vdEnvCleanupAll();
   _vdSystemBufferReleaseAllEntry();
   if (_vdSystemIntcWork.gs_status == kGsFinished) _vdSystemIntcWork.gs_status = kGsIdle;

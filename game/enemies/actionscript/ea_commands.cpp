@@ -2,6 +2,7 @@
 // motion start and the target choice of BUSCHG.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "game/enemies/actionscript/ea_engine.h"
 #include "game/enemies/actionscript/ea_tasks.h"
@@ -246,6 +247,11 @@ void EaMa2ATEngine::COM_MOT_FRAME_LINK_FLG(s32 argc, const f32* argv) {
 
 void EaMa2ATEngine::COM_MOT_WATCH(s32 argc, const f32* argv) {
   const s32 id = IArg(argc, argv, 0);
+  if (id == -1) {
+    // The engine that made this one, whatever id it was given.
+    mot_watch_id = creator_id;
+    return;
+  }
   if (id < 0 || id >= EA_ENGINE_IDS) {
     EngineOf(id, "MOT_WATCH");
     return;
@@ -383,8 +389,10 @@ void EaMa2ATEngine::COM_SHOT_TASK(s32 argc, const f32* argv) {
 }
 
 void EaMa2ATEngine::COM_SHOT_DEG_MAX(s32, const f32* argv) {
-  aim_limit[0] = argv[0] * 65536.0f / 360.0f;
-  aim_limit[1] = argv[1] * 65536.0f / 360.0f;
+  // A limit is plus or minus the value: a negative one means its magnitude (the shot server's
+  // clamp needs its low end below its high end).
+  aim_limit[0] = std::fabs(argv[0]) * 65536.0f / 360.0f;
+  aim_limit[1] = std::fabs(argv[1]) * 65536.0f / 360.0f;
 }
 
 void EaMa2ATEngine::COM_GREFC_OFF(s32 argc, const f32* argv) {

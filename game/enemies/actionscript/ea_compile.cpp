@@ -178,6 +178,10 @@ int EaMa1ActAiCompile::SplitRecords(StEaAiSeqCom* out) {
       Fail("command %d: %s with %d arguments", count, spec->name, args);
       return false;
     }
+    if (n == EA_COM_RWAIT && KdF32S32(start[2]) < 0) {
+      Fail("command %d: RWAIT with the negative bound %d", count, KdF32S32(start[2]));
+      return false;
+    }
     if (out) out[count] = StEaAiSeqCom{start, args};
     ++count;
     return true;

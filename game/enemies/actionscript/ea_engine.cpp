@@ -159,6 +159,7 @@ void EaMa2ATEngine::TaskInit(int pid, int nd, int id, const char* name, int rsc_
                              TlTask* owner) {
   TaskNameSet(TaskNameGen(kEngineName, name));
   parent_id = pid == -1 ? (parent ? parent->engine_id : 0) : pid;
+  creator_id = parent ? parent->engine_id : 0;
   node = nd;
   engine_id = id != 0 ? id : EaMa2ATEng1Mng_FreeGet();
   if (engine_id <= 0 || engine_id >= EA_ENGINE_IDS) {

@@ -6,6 +6,13 @@ using namespace ea_op;
 
 namespace {
 
+// A frame of a hop: the speed given again (it waits one frame); ten of them; thirty.
+#define HOP_FRAME(v) 1, SPEED, v
+#define HOP_FRAMES10(v) \
+  HOP_FRAME(v), HOP_FRAME(v), HOP_FRAME(v), HOP_FRAME(v), HOP_FRAME(v), HOP_FRAME(v), HOP_FRAME(v), HOP_FRAME(v), \
+      HOP_FRAME(v), HOP_FRAME(v)
+#define HOP_FRAMES(v) HOP_FRAMES10(v), HOP_FRAMES10(v), HOP_FRAMES10(v)
+
 // Power row 0: the lunge.
 const f32 TbEaAiSeqBinSrc_215[] = {
     // wait, opcode, arguments
@@ -117,43 +124,64 @@ const f32 TbEaAiSeqBinSrc_215[] = {
     0, LAB, 300,
     0, SNEFC_ON, 0, 0, 0, -1, 20800,
     0, MOT_START, 4, 1,
-    0, JMP, 350,
+    0, CALL, 350,
+    0, JMP, 359,
     0, LAB, 310,
     0, SNEFC_ON, 0, 0, 0, -1, 20801,
     0, MOT_START, 4, 2,
-    0, JMP, 350,
-    // Hop away from the player.
+    0, CALL, 350,
+    0, CALL, 350,
+    0, JMP, 359,
+    // Hop away from the player: it backs off, still facing it.
     0, LAB, 320,
-    0, TO_REVERSE_FLG, 1,
     0, SNEFC_ON, 0, 0, 0, -1, 20802,
     0, MOT_START, 4, 1,
-    0, JMP, 350,
-    // Circling hops at radius 6 and 14 toward the player, 9 and 24 turned away; the direction of
-    // circling changes every 1024 frames.
+    0, CALL, 355,
+    0, JMP, 359,
+    // Circling hops at radius 6 and 14 facing the way they go, at 9 and 24 turned away and going
+    // backward; the direction of circling changes every 1024 frames.
     0, LAB, 330,
     0, TO_ROLL_RAD_CRNT, 6,
     0, JMP, 335,
     0, LAB, 331,
     0, TO_ROLL_RAD_CRNT, 9,
-    0, TO_REVERSE_FLG, 1,
-    0, JMP, 335,
+    0, JMP, 336,
     0, LAB, 332,
     0, TO_ROLL_RAD_CRNT, 14,
     0, JMP, 335,
     0, LAB, 333,
     0, TO_ROLL_RAD_CRNT, 24,
-    0, TO_REVERSE_FLG, 1,
-    0, LAB, 335,
+    0, JMP, 336,
+    0, LAB, 334,
     0, TO_ROLL_FLG, 3, 1024,
     0, SNEFC_ON, 0, 0, 0, -1, 20803,
     0, MOT_START, 4, 2,
-    // A hop: moving at 0.5 a frame (chosen) while the hop motion plays, then still again.
-    0, LAB, 350,
-    0, SPEED, 0.5f,
+    0, RET,
+    0, LAB, 335,
+    0, CALL, 334,
+    0, CALL, 350,
+    0, CALL, 350,
+    0, JMP, 359,
+    0, LAB, 336,
+    0, TO_REVERSE_FLG, 1,
+    0, CALL, 334,
+    0, CALL, 355,
+    0, CALL, 355,
+    // The end of a hop: on at its last speed until the hop motion ends, then still again.
+    0, LAB, 359,
     0, MOT_END_WAIT,
     0, SPEED, 0,
     0, TO_ROLL_FLG, 0,
     0, TO_REVERSE_FLG, 0,
+    0, RET,
+    // One play of the hop motion's movement, forward (350) or backward (355), at 0.5 a frame for
+    // 30 frames (both chosen). The engine aims the velocity only when a speed is given, so the
+    // speed is given again every frame: the hop follows the turn toward (or away from) its target.
+    0, LAB, 350,
+    HOP_FRAMES(0.5f),
+    0, RET,
+    0, LAB, 355,
+    HOP_FRAMES(-0.5f),
     0, RET,
 
     // Lunge: a flash, the lunge motion, the bite armed from frame 30 for 60 frames with power
@@ -171,6 +199,10 @@ const f32 TbEaAiSeqBinSrc_215[] = {
     0, RET,
     0, END,
 };
+
+#undef HOP_FRAMES
+#undef HOP_FRAMES10
+#undef HOP_FRAME
 
 }  // namespace
 

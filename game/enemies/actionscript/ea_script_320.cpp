@@ -216,8 +216,8 @@ const f32 TbEaAiSeqBinSrc_320[] = {
     0, END,
 };
 
-// Shield 321: a hittable shape that deflects every blow and moves as engine 32 moves (the id the
-// boss takes when it is the area's first scripted object; chosen). Model 1 chosen.
+// Shield 321: a hittable shape that deflects every blow and moves as the engine that made it moves
+// (MOT_WATCH -1: its creator, whatever id the boss was given). Model 1 chosen.
 const f32 TbEaAiSeqBinSrc_321[] = {
     0, LAB, 4,
     0, MDL_SET, 1, 0,
@@ -225,7 +225,7 @@ const f32 TbEaAiSeqBinSrc_321[] = {
     0, HIT_FLG, 1,
     0, DAMAGE_MODE, 1,
     0, COL_POSCHK_FLG, 1, 0,
-    0, MOT_WATCH, 32,
+    0, MOT_WATCH, -1,
     0, HALT,
     0, END,
 };

@@ -171,9 +171,13 @@ bool EaMa1ActAiSeq::SeqStepExec() {
       case EA_COM_CALL:
         SeqCallSet(static_cast<u32>(Arg(0)));
         break;
-      case EA_COM_RWAIT:
-        frame->wait = static_cast<s32>(EaAu1Random_MaxGet(static_cast<u32>(Arg(0))));
+      case EA_COM_RWAIT: {
+        // A bound at or below 0 waits 0 (as RWAIT 0 does, drawing from the stream all the same);
+        // taken as unsigned, a negative one would wait for millions of frames.
+        const s32 bound = Arg(0);
+        frame->wait = static_cast<s32>(EaAu1Random_MaxGet(static_cast<u32>(bound > 0 ? bound : 0)));
         break;
+      }
       case EA_COM_RJMP:
         SeqJmpSet(static_cast<u32>(Arg(static_cast<s32>(EaAu1Random_MaxGet(static_cast<u32>(arg_count))))));
         break;

@@ -7,6 +7,7 @@
 #include "game/objects/object_effect.h"
 #include "game/objects/player.h"
 #include "game/stage/stage_chara.h"
+#include "kaldo/kd_error.h"
 #include "kaldo/kd_matrix.h"
 #include "veldra/vd_object3d.h"
 
@@ -308,6 +309,14 @@ namespace {
 
 TlTask* CreateEnemy(const ScriptTaskArgs& a) {
   if (!a.model || !CEnemyBase::CheckPerformanceData(a.model, a.value1)) return nullptr;
+  // Fixed ids are registered over whatever holds them: a second boss of the same kind in one
+  // area would take over the first's table entries, so it is refused while any is taken.
+  for (s32 id = a.engineId; a.engineId > 0 && id < a.engineId + a.fixedIds; ++id) {
+    if (EaMa2ATEng1Mng_EngAdrGet(id)) {
+      KdErrorPrint("enemy %s not created: engine id %d is taken.", a.name ? a.name : "", id);
+      return nullptr;
+    }
+  }
   return new EaMa3ATaskEnemy(a.parentEngineId, a.node, a.engineId, a.name, a.resource, a.model,
                              static_cast<EaMa2ATEngine*>(a.parentEngine), a.value1, a.value2, a.value3);
 }

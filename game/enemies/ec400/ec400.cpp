@@ -250,7 +250,7 @@ void CEc400::Main() {
   if (player && player->GetAnimation() && player->GetAnimation()->CheckChangeMotion()) _hc_blowTaken = 0;
   Attack();
   MainControlCalculate();
-  if (CheckEndOfKeepEffect(&_hc_keepFrames, &_hc_keepEffect) && CheckLive()) ResetConstantMaterial();
+  if (CheckEndOfKeepCount(&_hc_keepFrames, &_hc_keepEffect) && CheckLive()) ResetConstantMaterial();
   if (_tb_beKilledDead && _tb_beKilledHold > 0) --_tb_beKilledHold;
   ++_hc_stepFrame;
 }

@@ -37,15 +37,15 @@ constexpr f32 kShakeAmplitude = 1.0f;
 constexpr int kShakeStep = 16384;
 constexpr int kFullTurn = 65536;
 
-const MissileVariantRow& MissileVariant(const CEc400* heli) { return kMissileVariants[heli && !heli->IsEc310() ? 0 : 1]; }
+int MissileVariant(const CEc400* heli) { return heli && !heli->IsEc310() ? 0 : 1; }
 
 }  // namespace
 
 CHeliMissile::CHeliMissile(CEc400* heli, TlMultiModelData* data, const KdPoint* mount, const KdRotation* mountAngle,
                            const KdPoint* centre, f32 tooFar)
-    : CTargetBase(mount, mountAngle, data), _hm_heli(heli) {
+    : CTargetBase(mount, mountAngle, data), _hm_heli(heli), _hm_variant(MissileVariant(heli)) {
   SetMotion(-1);
-  const MissileVariantRow& v = MissileVariant(heli);
+  const MissileVariantRow& v = kMissileVariants[_hm_variant];
   SetModel(v.model);
   SetTexture(v.model);
   _hm_pkg.Find(data, nullptr);
@@ -144,7 +144,7 @@ void CHeliMissile::Chase() {
 void CHeliMissile::Impact() {
   _hm_launched = 0;
   stopEffectByHandlePointer(&_hm_smokeEffect);
-  _hm_burstEffect = RequestEffectStay(MissileVariant(_hm_heli).burst, _ob_drawMatrix);
+  _hm_burstEffect = RequestEffectStay(kMissileVariants[_hm_variant].burst, _ob_drawMatrix);
   StopSound(0);
   uxSoundRequestTarget(kBurstSound, this);
   SetDraw(0);
@@ -164,7 +164,7 @@ void CHeliMissile::Action() {
       _hm_fallSpeed = 0.0f;
       _hm_fallAccel = kFallAccel;
       _hm_fallLimit = kFallLimit;
-      _hm_smokeEffect = RequestEffectDirect(this, MissileVariant(_hm_heli).smoke);
+      _hm_smokeEffect = RequestEffectDirect(this, kMissileVariants[_hm_variant].smoke);
       SetCollisionEnable(COL_DATA_WEAK);
       SetHitOk(1);
       SetDamageOk(1);

@@ -118,7 +118,7 @@ static_assert(offsetof(SystemData, crnt) == 448);
 // Rules a block from outside (the memory card) must keep, one bit each as the validator
 // reports them: fields that index the game's tables or lay out its digits.
 enum : u32 {
-  SYSDATA_BAD_KEY_CONFIG = 1u << 0,   // a button number of 10 or more
+  SYSDATA_BAD_KEY_CONFIG = 1u << 0,   // a button number of 10 or more, or two actions on one button
   SYSDATA_BAD_LEVEL = 1u << 1,        // a difficulty of 4 or more
   SYSDATA_BAD_PC_NO = 1u << 2,        // a character of 3 or more
   SYSDATA_BAD_LOCKON = 1u << 3,       // a lock-on mode other than 0 or 1
@@ -140,6 +140,8 @@ inline constexpr u8 SYSDATA_CRNT_ITEM_FLAG_MAX = 2;  // 0 not got, 1 got now, 2 
 // Checks a block (for example one read from the memory card) and answers the failing rules;
 // 0 when the block is sound.
 u32 CheckSystemDataSound(const SystemData& data);
+// 1 for a last block the check accepts: 0 or a block of the built-in sheet list.
+int CheckLastBlockSound(u8 block);
 // Puts the default in place of each failing field (the whole default key configuration when any
 // button is out of range, an empty record for a failing record); nothing else changes. Answers
 // the rules that failed.

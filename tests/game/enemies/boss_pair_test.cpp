@@ -885,12 +885,81 @@ TEST_F(BossPair, PairABlowOnTheCarrierDropsThePartnerIntoIdle) {
   ASSERT_EQ(Blow(big), 2);
   EXPECT_EQ(Pair()->GetSDamage(), 1);
   Frames(2);
-  // Cleared; the join timer, past its mark, raises the step to 1 again at once.
-  EXPECT_LE(Pair()->GetReady(), 1);
+  EXPECT_EQ(Pair()->GetReady(), 0);
   EXPECT_EQ(Pair()->GetSDamage(), 0);
   EXPECT_NE(AnimId(quick), ANIM_ID_ATTACK00 + 2);
   EXPECT_EQ(quick->GetGravity(), 1);
-  EXPECT_TRUE(RunUntil([quick] { return AnimId(quick) == ANIM_ID_IDLE && quick->CheckLand(); }, 200));
+  // The partner falls back to its standing pose, and the joint attack returns only after a whole
+  // join time (one second) counted from the frame of the drop.
+  int frame = 2;
+  bool stood = false;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        ++frame;
+        stood = stood || (AnimId(quick) == ANIM_ID_IDLE && quick->CheckLand());
+        return Pair()->GetReady() != 0;
+      },
+      200));
+  EXPECT_EQ(frame, 60);
+  EXPECT_TRUE(stood);
+}
+
+TEST_F(BossPair, PairAfterTheThrowThePairWaitsForTheLanding) {
+  CEc410* big = Spawn410();
+  CEc420* quick = Spawn420({.join = 1, .flight = 14.0f});
+  ASSERT_TRUE(Idle(big));
+  // The throw: the big boss leaves its throw and clears the step while the partner is thrown.
+  ASSERT_TRUE(RunUntil([quick] { return AnimId(quick) == ANIM_ID_ATTACK03 && Pair()->GetReady() == 0; }, 600));
+  int frames = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        ++frames;
+        EXPECT_EQ(Pair()->GetReady(), 0) << frames;
+        EXPECT_EQ(big->CollisionCallHitObject(nullptr, 0), 1) << frames;
+        return AnimId(quick) == ANIM_ID_RUNL;
+      },
+      300));
+  EXPECT_GT(frames, 1);
+}
+
+TEST_F(BossPair, QuickBossAfterTheThrowTheJoinTimeCountsOnlyOnceItIsFree) {
+  // The partner's side written by hand: the step raised, the boss thrown, then the throw ends
+  // (step 0). A long flight (about 29 frames at 3.5 toward a player 102 away) with its landing
+  // outlasts the one-second join time; a blow in the flight ends it without a landing.
+  struct Case {
+    const char* what;
+    bool blow;
+  } cases[] = {{"landed", false}, {"knocked back in the flight", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEc420* e = Spawn420({.join = 1, .flight = 200.0f});
+    ASSERT_TRUE(Idle(e));
+    ASSERT_TRUE(RunUntil([] { return Pair()->GetReady() == 1; }, 100));
+    Pair()->SetReady(8);
+    e->SetActionStepCompel(static_cast<EnemyActionStep>(17));
+    ASSERT_TRUE(RunUntil([e] { return AnimId(e) == ANIM_ID_ATTACK03; }, 3));
+    Pair()->SetReady(0);
+    if (c.blow) {
+      Frames(1);
+      ASSERT_EQ(Blow(e), 2);
+    }
+    int frame = 0, free = -1;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          ++frame;
+          const int id = AnimId(e);
+          if (free < 0 && id != ANIM_ID_ATTACK03 && id != ANIM_ID_LANDING) free = frame;
+          return Pair()->GetReady() != 0;
+        },
+        400));
+    ASSERT_GT(free, 0) << "the step rose during the flight or the landing";
+    if (!c.blow) {
+      EXPECT_GT(free, 60) << "the flight and landing outlast the join time";
+    }
+    EXPECT_EQ(frame - free, 59) << "a whole join time once free";
+    e->Kill();
+    Frames(1);
+  }
 }
 
 TEST_F(BossPair, PairBothDeathsFadeOutTogether) {

@@ -134,6 +134,18 @@ TEST_F(CloseQuarters, AFallTakesItsDamageDownToTheFloorAndNeverKills) {
   }
 }
 
+TEST_F(CloseQuarters, ABlowWithoutAPowerRowHasNoEffect) {
+  CEc300* e = Boss(Quiet());
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Resting(e));
+  const s32 life = e->GetLife();
+  const int step = e->GetActionStep();
+  KdPoint at = *e->GetPosition();
+  EXPECT_EQ(e->Damage(&at, nullptr), HIT_STATE_NO_EFFECT);
+  EXPECT_EQ(e->GetLife(), life);
+  EXPECT_EQ(e->GetActionStep(), step);
+}
+
 TEST_F(CloseQuarters, ItComesBackWhereItWasCreatedAfterItsHiddenTimeAndLandsWithABlow) {
   fixture::EnemyPackage p = Quiet();
   for (auto& d : p.difficulty) d[0].performance.Int(156, 40);  // hideFrames

@@ -210,18 +210,47 @@ TEST_F(Boss320, KilledInStanceBItFirstReturnsToStanceA) {
 }
 
 TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
+  // Another scripted object holds the first free id (32): the boss gets the next, and the
+  // shield, its part, watches the engine that made it.
   Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
+  EaMa3ATaskEnemy* first = Enemy();
   EaMa3ATaskEnemy* owner = Enemy();
-  EaMa3ATaskBullet* shield = Part(owner->Engine(), 12);
+  const s32 boss = owner->Engine()->engine_id;
+  ASSERT_NE(boss, first->Engine()->engine_id);
+  EaMa3ATaskBullet* shield = Part(owner->Engine(), 12, 0, boss);
   EaMa2ATEngine* eng = shield->Engine();
   EXPECT_EQ(eng->damage_mode, 1);
-  EXPECT_EQ(eng->mot_watch_id, 32);
+  EXPECT_EQ(eng->mot_watch_id, boss);
   EXPECT_EQ(eng->map_collision, 0);
   EXPECT_EQ(shield->GetDraw(), 1);
   EXPECT_EQ(shield->GetHitOk(), 1);
   EXPECT_EQ(eng->AiCheck(), 0);
   Frame();
   EXPECT_EQ(shield->GetModelId(), 1);
+  // Wherever the boss goes and whatever it plays, the shield is there and plays it too, not what
+  // the object holding the first id plays.
+  Run(first->Engine(), EA_COM_MOT_START, {5, 0});
+  const struct {
+    f32 x, z;
+    s32 motion;
+  } moves[] = {{15, -8, 2}, {-30, 12, 3}, {0, 40, 2}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(testing::Message() << m.x << ", " << m.z);
+    const GStXyz at{m.x, 0, m.z};
+    const GStXyz ahead{0, 0, 0};
+    owner->Engine()->AllPosSet(&at, &ahead, 0.0f);
+    Run(owner->Engine(), EA_COM_MOT_START, {static_cast<f32>(m.motion), 0});
+    Frame();
+    Frame();
+    EXPECT_NEAR(shield->GetPosition()->x, m.x, 1e-3f);
+    EXPECT_NEAR(shield->GetPosition()->z, m.z, 1e-3f);
+    EXPECT_EQ(owner->GetMotionId(), m.motion);
+    EXPECT_EQ(shield->GetMotionId(), m.motion);
+  }
+  // With the boss gone nothing of it is read, and the other object's motion is not taken up.
+  owner->Kill();
+  for (int f = 0; f < 3; ++f) Frame();
+  EXPECT_NE(shield->GetMotionId(), 5);
 }
 
 TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) { BurstsOnceOnTheWall(14, 1320301, 1320302, 2, 1); }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ea_scripted_stage.h"
+#include "support/game/error_capture.h"
 #include "kaldo/kd_matrix.h"
 
 namespace eatest {
@@ -99,6 +100,38 @@ TEST_F(Boss350, PartsStartAsTheirScriptsSay) {
       EXPECT_EQ(eng->attacks[1].on, 0);
     }
   }
+}
+
+TEST_F(Boss350, ASecondIsRefusedWhileTheFixedEngineIdsAreTaken) {
+  Player({0, 0, -60, 1});
+  EaMa3ATaskEnemy* e = Create(350);
+  ASSERT_NE(e, nullptr);
+  Frame();
+  auto table = [] {
+    std::vector<EaMa2ATEngine*> v;
+    for (int id = 3; id <= 9; ++id) v.push_back(EaMa2ATEng1Mng_EngAdrGet(id));
+    return v;
+  };
+  const std::vector<EaMa2ATEngine*> before = table();
+  EXPECT_EQ(before[0], e->Engine());
+  gametest::ErrorCapture errors;
+  std::string& printed = gametest::ErrorCapture::Text();
+  EXPECT_EQ(Create(350, 0, 0, {50, 0, 0, 1}), nullptr);
+  EXPECT_NE(printed.find("enemy 350_Main not created: engine id 3 is taken."), std::string::npos) << printed;
+  EXPECT_EQ(table(), before);
+  for (const PartId& p : kParts) EXPECT_EQ(Objects(p.rsc).size(), 1u) << p.name;
+  // The debris of a death holds id 9 until the area ends: a new one is still refused.
+  e->Kill();
+  for (const PartId& p : kParts) PartOf(p)->Kill();
+  Frame();
+  EaMa3ATaskBullet* debris = Part(nullptr, 11, 9);
+  ASSERT_EQ(EaMa2ATEng1Mng_EngAdrGet(9), debris->Engine());
+  printed.clear();
+  EXPECT_EQ(Create(350), nullptr);
+  EXPECT_NE(printed.find("engine id 9 is taken."), std::string::npos) << printed;
+  debris->Kill();
+  Frame();
+  EXPECT_NE(Create(350), nullptr) << "all free again";
 }
 
 TEST_F(Boss350, PartsHoldTheirOffsetsWhileTheBodyMoves) {

@@ -150,6 +150,8 @@ TEST_F(EaScriptTest, RefusedScriptsAreReportedOnceAndKeptEmpty) {
       {"ADX_ENEMY_ON mode 1 with one voice", Closed(ScriptBuilder().R(0, EA_COM_ADX_ENEMY_ON, {1, 1350813})),
        "ADX_ENEMY_ON with 2 arguments"},
       {"PCALL mode 1 with one label", Closed(ScriptBuilder().R(0, EA_COM_PCALL, {1, 200})), "PCALL with 2 arguments"},
+      {"RWAIT with a negative bound", Closed(ScriptBuilder().R(0, EA_COM_RWAIT, {-5})),
+       "command 0: RWAIT with the negative bound -5"},
       {"a bad record after a good one", Closed(ScriptBuilder().R(0, EA_COM_LAB, {4}).R(0, EA_COM_HALT, {1})),
        "command 1: HALT with 1 arguments"},
   };

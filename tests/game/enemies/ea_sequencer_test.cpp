@@ -248,6 +248,20 @@ TEST_F(EaScriptTest, RandomJumpsAndWaitsDrawFromTheStream) {
   EXPECT_EQ(r.marks, (std::vector<Mark>{{66, 13}}));
 }
 
+TEST_F(EaScriptTest, RwaitWithABoundAtOrBelowZeroWaitsZero) {
+  // The compiler refuses a negative bound; a script changed after compiling can still hold one.
+  for (f32 bound : {0.0f, -1.0f, -5.0f, -3e9f}) {
+    SCOPED_TRACE(bound);
+    ScriptBuilder s = ScriptBuilder().R(0, EA_COM_RWAIT, {1}).R(0, kMark, {1}).R(0, EA_COM_HALT).End();
+    SeqRunner r(s.data());
+    ASSERT_EQ(r.ok, 1);
+    s.f[2] = bound;
+    r.Start();
+    EXPECT_EQ(r.marks, (std::vector<Mark>{{0, 1}}));
+    EXPECT_EQ(r.seq.SeqWaitChk(), 0);
+  }
+}
+
 TEST_F(EaScriptTest, AScriptWithNoCommandsStopsWithError1) {
   StEaAiSeqData empty{};
   for (u16& l : empty.labels) l = EA_LABEL_UNDEFINED;

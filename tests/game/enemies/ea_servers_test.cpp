@@ -190,6 +190,33 @@ TEST_F(EaServerTest, ShotFromThePlayersFootPoint) {
   EXPECT_NEAR(foot.y - land, 0.0f, 0.5f);
 }
 
+TEST_F(EaServerTest, ShotAimLimitsHoldTheShotWithinPlusOrMinusTheirMagnitude) {
+  // A shot turned 60 degrees up and 90 to the side, limited to 30 and 45: a negative limit is
+  // the same bound as its magnitude.
+  struct Case {
+    f32 pitch, yaw;
+  } cases[] = {{30, 45}, {-30, -45}, {-30, 45}};
+  Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
+  Register(kRscPart, EA_RSC_KIND_OBJECT, Idle(), kPartColli);
+  EaMa2ATEngine* eng = Enemy(kRscEnemy, 0, 0, 0, {0, 0, -30, 1})->Engine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pitch << " " << c.yaw);
+    Run(eng, EA_COM_SHOT_DEG_MAX, {c.pitch, c.yaw});
+    for (f32 sign : {1.0f, -1.0f}) {
+      Run(eng, EA_COM_SHOT_TASK, {0, 0, 0, kRscPart, 0, -1, 0, 0, 0, 0, 0, 0, 60 * sign, 90 * sign, 0, 0});
+      eng->ShotServ();
+      EaMa3ATaskBullet* shot = nullptr;
+      for (TlTask* t = GetStageCharaBase()->GetEnemyBulletRoot()->GetChild(); t; t = t->GetNext()) {
+        shot = dynamic_cast<EaMa3ATaskBullet*>(t);
+      }
+      ASSERT_NE(shot, nullptr);
+      EXPECT_NEAR(shot->Engine()->movement.direction.x, sign * 30 * 65536 / 360.0f, 1.0f);
+      EXPECT_NEAR(shot->Engine()->movement.direction.y, sign * 45 * 65536 / 360.0f, 1.0f);
+      shot->Kill();
+    }
+  }
+}
+
 TEST_F(EaServerTest, ShotNamesAreCutToTheNameField) {
   Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
   Register(kRscPart, EA_RSC_KIND_OBJECT, Idle());

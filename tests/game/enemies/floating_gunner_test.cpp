@@ -94,6 +94,25 @@ class Gunners : public gametest::EnemyScene {
     return out;
   }
   static int AnimId(CEc200* e) { return e->GetAnimation()->GetAnimationId(); }
+  // A kind 2 gunner (type 201) standing idle, and a kind 2 shot of it falling straight down from
+  // `above` over the floor, `aside` to the player's side; the shot hurts nothing yet.
+  CEc200* KindTwoGunner() {
+    Words w;
+    w.kindA = 0.0f;
+    CEc200* e = Spawn200(Gunner(w), 201);
+    EXPECT_TRUE(Idle(e));
+    e->SetAttackKind(2);
+    return e;
+  }
+  CEc20XBullet* FallingShot(CEc200* e, f32 above, f32 aside, f32 homing) {
+    KdPoint at = *player()->GetPosition();
+    at.y = above;
+    at.x += aside;
+    const KdRotation down{0x4000, 0, 0};
+    auto* b = new CEc20XBullet(e, &at, &down, 1.0f, 100, 1, homing);
+    b->SetCheckHit(0);
+    return b;
+  }
   bool Idle(CEc200* e) {
     return RunUntil([e] { return AnimId(e) == ANIM_ID_IDLE && !e->CheckNowMotionLink(); }, 100);
   }
@@ -238,18 +257,9 @@ TEST_F(Gunners, AKindTwoShotMeetingTheMapLingersFortyFramesInPlaceAndHurtsOnce) 
   for (f32 homing : {0.0f, 1.0f}) {
     SCOPED_TRACE(homing);
     Forget();
-    Words w;
-    w.kindA = 0.0f;
-    CEc200* e = Spawn200(Gunner(w), 201);
-    ASSERT_TRUE(Idle(e));
-    e->SetAttackKind(2);
+    CEc200* e = KindTwoGunner();
     // Straight down onto the floor right beside the player.
-    KdPoint at = *player()->GetPosition();
-    at.y = 1.5f;
-    at.x += 1.0f;
-    const KdRotation down{0x4000, 0, 0};
-    auto* b = new CEc20XBullet(e, &at, &down, 1.0f, 100, 1, homing);
-    b->SetCheckHit(0);
+    CEc20XBullet* b = FallingShot(e, 1.5f, 1.0f, homing);
     ASSERT_TRUE(RunUntil([b] { return b->GetLingering() != 0; }, 10));
     const KdPoint formed = *b->GetPosition();
     b->SetCheckHit(1);
@@ -280,6 +290,32 @@ TEST_F(Gunners, AKindTwoShotMeetingTheMapLingersFortyFramesInPlaceAndHurtsOnce) 
     e->Kill();
     Frames(1);
   }
+}
+
+// The gunner is removed while its kind 2 shot falls, and another gunner, whose package has no
+// blast shape, is made in its stead: the blast still takes the first gunner's shape and hurts.
+TEST_F(Gunners, AKindTwoShotWhoseGunnerIsGoneStillBlastsWithItsOwnPackage) {
+  CEc200* e = KindTwoGunner();
+  // Beside the player within the blast's reach, beyond the flying shot's.
+  CEc20XBullet* b = FallingShot(e, 6.5f, 4.0f, 0.0f);
+  Words w;
+  w.kindA = 0.0f;
+  fixture::EnemyPackage other = Gunner(w);
+  other.extra_at = {{7, fixture::EnemyAttackShape({0, 0, 0}, 1.0f)}};
+  TlMultiModelData* otherData = Package(other);
+  e->Kill();
+  Frames(1);
+  ASSERT_FALSE(Alive(e));
+  ASSERT_TRUE(Alive(b));
+  ASSERT_NE(Spawn(201, otherData, {40, 0, 40, 1}), nullptr);
+  ASSERT_TRUE(RunUntil([b] { return b->GetLingering() != 0; }, 10));
+  b->SetCheckHit(1);
+  const s32 life = player()->GetLife();
+  for (int f = 0; f < 5 && Alive(b); ++f) {
+    hook().Place(*player()->GetPosition(), 0x8000);
+    Frames(1);
+  }
+  EXPECT_EQ(life - player()->GetLife(), kRowDamage[3]);
 }
 
 TEST_F(Gunners, AnIdleTacticGunnerFiresEveryIntervalOfIdling) {

@@ -177,4 +177,37 @@ TEST_F(HeliMissiles, OnlyALaunchedMissileBlastsItself) {
   EXPECT_EQ(flying->GetDraw(), 0);
 }
 
+TEST_F(HeliMissiles, AMissileOutlivingItsHelicopterStillBurstsWithTheEffectOfItsKind) {
+  // Type 400's burst and smoke, then type 310's.
+  const struct {
+    int variant;
+    u32 burst, otherBurst;
+  } cases[] = {{0, 1400321, 1310321}, {1, 1310321, 1400321}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    HeliPackageSpec s;
+    s.variant = c.variant;
+    s.SetFloat(HELI_PARAM_LOW, 40.0f);
+    CEc400* h = Active(s);
+    ASSERT_NE(h, nullptr);
+    h->MissileLaunch(0);
+    Frames(2);
+    CHeliMissile* m = h->MissilePointerGet(5);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->GetState(), HELI_MISSILE_DROP);
+    h->Kill();
+    ASSERT_TRUE(RunUntil([h] { return !Alive(h); }, 5));
+    ASSERT_TRUE(Alive(m)) << "the missile flies on";
+    EXPECT_EQ(m->GetHeli(), nullptr);
+    Forget();
+    m->SelfBlasts();
+    Frames(2);
+    EXPECT_TRUE(m->IsBombed());
+    EXPECT_TRUE(EffectStarted(c.burst));
+    EXPECT_FALSE(EffectStarted(c.otherBurst));
+    m->Kill();
+    Frames(1);
+  }
+}
+
 }  // namespace

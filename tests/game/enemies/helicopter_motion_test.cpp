@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "game/enemies/enemy_factory.h"
 #include "helicopter_fixture.h"
@@ -203,15 +204,46 @@ TEST_F(HeliMotion, TheRotorStopHaltsExactlyAtTheStopAngle) {
   }
 }
 
-TEST_F(HeliMotion, APackageWithoutItsParameterRecordIsRefused) {
-  HeliPackageSpec s;
-  s.param_size = HELI_PARAM_WORDS * 4 - 4;
+TEST_F(HeliMotion, APackageWithoutItsParameterRecordIsRefusedAtEveryLevel) {
+  // The record is read from chunk 8 + level: a record short at every level, a package ending before
+  // the records, and one ending before the last level's record (chunk 11), which only that level
+  // refuses.
+  HeliPackageSpec shortRecord;
+  shortRecord.param_size = HELI_PARAM_WORDS * 4 - 4;
+  HeliPackageSpec noRecords;
+  noRecords.chunk_count = 8;
+  HeliPackageSpec noLastRecord;
+  noLastRecord.chunk_count = 11;
+  const struct {
+    const char* name;
+    const HeliPackageSpec* spec;
+    bool refused[4];
+  } cases[] = {
+      {"short", &shortRecord, {true, true, true, true}},
+      {"none", &noRecords, {true, true, true, true}},
+      {"no last", &noLastRecord, {false, false, false, true}},
+  };
   KdRotation r{0, 0, 0};
   KdPoint at{0, 0, 60, 1};
-  EXPECT_EQ(CreateEnemyTask(400, 0, 0, 1, &at, &r, HeliPackageData(s)), nullptr);
-  HeliPackageSpec shortPackage;
-  shortPackage.chunk_count = 8;
-  EXPECT_EQ(CreateEnemyTask(400, 0, 0, 1, &at, &r, HeliPackageData(shortPackage)), nullptr);
+  for (const auto& c : cases) {
+    for (u8 level = 0; level < 4; ++level) {
+      SCOPED_TRACE(testing::Message() << c.name << " level " << int{level});
+      SetGameLevel(level);
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      TlTask* t = CreateEnemyTask(400, 0, 0, 1, &at, &r, HeliPackageData(*c.spec));
+      const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+      if (c.refused[level]) {
+        EXPECT_EQ(t, nullptr);
+        EXPECT_NE(said.find("helicopter package: parameter record missing or short"), std::string::npos) << said;
+      } else {
+        EXPECT_NE(dynamic_cast<CEc400*>(t), nullptr);
+        EXPECT_EQ(said.find("helicopter package"), std::string::npos) << said;
+
+      }
+    }
+  }
+  SetGameLevel(0);
 }
 
 }  // namespace

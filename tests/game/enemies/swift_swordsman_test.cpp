@@ -1,10 +1,12 @@
 // The swift swordsman boss: its route lists, the fall back to close combat without (whole) route
 // data, summons barred by a negative interval, the lock that drops for one frame when the
 // after-image ends, no evade while knocked flying, the star volley alternating hands, a chain of
-// four dash attacks, the whirl's windows and untouchable spin, and no star without speed.
+// four dash attacks, the whirl's windows and untouchable spin, no star without speed and the
+// longest flight for a tiny one.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "game/enemies/ec370.h"
@@ -218,14 +220,32 @@ TEST_F(Swordsman370, AVolleyAlternatesHandsStartingWithTheFirst) {
   EXPECT_FLOAT_EQ(starts[2], first.x);
 }
 
-TEST_F(Swordsman370, AStarWithoutSpeedIsNeverThrown) {
-  CEc370* e = Make({{{48, 2}, {49, 2}}, {{54, 0.0f}, {55, 3.0f}, {56, 4.0f}}});
-  ASSERT_NE(e, nullptr);
-  ASSERT_TRUE(Appeared(e));
-  const int before = BulletCount();
-  e->ThrowShuriken(1);
-  e->ThrowShuriken(0);
-  EXPECT_EQ(BulletCount(), before);
+TEST_F(Swordsman370, AStarWithoutSpeedIsNeverThrownAndATinySpeedFliesTheLongestCount) {
+  struct Case {
+    f32 speed;
+    int thrown;
+    s32 life;  // of a thrown star
+  };
+  // The player stands 40 away.
+  const Case cases[] = {{0.0f, 0, 0}, {-1.0f, 0, 0}, {std::numeric_limits<f32>::quiet_NaN(), 0, 0},
+                        {1e-30f, 1, INT32_MAX}, {1e-9f, 1, INT32_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    CEc370* e = Make({{{48, 2}, {49, 2}, {57, 5}}, {{54, c.speed}, {55, 3.0f}, {56, 4.0f}}});
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Appeared(e));
+    const int before = BulletCount();
+    e->ThrowShuriken(1);
+    EXPECT_EQ(BulletCount(), before + c.thrown);
+    for (TlTask* t = GetStageCharaBase()->GetEnemyBulletRoot()->GetChild(); t; t = t->GetNext()) {
+      if (auto* s = dynamic_cast<CEc370Shuriken*>(t)) {
+        EXPECT_EQ(s->GetLife(), c.life);
+        s->Kill();
+      }
+    }
+    e->Kill();
+    Frames(1);
+  }
 }
 
 TEST_F(Swordsman370, AStarThrownFromWithinOneStepStillBurstsAfterItsFirstStep) {

@@ -305,6 +305,16 @@ TEST_F(Duellist, AFrontBlowInsideAGuardWindowIsFlickedAndNotOneFrameAfterIt) {
 
 // ---- falls and the come-back flight ----
 
+TEST_F(Duellist, ABlowWithoutAPowerRowHasNoEffect) {
+  CEc450* e = Boss(Quiet());
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Idle(e));
+  KdPoint at = *e->GetPosition();
+  EXPECT_EQ(e->Damage(&at, nullptr), HIT_STATE_NO_EFFECT);
+  EXPECT_EQ(e->GetLife(), 1000);
+  EXPECT_TRUE(e->CheckLive());
+}
+
 TEST_F(Duellist, DeadlyGroundStartsTheComeBackWithLifeUnchanged) {
   CEc450* e = Boss(Quiet());
   ASSERT_NE(e, nullptr);

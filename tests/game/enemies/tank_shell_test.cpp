@@ -109,6 +109,37 @@ TEST_F(TankShells, AShellPassesThroughItsLivingTankAndHitsItOnceToldItIsGone) {
   EXPECT_EQ(e->GetLife(), life);
 }
 
+TEST_F(TankShells, AShotMadeWhereAnEndedShellWasIsNotTakenForTheTanksOwn) {
+  CEc212* e = Gunner();
+  CEc212* other = SpawnTank(Tank(), {40, 0, -40, 1});
+  ASSERT_NE(other, nullptr);
+  CEc212Shot* shell = NextShell();
+  ASSERT_NE(shell, nullptr);
+  int slot = -1;
+  for (int i = 0; i < EC212_SHOT_SLOTS; ++i)
+    if (e->GetShot(i) == shell) slot = i;
+  ASSERT_GE(slot, 0);
+  // The shell ends in its own step, after the tank's: the tank still holds it in its slot.
+  shell->DestoryBomb();
+  ASSERT_TRUE(RunUntil([&] { return !Alive(shell); }, 20));
+  ASSERT_NE(e->GetShotTaskId(slot), 0u);
+  // The other tank's shell, made now, usually takes the ended shell's place in memory (the outcome
+  // holds whether or not it does): it is not the tank's own, and its blow lands.
+  const KdPoint away{-40, 1, -40, 1};
+  const KdRotation none{0, 0, 0};
+  auto* stranger = new CEc212Shot(other, &away, &none, 0.0f, 5000, 0);
+  EXPECT_FALSE(e->IsMyAttack(stranger));
+  SPowerData blow;
+  blow.Set(10, ATTACK_ATTRI_BLOW1, 127, 0);
+  SCollisionData record;
+  record.Init(stranger, e->GetPosition(), &blow);
+  const s32 life = e->GetLife();
+  e->CollisionCallDamage(&record);
+  EXPECT_EQ(life - e->GetLife(), 10);
+  stranger->Kill();
+  Frames(1);
+}
+
 TEST_F(TankShells, TheBlastHurtsThePlayerWithTheShellsRowAndEnemiesWithTheBlastRow) {
   CEc212* e = Gunner();
   auto* other = dynamic_cast<CEc218*>(Spawn(218, Package(fixture::EnemyPackage{}), {6, 0, 20, 1}));

@@ -1,7 +1,8 @@
 // The tank in a running stage: the leash, the turret's way round within its limit, the walls that
-// refuse the turret's turn and start its spin, the wall probe that keeps the body from driving on,
-// the charge before each shell, the live-shell limit, the recoil that holds the aim, the sweep on
-// the player and another enemy, the track belts, and the dead motion chosen by the kill.
+// refuse the turret's turn and start its spin, the wall and ledge probes that keep the body from
+// driving on, the charge before each shell, the live-shell limit, the recoil that holds the aim,
+// the sweep on the player and another enemy, the track belts, and the dead motion chosen by the
+// kill.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +137,69 @@ TEST_F(WalledTanks, AheadOfAWallItDoesNotDriveThatWay) {
     Frames(2);
   }
 }
+
+// The floor the tank stands on ends at z 20, the player beyond the edge.
+class LedgeTanks : public Tanks {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = Tanks::Spec();
+    s.floor_min = {-100, -100};
+    s.floor_max = {100, 20};
+    return s;
+  }
+  // The front probe reaches 22 ahead, and each frame's drive follows the probes of the frame
+  // before, taken before that frame's step of 0.5. From 0 its first step follows the initial
+  // flags (ground) and its first probe already looks over the edge: it stands at 0.5. From -40
+  // the last probe to find the floor is the one at -2 (at its edge, 20), which lets it on twice
+  // more: it stands at -1.
+  void DrivesUpToTheEdgeAndNotOverIt() {
+    struct Case {
+      const char* why;
+      f32 z;      // where it starts
+      f32 stopZ;  // where it stands after 150 frames
+    };
+    const Case cases[] = {{"the edge 20 ahead", 0.0f, 0.5f}, {"the edge 60 ahead", -40.0f, -1.0f}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      CEc212* e = SpawnTank(Tank([](R& r) { r.Int(W(42), 1); }), {0, 0, c.z, 1});
+      Frames(150);
+      EXPECT_NEAR(e->GetPosition()->z, c.stopZ, 0.01f);
+      EXPECT_NEAR(e->GetPosition()->y, 0.0f, 0.01f);  // still on its floor
+      EXPECT_EQ(e->GetGroundFlag(0), 0);
+      EXPECT_EQ(e->GetGroundFlag(1), 1);
+      e->SetActionStepCompel(ENEMY_STEP_REMOVE);
+      Frames(2);
+    }
+  }
+};
+
+// Beyond the edge a floor 10 lower, where the player stands.
+class DropTanks : public LedgeTanks {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = LedgeTanks::Spec();
+    s.floors = {{{-100, 20}, {100, 100}, -10.0f}};
+    s.player_at = {0, -10, 60, 1};
+    return s;
+  }
+};
+
+// Beyond the edge nothing down to a floor level with the tank's that starts at z 60, where the
+// player stands.
+class GapTanks : public LedgeTanks {
+ protected:
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s = LedgeTanks::Spec();
+    s.floors = {{{-100, 60}, {100, 100}, 0.0f}};
+    s.player_at = {0, 0, 80, 1};
+    return s;
+  }
+};
+
+TEST_F(DropTanks, ItDrivesUpToTheDropAndNotOverIt) { DrivesUpToTheEdgeAndNotOverIt(); }
+
+// No ground under the probe stops it as a lower floor does: it never drives into nothing.
+TEST_F(GapTanks, ItDrivesUpToTheGapAndNotIntoIt) { DrivesUpToTheEdgeAndNotOverIt(); }
 
 TEST_F(Tanks, AChargeOf93FramesPrecedesEachShellWithItsEffectAndAShortShake) {
   CEc212* e = SpawnTank(Tank([](R& r) {

@@ -182,6 +182,39 @@ TEST_F(ThreeFormBoss, InTheFirstFormsSlashesNeverHurtShotsDoAndTheNextKnockBackR
   }
 }
 
+TEST_F(ThreeFormBoss, OnlyInFormTwoCanAShotOrSpellKillIt) {
+  // A shot or spell worth twice its life: in the dancing forms it leaves 1 life and knocks the
+  // boss back, which restores the whole; in form 2 it kills.
+  struct Case {
+    s16 form;
+    u8 rate_class;
+    bool dies;
+  } cases[] = {{0, 1, false}, {0, 2, false}, {1, 1, false}, {1, 2, false}, {2, 1, true}, {2, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "form " << c.form << ", class " << int{c.rate_class});
+    CEc380* e = Ready();
+    ASSERT_NE(e, nullptr);
+    e->SetForm(c.form);
+    KdPoint at = *e->GetPosition();
+    SPowerData shot = Blow(c.rate_class, kLife * 2);
+    const int answer = e->Damage(&at, &shot);
+    if (c.dies) {
+      EXPECT_EQ(answer, HIT_STATE_KILL);
+      EXPECT_EQ(e->GetLife(), 0);
+      EXPECT_TRUE(RunUntil([e] { return e->GetActionStep() >= ENEMY_STEP_DEAD_START; }, 10));
+    } else {
+      EXPECT_EQ(answer, HIT_STATE_DAMAGE);
+      EXPECT_EQ(e->GetLife(), 1);
+      EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_KNOCK_BACK);
+      ASSERT_TRUE(RunUntil([e] { return AnimId(e) == kAnimKnockBack; }, 10));
+      EXPECT_EQ(e->GetLife(), kLife);
+      EXPECT_LT(e->GetActionStep(), ENEMY_STEP_DEAD_START);
+    }
+    e->Kill();
+    Frames(1);
+  }
+}
+
 TEST_F(ThreeFormBoss, EachKnockBackTeleportsItWithAFadeToAnotherPointOfItsForm) {
   CEc380* e = Ready({.fade = 5});
   ASSERT_NE(e, nullptr);

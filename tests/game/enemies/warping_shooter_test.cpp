@@ -529,6 +529,28 @@ TEST_F(WarpingShooterBehindAWall, TheMapBetweenItAndThePlayerIsProbedAgainEachFr
   EXPECT_EQ(e->CheckObstacleFromPlayer(), 0);
 }
 
-TEST_F(WarpingShooter, TheFactoryBuildsItForType340) { EXPECT_NE(SpawnBoss(), nullptr); }
+TEST_F(WarpingShooter, TheFactoryBuildsItForType340) {
+  // The warping shooter with its own state machine, where and how it was asked for, floating, with
+  // its gauge; type 340's neighbours are no type at all.
+  TlMultiModelData* package = Package(Boss({}));
+  TlTask* t = Spawn(340, package, {12, 3, -40, 1}, 0x1000, 0, 2, 7);
+  auto* e = dynamic_cast<CEc340*>(t);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(dynamic_cast<CEc340Animation*>(e->GetAnimation()), nullptr);
+  EXPECT_EQ(e->GetData(), package);
+  EXPECT_EQ(e->GetPosition()->x, 12.0f);
+  EXPECT_EQ(e->GetPosition()->y, 3.0f);
+  EXPECT_EQ(e->GetPosition()->z, -40.0f);
+  EXPECT_EQ(e->GetRotation()->y, 0x1000);
+  EXPECT_EQ(e->GetAppearId(), 2);
+  EXPECT_EQ(e->GetStartWait(), 7);
+  EXPECT_EQ(e->GetGravity(), 0);
+  EXPECT_NE(e->GetBossGauge(), nullptr);
+  EXPECT_EQ(Spawn(339, package, {0, 0, -50, 1}), nullptr);
+  EXPECT_EQ(Spawn(341, package, {0, 0, -50, 1}), nullptr);
+  // It then floats where it was put: no fall over its first frames.
+  Frames(30);
+  EXPECT_EQ(e->GetPosition()->y, 3.0f);
+}
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The front end's card screens under test: the game started over a boot disc whose volume holds
-// the icon archive and message texts (but no window pictures and no sound bank), a card folder in
+// the icon archive, the message window's pictures and the message texts (but no sound bank), a card folder in
 // a temporary root, a pad the test presses, and a driver that answers the message window's
 // notices and questions from a script while recording every message shown.
 #pragma once
@@ -16,6 +16,8 @@
 #include "game/frontend/memory_card.h"
 #include "iop/libmc.h"
 #include "support/formats/archive_builder.h"
+#include "support/formats/model_package_builder.h"
+#include "support/formats/texture_container_builder.h"
 #include "support/game/stage_run.h"
 
 namespace gametest {
@@ -24,8 +26,24 @@ namespace gametest {
 inline fixture::ByteVec IconBytes(int i, size_t size) { return fixture::ByteVec(size, static_cast<u8>('N' + i)); }
 inline constexpr size_t kIconSizes[3] = {300, 200, 100};
 
-inline bootfix::BootDisc CardDisc(bool icons = true) {
+// The message window's picture: one 512 x 256 surface in a single colour (pure green), so that
+// whatever cell the window draws shows in that colour.
+inline constexpr u32 kWindowColour = 0x00FF00;
+inline fixture::ByteVec WindowPictures() {
+  fixture::ModelPackage p;
+  const texfix::PvrFile surface = texfix::Native8(512, 256, {{0, 255, 0, 0x80}}, std::vector<u8>(512 * 256, 0));
+  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(surface)})};
+  bdafix::Archive archive;
+  archive.Stored("sysmes.tlx", fixture::BuildModelPackage(p));
+  return archive.Build();
+}
+
+inline bootfix::BootDisc CardDisc(bool icons = true, bool pictures = true) {
   bootfix::BootDisc disc;
+  if (pictures) {
+    const fixture::ByteVec window = WindowPictures();
+    disc.volume_files.emplace_back("sysmes.bda", std::vector<unsigned char>(window.begin(), window.end()));
+  }
   bdafix::Archive archive;
   archive.Stored("icon_NOR.ico", IconBytes(0, kIconSizes[0]));
   archive.Stored("icon_COP.ico", IconBytes(1, kIconSizes[1]));
@@ -72,7 +90,8 @@ enum class Answer { kOk, kYes, kNo, kNone };
 class CardScreen {
  public:
   // The game's start resets the stand-in's input: the pad goes in after it.
-  explicit CardScreen(bool formatted = true, bool icons = true) : card(formatted), run(CardDisc(icons)) {
+  explicit CardScreen(bool formatted = true, bool icons = true, bool pictures = true)
+      : card(formatted), run(CardDisc(icons, pictures)) {
     iop::SetInputSource(&pad);
   }
 

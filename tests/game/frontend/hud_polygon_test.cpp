@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "screen2d_fixture.h"
 
 namespace {
@@ -33,16 +36,34 @@ class HudPolygon : public gametest::Screen2D {
   bool Alive(u32 id) { return root_->Search(id, nullptr) != nullptr; }
 };
 
-TEST_F(HudPolygon, CellsOfTheEightByTwoSheet) {
-  struct Case {
-    int n;
-    f32 u, v;
-  };
-  const Case cases[] = {{0, 0, 0}, {1, 0.125f, 0}, {7, 0.875f, 0}, {8, 0, 0.5f}, {15, 0.875f, 0.5f}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(RetU82(c.n), c.u) << c.n;
-    EXPECT_EQ(RetV82(c.n), c.v) << c.n;
+TEST_F(HudPolygon, ACellOfTheEightByTwoSheetShowsThatCellsPictureAlone) {
+  // A 32 x 8 sheet of 8 x 2 cells of 4 x 4 texels, each cell its own colour; a cell's corners
+  // stretched over a 64 x 64 quad fill it with that colour and nothing else.
+  auto colour = [](int n) { return 0x0F0F0Fu * static_cast<u32>(n + 1); };
+  std::vector<u32> texels(32 * 8);
+  for (u32 y = 0; y < 8; ++y) {
+    for (u32 x = 0; x < 32; ++x) texels[y * 32 + x] = 0x80000000u | colour(static_cast<int>((y / 4) * 8 + x / 4));
   }
+  VdTextureSurface sheet;
+  ASSERT_EQ(sheet.Create(32, 8, 2, texels.data(), nullptr, 0), 1);
+  const VdTextureSurface* list[1] = {&sheet};
+  VdTexture set;
+  ASSERT_EQ(set.Create(list, 1), 1);
+  for (int n : {0, 1, 6, 7, 8, 9, 14, 15}) {
+    SCOPED_TRACE(n);
+    VdPolygonVertex centre = {232, 132, 0, {255, 255, 255, 255}};
+    TexUV corners[2] = {{RetU82(n), RetV82(n)}, {RetU82(n) + 0.125f, RetV82(n) + 0.5f}};
+    Draw2DPolyCenter(&centre, 64, 64, &set, corners, 10, 2, 1);
+    Show(kBackground);
+    // Each texel covers 16 x 16 pixels and is filtered toward its neighbours: the cell's four inner
+    // texels, whose neighbours all lie in the cell, show its colour alone.
+    for (auto [x, y] : {std::pair{232u, 132u}, {224u, 124u}, {240u, 124u}, {224u, 140u}, {240u, 140u}}) {
+      EXPECT_EQ(ScreenPixel(x, y), colour(n)) << x << ", " << y;
+    }
+    EXPECT_EQ(ScreenPixel(196, 132), kBackground);
+  }
+  set.Destroy();
+  sheet.Destroy();
 }
 
 TEST_F(HudPolygon, CentredQuadWithoutCornersMapsTheWholeTexture) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "../game_fixture.h"
 #include "screen2d_fixture.h"
 #include "support/formats/texture_container_builder.h"
 #include "veldra/vd_texture.h"
@@ -88,6 +90,37 @@ TEST_F(HudTexturePack, PackOutsideTheHeapHasNoSizeAndIsRefused) {
   FillSlots();
   SeparateTextureData(good_.data());
   ExpectAllNull("not a heap block");
+}
+
+// A pack in a heap block is bounded by its loaded image, not by the block: a file cut inside its
+// last chunk is refused although the block's remaining bytes would complete it.
+class HudTexturePackInHeap : public GameHeapTest {
+ protected:
+  void TearDown() override {
+    SeparateTextureData(nullptr);
+    GameHeapTest::TearDown();
+  }
+};
+
+TEST_F(HudTexturePackInHeap, APackIsBoundedByItsImageNotItsBlock) {
+  const fixture::ByteVec eight = texfix::HudTexturePack(Images(8));
+  const u32 size = static_cast<u32>(eight.size());
+  struct Case {
+    const char* what;
+    u32 image;
+    bool taken;
+  };
+  const Case cases[] = {{"the whole pack", size, true}, {"the last chunk's last byte cut", size - 1, false}};
+  for (const Case& c : cases) {
+    void* block = nullptr;
+    ASSERT_EQ(GetHeap(&block, size, 0), 1);
+    std::memcpy(block, eight.data(), size);
+    ASSERT_EQ(SetHeapImageSize(block, c.image), 1);
+    SeparateTextureData(block);
+    for (void** s : kSlots) EXPECT_EQ(*s != nullptr, c.taken) << c.what;
+    SeparateTextureData(nullptr);
+    FreeHeap(&block);
+  }
 }
 
 // The cell sheets on a running rendering layer: every slot makes a texture of its sheet's size.

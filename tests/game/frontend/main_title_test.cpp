@@ -145,9 +145,26 @@ class Title : public testing::Test {
   u32 id_ = 0;
 };
 
-TEST(TitleMenu, OnlyTheStartAndExitRowsCanBeChosen) {
-  const int want[TITLE_ROWS] = {1, 0, 0, 0, 0, 0, 1};
-  for (int row = 0; row < TITLE_ROWS; ++row) EXPECT_EQ(CheckValidMenu(row), want[row]) << row;
+// The menu lights only the start and exit rows (the options and extras plates are dim), and a run
+// of presses either way rests on those two by turns.
+TEST_F(Title, OnlyTheLitStartAndExitRowsAreReached) {
+  Start();
+  ASSERT_TRUE(ToMenu());
+  const struct {
+    int slot;
+    u8 mode;
+  } plates[] = {{0, TitlePlate::SHOWN}, {14, TitlePlate::SHOWN}, {1, TitlePlate::DIM}, {2, TitlePlate::DIM}};
+  for (const auto& p : plates) {
+    ASSERT_NE(title_->GetPlate(p.slot), nullptr) << p.slot;
+    EXPECT_EQ(title_->GetPlate(p.slot)->GetDispMode(), p.mode) << p.slot;
+  }
+  std::vector<s32> rows;
+  for (u32 b : {kDown, kDown, kDown, kUp, kUp, kUp, kUp}) {
+    Press(b);
+    rows.push_back(title_->GetRow());
+  }
+  const s32 s = TITLE_ROW_START, e = TITLE_ROW_EXIT;
+  EXPECT_EQ(rows, (std::vector<s32>{e, s, e, s, e, s, e}));
 }
 
 // The cursor wraps over the ends and skips the rows it cannot stop on.

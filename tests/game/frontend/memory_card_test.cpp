@@ -12,6 +12,7 @@
 #include "card_fixture.h"
 #include "game/game_access.h"
 #include "game/game_main.h"
+#include "gs/gs.h"
 
 namespace {
 
@@ -280,6 +281,61 @@ TEST(MemoryCardJobs, TwoSavesInARowCarryDifferentCheckIds) {
   }
   EXPECT_NE(ids[1], ids[0]);
   EXPECT_NE(ids[2], ids[1]);
+}
+
+// A card task deleted while its read runs leaves no request behind, whichever of the read's card
+// calls is under way: a new task checks the card and loads the save.
+TEST(MemoryCardJobs, ATaskKilledDuringAReadLeavesTheCardFreeForTheNext) {
+  for (int frames = 1; frames <= 6; ++frames) {
+    SCOPED_TRACE(testing::Message() << "killed " << frames << " frames into the read");
+    JobRun j;
+    ASSERT_TRUE(j.s.run.started());
+    ASSERT_EQ(j.Job(MCAC_JOB_MAKE), MCAC_OK);
+    j.acc->SetJob(MCAC_JOB_LOAD);
+    for (int i = 0; i < frames; ++i) j.s.run.Frame();
+    ASSERT_NE(j.acc->CheckUserStatus(MCAC_JOB), 0u) << "the read still runs";
+    const u32 id = j.acc->GetId();
+    j.acc->Kill();
+    ASSERT_TRUE(j.s.run.RunUntil([&j, id] { return j.s.run.root()->CheckExist(id, nullptr) == nullptr; }, 10));
+    j.acc = new MemoryCardAccessor(j.s.run.root());
+    testing::internal::CaptureStdout();
+    const bool ready = j.s.run.RunUntil([&j] { return j.acc->CheckReady() != 0; }, 300);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(j.Job(MCAC_JOB_CHECK_SLOT), MCAC_OK);
+    EXPECT_EQ(j.Job(MCAC_JOB_LOAD), MCAC_OK);
+  }
+}
+
+// The displayed pixel (x, y) as 0xRRGGBB.
+u32 Shown(u32 x, u32 y) {
+  gs::Image img;
+  gs::ReadDisplay(&img);
+  if (img.width == 0 || x >= img.width || y >= img.height) return 0xFFFFFFFF;
+  const u8* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+  return static_cast<u32>(p[0]) << 16 | p[1] << 8 | p[2];
+}
+bool WindowColour(u32 px) { return (px >> 8 & 0xFF) > 200 && (px >> 16) < 60 && (px & 0xFF) < 60; }
+
+// A failed load's notice is drawn: the window's picture fills its frame on screen while the notice
+// waits for OK, and is gone once it is confirmed and closed.
+TEST(MemoryCardJobs, AFailedLoadsNoticeShowsTheWindowOnScreen) {
+  JobRun j;
+  ASSERT_TRUE(j.s.run.started());
+  ASSERT_NE(j.acc->GetWindow()->GetWindowSprite(), nullptr) << "the window has its pictures";
+  constexpr u32 kX = 80, kY = 180;  // inside the frame, clear of the text
+  j.s.run.Frame();
+  EXPECT_FALSE(WindowColour(Shown(kX, kY))) << std::hex << Shown(kX, kY);
+  j.acc->SetJob(MCAC_JOB_LOAD);  // no save on the card
+  SysMsgWindow* w = j.acc->GetWindow();
+  ASSERT_TRUE(j.s.run.RunUntil(
+      [w] { return (w->GetMessage() & SYSMSG_NOTICE) && w->GetPhase() == SYSMSG_PHASE_WAIT; }, 300));
+  for (int i = 0; i < 30; ++i) j.s.run.Frame();
+  EXPECT_TRUE(WindowColour(Shown(kX, kY))) << std::hex << Shown(kX, kY);
+  j.s.Reply(w, Answer::kOk);
+  ASSERT_TRUE(j.s.run.RunUntil([w] { return w->GetPhase() == SYSMSG_PHASE_IDLE && !w->CheckFadeBusy(); }, 100));
+  j.s.run.Frame();
+  EXPECT_FALSE(WindowColour(Shown(kX, kY))) << std::hex << Shown(kX, kY);
 }
 
 TEST(MemoryCardJobs, TheSaveFolderHoldsTheFilesInOrder) {

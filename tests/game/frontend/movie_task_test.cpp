@@ -14,6 +14,7 @@
 #include "kaldo/kd_error.h"
 #include "support/formats/media_builder.h"
 #include "support/game/stage_run.h"
+#include "veldra/vd_texture.h"
 
 namespace {
 
@@ -247,10 +248,40 @@ TEST_F(MovieTaskRun, AMovieThatNeverPlaysEndsWithinItsBound) {
   }
 }
 
-TEST(MovieTexture, APictureForAMissingSurfaceIsDropped) {
-  VdTextureSurface* none = nullptr;
-  u32 pixels[16] = {};
-  loadSfdTextureSCE(pixels, 4, 4, &none);  // nothing to load into: no fault
+// With no texture room for its picture surface the movie still plays to its end: the failure is
+// reported, its pictures are dropped and never drawn, and the background stays in view.
+TEST_F(MovieTaskRun, AMovieWithoutASurfacePlaysUnseenToItsEnd) {
+  ASSERT_TRUE(Start(60));
+  std::vector<std::unique_ptr<VdTextureSurface>> taken;
+  for (int i = 0; i < 64; ++i) {
+    auto s = std::make_unique<VdTextureSurface>();
+    if (!s->Create(1024, 512, 0x2002, nullptr, nullptr, 1)) break;
+    taken.push_back(std::move(s));
+  }
+  ASSERT_LT(taken.size(), 64u) << "the texture room never ran out";
+  Errors().clear();
+  Movie();
+  run_->Frame();
+  ASSERT_NE(Live(), nullptr);
+  EXPECT_EQ(Live()->GetSurface(), nullptr);
+  EXPECT_NE(Errors().find("Can't Load Texture."), std::string::npos) << Errors();
+  ASSERT_TRUE(RunUntilState(movieTask::STATE_PLAY));
+  bool ended = false;
+  int playing = 0;
+  EXPECT_TRUE(run_->RunUntil(
+      [&] {
+        if (!Live()) return true;
+        if (Live()->CheckStatus(MOVIE_STATUS_PLAYING)) {
+          ++playing;
+          const u32 px = Shown(30, 20);
+          EXPECT_GE(px & 0xFF, px >> 16) << "the background, not a picture";
+        }
+        if (Live()->CheckStatus(MOVIE_STATUS_END)) ended = true;
+        return false;
+      },
+      400));
+  EXPECT_TRUE(ended);
+  EXPECT_GT(playing, 40);
 }
 
 // The title movie's choice from the game status and the demo loop count.

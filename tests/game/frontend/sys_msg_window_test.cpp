@@ -22,6 +22,8 @@ class MessageWindow : public testing::Test {
     const bool ready = screen.run.RunUntil([this] { return window->CheckReady() != 0; }, 200);
     output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ready);
+    // The controller is found and set up over the first frames of the game.
+    for (int i = 0; i < 60; ++i) screen.run.Frame();
   }
   void Open(u32 word) {
     window->SetMessageRequest(word);
@@ -55,8 +57,16 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST_F(MessageWindow, GoesOnWithoutItsPictures) {
+TEST(MessageWindowPictures, GoesOnWithoutItsPictures) {
   // The volume has no "sysmes.bda": the failed load ends the wait, and the window has no sprites.
+  CardScreen screen(true, true, false);
+  ASSERT_TRUE(screen.run.started());
+  auto* window = new SysMsgWindow(screen.run.root());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const bool ready = screen.run.RunUntil([window] { return window->CheckReady() != 0; }, 200);
+  const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ready);
   EXPECT_EQ(window->GetWindowSprite(), nullptr);
   EXPECT_EQ(window->GetButtonSprite(), nullptr);
   EXPECT_EQ(window->GetPhase(), SYSMSG_PHASE_IDLE);

@@ -1,10 +1,14 @@
 // Doors in a running stage: enemy doors with and without enemies and approach areas, the opening
-// and three-times-slower closing, the close wait and the door reopening from where it was.
+// and three-times-slower closing, the close wait, the door reopening from where it was, and the
+// loop sound while it moves with the sound it makes as it shuts.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "game/game_system.h"
 #include "game/gimmicks/gm_door.h"
+#include "game/sound_cont.h"
 #include "gimmick_fixture.h"
 #include "veldra/vd_object3d.h"
 
@@ -18,6 +22,7 @@ constexpr u16 kNoListDoor = kFirstTestElement + 1;   // enemy door, list of 12 e
 constexpr u16 kShortDoor = kFirstTestElement + 2;    // enemy door, list of 10 entries
 constexpr u16 kListedDoor = kFirstTestElement + 3;   // enemy door waiting for enemies 2 and 5
 constexpr u16 kAreaEnemyDoor = kFirstTestElement + 4;  // enemy door with an approach area
+constexpr u16 kSoundingDoor = kFirstTestElement + 6;   // approach door with loop sound 106, shut sound 129
 
 fixture::ByteVec DoorPackage() {
   fixture::GvmoMotion m{static_cast<u32>(kMotionFrames), {}};
@@ -60,12 +65,13 @@ class GimmickDoor : public GimmickStage {
            Element(kShortDoor, Params(kMotionPackage, {0, 3})),
            Element(kListedDoor, Params(kMotionPackage, {0, 3, 0, 0, 2, 5})),
            Element(kAreaEnemyDoor, Params(kDoorPackage, {0, 3, 0, 0})),
-           Element(kRisingDoor, Params(kRisingPackage, {0, 3, 0, 0}))},
+           Element(kRisingDoor, Params(kRisingPackage, {0, 3, 0, 0})),
+           Element(kSoundingDoor, Params(kDoorPackage, {0, 3, 106, 129}))},
           {DoorPackage(), RisingDoorPackage()});
   }
   PutDoor* Door(u16 id) {
     MapElement* e = ElementOf(id);
-    return id == kApproachDoor || id == kRisingDoor ? MG_PutDoor(area_, map_, e) : MG_PutDoorByEnemy(area_, map_, e);
+    return id == kApproachDoor || id == kRisingDoor || id == kSoundingDoor ? MG_PutDoor(area_, map_, e) : MG_PutDoorByEnemy(area_, map_, e);
   }
   // One frame with the player in the approach area or not.
   static void Step(PutDoor* d, bool in) {
@@ -193,6 +199,61 @@ TEST_F(GimmickDoor, TheShutDoorFillsTheDoorwayAndTheOpenOneLeavesItFree) {
   FramesIn(d, PutDoor::CLOSING, false);
   ASSERT_EQ(d->GetState(), PutDoor::CLOSED);
   EXPECT_TRUE(blocked());
+}
+
+// The loop sound plays while the door moves, opening or closing, and stops when it is open or shut;
+// the shut sound plays once, as it shuts, at the player's distance (10: volume 127 / 10).
+TEST_F(GimmickDoor, TheLoopSoundStopsWhenTheDoorStopsAndTheShutSoundPlaysOnce) {
+  ASSERT_NO_FATAL_FAILURE(LoadEffectBank());
+  MakePlayer({10, 0, 0, 1});
+  PutDoor* d = Door(kSoundingDoor);
+  SoundCont* sc = gameSystem->GetSoundCont();
+  ASSERT_NE(sc, nullptr);
+  KdSoundSysServer();
+  struct Seen {
+    s32 state;  // after the frame
+    std::vector<s32> codes;
+    bool shut;  // the shut sound was asked for in it
+  };
+  std::vector<Seen> frames;
+  bool in = true;
+  for (int f = 0; f < 400 && !(f > 0 && d->GetState() == PutDoor::CLOSED); ++f) {
+    if (d->GetState() == PutDoor::OPEN) in = false;
+    InitSESpoolReqCmd();
+    Seen fr;
+    for (const auto& r : VoiceCommands([&] { Step(d, in); })) fr.codes.push_back(r.code);
+    fr.state = d->GetState();
+    fr.shut = sc->GetSpoolSlot(0).volume != 0;
+    if (fr.shut) {
+      EXPECT_EQ(sc->GetSpoolSlot(0).se, 129);
+      EXPECT_EQ(sc->GetSpoolSlot(0).volume, 12);
+    }
+    frames.push_back(fr);
+  }
+  ASSERT_EQ(d->GetState(), PutDoor::CLOSED);
+  // Starts (with their ramps) and stops, with the state each came with.
+  std::vector<std::pair<s32, s32>> starts, stops;
+  int shuts = 0;
+  for (const Seen& fr : frames) {
+    for (s32 code : fr.codes) {
+      if (code == KD_SOUND_CMD_SE_START) starts.push_back({fr.state, code});
+      if (code == KD_SOUND_CMD_SE_STOP) stops.push_back({fr.state, code});
+    }
+    if (fr.shut) {
+      ++shuts;
+      EXPECT_EQ(fr.state, PutDoor::CLOSED);
+    }
+  }
+  const std::vector<std::pair<s32, s32>> wantStarts{{PutDoor::OPENING, KD_SOUND_CMD_SE_START},
+                                                    {PutDoor::CLOSING, KD_SOUND_CMD_SE_START}};
+  const std::vector<std::pair<s32, s32>> wantStops{{PutDoor::OPEN, KD_SOUND_CMD_SE_STOP},
+                                                   {PutDoor::CLOSED, KD_SOUND_CMD_SE_STOP}};
+  EXPECT_EQ(starts, wantStarts);
+  EXPECT_EQ(stops, wantStops);
+  EXPECT_EQ(shuts, 1);
+  EXPECT_EQ(d->GetLoopPlaying(), 0);
+  // Nothing more once shut.
+  for (int f = 0; f < 30; ++f) EXPECT_TRUE(VoiceCommands([&] { Step(d, false); }).empty());
 }
 
 }  // namespace

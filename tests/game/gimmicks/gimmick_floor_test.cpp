@@ -1,8 +1,9 @@
 // Floors and walls in a running stage: the falling floor's states, its 11-frame rule and its
-// sounds, the moving floor's shuttle and turn, the two appear triggers and the damage wall's
-// 60-frame rest.
+// sounds, the moving floor's shuttle and turn, the two appear triggers, the damage wall's 60-frame
+// rest, and a player standing on a moving or falling floor carried with it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/game_system.h"
@@ -210,6 +211,79 @@ TEST_F(GimmickFloor, TheTableRowMakesTheMovingFloorOfANamedElement) {
     EXPECT_EQ(k->GetElement(), ElementOf(kNamedKadou));
   }
   EXPECT_EQ(n, 1);
+}
+
+// A moving floor with nothing but a floor 20 across, going +100 in x over 100 frames a leg and
+// turning 16 a frame, and a falling floor of the same shape sinking 100 over 100 frames.
+constexpr u32 kFloorOnlyPackage = 14;
+constexpr u16 kCarryingKadou = kFirstTestElement;
+constexpr u16 kCarryingRakka = kFirstTestElement + 1;
+
+fixture::ByteVec FloorOnlyPackage() {
+  fixture::ColObjectSpec o;
+  o.model = fixture::ColStripModel({{{-10, 0, -10}, {-10, 0, 10}, {10, 0, -10}, {10, 0, 10}}}, 0x00020001);
+  fixture::ModelPackage p;
+  p.id = kFloorOnlyPackage;
+  p.models = std::vector<fixture::ByteVec>{fixture::BuildVmdl(fixture::UnlitQuadModel())};
+  p.extra = std::vector<fixture::ByteVec>{fixture::ColImage({}, {fixture::ColMeshChunk("CGFL", {o})})};
+  return fixture::BuildModelPackage(p);
+}
+
+class CarryingFloor : public GimmickStage {
+ protected:
+  void SetUp() override {
+    Start({Element(kCarryingKadou, Params(kFloorOnlyPackage, {100, 0, 0, 100, 16, 0, 107})),
+           Element(kCarryingRakka, Params(kFloorOnlyPackage, {0, -100, 0, 100, 0, 50, 0, 0}))},
+          {FloorOnlyPackage()});
+    player_ = MakePlayer();
+  }
+  CPlayer* player_ = nullptr;
+};
+
+// A player standing still on the moving floor goes where it goes and turns as it turns, standing
+// on it throughout, where a player left behind would be off its edge within ten frames. The player
+// steps before the floor in a frame, so it rides the floor's step of the frame before: it keeps 5
+// from where the floor stood then, while the floor turns that offset 16 a frame.
+TEST_F(CarryingFloor, AMovingFloorCarriesThePlayerStandingOnIt) {
+  auto* k = Make<PutKadouYuka>(kCarryingKadou);
+  Place(player_, {5, 0, 0, 1});
+  // Landed in the first frame, it rides from the second.
+  run_->Frame();
+  run_->Frame();
+  ASSERT_EQ(player_->CheckLand(), 1);
+  const s32 firstYaw = player_->GetRotation()->y;
+  s32 yaw = firstYaw;
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    const KdPoint floorNow = k->GetPosition();
+    run_->Frame();
+    const KdPoint p = *player_->GetPosition();
+    ASSERT_EQ(player_->CheckLand(), 1);
+    ASSERT_NEAR(p.y, 0.0f, 1e-3f);
+    ASSERT_NEAR(std::hypot(p.x - floorNow.x, p.z - floorNow.z), 5.0f, 0.01f);
+    ASSERT_NEAR(player_->GetRotation()->y - yaw, 16, 1);  // the facing turned back into angles
+    yaw = player_->GetRotation()->y;
+  }
+  EXPECT_GE(yaw - firstYaw, 15 * 40);
+  // Turned about 3.5 degrees about the floor: the offset has left the x axis.
+  EXPECT_GT(std::fabs(player_->GetPosition()->z), 0.2f);
+  EXPECT_GT(k->GetPosition().x, 40.0f);
+}
+
+// A player standing on the falling floor sets it sinking and goes down with it, standing on it.
+TEST_F(CarryingFloor, AFallingFloorTakesThePlayerStandingOnItDown) {
+  auto* f = Make<PutRakkaYuka>(kCarryingRakka);
+  Place(player_, {5, 0, 0, 1});
+  ASSERT_TRUE(run_->RunUntil([f] { return f->GetState() == GM_FLOOR_OUTBOUND; }, 5));
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    run_->Frame();
+    ASSERT_EQ(f->GetState(), GM_FLOOR_OUTBOUND);
+    ASSERT_EQ(player_->CheckLand(), 1);
+    ASSERT_NEAR(player_->GetPosition()->y, f->GetPosition().y, 1.01f);
+    ASSERT_NEAR(player_->GetPosition()->x, 5.0f, 1e-3f);
+  }
+  EXPECT_LT(player_->GetPosition()->y, -35.0f);
 }
 
 }  // namespace

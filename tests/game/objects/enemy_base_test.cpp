@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "enemy_fixture.h"
+#include "support/game/error_capture.h"
 #include "game/objects/object_math.h"
 
 namespace enemytest {
@@ -16,7 +17,22 @@ using fixture::EnemyGroup;
 using fixture::EnemyPackage;
 using R = fixture::EnemyPerformanceRecord;
 
-class Enemies : public EnemyStage {};
+class Enemies : public EnemyStage {
+ protected:
+  // An enemy of the plain package that has appeared, with the player made.
+  TestEnemy* Standing() {
+    Make();
+    TestEnemy* e = Enemy(LoadEnemy(EnemyPackage{}));
+    Appear(e);
+    return e;
+  }
+  // A blow from 5 in front of the enemy.
+  static int FromTheFront(TestEnemy* e, SPowerData power) {
+    KdPoint at = *e->GetPosition();
+    at.z += 5;
+    return e->Damage(&at, &power);
+  }
+};
 
 // ---- the package ----
 
@@ -66,6 +82,44 @@ TEST_F(Enemies, PackageCheckRefusesWhatWouldBeReadOutsideTheData) {
     EXPECT_EQ(CEnemyBase::CheckPerformanceData(data, c.variant), c.ok);
   }
   EXPECT_EQ(CEnemyBase::CheckPerformanceData(nullptr, 0), 0);
+}
+
+// A heal kind that drops (chance above 0) may make at most 1000 pickups, its amount tripled as in
+// the multi-kill: spells one a unit, the others split into large, medium and small units.
+TEST_F(Enemies, PackageCheckRefusesADropOfMoreThanAThousandPickups) {
+  struct Case {
+    const char* name;
+    u32 amount, chance;  // record offsets
+    s32 n;
+    s32 percent;
+    int ok;
+  };
+  const Case cases[] = {
+      {"333 spells make 999", R::kSpellItem, R::kSpellChance, 333, 100, 1},
+      {"334 spells make 1002", R::kSpellItem, R::kSpellChance, 334, 1, 0},
+      {"a damaged life amount", R::kLifeItem, R::kLifeChance, INT32_MAX, 50, 0},
+      {"the same amount with no chance drops nothing", R::kLifeItem, R::kLifeChance, INT32_MAX, 0, 1},
+      // 3 x 32000 = 96000 bullets: 1000 large units.
+      {"bullets of exactly a thousand pickups", R::kBulletItem, R::kBulletChance, 32000, 100, 1},
+      {"eight bullets more: three small units more", R::kBulletItem, R::kBulletChance, 32008, 100, 0},
+      {"a second gauge amount past the limit", R::kAstralItem, R::kAstralChance, 400000, 100, 0},
+      {"a negative amount drops nothing", R::kAstralItem, R::kAstralChance, INT32_MIN, 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnemyPackage p;
+    p.difficulty[0][0].object.object_id = 1234;
+    p.difficulty[0][0].performance.Int(c.amount, c.n);
+    p.difficulty[0][0].performance.Int(c.chance, c.percent);
+    TlMultiModelData* data = LoadEnemy(p);
+    SetPlayingGameLevel(1);
+    gametest::ErrorCapture errors;
+    EXPECT_EQ(CEnemyBase::CheckPerformanceData(data, 0), c.ok);
+    if (!c.ok) {
+      EXPECT_NE(errors.Text().find("enemy package 1234, variant 0: an item amount"), std::string::npos)
+          << errors.Text();
+    }
+  }
 }
 
 TEST_F(Enemies, DifficultyPicksTheChunkAndVariantTheGroup) {
@@ -281,6 +335,17 @@ TEST_F(Enemies, DamageRules) {
   }
 }
 
+TEST_F(Enemies, ABlowWithoutAPowerRowHasNoEffect) {
+  TestEnemy* e = Enemy(LoadEnemy(EnemyPackage{}));
+  e->SetActionStepCompel(ENEMY_STEP_NORMAL);
+  const s32 life = e->GetLife();
+  KdPoint at{0, 0, 0, 1};
+  EXPECT_EQ(e->Damage(&at, nullptr), HIT_STATE_NO_EFFECT);
+  EXPECT_EQ(e->DamageFloor(&at, nullptr), HIT_STATE_NO_EFFECT);
+  EXPECT_EQ(e->GetLife(), life);
+  EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_NORMAL);
+}
+
 TEST_F(Enemies, FloorDamageOfRateClass4IsIgnored) {
   TestEnemy* e = Enemy(LoadEnemy(EnemyPackage{}));
   e->SetActionStepCompel(ENEMY_STEP_NORMAL);
@@ -295,14 +360,10 @@ TEST_F(Enemies, FloorDamageOfRateClass4IsIgnored) {
 // ---- reactions and dying ----
 
 TEST_F(Enemies, KnockBackReplacesAParalysisAndASecondParalysisRestartsIt) {
-  Make();
-  TestEnemy* e = Enemy(LoadEnemy(EnemyPackage{}));
-  Appear(e);
-  KdPoint at = *e->GetPosition();
-  at.z += 5;
+  TestEnemy* e = Standing();
   SPowerData paralyse;
   paralyse.Set(1, ATTACK_ATTRI_BLOW1, 1, 30);
-  ASSERT_EQ(e->Damage(&at, &paralyse), HIT_STATE_DAMAGE);
+  ASSERT_EQ(FromTheFront(e, paralyse), HIT_STATE_DAMAGE);
   run_->Frame();
   ASSERT_EQ(e->Animation()->GetAnimationId(), ANIM_ID_PARALYZE);
   // Entered at the end of the frame: the count starts with the next.
@@ -312,18 +373,58 @@ TEST_F(Enemies, KnockBackReplacesAParalysisAndASecondParalysisRestartsIt) {
   EXPECT_EQ(e->GetParalyzeCounter(), 29);
   // A second paralysing blow: the state leaves and enters again at the frame's start, keeping the
   // new counter, which the frame then counts down.
-  ASSERT_EQ(e->Damage(&at, &paralyse), HIT_STATE_DAMAGE);
+  ASSERT_EQ(FromTheFront(e, paralyse), HIT_STATE_DAMAGE);
   run_->Frame();
   EXPECT_EQ(e->Animation()->GetAnimationId(), ANIM_ID_PARALYZE);
   EXPECT_EQ(e->GetParalyzeCounter(), 29);
   // A plain blow knocks the enemy back; leaving the paralysis clears its counter.
   SPowerData plain;
   plain.Set(1, ATTACK_ATTRI_BLOW2, 127, 0);
-  ASSERT_EQ(e->Damage(&at, &plain), HIT_STATE_DAMAGE);
+  ASSERT_EQ(FromTheFront(e, plain), HIT_STATE_DAMAGE);
   run_->Frame();
   EXPECT_EQ(e->Animation()->GetAnimationId(), ANIM_ID_KNOCK_BACK);
   EXPECT_EQ(e->GetParalyzeCounter(), 0);
   EXPECT_EQ(e->GetMotionSpeed(), 1.0f);
+}
+
+// The package carries no burn effect: the burn still ends with its count and the tint goes.
+TEST_F(Enemies, TheBurnEndsWithItsCountWithoutItsEffect) {
+  TestEnemy* e = Standing();
+  SPowerData burn;
+  burn.Set(1, ATTACK_ATTRI_BLOW1, 2, 3);
+  ASSERT_EQ(FromTheFront(e, burn), HIT_STATE_DAMAGE);
+  EXPECT_EQ(e->GetBurnCounter(), 3);
+  EXPECT_EQ(e->GetConstantMaterial(), 1);
+  run_->Frame();
+  run_->Frame();
+  EXPECT_EQ(e->GetConstantMaterial(), 1);
+  run_->Frame();
+  EXPECT_EQ(e->GetBurnCounter(), 0);
+  EXPECT_EQ(e->GetConstantMaterial(), 0);
+}
+
+TEST_F(Enemies, HealingStopsAtZeroAndAtTheTopOfTheWord) {
+  struct Case {
+    const char* what;
+    s32 life, second;
+    int a, b;
+    s32 lifeAfter, secondAfter;
+  } const cases[] = {
+      {"a heal adds without an upper limit", 100, 5, 50, 7, 150, 12},
+      {"a negative heal stops at zero", 100, 5, -300, -6, 0, 0},
+      {"past the largest count it stays there", INT32_MAX - 5, 0, 100, INT32_MAX, INT32_MAX, INT32_MAX},
+  };
+  TlMultiModelData* data = LoadEnemy(EnemyPackage{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestEnemy* e = Enemy(data);
+    e->SetLife(c.life);
+    e->SetSecond(c.second);
+    e->Healing(c.a, c.b);
+    EXPECT_EQ(e->GetLife(), c.lifeAfter);
+    EXPECT_EQ(e->GetSecond(), c.secondAfter);
+    delete e;
+  }
 }
 
 TEST_F(Enemies, KilledInTheAirKeepsItsCollisionUntilItLands) {

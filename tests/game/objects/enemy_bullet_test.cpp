@@ -8,6 +8,19 @@
 namespace enemytest {
 namespace {
 
+// A bullet that counts its destructions and the removals it asks for.
+class CountedBullet : public CEnemyBulletBase {
+ public:
+  using CEnemyBulletBase::CEnemyBulletBase;
+  ~CountedBullet() override { ++destroyed; }
+  void _callKillOrder() override {
+    if (GetExpired() || GetObjectHit() || GetMapHit()) ++killOrders;
+    CEnemyBulletBase::_callKillOrder();
+  }
+  static inline int destroyed = 0;
+  static inline int killOrders = 0;
+};
+
 class Bullets : public EnemyStage {
  protected:
   void SetUp() override {
@@ -61,11 +74,20 @@ TEST_F(Bullets, AStandingBulletHitsThePlayerWhoWalksIntoIt) {
 
 TEST_F(Bullets, MeetingTheMapAndThePlayerInOneFrameRemovesItOnce) {
   WallAcross(4.0f);
-  CEnemyBulletBase* b = Fire({0, 3, 1, 1}, 5.0f, 0);
+  CountedBullet::destroyed = CountedBullet::killOrders = 0;
+  const KdPoint at{0, 3, 1, 1};
+  const KdRotation ahead{0, 0, 0};
+  new CountedBullet(owner_, &at, &ahead, 5.0f, 0, fixture::EnemyPackageChunks::kAttack, 0);
   run_->Frame();
+  // Both met in the frame: one hit on the player, one removal asked for, and it is gone once.
   EXPECT_EQ(Count(), 0);
-  (void)b;
+  EXPECT_EQ(CountedBullet::killOrders, 1);
+  EXPECT_EQ(CountedBullet::destroyed, 1);
+  EXPECT_EQ(player_->GetLife(), 990);
+  // Nothing of it is left to be removed, or to hit, again.
   for (int i = 0; i < 3; ++i) run_->Frame();
+  EXPECT_EQ(CountedBullet::destroyed, 1);
+  EXPECT_EQ(CountedBullet::killOrders, 1);
   EXPECT_EQ(player_->GetLife(), 990);
 }
 

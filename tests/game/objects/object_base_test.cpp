@@ -59,6 +59,7 @@ TEST_F(ObjectBase, DamageAndHealingKeepLifeAndSecondValueAtZeroOrAbove) {
       {"overkill stops at zero", kDamage, 20, 9, 4, 0, 0},
       {"healing has no upper limit", kHeal, 5, 3, 0, 15, 8},
       {"negative healing stops at zero", kHeal, -20, -9, 0, 0, 0},
+      {"healing past the largest count stops there", kHeal, INT32_MAX, INT32_MAX, 0, INT32_MAX, INT32_MAX},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

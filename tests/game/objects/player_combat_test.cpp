@@ -15,6 +15,7 @@
 #include "game/stage/stage_info.h"
 #include "game/objects/target_base.h"
 #include "player_fixture.h"
+#include "support/game/enemy_scene.h"
 
 namespace {
 
@@ -165,6 +166,14 @@ TEST_F(PlayerCombat, BlowsAreWeighedByProtectionRatesAndStatuses) {
   }
 }
 
+TEST_F(PlayerCombat, ABlowWithoutAPowerRowHasNoEffect) {
+  CPlayer* p = Make(Character());
+  p->Main();
+  EXPECT_EQ(p->Damage(&front_, nullptr), HIT_STATE_NO_EFFECT);
+  EXPECT_EQ(p->DamageFloor(&front_, nullptr), HIT_STATE_NO_EFFECT);
+  EXPECT_EQ(p->GetLife(), 1000);
+}
+
 TEST_F(PlayerCombat, ADamagingBlowPlaysItsSoundAndMarksTheScoreCard) {
   CPlayer* p = Make(Character());
   SPowerData blow = Blow(10, 1);
@@ -206,6 +215,69 @@ TEST_F(PlayerCombat, StatusStatesCountDownAndRestoreTheBody) {
   EXPECT_EQ(p->GetScale()->x, 1.0f);
   EXPECT_FALSE(p->GetNowParalize());
 }
+
+// The character package carries none of the burn and invincibility effects: both states still end
+// with their count.
+TEST_F(PlayerCombat, BurnAndInvincibilityEndWithTheirCountWithoutTheirEffects) {
+  CPlayer* p = Make(Character());
+  p->Main();
+  SPowerData burn = Blow(0, 1, 2, 3);
+  ASSERT_EQ(p->Damage(&front_, &burn), 2);
+  ASSERT_EQ(p->GetBurnHandle(), 0u);
+  EXPECT_EQ(p->GetConstantMaterial(), 1);
+  p->SetInvincibleCount(4);
+  p->SetHitOk(0);
+  p->StartInvincibleEffect(1000082);
+  ASSERT_EQ(p->GetInvincibleHandle(), 0u);
+  for (int i = 0; i < 3; ++i) p->Main();
+  EXPECT_EQ(p->GetBurnCount(), 0);
+  EXPECT_EQ(p->GetConstantMaterial(), 0);
+  EXPECT_EQ(p->GetHitOk(), 0);  // one frame of invincibility left
+  EXPECT_TRUE(Played(42, [&] { p->Main(); }));
+  EXPECT_EQ(p->GetSpellNowInvincible(), 0);
+  EXPECT_EQ(p->GetHitOk(), 1);
+}
+
+// The invincibility spell's three effects (the player's real ids: the character's 1000 plus the
+// effect number's last three digits) in a running stage; the parameter is the count at which the
+// closing effect takes over (performance offset 224).
+class InvincibleEffects : public gametest::EnemyScene, public testing::WithParamInterface<s32> {
+ protected:
+  static constexpr u32 kOn = 1082, kClosing = 1087, kEnd = 1088;
+  gametest::EnemySceneSpec Spec() const override {
+    gametest::EnemySceneSpec s;
+    s.effects = {kOn, kClosing, kEnd};
+    s.player_package.performance.Int(224, GetParam());
+    return s;
+  }
+};
+
+// Five frames of invincibility: the closing effect holds the frames that begin with the count at or
+// below the mark; at the end both stop, the end effect starts, hits come back, and nothing of the
+// spell starts again.
+TEST_P(InvincibleEffects, TheClosingEffectTakesTheLastFramesAndNothingStaysAfterTheEnd) {
+  const s32 mark = GetParam();
+  CPlayer* p = player();
+  p->SetInvincibleCount(5);
+  p->SetHitOk(0);
+  p->StartInvincibleEffect(1000082);
+  for (int f = 1; f <= 5; ++f) {
+    Frames(1);
+    SCOPED_TRACE(f);
+    const s32 count = 6 - f;  // the count this frame began with
+    EXPECT_EQ(EffectRunning(kClosing), f < 5 && count <= mark);
+    EXPECT_EQ(EffectRunning(kOn), f < 5 && count > mark);
+  }
+  EXPECT_TRUE(EffectStarted(kEnd));
+  EXPECT_EQ(p->GetHitOk(), 1);
+  Forget();
+  Frames(40);
+  EXPECT_FALSE(EffectStarted(kClosing));
+  EXPECT_FALSE(EffectRunning(kClosing));
+  EXPECT_EQ(p->GetInvincibleHandle(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, InvincibleEffects, testing::Values(0, 2));
 
 TEST_F(PlayerCombat, MetersDrainTheSwordGaugeAndKeepTheStocksInBounds) {
   struct Case {
@@ -420,13 +492,14 @@ TEST_F(PlayerCombat, TheReactionToALandedBlowFollowsTheVictimsAnswer) {
       {"guarded: the rebound", HIT_STATE_FLICK, 1, 1, 0.0f, 0, ANIM_ID_SLASH_FLICK00, 0.0f, 0, 0, false},
       {"no word from the victim: nothing more", HIT_STATE_DAMAGE, 0, 1, 2.0f, 1, -1, 0.0f, 0, 0, false},
       {"damaged: pushed along the facing, the window widened", HIT_STATE_DAMAGE, 1, 3, 2.0f, 1, -1, 2.0f, 0, 7, false},
-      {"killed by a light blow: listed, the window reopened", HIT_STATE_KILL, 1, 1, 0.0f, 1, -1, 0.0f, 1, 5, true},
+      {"killed by a light blow: listed, the window reopened", HIT_STATE_KILL, 1, 1, 0.0f, 1, -1, 0.0f, 1, 6, true},
       {"killed by attribute 3: not listed", HIT_STATE_KILL, 1, 3, 0.0f, 1, -1, 0.0f, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PlayerPackage k = Character();
-    k.performance.Int(108, 5);  // the kill window and what a damaging hit adds to it
+    k.performance.Int(108, 5);  // what a damaging hit adds to the kill window
+    k.performance.Int(PlayerPackage::kKillWindow, 6);
     CPlayer* p = Make(k);
     p->Main();
     CStageChara* chara = GetStageCharaBase();

@@ -77,10 +77,14 @@ TEST_F(PlayerDraw, BodyHandsAndTheLockOnQuadAtTheTarget) {
   EXPECT_TRUE(Near(Pixel(200, 105), kBackground));
 }
 
-TEST_F(PlayerDraw, TheScarfsStripsShowInTheFrame) {
-  // Down the player's middle column: which rows show something, without and with the scarf's
-  // nodes on the body. The strips hang from about 4 above the feet, around the body quad.
-  std::vector<bool> shown[2];
+TEST_F(PlayerDraw, TheScarfsStripsShowInTheFrameDownToTheirLastPoints) {
+  // Down the player's middle column (x 0), the rows that show something, without and with the
+  // scarf's nodes on the body. Seen from the origin with a screen distance of 500, a point y units
+  // up at depth d lands on GS line (224 - 500 y / d) / 2. The strips start at node 20 (y 5, depth
+  // 100: line 99.5) and, hanging straight, end on strand 0's last point (y 4.16 - 9.5) and strand
+  // 3's (y 3.08 - 9.5, depth 98.8), whose edge crosses x 0 at y -6.29, depth 99.0: line 127.9. The
+  // body quad alone shows on lines 107 to 116.
+  std::vector<int> rows[2];
   for (int nodes = 0; nodes < 2; ++nodes) {
     SCOPED_TRACE(nodes);
     fixture::PlayerPackage p = nodes ? playertest::ScarfCharacter() : fixture::PlayerPackage{};
@@ -99,12 +103,19 @@ TEST_F(PlayerDraw, TheScarfsStripsShowInTheFrame) {
     player->GetMuffler()->ResetMufflerPosition();
     player->Draw();
     Show();
-    for (int y = 40; y < 240; ++y) shown[nodes].push_back(!Near(Pixel(320, y), kBackground));
+    for (int y = 40; y < 200; ++y) {
+      if (!Near(Pixel(320, y), kBackground)) rows[nodes].push_back(y);
+    }
     delete player;
   }
-  int scarfOnly = 0;
-  for (size_t i = 0; i < shown[0].size(); ++i) scarfOnly += shown[1][i] && !shown[0][i];
-  EXPECT_GE(scarfOnly, 10);  // rows above and below the body quad
+  ASSERT_FALSE(rows[0].empty());
+  EXPECT_EQ(rows[0].front(), 107);
+  EXPECT_EQ(rows[0].back(), 116);
+  ASSERT_FALSE(rows[1].empty());
+  EXPECT_EQ(rows[1].front(), 100);
+  EXPECT_GE(rows[1].back(), 127);
+  EXPECT_LE(rows[1].back(), 128);
+  EXPECT_EQ(static_cast<int>(rows[1].size()), rows[1].back() - 100 + 1);  // no gap
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The scarf on a player whose body carries the scarf's nodes: sizes by character, strands hanging
+// The scarf on a player whose body carries the scarf's nodes: lengths by character, strands hanging
 // straight after a reset, settling under gravity, the drag of the body's map push, the event
 // figure's soft damping and a body without the nodes.
 #include "game/objects/player_muffler.h"
@@ -37,22 +37,29 @@ class PlayerScarf : public playertest::PlayerStage {
   CPlayer* player_ = nullptr;
 };
 
-TEST_F(PlayerScarf, TheStrandsSizeFollowsTheCharacter) {
+TEST_F(PlayerScarf, EachCharactersScarfHangsAsLongAsItsStrands) {
+  // Settled under gravity, each strand's last point hangs (points - 1) segments below its anchor:
+  // 19 x 0.5 for characters 0 and 3 (and any above 2), 9 x 0.4 for 1 and 11 x 0.4 for 2; five
+  // strands, and no point past the last.
   struct Case {
     u8 character;
     int points;
-    f32 segment;
+    f32 length;
   };
-  for (const Case& c : {Case{0, 20, 0.5f}, Case{1, 10, 0.4f}, Case{2, 12, 0.4f}, Case{3, 20, 0.5f}}) {
+  for (const Case& c : {Case{0, 20, 9.5f}, Case{1, 10, 3.6f}, Case{2, 12, 4.4f}, Case{3, 20, 9.5f}}) {
     SCOPED_TRACE(c.character);
     SetPlayingPCNo(c.character);
-    CPlayer* p = Make();
-    ASSERT_NE(p->GetMuffler(), nullptr);
-    EXPECT_EQ(p->GetMuffler()->GetStrands(), 5);
-    EXPECT_EQ(p->GetMuffler()->GetPointsPerStrand(), c.points);
-    EXPECT_EQ(p->GetMuffler()->GetSegmentLength(), c.segment);
-    EXPECT_EQ(p->GetMuffler()->GetVelocityDamping(), 0.24f);
-    EXPECT_EQ(p->GetMuffler()->GetForceDamping(), 0.4f);
+    CPlayerMuffler* m = Hang();
+    ASSERT_NE(m, nullptr);
+    for (int f = 0; f < 60; ++f) m->Main();
+    for (int s = 0; s < 5; ++s) {
+      const KdPoint* a = m->GetPoint(s, 0);
+      const KdPoint* last = m->GetPoint(s, c.points - 1);
+      ASSERT_NE(last, nullptr) << s;
+      EXPECT_NEAR(a->y - last->y, c.length, 0.05f * c.length) << s;
+      EXPECT_EQ(m->GetPoint(s, c.points), nullptr) << s;
+    }
+    EXPECT_EQ(m->GetPoint(5, 0), nullptr);
   }
 }
 

@@ -1,11 +1,14 @@
 // The event's actors built from its arrangement at the event's start: which elements become
 // registered actors, their motion on the event clock, alpha, shadow offset and the scarf rule.
+#include <cmath>
+
 #include "../objects/object_fixture.h"
 #include "event_fixture.h"
 #include "game/sequence/event_actor.h"
 #include "game/game_access.h"
 #include "game/stage/stage_area.h"
 #include "quova/qv_motion.h"
+#include "game/objects/player_muffler.h"
 #include "support/formats/archive_builder.h"
 #include "support/formats/motion_builder.h"
 #include "support/formats/parcel_builder.h"
@@ -18,8 +21,9 @@ namespace {
 constexpr u32 kFadeIn = 0x05020002;
 
 // A package with a quad model and the 10-frame walk motion; with `extra`, a texture too.
-ByteVec ActorPackage(bool extra) {
+ByteVec ActorPackage(bool extra, bool effect = false) {
   fixture::ModelPackage p;
+  if (effect) p.extra = {EffectFile(901)};
   p.models = {fixture::BuildVmdl(fixture::UnlitQuadModel(true))};
   p.motions = {objtest::WalkMotion()};
   if (extra) {
@@ -53,9 +57,12 @@ class EventActors : public EventRun {
                            Element(5, "", {0, 0, 0, 1}), Element(106, ""), Element(4003, ""),
                            Element(4004, "")});
     ASSERT_TRUE(Start({{"ev.est", arrangement},
-                       {"ev.tlx", ActorPackage(extra)},
+                       {"ev.tlx", ActorPackage(extra, effects_)},
                        {"ma03_01_02.est", fixture::ArrangeImage(3 << 11 | 1 << 6 | 2, {})},
                        {"ma03_01_02.tlx", ActorPackage(false)}}));
+    if (effects_) {
+      ASSERT_EQ(InitEffectSystem(2), 1);
+    }
     if (stage) {
       ASSERT_NE(run_->Create(3, 1, 2, 0, 0xC0800000u), nullptr);
       ASSERT_TRUE(run_->RunUntil([] { return stgAreaGetCurrent() != nullptr; }, 100));
@@ -66,6 +73,7 @@ class EventActors : public EventRun {
     ASSERT_TRUE(run_->RunUntil([] { return Event(0)->GetObjectManager() != nullptr; }, 100));
   }
   static EventObjectManager* Manager() { return Event(0)->GetObjectManager(); }
+  bool effects_ = false;  // the package carries effect 901 and the effect system runs
   static EventAddObject* Actor(u32 id) { return dynamic_cast<EventAddObject*>(Manager()->GetTaskObject(id)); }
 };
 
@@ -139,7 +147,8 @@ TEST_F(EventActors, APlayerHasAScarfOnlyWithAnExtraTexture) {
 
 constexpr u32 kShow = 0x01010001, kHide = 0x01010002, kSetMotion = 0x01020003, kSetPos = 0x01030004,
               kSetWind = 0x01070008, kSetCamera = 0x03010001, kFreeCamera = 0x03000000, kSetCamPers = 0x03020002,
-              kSetCamMot = 0x03010003;
+              kSetCamMot = 0x03010003, kEffectOn = 0x02010001, kSetBlend = 0x01040005, kSetShadow = 0x01050006,
+              kResetMuffler = 0x01060007;
 
 class ActorCommands : public EventActors {
  protected:
@@ -388,6 +397,75 @@ TEST_F(CameraMotionCommands, SetCamPersSetsOrMovesTheViewAngle) {
   EXPECT_TRUE(RunningIds().empty());
   ASSERT_TRUE(ToClock(20));
   EXPECT_NEAR(GetStageCntlScreen()->GetPerspective(), k60, 1);
+}
+
+// An effect attached to an actor follows its placement matrix; deleting the actor (as the object
+// manager does after the event) stops the effect, which must not read the actor afterwards.
+TEST_F(ActorCommands, AnEffectAttachedToAnActorStopsWhenTheActorIsDeleted) {
+  effects_ = true;
+  Begin(false, {{1, kEffectOn, {901, 4002, 1}}}, false, 10);
+  ASSERT_TRUE(ToClock(1));
+  ASSERT_EQ(LiveEventEffects(), 1);
+  ASSERT_NE(Actor(4002), nullptr);
+  ASSERT_NE(Actor(4002)->GetObject3D(), nullptr);
+  const u32 id = Actor(4002)->GetId();
+  // The event ends and its actors are deleted; the effect is gone in that same frame.
+  ASSERT_TRUE(run_->RunUntil([this, id] { return run_->root()->CheckExist(id, nullptr) == nullptr; }, 400));
+  EXPECT_EQ(LiveEventEffects(), 0);
+  ASSERT_TRUE(run_->RunUntil([] { return CheckExistCurrentEvent() == 0; }, 100));
+  PargeEventActionCtrlToSystem();
+  Frames(6);
+  ExitEffectSystem();
+}
+
+// SetBlend and SetShadow through the scheduler: blend 1 to 3 give modes 4 to 6 and any other
+// value the default 3; shadow 1 switches the ground shadow on and any other value off. Ids that
+// name no actor or a stage element change nothing.
+TEST_F(ActorCommands, SetBlendAndSetShadowSetTheActorsModeAndShadow) {
+  Begin(false, {{1, kSetBlend, {4002, 1}}, {2, kSetBlend, {4002, 2}}, {3, kSetBlend, {4002, 3}},
+                {4, kSetBlend, {4002, 7}}, {5, kSetShadow, {4002, 0}}, {6, kSetShadow, {4002, 1}},
+                {7, kSetShadow, {4002, 2}}, {8, kSetBlend, {9999, 1}}, {8, kSetShadow, {5, 1}}});
+  EventAddObject* a = Actor(4002);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->CheckUserStatus(EACTOR_SHADOW), 0u) << "an element whose parameter 3 is 0 starts with its shadow";
+  const struct {
+    u32 clock;
+    s32 blend;
+    bool shadow;
+  } steps[] = {{1, 4, true}, {2, 5, true}, {3, 6, true}, {4, 3, true}, {5, 3, false}, {6, 3, true}, {7, 3, false}};
+  for (const auto& k : steps) {
+    ASSERT_TRUE(ToClock(k.clock));
+    EXPECT_EQ(a->GetBlendMode(), k.blend) << k.clock;
+    EXPECT_EQ(a->CheckUserStatus(EACTOR_SHADOW) != 0, k.shadow) << k.clock;
+  }
+  ASSERT_TRUE(ToClock(8));
+  EXPECT_EQ(a->GetBlendMode(), 3);
+  EXPECT_EQ(a->CheckUserStatus(EACTOR_SHADOW), 0u);
+}
+
+// ResetMuffler through the scheduler hangs a player's scarf straight down from its first point
+// again, wherever its points were; on an actor that is not a player it does nothing.
+TEST_F(ActorCommands, ResetMufflerHangsTheScarfStraightAgain) {
+  Begin(true, {{10, kResetMuffler, {4001, 0}}, {11, kResetMuffler, {4002, 0}}});
+  auto* player = dynamic_cast<cEventPlayer*>(Manager()->GetTaskObject(4001));
+  ASSERT_NE(player, nullptr);
+  CPlayerMuffler* scarf = player->GetMuffler();
+  ASSERT_NE(scarf, nullptr);
+  const int last = scarf->GetPointsPerStrand() - 1;
+  ASSERT_GT(last, 0);
+  ASSERT_TRUE(ToClock(8));
+  // Throw the scarf's last point aside, as a gust would.
+  auto* end = const_cast<KdPoint*>(scarf->GetPoint(0, last));
+  const KdPoint top = *scarf->GetPoint(0, 0);
+  *end = KdPoint{top.x + 50.0f, top.y + 50.0f, top.z - 50.0f, 1.0f};
+  ASSERT_TRUE(ToClock(10));
+  const KdPoint* p = scarf->GetPoint(0, last);
+  const f32 below = scarf->GetSegmentLength() * static_cast<f32>(last);
+  EXPECT_NEAR(p->x, scarf->GetPoint(0, 0)->x, 1e-3f);
+  EXPECT_NEAR(p->y, scarf->GetPoint(0, 0)->y - below, 1e-3f);
+  EXPECT_NEAR(p->z, scarf->GetPoint(0, 0)->z, 1e-3f);
+  ASSERT_TRUE(ToClock(11));  // on an actor that is no player: nothing happens
+  EXPECT_NEAR(scarf->GetPoint(0, last)->y, scarf->GetPoint(0, 0)->y - below, 1e-3f);
 }
 
 }  // namespace

@@ -250,6 +250,44 @@ TEST_F(EventCtrl, AMalformedOrMissingScriptLeavesAReadyControllerWithoutEvents) 
   }
 }
 
+// A script and an event's arrangement are bounded by their images, not by the heap blocks holding
+// them: a script handed in whose image ends before its end chunk is refused although the block's
+// remaining bytes complete it, and so is an arrangement file cut inside its last chunk, whose
+// missing bytes the disc's sector padding would supply.
+TEST_F(EventCtrl, AScriptOrArrangementCutShortIsRefusedWhateverFollowsInItsBlock) {
+  evdfix::Script s = OneEvent();
+  s.names = {{"cut.est", "a.tlx"}};
+  auto chunks = evdfix::Chunks(s);
+  const ByteVec whole = evdfix::Join(chunks);
+  chunks.pop_back();
+  const u32 cut = static_cast<u32>(evdfix::Join(chunks).size());
+  ASSERT_LT(cut, whole.size());
+  ASSERT_TRUE(Start());
+  void* block = nullptr;
+  ASSERT_EQ(GetHeap(&block, static_cast<u32>(whole.size()), 0), 1);
+  std::memcpy(block, whole.data(), whole.size());
+  ASSERT_EQ(SetHeapImageSize(block, cut), 1);
+  ASSERT_EQ(Set_EactBooter(run_->root(), block, 3, 1, 2), 1);
+  ASSERT_TRUE(RunUntilReady());
+  EXPECT_EQ(Ctrl()->GetEventCount(), 0);
+  EXPECT_EQ(Reported("refused: chunk past the end or no EOFC"), 1) << Errors();
+  EXPECT_TRUE(PlayThrough());
+  run_.reset();
+
+  ByteVec arrangement = EventArrangement();
+  ASSERT_EQ(arrangement.back(), 0) << "the padding would complete the cut file";
+  arrangement.pop_back();
+  ASSERT_TRUE(Start({{"cut.est", arrangement}, {"a.tlx", EventPackage()}}));
+  ASSERT_EQ(BootImage(evdfix::File(s)), 1);
+  ASSERT_TRUE(RunUntilReady());
+  ASSERT_EQ(ExecuteEventActionId(7), 1);
+  ASSERT_TRUE(run_->RunUntil([] { return Event(0)->GetPhase() == EACT_PHASE_RUN; }, 100));
+  EXPECT_EQ(Event(0)->GetArrange(), nullptr);
+  EXPECT_EQ(EactSearchElement(4001), nullptr);
+  EXPECT_EQ(Reported("cut.est refused"), 1) << Errors();
+  EXPECT_TRUE(PlayThrough());
+}
+
 // A module index past the module table leaves its event without commands: it runs and ends.
 TEST_F(EventCtrl, AModuleIndexPastTheTableGivesAnEventWithoutCommands) {
   ASSERT_TRUE(Start());
@@ -349,24 +387,6 @@ TEST_F(EventCtrl, AnEventsMissingOrRefusedFilesAreReportedAndItStillRuns) {
 namespace eventtest {
 namespace {
 
-// An effect data file holding one sequence filed under `id`, drawing a model source.
-ByteVec EffectFile(u32 id) {
-  fixture::EffectSequence s;
-  s.id = id;
-  fixture::SmallEffectRecord record;
-  record.local_id = 1;
-  record.info.birth_interval = 1;
-  s.records = {record};
-  fixture::EffectRecord effect;
-  effect.tle_id = 7;
-  effect.sse_no = 1;
-  s.lists.push_back(fixture::SequenceList::Effect(effect));
-  fixture::GraphicSource g;
-  g.id = 7;
-  g.models = {tltest::Model()};
-  return fixture::BuildEffectData({fixture::BuildEffectSequence(s)}, std::vector<ByteVec>{fixture::BuildGraphicSource(g)});
-}
-
 // The event package's effects: an effect file of its own and each file of an effect pack go to
 // effect group 1 when the event starts, and leave it with the purge.
 TEST_F(EventCtrl, ThePackagesEffectsLoadIntoGroupOneUntilThePurge) {
@@ -390,15 +410,6 @@ TEST_F(EventCtrl, ThePackagesEffectsLoadIntoGroupOneUntilThePurge) {
   PargeEventActionCtrlToSystem();
   Frames(6);
   ExitEffectSystem();
-}
-
-// Live effect handles of the event's effect group.
-int LiveEventEffects() {
-  int n = 0;
-  for (JunkChain* c = gameSystem->GetEffectCont(1)->HandleList()->GetFirst(); c; c = c->GetNext()) {
-    n += c->CheckSubstance() != 0;
-  }
-  return n;
 }
 
 // EffectOn without a target starts the package's effect in the event's group; a second EffectOn of

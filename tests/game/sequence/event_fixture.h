@@ -10,14 +10,19 @@
 #include <utility>
 #include <vector>
 
+#include "game/effect_cont.h"
 #include "game/game_access.h"
+#include "game/game_system.h"
+#include "game/junk_link.h"
 #include "game/sequence/event_action.h"
 #include "kaldo/kd_error.h"
 #include "support/formats/arrange_builder.h"
+#include "support/formats/effect_sequence_builder.h"
 #include "support/formats/event_script_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/texture_container_builder.h"
 #include "support/game/stage_run.h"
+#include "tl/effect_fixture.h"
 
 namespace eventtest {
 
@@ -38,6 +43,33 @@ inline ByteVec EventArrangement() {
   e.id = 4001;
   e.name = "EventObject";
   return fixture::ArrangeImage(3 << 11 | 1 << 6, {e});
+}
+
+// An effect data file holding one sequence filed under `id`, drawing a model source.
+inline ByteVec EffectFile(u32 id) {
+  fixture::EffectSequence s;
+  s.id = id;
+  fixture::SmallEffectRecord record;
+  record.local_id = 1;
+  record.info.birth_interval = 1;
+  s.records = {record};
+  fixture::EffectRecord effect;
+  effect.tle_id = 7;
+  effect.sse_no = 1;
+  s.lists.push_back(fixture::SequenceList::Effect(effect));
+  fixture::GraphicSource g;
+  g.id = 7;
+  g.models = {tltest::Model()};
+  return fixture::BuildEffectData({fixture::BuildEffectSequence(s)}, std::vector<ByteVec>{fixture::BuildGraphicSource(g)});
+}
+
+// Live effect handles of the event's effect group.
+inline int LiveEventEffects() {
+  int n = 0;
+  for (JunkChain* c = gameSystem->GetEffectCont(1)->HandleList()->GetFirst(); c; c = c->GetNext()) {
+    n += c->CheckSubstance() != 0;
+  }
+  return n;
 }
 
 class EventRun : public testing::Test {

@@ -3,6 +3,7 @@
 // that end the wait, busy and free tracks, and a movie event played end to end.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "game/frontend/vd_player.h"
 #include "gs/gs.h"
 #include "game/stage/stage_cntl.h"
+#include "game/vib_control.h"
+#include "iop/input_source.h"
+#include "iop/libpad.h"
 #include "kaldo/kd_math.h"
 #include "veldra/vd_light.h"
 #include "support/formats/archive_builder.h"
@@ -64,6 +68,7 @@ class EventMedia : public EventRun {
     }
     files.emplace_back("ev03_01_02E.sot", sotfix::Table({{'E', 2, "Hello"}}));
     ASSERT_TRUE(Start(files));
+    if (before_boot_) before_boot_();
     cri::SetTrace(&trace_);
     SetLanguage(1);
     SetVoice(voice);
@@ -74,6 +79,7 @@ class EventMedia : public EventRun {
   }
   void TearDown() override {
     cri::SetTrace(nullptr);
+    iop::SetInputSource(nullptr);
     EventRun::TearDown();
   }
   static EventActionExecuter* Exec() { return Event(0) ? Event(0)->GetExecuter() : nullptr; }
@@ -91,6 +97,8 @@ class EventMedia : public EventRun {
     return false;
   }
   std::vector<std::string> trace_;
+  std::function<void()> before_boot_;  // after the game started, before the script is booted
+  gametest::HeldPad pad_;
 };
 
 TEST_F(EventMedia, PlayAdxOpensTheEventsVoiceAndHoldsTheClockUntilItPlays) {
@@ -230,6 +238,66 @@ TEST_F(EventMedia, StopMovieStopsTheRunningMovie) {
   ASSERT_TRUE(run_->RunUntil([] { return !Runs(kStopMovie); }, 60));
   EXPECT_EQ(Ctrl()->CheckMovieTask(), 0);
   EXPECT_FALSE(Runs(kPlayMovie));
+}
+
+// Skipping a movie event (START during it) tells its movie to stop: picture and sound fade out at
+// once rather than playing on until the controller is purged.
+TEST_F(EventMedia, CancellingTheEventStopsItsMovieWithTheFade) {
+  Begin({Cmd(0, kPlayMovie, {kNone, 1}), Cmd(400, kFadeIn)}, {{"ev03_01_02.sfd", MovieFile(300)}});
+  ASSERT_TRUE(run_->RunUntil([] { return Exec()->GetFrame() > 10; }, 200));
+  auto* movie = static_cast<movieTask*>(Ctrl()->Search(Ctrl()->GetMovieTaskId(), nullptr));
+  ASSERT_NE(movie, nullptr);
+  ASSERT_LT(movie->GetState(), 500);
+  ASSERT_EQ(CancelEventActionId(0xFFFFFFFFu), 1);
+  Frames(2);
+  ASSERT_EQ(Ctrl()->CheckMovieTask(), 1) << "the fade takes its frames";
+  EXPECT_GE(movie->GetState(), 500) << "stopping with the fade";
+  EXPECT_TRUE(run_->RunUntil([] { return Ctrl()->CheckMovieTask() == 0; }, 60));
+}
+
+// The vibration commands through the scheduler on a controller with both motors: the small
+// motor's timed key and its stop, the large motor's ramp and its stop, the one-shot that jumps and
+// falls, the stop of both, and a preset of the preset file (a tap of the small motor over a pulse
+// of the large one).
+TEST_F(EventMedia, VibrationCommandsDriveTheMotors) {
+  constexpr u32 kVibASet = 0x02050005, kVibBAccel = 0x02070007, kVibAStop = 0x02080008, kVibBStop = 0x02090009,
+                kVibStop = 0x020A000A, kVibOneShot = 0x020B000B, kVibPreset = 0x020C000C;
+  before_boot_ = [this] {
+    iop::SetInputSource(&pad_);
+    gameSystem->KeepMainTask(run_->root());
+    SetSysDatStatus(SYSDAT_VIBRATION);
+    StartPadVibControl();
+    ASSERT_NE(gameSystem->GetVibControl(), nullptr);
+    ASSERT_TRUE(run_->RunUntil([] { return gameSystem->GetVibControl()->GetPhase() == VIB_PHASE_STABLE; }, 300));
+  };
+  Begin({Cmd(2, kVibASet, {60}), Cmd(8, kVibAStop), Cmd(12, kVibBAccel, {200, 10, 0}), Cmd(30, kVibBStop),
+         Cmd(40, kVibOneShot, {200, 20, 0}), Cmd(44, kVibStop), Cmd(50, kVibPreset, {1}), Cmd(100, kFadeIn)},
+        {});
+  ASSERT_FALSE(HasFatalFailure());
+  auto toClock = [this](u32 clock) {
+    return run_->RunUntil([clock] { return Exec() && Exec()->GetStep() == 1 && Exec()->GetFrame() > clock; }, 200);
+  };
+  const struct {
+    u32 clock;
+    const char* what;
+    std::function<bool(iop::PadActuatorState)> holds;
+  } steps[] = {
+      {1, "quiet before the first command", [](auto m) { return !m.small_on && m.large == 0; }},
+      {6, "the small motor runs its 60 frames", [](auto m) { return m.small_on && m.large == 0; }},
+      {10, "and stops on Vib_A_Stop", [](auto m) { return !m.small_on; }},
+      {16, "the large motor ramps up", [](auto m) { return m.large > 0 && m.large < 200; }},
+      {26, "to its level", [](auto m) { return m.large >= 190; }},
+      {32, "and stops on Vib_B_Stop", [](auto m) { return m.large == 0; }},
+      {42, "the one-shot jumps high", [](auto m) { return m.large >= 150; }},
+      {46, "and Vib_Stop stops both", [](auto m) { return m.large == 0 && !m.small_on; }},
+      {52, "the preset taps and pulses", [](auto m) { return m.small_on || m.large > 0; }},
+      {70, "and ends quiet", [](auto m) { return !m.small_on && m.large == 0; }},
+  };
+  for (const auto& k : steps) {
+    ASSERT_TRUE(toClock(k.clock)) << k.what;
+    const iop::PadActuatorState m = iop::PadActuators(0);
+    EXPECT_TRUE(k.holds(m)) << k.what << ": small " << m.small_on << " large " << int(m.large);
+  }
 }
 
 // A surface without texels has no UV space: DrawTex treats it as missing and ends.

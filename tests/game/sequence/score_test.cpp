@@ -189,6 +189,12 @@ TEST_F(ScoreTest, PointsRanksAndRecordsAtTheirEdges) {
          return u32(scoreGetCompleteRank());
        },
        3},
+      {"overall rank of sixteen ranks past the top read from a card counts them as 3s, as the total form shows them",
+       [] {
+         for (int i = 0; i < 16; ++i) _ScoreBook[i].rank = i % 2 ? 4 : 255;
+         return u32(scoreGetCompleteRank());
+       },
+       3},
       {"overall rank of fifteen 3s and a 0",
        [] {
          for (int i = 0; i < 16; ++i) _ScoreBook[i].rank = i == 0 ? 0 : 3;

@@ -29,7 +29,8 @@ class KillList : public playertest::PlayerStage {
   void SetUp() override {
     PlayerStage::SetUp();
     PlayerPackage p;
-    p.performance.Int(108, 5);  // the kill window
+    p.performance.Int(PlayerPackage::kKillWindow, 5);
+    p.performance.Int(108, 3);  // what a damaging hit adds to the window
     player_ = Make(p);
     chara_ = GetStageCharaBase();
   }
@@ -118,6 +119,31 @@ TEST_F(KillList, AClosingWindowCountsTheChainInTheHistogram) {
     EXPECT_EQ(chara_->GetScoreCard().tate[c.entry], before + 1);
     for (Victim* v : enemies) delete v;
   }
+}
+
+TEST_F(KillList, TheWindowTakesItsLengthAndAHitWidensItUpToThatLength) {
+  Victim* v = Enemy();  // keeps an enemy live so the window stays open
+  chara_->ResetBeKilledRemoveCount();
+  EXPECT_EQ(chara_->GetBeKilledRemoveCount(), 5);
+  struct Step {
+    const char* what;
+    bool hit;  // a damaging hit adds its 3 before the frames
+    int frames;
+    s32 window;
+  };
+  const Step steps[] = {
+      {"two frames of the window", false, 2, 3},
+      {"a hit: the frame counts down from 6 and holds within the length", true, 1, 5},
+      {"the window runs on", false, 4, 1},
+      {"a hit on a nearly closed window keeps its whole amount", true, 1, 3},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.hit) chara_->AddBeKilledRemoveCount(3);
+    for (int f = 0; f < s.frames; ++f) chara_->Main();
+    EXPECT_EQ(chara_->GetBeKilledRemoveCount(), s.window);
+  }
+  delete v;
 }
 
 TEST_F(KillList, NoEnemyLeftClosesTheWindowAtOnce) {

@@ -131,9 +131,9 @@ std::vector<std::pair<u32, u64>> RegisterWrites(const std::vector<u128>& stream)
   return out;
 }
 
-TextureSystemRun::TextureSystemRun() {
-  qvSetPaletteAddr(0x2F0000);
-  qvSetTexAddr(0x300000);
+TextureSystemRun::TextureSystemRun(u32 texture_addr, u32 palette_addr) {
+  qvSetPaletteAddr(palette_addr);
+  qvSetTexAddr(texture_addr);
   qvInitTextureEx(manage_.data(), 64, system_.data(), 64);
   ok_ = VdTextureSystemInit(nullptr) == 1;
 }

@@ -73,10 +73,10 @@ class PrintCapture {
 std::vector<std::pair<u32, u64>> RegisterWrites(const std::vector<u128>& stream);
 
 // The texture system on the graphics library's texture manager (64 entries, textures from GS byte
-// 0x300000, palettes from 0x2F0000), finished when it goes.
+// 0x300000, palettes from 0x2F0000 unless given), finished when it goes.
 class TextureSystemRun {
  public:
-  TextureSystemRun();
+  explicit TextureSystemRun(u32 texture_addr = 0x300000, u32 palette_addr = 0x2F0000);
   ~TextureSystemRun();
   TextureSystemRun(const TextureSystemRun&) = delete;
   TextureSystemRun& operator=(const TextureSystemRun&) = delete;

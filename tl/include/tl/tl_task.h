@@ -49,6 +49,8 @@ class TlTask : public KdBase {
   u32 GetId() const { return _mt_id; }
   TlTask* GetParent() const { return _mt_parent; }
   TlTask* GetChild() const { return _mt_child; }
+  // The last of the children, where the next child is appended.
+  TlTask* GetLastChild() const { return _mt_last_child; }
   TlTask* GetNext() const { return _mt_next; }
   TlTask* GetPrev() const { return _mt_prev; }
   TlTaskSystem* GetSystem() const { return _mt_system; }
@@ -84,8 +86,8 @@ class TlTask : public KdBase {
   void _passEntry(const _tlTaskPass& pass, u32 own_stop);
   void _passCall(const _tlTaskPass& pass, void (TlTask::*handler)(), u32 own_stop);
 
-  // Appends the task at the tail of the list that starts at *head.
-  void _link(TlTaskSystem* system, TlTask* parent, TlTask** head);
+  // Appends the task at the tail of the list that starts at *head and ends at *tail.
+  void _link(TlTaskSystem* system, TlTask* parent, TlTask** head, TlTask** tail);
   TlTask* _findSub(u32 id, u32 skip);
   TlTask* _find(u32 id, TlTask* start, u32 skip) const;
 
@@ -93,6 +95,7 @@ class TlTask : public KdBase {
   u32 _mt_condition = 0;
   s32 _mt_signalcode = 0;
   TlTask* _mt_child = nullptr;
+  TlTask* _mt_last_child = nullptr;  // kept by every link and unlink, so appending takes one step
   TlTask* _mt_next = nullptr;
   TlTask* _mt_prev = nullptr;  // the parent for a first child; 0 for the first root-level task
   TlTask* _mt_parent = nullptr;
@@ -123,6 +126,7 @@ class TlTaskSystem : public KdBase {
   void ExecCleanUp();
 
   TlTask* GetRoot() const { return _mt_root; }
+  TlTask* GetLastRoot() const { return _mt_last_root; }
   u32 GetLastId() const { return _mt_task_id; }
   s32 GetTaskCounter() const { return _mt_task_counter; }
   _systemStatus GetSystemStatus() const { return _mt_system_status; }
@@ -134,6 +138,7 @@ class TlTaskSystem : public KdBase {
 
   u32 _mt_task_id = 0;
   TlTask* _mt_root = nullptr;
+  TlTask* _mt_last_root = nullptr;
   s32 _mt_task_counter = 0;
   _systemStatus _mt_system_status = STATUS_Over;
 };

@@ -22,6 +22,17 @@ constexpr u32 kForce2DWords = 72;
 // Texture corners, plain and mirrored, in strip order.
 constexpr f32 kCornerUV[2][4][2] = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {{1, 0}, {1, 1}, {0, 0}, {0, 1}}};
 
+// Whether the frame being drawn lies in the momentum's time window, both ends included. The server
+// has already advanced the small effect's counter past the frame it ran when the task draws, so
+// that frame is the counter less one: the window's frames are drawn exactly as the momentum is
+// called in them.
+bool DrawnFrameInWindow(const TlSmallEffect* small, const TlMomentumInfo* row) {
+  if (!small || !row) return false;
+  if (row->StartTime == -1) return true;
+  const s32 frame = small->MyCounter - 1;
+  return frame >= row->StartTime && (row->EndTime == -1 || frame <= row->EndTime);
+}
+
 }  // namespace
 
 TlScreenQuad::TlScreenQuad(TlTask* parent, TlMomentumInfo* info, TlEffect* effect, TlSmallEffect* small,
@@ -157,7 +168,7 @@ Tl_TexScreenPT::Tl_TexScreenPT(TlTask* parent, TlMomentumInfo* info, TlEffect* e
 }
 
 void Tl_TexScreenPT::Draw() {
-  if (!TlES_IsInCallingTime(_pSmallEffect, _pMomentumInfo)) return;
+  if (!DrawnFrameInWindow(_pSmallEffect, _pMomentumInfo)) return;
   VdEnvPushAttribute();
   VdEnv* env = VdEnvGet();
   env->SetIgnoreCamera();

@@ -17,12 +17,6 @@ constexpr _tlTaskPass kPrePass{TL_TASK_STOP_PRE_CHILD, &TlTask::Pre, &TlTask::Pr
 constexpr _tlTaskPass kMainPass{TL_TASK_STOP_MAIN_CHILD, &TlTask::Main, &TlTask::MainOut, false};
 constexpr _tlTaskPass kDrawPass{TL_TASK_STOP_DRAW_CHILD, &TlTask::Draw, &TlTask::DrawOut, true};
 constexpr _tlTaskPass kPostPass{TL_TASK_STOP_POST_CHILD, &TlTask::Post, &TlTask::PostOut, false};
-
-// The tail of a sibling list.
-TlTask* LastSibling(TlTask* t) {
-  while (t->GetNext()) t = t->GetNext();
-  return t;
-}
 }  // namespace
 
 TlTask::TlTask(TlTaskSystem* system) {
@@ -32,7 +26,7 @@ TlTask::TlTask(TlTaskSystem* system) {
     _mt_condition = TL_TASK_FAILED;
     return;
   }
-  _link(system, nullptr, &system->_mt_root);
+  _link(system, nullptr, &system->_mt_root, &system->_mt_last_root);
 }
 
 TlTask::TlTask(TlTask* parent) {
@@ -44,21 +38,22 @@ TlTask::TlTask(TlTask* parent) {
     KdErrorPrint("task system must not be 0.\n");
     _mt_condition = TL_TASK_FAILED;
   } else {
-    _link(parent->_mt_system, parent, &parent->_mt_child);
+    _link(parent->_mt_system, parent, &parent->_mt_child, &parent->_mt_last_child);
   }
 }
 
-void TlTask::_link(TlTaskSystem* system, TlTask* parent, TlTask** head) {
+void TlTask::_link(TlTaskSystem* system, TlTask* parent, TlTask** head, TlTask** tail) {
   _mt_system = system;
   _mt_parent = parent;
   _mt_id = ++system->_mt_task_id;
   if (!*head) {
     *head = this;
     _mt_prev = parent;  // 0 for the first root-level task
-    return;
+  } else {
+    _mt_prev = *tail;
+    _mt_prev->_mt_next = this;
   }
-  _mt_prev = LastSibling(*head);
-  _mt_prev->_mt_next = this;
+  *tail = this;
 }
 
 TlTask::~TlTask() {
@@ -69,14 +64,20 @@ TlTask::~TlTask() {
     c = next;
   }
   if (!_mt_system) return;  // linked nowhere: nothing to unlink
+  const bool first = !_mt_prev || _mt_prev->_mt_child == this;  // a first child's previous task is its parent
   if (!_mt_prev) {
     _mt_system->_mt_root = _mt_next;
-  } else if (_mt_prev->_mt_child == this) {
-    _mt_prev->_mt_child = _mt_next;  // first child: the previous task is the parent
+  } else if (first) {
+    _mt_prev->_mt_child = _mt_next;
   } else {
     _mt_prev->_mt_next = _mt_next;
   }
-  if (_mt_next) _mt_next->_mt_prev = _mt_prev;
+  if (_mt_next) {
+    _mt_next->_mt_prev = _mt_prev;
+  } else {
+    // The last of its list: the tail moves back to the previous sibling, or the list is empty.
+    (_mt_parent ? _mt_parent->_mt_last_child : _mt_system->_mt_last_root) = first ? nullptr : _mt_prev;
+  }
 }
 
 void TlTask::_passCall(const _tlTaskPass& pass, void (TlTask::*handler)(), u32 own_stop) {

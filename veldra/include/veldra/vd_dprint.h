@@ -64,6 +64,7 @@ void _vdDPrintResetPosition();
 int _vdDPrintCheckAttributeStack();
 int _vdDPrintCheckEffective();
 VdTextureSurface* _vdDPrintGetTexture();
+void _vdDPrintReleaseFont();
 
 int VdDCpuMeterSystemInitialize();
 int VdDCpuMeterSystemTerminate();

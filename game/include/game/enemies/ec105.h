@@ -218,12 +218,10 @@ class CEc105Bullet : public CEnemyBulletBase {
 
   void Main() override;
   int GetSlot() const { return _ec_slot; }
-  CEc105* GetParent() const { return _ec_parent; }
 
  private:
   u32 _ec_effect = static_cast<u32>(-1);
   alignas(16) f32 _ec_matrix[16] = {};
-  CEc105* _ec_parent;
   s32 _ec_slot;
 };
 

@@ -147,7 +147,8 @@ class CEc20XBullet : public CEnemyBulletBase {
  private:
   u32 _ec_effectHandle = 0;
   s32 _ec_shotKind;
-  CEnemyBase* _ec_owner;
+  // The gunner's package, for the blast's shape: the gunner itself may be gone when the shot ends.
+  TlMultiModelData* _ec_data;
   s32 _ec_hitEffectDone = 0;
   f32 _ec_homingPower;
   KdPoint _ec_targetPoint{};

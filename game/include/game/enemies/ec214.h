@@ -192,12 +192,10 @@ class CEc214Bullet : public CEnemyBulletBase {
 
   void Main() override;
 
-  CEc214* GetEnemy() const { return _ec_enemy; }
   const KdRotation* GetShotRotation() const { return &_ec_shot; }
   f32 GetSpeed() const { return _ec_speed; }
 
  private:
-  CEc214* _ec_enemy;
   u32 _ec_trail = static_cast<u32>(-1);
   KdRotation _ec_shot{};
   f32 _ec_speed;

@@ -97,6 +97,9 @@ class CEc380 : public CEnemyBase {
   void DrawShadow() override;
   using CEnemyBase::Damage;
   int Damage(KdPoint* at, SPowerData* power) override;
+  // It dies only in form 2: before that a blow leaves at least 1 life, and the knock-back it
+  // causes restores the whole.
+  s32 LifeFloor() const override { return _form < 2 ? 1 : 0; }
 
   s32 GetMaxLife() const { return _maxLife; }
   s32 GetMaxSecond() const { return _maxSecond; }

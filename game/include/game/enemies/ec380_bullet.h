@@ -45,8 +45,6 @@ class CEc380Bullet : public CEnemyBulletBase {
   void _home();
   // The bullet the kind leaves at the point, at rest.
   void _leave(const KdPoint* pos, const KdRotation* rot);
-  // The boss while it is in play, else null.
-  CEnemyBase* _findBoss() const;
   // A row of the game's sound table, or a sound record of the boss, at the boss's distance to
   // the player, or at the bullet's once the boss is gone.
   void _playRow(int row);
@@ -54,7 +52,6 @@ class CEc380Bullet : public CEnemyBulletBase {
 
   u32 effect = 0;
   s32 kind;
-  u32 _bossId;
   // Copied from the boss at construction: the homing speed, and the power row of the blast the
   // kind leaves.
   f32 _homingSpeed;
@@ -75,8 +72,6 @@ class CEc380BulletPhantom : public CEnemyBulletBase {
   const KdPoint* GetTarget() const { return &target; }
 
  private:
-  // The boss while it is in play, else null.
-  CEnemyBase* _findBoss() const;
   // The shots of the kind due at this frame.
   void _fire(CEnemyBase* boss);
   // One bullet from the phantom's position raised by 15, toward the player's hit position with
@@ -91,7 +86,6 @@ class CEc380BulletPhantom : public CEnemyBulletBase {
   s32 frameCounter = 0;
   KdPoint target{0.0f, 0.0f, 0.0f, 1.0f};
   u32 _effect = 0;
-  u32 _bossId;
   // Copied from the boss's record at construction: bullet speeds and lives of kinds 1 to 3 and
   // the frames between kind 3's shots.
   f32 _speed[3];

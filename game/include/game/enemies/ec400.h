@@ -469,6 +469,8 @@ class CHeliMissile : public CTargetBase {
   f32 _hm_chaseAccel = 0, _hm_chaseSpeed = 0;
   s32 _hm_turnLimit = 0;
   CEc400* _hm_heli;
+  // The helicopter's kind, read at construction: the effects stay those of its kind once it is gone.
+  s32 _hm_variant;
   s32 _hm_state = HELI_MISSILE_DOCKED;
   s32 _hm_hitCount = 0;
   f32 _hm_accel = 0, _hm_speed = 0, _hm_speedLimit = 0;

@@ -186,6 +186,8 @@ class CEc420Animation : public CEc42010Animation {
   // After a break-out or a dodge: the near swing with chance 70 below range 2, else the plain one.
   void Counter();
   void StartFlight();
+  // ATTACK04 and ATTACK02 abandoning the joint attack: the step, the damage mark and the join timer cleared.
+  void DropJointAttack();
 
   CEc420* owner;
   s8 flagA = 0, flagB = 0, flagC = 0;

@@ -227,7 +227,7 @@ class CEc460SonicWave : public CEnemyBulletBase {
   int RequestCheckHitToAll(f32 matrix[16], SPowerData* power, ColLinkData* link, KdPoint* hitPos, CObjectBase* owner,
                            VdObject3D* object);
 
-  u32 GetBossId() const { return _bossId; }
+  u32 GetBossId() const { return GetOwnerId(); }
   u32 GetGroundEffect() const { return _groundEffect; }
   u32 GetFlightEffect() const { return _flightEffect; }
   const KdPoint* GetGroundPosition() const { return &_groundPos; }
@@ -235,10 +235,6 @@ class CEc460SonicWave : public CEnemyBulletBase {
   int GetHasGround() const { return _hasGround; }
 
  private:
-  // The boss when it is still in play, else null.
-  CEnemyBase* _findBoss() const;
-
-  u32 _bossId;
   u32 _flightEffect = 0;
   u32 _groundEffect = 0;
   f32 _groundMatrix[16] = {};

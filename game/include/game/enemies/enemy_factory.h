@@ -44,6 +44,8 @@ struct ScriptTaskArgs {
   s32 parentEngineId = 0;
   s32 node = 0;
   s32 engineId = 0;
+  // Fixed engine ids the object and what it makes need, from engineId on; all must be free.
+  s32 fixedIds = 1;
   const char* name = nullptr;
   s32 resource = 0;
   TlMultiModelData* model = nullptr;

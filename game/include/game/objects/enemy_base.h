@@ -73,6 +73,10 @@ enum EnemyPerformanceOffset : u32 {
 };
 inline constexpr int ENEMY_RANGE_NUM = 3;
 inline constexpr int ENEMY_DIFFICULTY_NUM = 4;
+// The most pickups one heal kind of an enemy's drop may make (the multi-kill's tripled amounts
+// included): far past any drop a package means, and few enough to make in one frame. A package
+// whose drop would make more is refused: a damaged amount would otherwise make billions of items.
+inline constexpr s64 ENEMY_DROP_ITEMS_MAX = 1000;
 inline constexpr int ENEMY_GROUP_CHUNKS = 4;
 
 // The request table of every enemy (ends with id -1).
@@ -93,8 +97,9 @@ struct EnemyPackageGroup {
 int EnemyDifficultyChunk(int level);
 // The variant's group in the difficulty's chunk: every chained chunk header and body inside its
 // parent chunk, the object record whole, a motion table ending with -1 inside its chunk, whole
-// power rows and a performance record of at least 80 bytes. False (with the reason in `why`) for
-// anything else.
+// power rows, a performance record of at least 80 bytes, and heal drops of at most
+// ENEMY_DROP_ITEMS_MAX pickups each. False (with the reason in `why`) for anything else; the
+// object record is given in `out` as soon as it is found, to name the package.
 bool EnemyPackageFind(TlMultiModelData* data, int level, int variant, EnemyPackageGroup* out, const char** why);
 
 class CEnemyBase : public CTargetBase {
@@ -118,7 +123,6 @@ class CEnemyBase : public CTargetBase {
   using CObjectBase::Damage;
   int Damage(KdPoint* at, SPowerData* power) override;
   int DamageFloor(KdPoint* at, SPowerData* power) override;
-  void Healing(int life, int second) override;
   int CheckLive() override { return _em_step < ENEMY_STEP_DEAD_START; }
   int CheckRealDead() override { return _em_step >= ENEMY_STEP_DEAD; }
   void Escape() override;
@@ -138,6 +142,9 @@ class CEnemyBase : public CTargetBase {
   // Ignored when the step is 31 or more and `step` is lower.
   virtual void SetActionStep(EnemyActionStep step);
   virtual void SetDeadCollisionDisable();
+  // The least life a damaging blow leaves: 0 lets a blow kill; a boss that must not die in some
+  // phase answers 1 there.
+  virtual s32 LifeFloor() const { return 0; }
 
   void SetActionStepCompel(EnemyActionStep step);
   // With chance 1 in n + 1 (not while the model blends, unless forced).

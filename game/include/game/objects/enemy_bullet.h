@@ -1,7 +1,8 @@
 // CEnemyBulletBase: the base of every projectile an enemy fires. It flies straight at a fixed
 // velocity under the registry's enemy-bullet root with a copy of one row of its enemy's power
 // table, checks every frame whether it hits the player, and removes itself when its life runs
-// out, when it hits the player or when it meets the map.
+// out, when it hits the player or when it meets the map. A bullet may outlive its enemy: it keeps
+// the enemy's task id, never its address, and copies at construction whatever else it needs.
 #pragma once
 #include "game/objects/object_base.h"
 
@@ -30,7 +31,9 @@ class CEnemyBulletBase : public CObjectBase {
   virtual void _callCheckHit();
 
   SPowerData* GetPower() { return &_eb_power; }
-  CEnemyBase* GetOwner() const { return _eb_owner; }
+  u32 GetOwnerId() const { return _eb_ownerId; }
+  // The enemy that fired it while that enemy is in play, else null.
+  CEnemyBase* FindOwner() const;
   s32 GetLife() const { return _eb_life; }
   int GetExpired() const { return _eb_expired; }
   int GetObjectHit() const { return _eb_objectHit; }
@@ -39,12 +42,12 @@ class CEnemyBulletBase : public CObjectBase {
 
  protected:
   // A bullet left behind by another one, made without its owner (which may be gone by then): the
-  // source's package and object id with the power row the caller copied earlier; it has no owner.
+  // source's package, object id and owner's task id with the power row the caller copied earlier.
   CEnemyBulletBase(const CEnemyBulletBase& source, const SPowerData& power, const KdPoint* at,
                    const KdRotation* rotation, f32 speed, int life, int shape);
 
   SPowerData _eb_power;
-  CEnemyBase* _eb_owner;
+  u32 _eb_ownerId;
   s32 _eb_life;
   s32 _eb_powerIndex;
   s32 _eb_expired = 0;

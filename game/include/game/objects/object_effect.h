@@ -67,6 +67,9 @@ int CheckEffectLives(u32 handle);
 // Counts a kept effect down: at the end of the count a held effect is stopped and both are
 // cleared (answer 1); else 0.
 int CheckEndOfKeepEffect(int* counter, u32* handle);
+// Counts a timed state down (burn, invincibility): 1 in the frame the count runs out, whether or
+// not its effect could be started; the effect, if any, is stopped then and its handle cleared.
+int CheckEndOfKeepCount(int* counter, u32* handle);
 
 // Effect data of a character package: each "KDCA" archive in each "PECK" extra-data chunk is
 // loaded under the ids it carries; the number loaded.

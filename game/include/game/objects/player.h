@@ -51,14 +51,14 @@ enum PlayerPerformance : u32 {
   PPF_DASH_COST = 92,
   PPF_AFTER_IMAGE_RADIUS = 96,
   PPF_FADE_IN_FRAMES = 100,
-  PPF_BEKILLED_REMOVE = 108,
+  PPF_BEKILLED_REMOVE = 108,  // what a damaging hit adds to the kill window
   PPF_NO_VOICE_CHANCE = 116,
   PPF_AIM_ANGLE = 120,
   PPF_AIM_RANGE = 124,
   PPF_SWORD_LIFE_DRAIN = 128,
   PPF_SWORD_SECOND_DRAIN = 132,
   PPF_NEXT_ATTACK_FRAMES = 136,
-  PPF_KILL_WINDOW = 140,
+  PPF_KILL_WINDOW = 140,  // the kill window's length in frames
   PPF_DRAIN_NODE = 144,
   PPF_AIR_HOP = 148,
   PPF_STAB_COST = 156,

@@ -50,6 +50,9 @@ class CTargetBase : public CObjectBase {
   void CreateSpellHealItem(KdPoint* base, int n);
   // One secret item of the number (never tripled).
   void CreateSecretItem(KdPoint* base, int number);
+  // The pickups a heal drop of the kind (life, second gauge, bullets, spells) makes of the amount
+  // at the most: tripled, as while the be-killed flag is set.
+  static s64 DropItemsAtMost(int kind, s32 amount);
 
   // Sound slots 0 to 4.
   int RequestSound(int id, int slot);

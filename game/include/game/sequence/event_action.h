@@ -78,6 +78,9 @@ class EventActionCtrl : public TlTask {
   void SetMovieTask(u32 id) { _movieTask = id; }
   u32 GetMovieTaskId() const { return _movieTask; }
   void DeleteMovieTask();
+  // Tells the movie task an event started, while it exists, to stop: its picture and sound fade
+  // out and it ends itself. The task's id, or 0 when there is none.
+  u32 StopMovieTask();
   // 1 while the movie task an event started still exists.
   int CheckMovieTask() const;
 

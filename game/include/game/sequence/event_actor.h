@@ -27,7 +27,8 @@ enum : u16 {
 class EventAddObject : public CStageObject {
  public:
   EventAddObject(TlTask* parent, MapArrange* arrange, MapElement* element);
-  ~EventAddObject() override = default;
+  // Stops the effects attached to the actor's model, which follow its placement matrix.
+  ~EventAddObject() override;
   void Main() override;
   void MainOut() override;
   void Draw() override;

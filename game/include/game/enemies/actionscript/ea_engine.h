@@ -204,6 +204,7 @@ class EaMa2ATEngine : public EaEn2ClassHead {
 
   // identity
   s32 parent_id = 0;
+  s32 creator_id = 0;  // the engine that made this one (0: made by the factory); MOT_WATCH -1 watches it
   s32 node = 0;
   s32 engine_id = 0;
   // state
