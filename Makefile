@@ -25,7 +25,7 @@ RUN_ARGS ?= --data $(DEMO_DISC) --input $(DEMO_DISC)/demo.input --memcard $(RUN_
 # The stage 1-0 walk alone (make run-stage).
 STAGE_RUN_ARGS ?= --data $(DEMO_DISC) --stage 1,0 --input $(DEMO_DISC)/walk.input --frames 1500 --dump-frames $(RUN_DIR)
 
-.PHONY: help deps configure build run run-stage test ubsan asan clang fuzz-configure fuzz-build fuzz-test fuzz bench clean
+.PHONY: help deps configure build run run-stage test ubsan asan clang-configure clang clang-smoke fuzz-configure fuzz-build fuzz-test fuzz bench clean
 .DEFAULT_GOAL := help
 
 help:
@@ -36,6 +36,7 @@ help:
 	@echo "make ubsan    build and run the tests under UndefinedBehaviorSanitizer (GCC)"
 	@echo "make asan     build and run the tests under AddressSanitizer and UBSan (clang, the fuzz build)"
 	@echo "make clang    build and run the tests with clang"
+	@echo "make clang-smoke  the clang build of the game alone and its demo run (as CI runs it)"
 	@echo "make fuzz     run every fuzz harness for FUZZ_SECONDS (fuzz-test: as CI runs them)"
 	@echo "make bench    build and run the benchmarks"
 	@echo "make deps     install the Debian packages the build needs"
@@ -87,12 +88,20 @@ ubsan: deps
 	cmake --build $(UBSAN_BUILD) -j $(JOBS) --target test_all
 	cd $(UBSAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# The project and its tests built with clang.
-clang: deps
+# The project and its tests built with clang (optimised, without sanitizers).
+clang-configure: deps
 	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=$(CLANG) \
-	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_BENCH=OFF -DGAME_WERROR=$(WERROR)
+	  -DCMAKE_CXX_COMPILER=$(CLANGXX) -DGAME_BENCH=OFF -DGAME_WERROR=$(WERROR) -DGAME_TEST_PCH=$(TEST_PCH)
+
+clang: clang-configure
 	cmake --build $(CLANG_BUILD) -j $(JOBS) --target test_all
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same build, but only the game, the data tool and the demo run (CI's check of clang's
+# optimised code, which the sanitizer build's instrumentation does not show).
+clang-smoke: clang-configure
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target demo_smoke_tests
+	cd $(CLANG_BUILD) && ctest -R '^demo_smoke_tests$$' --output-on-failure
 
 # The fuzz build: everything compiled by clang with AddressSanitizer, UBSan and coverage; the
 # libFuzzer harnesses (see docs/fuzzing.md) and the tests each build from the same libraries.

@@ -6,8 +6,8 @@
 // the collision world empty after two flushes. Between the reads and the deletion the player runs
 // eight frame steps (control, lock-on, animation, neck, position) with port 0's held and pressed
 // buttons and left stick taken from the input's last bytes, which the container leaves unread.
-// The stage's clean-up then removes what the player left (its HUD task, its after-images), so
-// nothing of one input stays for the next.
+// The stage's clean-up then removes what the player left (its HUD task and bullets, killed with
+// it, and its after-images), so nothing of one input stays for the next.
 #include "fuzz.h"
 #include "game/file_access.h"
 #include "game/game_access.h"
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       perPad[0] = PerPad{};
       delete player;
-      // The stage's next clean-up, before the package goes: the player's HUD task was killed with
-      // it, and its after-images (which draw from the package) end with the stage.
+      // The stage's next clean-up, before the package goes: the player's HUD task and bullets were
+      // killed with it, and its after-images (which draw from the package) end with the stage.
       CStageChara* chara = GetStageCharaBase();
       FUZZ_CHECK(chara != nullptr);
       for (TlTask* t = chara->GetAfterImageRoot()->GetChild(); t != nullptr; t = t->GetNext()) t->Kill();

@@ -27,9 +27,13 @@ case $name in
   stage_area | collision | memcard) max_len=8192 ;;
   *) max_len=65536 ;;
 esac
+# Inputs that once broke the harness (fuzz/findings/<harness>/, kept in the tree) are replayed
+# with the seeds on every run.
+findings=()
+if [ -d "$here/findings/$name" ]; then findings=("$here/findings/$name"); fi
 # Standard output is the game's own printing (refusals of bad data); errors stay on stderr.
 # LeakSanitizer stays off: the game's memory is the EE arena, which it cannot see, and its scan of
 # the running stack would stop at the EE stack's guard page.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 exec "$exe" -detect_leaks=0 -dict="$here/formats.dict" -artifact_prefix="$build/crashes/$name-" -close_fd_mask=1 \
-  -print_final_stats=1 -max_len=$max_len -rss_limit_mb=4096 -timeout=10 "$@" "$corpus" "$build/seeds/$name"
+  -print_final_stats=1 -max_len=$max_len -rss_limit_mb=4096 -timeout=10 "$@" "$corpus" "$build/seeds/$name" "${findings[@]}"

@@ -9,6 +9,7 @@
 #include "game/collision/col_mesh.h"
 #include "game/game_access.h"
 #include "game/objects/player.h"
+#include "game/stage/stage_area.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_matrix.h"
 #include "veldra/vd_object3d.h"
@@ -31,6 +32,12 @@ enum FloodParam : u32 {
 };
 enum RiderParam : u32 { P_FLOOD = 15 };
 
+// The levels the element's parameter list holds: a count past them is damaged data.
+s32 ListedLevels(const MapElement* e) {
+  const u32 count = gmParamCount(e);
+  return count > P_LEVELS ? static_cast<s32>((count - P_LEVELS) / 2) : 0;
+}
+
 // Height below the collision surface at which a dash throws a splash, and the splash's depth.
 constexpr f32 kSplashDepth = 2.0f;
 constexpr f32 kSplashDrop = 4.0f;
@@ -39,6 +46,7 @@ constexpr f32 kSplashDrop = 4.0f;
 
 PutKouzui::PutKouzui(TlTask* parent, MapArrange* arrange, MapElement* element) : GM_ObjectBase(parent, arrange, element) {
   _n = std::max(ParamI(P_COUNT), 0);
+  if (_n > ListedLevels(_sa_element)) _n = 0;  // refused by the factory; made directly, no levels
   if (_n > 0) {
     _level = new Level[static_cast<u32>(_n)];
     for (s32 j = 0; j < _n; ++j) {
@@ -147,6 +155,10 @@ void PutKouzui::LoopSoundStopNow() {
 }
 
 PutKouzui* MG_PutKouzui(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (gmParamI(element, P_COUNT) > ListedLevels(element)) {
+    StageAreaElementRefused(parent);
+    return nullptr;
+  }
   return new PutKouzui(parent, arrange, element);
 }
 

@@ -8,6 +8,7 @@
 #include "game/game_access.h"
 #include "game/objects/object_math.h"
 #include "game/objects/player.h"
+#include "game/stage/stage_area.h"
 #include "game/stage/stage_chara.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
@@ -43,6 +44,21 @@ TlMultiModelData* PackageOf(const CStageAction& action) {
 }
 
 u8 Byte(s32 v) { return static_cast<u8>(v); }
+
+// The particle count of parameter `i`: 0 below 0, and 0 (no particles) past the bound, which the
+// factories refuse before construction.
+s32 ParticleCount(const MapElement* e, u32 i) {
+  const s32 n = gmParamI(e, i);
+  return n > 0 && n <= GM_PARTICLE_MAX ? n : 0;
+}
+
+// The factories' check: an element asking for more particles than the bound is refused (noted on
+// its area, which names the file).
+bool ParticleCountFits(TlTask* parent, const MapElement* e, u32 i) {
+  if (gmParamI(e, i) <= GM_PARTICLE_MAX) return true;
+  StageAreaElementRefused(parent);
+  return false;
+}
 
 }  // namespace
 
@@ -80,7 +96,7 @@ PutSpark::PutSpark(TlTask* parent, MapArrange* arrange, MapElement* element) : C
   const MapElement* e = _sa_element;
   _package = PackageOf(*this);
   _texture = _package ? _package->GetTexture(0) : nullptr;
-  _n = std::max(gmParamI(e, SP_COUNT), 0);
+  _n = ParticleCount(e, SP_COUNT);
   _radius = gmParamF(e, SP_RADIUS);
   _speed = KdVector{gmParamF(e, SP_SPEED), gmParamF(e, SP_SPEED + 1), gmParamF(e, SP_SPEED + 2), 0.0f};
   _holdRandom = gmParamI(e, SP_HOLD_RANDOM);
@@ -207,6 +223,7 @@ void PutSpark::Draw() {
 }
 
 PutSpark* MG_PutSpark(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!ParticleCountFits(parent, element, SP_COUNT)) return nullptr;
   return new PutSpark(parent, arrange, element);
 }
 
@@ -220,6 +237,8 @@ void PutSparkDelay::Main() {
 }
 
 PutSparkDelay* MG_PutSparkDelay(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  // Its sparks are made later from the same element: refused now, with the area.
+  if (!ParticleCountFits(parent, element, SP_COUNT)) return nullptr;
   return new PutSparkDelay(parent, arrange, element);
 }
 
@@ -265,7 +284,7 @@ PutSAKURA::PutSAKURA(TlTask* parent, MapArrange* arrange, MapElement* element)
   const u32 id = GetParameter(GM_PARAM_PACKAGE);
   _package = PackageOf(*this);
   _object = id != 0 ? ::GetObject3D(static_cast<int>(id), 0, 0, 0, VD3D_OBJECT3D_DRAW_TYPE_EASY) : nullptr;
-  _n = std::max(gmParamI(e, PT_COUNT), 0);
+  _n = ParticleCount(e, PT_COUNT);
   _radius = gmParamF(e, PT_RADIUS);
   _speed = KdVector{gmParamF(e, PT_SPEED), gmParamF(e, PT_SPEED + 1), gmParamF(e, PT_SPEED + 2), 0.0f};
   _height = gmParamF(e, PT_HEIGHT);
@@ -397,6 +416,7 @@ void PutSAKURA::Draw() {
 }
 
 PutSAKURA* MG_PutSAKURA(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!ParticleCountFits(parent, element, PT_COUNT)) return nullptr;
   return new PutSAKURA(parent, arrange, element);
 }
 

@@ -16,8 +16,10 @@ constexpr u32 kBurnEffect = 1000810;
 constexpr int kPlayerMotionsForDeath35[] = {33, 54, 55};
 
 // A value reduced by a weighted blow, truncated toward zero and held within 0 and the s32 range.
+// A weight that is no number (a damaged record's rate) takes the whole value, as the lower bound.
 s32 Reduced(s32 value, s32 blow, f32 rate) {
   const f64 v = std::trunc(static_cast<f64>(static_cast<f32>(value) - static_cast<f32>(blow) * rate));
+  if (std::isnan(v)) return 0;
   return static_cast<s32>(std::clamp<f64>(v, 0.0, INT32_MAX));
 }
 

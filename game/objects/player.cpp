@@ -13,6 +13,7 @@
 #include "game/game_pad.h"
 #include "game/objects/item.h"
 #include "game/objects/object_sound.h"
+#include "game/objects/player_bullet.h"
 #include "game/objects/player_muffler.h"
 #include "game/sequence/score.h"
 #include "game/stage/stage_chara.h"
@@ -261,6 +262,8 @@ void CPlayer::_initButtanFromConfig() {
 CPlayer::~CPlayer() {
   // The stage must not go on handing out a player that is gone.
   if (GetStagePlayer() == this) SetPlayerToStage(nullptr);
+  // Its bullets go with it: their collisions are in the world and their model is its package's.
+  CPlayerBulletBase::KillThrownBy(GetId());
   StopAttachEffect(GetObject());
   delete _pl_handRight;
   delete _pl_handLeft;

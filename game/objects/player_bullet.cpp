@@ -54,8 +54,12 @@ KdVector Ahead(const KdRotation* rotation, f32 speed) {
 
 // ---- base ----
 
-CPlayerBulletBase::CPlayerBulletBase(CPlayer* player, int life)
-    : CObjectBase(BulletRoot(), player->GetData()), _pb_player(player), _pb_life(life), _pb_effect(0) {
+CPlayerBulletBase::CPlayerBulletBase(CPlayer* player, int power, int life)
+    : CObjectBase(BulletRoot(), player->GetData()),
+      _pb_owner(player->GetId()),
+      _pb_power(player->GetPowerData(power)),
+      _pb_life(life),
+      _pb_effect(0) {
   SetTag(kBulletTag);
   _ob_scale = *player->GetScale();
   SetModel(-1);
@@ -75,15 +79,24 @@ void CPlayerBulletBase::Main() {
   if (_pb_life > 0 && --_pb_life == 0) Kill();
 }
 
+void CPlayerBulletBase::KillThrownBy(u32 ownerId) {
+  TlTask* root = BulletRoot();
+  if (!root) return;
+  for (TlTask* t = root->GetChild(); t; t = t->GetNext()) {
+    auto* bullet = dynamic_cast<CPlayerBulletBase*>(t);
+    if (bullet && bullet->_pb_owner == ownerId) bullet->Kill();
+  }
+}
+
 // ---- thrown weapon ----
 
 CPlayerBullet::CPlayerBullet(CPlayer* player, KdRotation* direction, int life, int hand)
-    : CPlayerBulletBase(player, life), _bl_stuck(0), _bl_hit(0) {
+    : CPlayerBulletBase(player, kPowerThrow, life), _bl_stuck(0), _bl_hit(0) {
   _initialize(player, direction, nullptr, hand);
 }
 
 CPlayerBullet::CPlayerBullet(CPlayer* player, KdPoint* aimPoint, int life, int hand)
-    : CPlayerBulletBase(player, life), _bl_stuck(0), _bl_hit(0) {
+    : CPlayerBulletBase(player, kPowerThrow, life), _bl_stuck(0), _bl_hit(0) {
   _initialize(player, nullptr, aimPoint, hand);
 }
 
@@ -109,7 +122,7 @@ void CPlayerBullet::_initialize(CPlayer* player, KdRotation* direction, KdPoint*
 void CPlayerBullet::Main() {
   CPlayerBulletBase::Main();
   if (_bl_stuck) return;
-  RequestCheckHitToEnemy(&_ob_position, &_ob_rotation, _pb_player->GetPowerData(kPowerThrow),
+  RequestCheckHitToEnemy(&_ob_position, &_ob_rotation, _pb_power,
                          GetCollisionAttackData(0), &_ob_position, this, GetObject());
 }
 
@@ -144,7 +157,10 @@ int CPlayerBullet::CollisionCallHit(SCollisionData* data) {
 // ---- shockwave ----
 
 CPlayerBulletSpell02::CPlayerBulletSpell02(CPlayer* player, CTargetBase* target, KdRotation* direction, int life)
-    : CPlayerBulletBase(player, life), _sw_target(target), _sw_gain(kGainStart), _sw_speed(0.0f) {
+    : CPlayerBulletBase(player, kPowerShockWave, life),
+      _sw_targetId(target ? target->GetId() : 0),
+      _sw_gain(kGainStart),
+      _sw_speed(0.0f) {
   _ob_position = *player->GetPosition();
   _ob_position.y += kShockWaveRaise;
   if (direction) _ob_rotation = *direction;
@@ -161,9 +177,11 @@ void CPlayerBulletSpell02::Main() {
   CPlayerBulletBase::Main();
   _sw_gain += kGainStep + kGainStep * _sw_gain;
   CStageChara* chara = GetStageCharaBase();
-  if (_sw_target && chara && chara->CheckEnemyAlive(_sw_target)) {
+  TlTask* enemies = chara ? chara->GetEnemyRoot() : nullptr;
+  auto* target = enemies && _sw_targetId != 0 ? dynamic_cast<CTargetBase*>(enemies->Search(_sw_targetId, enemies)) : nullptr;
+  if (target && chara->CheckEnemyAlive(target)) {
     KdPoint at;
-    _sw_target->GetHitPosition(&at);
+    target->GetHitPosition(&at);
     KdVector toward;
     PointToVector(&toward, &at, &_ob_position);
     toward.Unit();
@@ -171,7 +189,7 @@ void CPlayerBulletSpell02::Main() {
     _ob_velocity.Unit();
     _ob_velocity *= _sw_speed;
   }
-  RequestCheckHitToEnemy(&_ob_position, &_ob_rotation, _pb_player->GetPowerData(kPowerShockWave),
+  RequestCheckHitToEnemy(&_ob_position, &_ob_rotation, _pb_power,
                          GetCollisionAttackData(0), &_ob_position, this, GetObject());
 }
 

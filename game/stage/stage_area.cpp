@@ -9,6 +9,7 @@
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/stage/stage_object.h"
+#include "kaldo/kd_error.h"
 #include "kaldo/kd_matrix.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_env.h"
@@ -358,6 +359,21 @@ void CStageArea::_CallAction() {
       if (row && row->handler) row->handler(this, arrange, e);
     } else if (multi) {
       multi->Entry(e);
+    }
+  }
+  if (_elementsRefused != 0) {
+    char byId[sizeof kArrangeIdTemplate];
+    _IdName(byId, kArrangeIdTemplate);
+    KdErrorPrint("%s: %u element(s) refused (damaged data); the area is loaded without them.", _names ? _names : byId,
+                 _elementsRefused);
+  }
+}
+
+void StageAreaElementRefused(TlTask* parent) {
+  for (TlTask* t = parent; t; t = t->GetParent()) {
+    if (auto* area = dynamic_cast<CStageArea*>(t)) {
+      area->ElementRefused();
+      return;
     }
   }
 }

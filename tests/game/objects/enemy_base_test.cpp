@@ -2,6 +2,7 @@
 // appearance, facing and target choice, the damage rules and the dying sequence with its drops.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -289,6 +290,9 @@ TEST_F(Enemies, DamageRules) {
       {"10 against 10 at rate 0.95 leaves 0.5, truncated to 0",
        [](TestEnemy* e, SPowerData* p) { e->SetDamageRateBase(0.95f), p->life = 10; }, front, 10, HIT_STATE_KILL, 0,
        ENEMY_STEP_DEAD_START},
+      {"a rate that is no number (a damaged record) takes the whole life",
+       [](TestEnemy* e, SPowerData* p) { e->SetDamageRateBase(std::nanf("")), p->life = 10; }, front, 100,
+       HIT_STATE_KILL, 0, ENEMY_STEP_DEAD_START},
       {"attribute 7 kills outright through a guard",
        [](TestEnemy* e, SPowerData* p) { e->SetDefend(0xF), p->attribute = ATTACK_ATTRI_FALL; }, front, 100,
        HIT_STATE_KILL, 100, ENEMY_STEP_KILLED},

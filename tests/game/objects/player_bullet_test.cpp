@@ -1,6 +1,7 @@
 // The player's projectiles in a running stage: the thrown weapon sticking in a wall and fading,
 // its unlimited life, the shockwave's growing homing gain, its flight once the target is dead,
-// and the shockwave a sword blow releases while charges remain.
+// the shockwave a sword blow releases while charges remain, and the bullets going with their
+// thrower.
 #include "game/objects/player_bullet.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,56 @@ TEST_F(PlayerBullets, TheShockwaveDiesAtTheMap) {
   for (int i = 0; i < 10 && !Killed(w); ++i) Step(w);
   EXPECT_TRUE(Killed(w));
   EXPECT_LT(w->GetPosition()->z, 6.0f);
+}
+
+TEST_F(PlayerBullets, ADeletedPlayersBulletsGoWithItAndLeaveNoCollisionBehind) {
+  const s32 linksBefore = colLinkGetLinkCount();
+  CPlayer* thrower = Make();
+  CPlayer* other = Make();
+  const s32 linksOfPlayers = colLinkGetLinkCount();
+  const KdPoint at{30, 5, 0, 1};
+  auto* t = new Target(&at, other->GetData());
+  const s32 linksOfTarget = colLinkGetLinkCount() - linksOfPlayers;
+  const KdRotation up{-16384, 0, 0};
+  auto* thrown = new CPlayerBullet(thrower, const_cast<KdRotation*>(&up), 0, 1);
+  auto* wave = new CPlayerBulletSpell02(thrower, t, const_cast<KdRotation*>(&up), PLAYER_SHOCKWAVE_LIFE);
+  auto* kept = new CPlayerBullet(other, const_cast<KdRotation*>(&up), 0, 0);
+  const u32 ids[] = {thrown->GetId(), wave->GetId()};
+  const u32 keptId = kept->GetId();
+  ASSERT_EQ(colLinkGetLinkCount(), linksOfPlayers + linksOfTarget + 3);  // one attack shape each
+  delete thrower;
+  EXPECT_TRUE(Killed(thrown));
+  EXPECT_TRUE(Killed(wave));
+  EXPECT_FALSE(Killed(kept));
+  delete other;  // its bullet goes too; the target stays
+  EXPECT_TRUE(Killed(kept));
+  // The stage's next frames delete them; their collisions leave the world with them.
+  run_->Frame();
+  run_->Frame();
+  TlTask* root = GetStageCharaBase()->GetBulletRoot();
+  for (u32 id : ids) EXPECT_EQ(root->CheckExist(id, root), nullptr);
+  EXPECT_EQ(root->CheckExist(keptId, root), nullptr);
+  EXPECT_EQ(colLinkGetLinkCount(), linksBefore + linksOfTarget);
+}
+
+TEST_F(PlayerBullets, TheShockwaveFliesOnWhenItsTargetIsDeletedAndAnotherTakesItsPlace) {
+  CPlayer* p = Make();
+  const KdPoint at{30, 5, 0, 1};
+  auto* t = new Target(&at, p->GetData());
+  const KdRotation ahead{0, 0, 0};
+  auto* w = new CPlayerBulletSpell02(p, t, const_cast<KdRotation*>(&ahead), PLAYER_SHOCKWAVE_LIFE);
+  EXPECT_EQ(w->GetTargetId(), t->GetId());
+  w->Main();
+  EXPECT_GT(w->GetVelocity()->x, 0.0f);
+  delete t;
+  // A new enemy on the other side, most likely in the freed one's memory: not the target.
+  const KdPoint elsewhere{-30, 5, 0, 1};
+  auto* other = new Target(&elsewhere, p->GetData());
+  const KdVector before = *w->GetVelocity();
+  w->Main();
+  EXPECT_EQ(w->GetVelocity()->x, before.x);
+  EXPECT_EQ(w->GetVelocity()->z, before.z);
+  delete other;
 }
 
 TEST_F(PlayerBullets, EachSwordBlowPastItsMarkSpendsAChargeOnAShockwave) {

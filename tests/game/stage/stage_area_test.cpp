@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "game/gimmicks/gm_particles.h"
+
 namespace {
 
 using fixture::ArrElementSpec;
@@ -151,6 +153,49 @@ TEST_F(StageAreaTest, BadFilesLeaveTheAreaInTheErrorPhaseWithoutObjects) {
     EXPECT_EQ(_StageMapRoot.Count(), 0u);
     EXPECT_EQ(colLinkGetLinkCount(), 0);
   }
+}
+
+// An element's parameter list: parameter 7 (package) 0, then the floats from parameter 8 on.
+std::vector<u32> ParamsFrom8(const std::vector<f32>& from8) {
+  std::vector<u32> v(8, 0);
+  for (f32 f : from8) {
+    u32 bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    v.push_back(bits);
+  }
+  return v;
+}
+
+TEST_F(StageAreaTest, ElementsAskingForMoreThanTheyCanHoldAreRefusedAndTheRestLoads) {
+  StageAreaSpec spec = NamedArea();
+  const f32 tooMany = static_cast<f32>(GM_PARTICLE_MAX + 1);
+  spec.elements = {
+      {.id = 1, .etc = std::vector<u32>{0}},
+      {.id = 2, .name = "MG_PutSpark", .params = ParamsFrom8({4})},
+      {.id = 3, .name = "MG_PutSpark", .params = ParamsFrom8({1.0e9f})},
+      {.id = 4, .name = "MG_PutSparkDelay", .params = ParamsFrom8({tooMany})},
+      {.id = 5, .name = "MG_PutSAKURA", .params = ParamsFrom8({tooMany})},
+      // Three levels, one listed (value and hold from parameter 11 on).
+      {.id = 6, .name = "MG_PutKouzui", .params = ParamsFrom8({3, 4, 0, 2, 3})},
+      {.id = 7, .name = "MG_PutSpark", .params = ParamsFrom8({static_cast<f32>(GM_PARTICLE_MAX)})},
+  };
+  MakeVolume({spec});
+  auto* area = new CStageArea(root_, 1, 2, 0);
+  RunUntilLoaded(area);
+  ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  EXPECT_EQ(area->GetElementsRefused(), 4u);
+  // The floor's multi-object and the two sparks that fit (4 and the bound) were made.
+  int sparks = 0, multis = 0;
+  for (TlTask* t : Children(area)) {
+    sparks += dynamic_cast<PutSpark*>(t) != nullptr;
+    multis += dynamic_cast<CStageMultiObject*>(t) != nullptr;
+  }
+  EXPECT_EQ(sparks, 2);
+  EXPECT_EQ(multis, 1);
+  EXPECT_EQ(Children(area).size(), 3u);
+  // The file is named once.
+  EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 4 element(s) refused (damaged data)"), 1) << Printed();
+  EXPECT_EQ(Occurrences(Printed(), "refused"), 1) << Printed();
 }
 
 TEST_F(StageAreaTest, TheMapListKeepsAscendingIdsAndWalksFromTheNearerEnd) {

@@ -9,6 +9,11 @@ class VdObject3D;
 inline constexpr int GM_SAKURA_PRESET_PACKAGE = 8308;
 inline constexpr u32 GM_SCREEN_SORT = 130;
 inline constexpr f32 GM_SCREEN_DEPTH = -1.03f;
+// The most sparks or petals one element may ask for: far above what an area arranges (the mist
+// draws 30, the preset petals 100) and below what a frame can draw (the transparent store buffer's
+// 8,500 vertex slots of 48 bytes hold 6,375 sprites of 64). An element asking for more is damaged:
+// its factory refuses it and the area loads without it.
+inline constexpr s32 GM_PARTICLE_MAX = 4096;
 
 // A random gust: it starts on a frame where integer part of (chance × random) is 1 and its vector
 // runs down to zero over its length. A length of 0 or below never starts.

@@ -1,27 +1,35 @@
 // The player's projectiles: the thrown weapon, which flies straight, sticks in the map and fades,
 // and the homing shockwave of the third spell, which bends toward its target and dies at the map.
-// Both live under the registry's bullet root and check hits against enemies every frame.
+// Both live under the registry's bullet root and check hits against enemies every frame. A bullet
+// keeps its thrower's task id and power row, not the thrower: it goes when the thrower is deleted
+// (`KillThrownBy`), and until then reads nothing of it.
 #pragma once
 #include "game/objects/object_base.h"
 
 class CPlayer;
 class CTargetBase;
+struct SPowerData;
 
 class CPlayerBulletBase : public CObjectBase {
  public:
-  // Under the bullet root with the player's package and scale; `life` frames (0: unlimited).
-  CPlayerBulletBase(CPlayer* player, int life);
+  // Under the bullet root with the player's package and scale; `life` frames (0: unlimited); its
+  // hits use the player's power row `power`.
+  CPlayerBulletBase(CPlayer* player, int power, int life);
   ~CPlayerBulletBase() override;
 
   // Counts the life down; the bullet is killed when it reaches 0.
   void Main() override;
 
-  CPlayer* GetPlayer() const { return _pb_player; }
+  // Kills every live bullet thrown by the task of this id (a player being deleted).
+  static void KillThrownBy(u32 ownerId);
+
+  u32 GetOwnerId() const { return _pb_owner; }
   s32 GetLife() const { return _pb_life; }
   u32 GetEffect() const { return _pb_effect; }
 
  protected:
-  CPlayer* _pb_player;
+  u32 _pb_owner;
+  SPowerData* _pb_power;
   s32 _pb_life;
   u32 _pb_effect;
 };
@@ -56,10 +64,11 @@ class CPlayerBulletSpell02 : public CPlayerBulletBase {
 
   f32 GetGain() const { return _sw_gain; }
   f32 GetSpeed() const { return _sw_speed; }
-  CTargetBase* GetTarget() const { return _sw_target; }
+  u32 GetTargetId() const { return _sw_targetId; }
 
  private:
-  CTargetBase* _sw_target;
+  // The target is found again by its task id each frame: a freed enemy's address may be reused.
+  u32 _sw_targetId;
   f32 _sw_gain;
   f32 _sw_speed;
 };

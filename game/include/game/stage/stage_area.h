@@ -108,6 +108,11 @@ class CStageArea : public TlTask {
   KdPoint _objectSightPoint;
   void ResetSight();
 
+  // An element of this area's arrangement was refused (damaged parameters): it makes no object,
+  // the rest of the area loads, and the file is named once when its elements have been made.
+  void ElementRefused() { ++_elementsRefused; }
+  u32 GetElementsRefused() const { return _elementsRefused; }
+
  private:
   void Clear();
   void BuildNames(u8 stage, u8 area, u8 local);
@@ -133,6 +138,7 @@ class CStageArea : public TlTask {
   char* _names = nullptr;
   char* _packageName = nullptr;
   u8 _refused = AREA_FILE_NONE;
+  u32 _elementsRefused = 0;
 
   u8 _fogSet = 0;
   VdColor _fogColor{};
@@ -147,6 +153,10 @@ class CStageArea : public TlTask {
 
 // The area the camera is in (null at start).
 extern CStageArea* _CurrentArea;
+
+// Notes a refused element on the area above `parent` (an element's object is made under its area
+// or under another element's object).
+void StageAreaElementRefused(TlTask* parent);
 
 // Map searches; ids are area ids as the maps hold them (local bits clear).
 MapArrange* stageMapSearchArea(u32 id);
