@@ -210,8 +210,13 @@ TEST_F(Hopper215, HopsFollowTheirTurnAwayFromOrRoundThePlayer) {
     f32 radius;     // 0: the hop away
     bool backward;  // faces away from the way it goes
   } cases[] = {{320, 0, true}, {332, 14, false}, {333, 24, true}};
+  // The circling direction flips each time bit 10 of the system count changes; the count is
+  // started where no flip falls inside a case (a case takes under 600 frames), whatever the
+  // tests before left it at.
+  const s32 saved_count = Gb_EaSysCount;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    Gb_EaSysCount = 0;
     Player({0, 0, 50, 1});
     EaMa3ATaskEnemy* e = Create(215, 0, 1, {0, 0, 10, 1});
     ASSERT_NE(e, nullptr);
@@ -255,6 +260,7 @@ TEST_F(Hopper215, HopsFollowTheirTurnAwayFromOrRoundThePlayer) {
     e->Kill();
     Frame();
   }
+  Gb_EaSysCount = saved_count;
 }
 
 }  // namespace
