@@ -247,10 +247,16 @@ TEST_F(Boss320, ShieldPartDeflectsAndFollowsTheBoss) {
     EXPECT_EQ(owner->GetMotionId(), m.motion);
     EXPECT_EQ(shield->GetMotionId(), m.motion);
   }
-  // With the boss gone nothing of it is read, and the other object's motion is not taken up.
+  // With the boss gone nothing of it is read, and the other object's motion is not taken up;
+  // the shield is looked up by its task id, since it may go with the boss.
+  const u32 shield_id = shield->GetId();
   owner->Kill();
-  for (int f = 0; f < 3; ++f) Frame();
-  EXPECT_NE(shield->GetMotionId(), 5);
+  for (int f = 0; f < 3; ++f) {
+    Frame();
+    if (Exists(shield_id)) {
+      EXPECT_NE(shield->GetMotionId(), 5);
+    }
+  }
 }
 
 TEST_F(Boss320, BulletABurstsOnceOnTheWallAndGoes) { BurstsOnceOnTheWall(14, 1320301, 1320302, 2, 1); }
