@@ -241,6 +241,7 @@ void PutDestroyObject::Draw() {
 }
 
 PutDestroyObject* MG_PutDestroyObject(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!gmBreakItemsFit(parent, element, DO_ITEM_COUNT)) return nullptr;
   return new PutDestroyObject(parent, arrange, element);
 }
 

@@ -266,10 +266,12 @@ void DestroyBase::Draw() {
 }
 
 DestroyBase* MG_PutDestroyObject2(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!gmBreakItemsFit(parent, element, DB_ITEM_COUNT)) return nullptr;
   return new DestroyBase(parent, arrange, element, GM_DESBASE_PLAIN);
 }
 
 DestroyBase* MG_PutDesObjByEnemy(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!gmBreakItemsFit(parent, element, DB_ITEM_COUNT)) return nullptr;
   return new DestroyBase(parent, arrange, element, GM_DESBASE_BY_ENEMY);
 }
 

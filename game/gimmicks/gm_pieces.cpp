@@ -9,6 +9,7 @@
 #include "game/collision/scol.h"
 #include "game/game_access.h"
 #include "game/stage/map_arrange.h"
+#include "game/stage/stage_area.h"
 #include "kaldo/kd_math.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_env.h"
@@ -17,6 +18,12 @@ s32 gmNonZero(s32 value) { return value == 0 ? 1 : value; }
 
 void gmIncElem(MapElement* element) {
   if (element) ++element->link;
+}
+
+bool gmBreakItemsFit(TlTask* parent, const MapElement* element, u32 i) {
+  if (gmParamI(element, i) <= GM_BREAK_ITEM_MAX) return true;
+  StageAreaElementRefused(parent);
+  return false;
 }
 
 MapElement* gmSearchElement(MapArrange* arrange, s32 id) {

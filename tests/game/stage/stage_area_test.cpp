@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include "game/gimmicks/gm_destroy.h"
+#include "game/gimmicks/gm_destroy_base.h"
 #include "game/gimmicks/gm_particles.h"
+#include "game/gimmicks/gm_pieces.h"
 
 namespace {
 
@@ -196,6 +199,41 @@ TEST_F(StageAreaTest, ElementsAskingForMoreThanTheyCanHoldAreRefusedAndTheRestLo
   // The file is named once.
   EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 4 element(s) refused (damaged data)"), 1) << Printed();
   EXPECT_EQ(Occurrences(Printed(), "refused"), 1) << Printed();
+}
+
+// A breakable object's parameters with its break item count (parameter 24).
+std::vector<u32> BreakItems(f32 count) {
+  std::vector<f32> from8(17, 0.0f);
+  from8[24 - 8] = count;
+  return ParamsFrom8(from8);
+}
+
+TEST_F(StageAreaTest, BreakablesDroppingMoreItemsThanOneFrameMakesAreRefusedAndTheRestLoads) {
+  StageAreaSpec spec = NamedArea();
+  const f32 tooMany = static_cast<f32>(GM_BREAK_ITEM_MAX + 1);
+  spec.elements = {
+      {.id = 1, .etc = std::vector<u32>{0}},
+      {.id = 2, .name = "MG_PutDestroyObject", .params = BreakItems(2.0e9f)},
+      {.id = 3, .name = "MG_PutDestroyObject2", .params = BreakItems(tooMany)},
+      {.id = 4, .name = "MG_PutDesObjByEnemy", .params = BreakItems(tooMany)},
+      {.id = 5, .name = "MG_PutDestroyObject2", .params = BreakItems(static_cast<f32>(GM_BREAK_ITEM_MAX))},
+      {.id = 6, .name = "MG_PutDestroyObject", .params = BreakItems(3)},
+  };
+  MakeVolume({spec});
+  auto* area = new CStageArea(root_, 1, 2, 0);
+  RunUntilLoaded(area);
+  ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  EXPECT_EQ(area->GetElementsRefused(), 3u);
+  // The floor's multi-object and the two breakables within the bound were made.
+  int plain = 0, based = 0;
+  for (TlTask* t : Children(area)) {
+    plain += dynamic_cast<PutDestroyObject*>(t) != nullptr;
+    based += dynamic_cast<DestroyBase*>(t) != nullptr;
+  }
+  EXPECT_EQ(plain, 1);
+  EXPECT_EQ(based, 1);
+  EXPECT_EQ(Children(area).size(), 3u);
+  EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 3 element(s) refused (damaged data)"), 1) << Printed();
 }
 
 TEST_F(StageAreaTest, TheMapListKeepsAscendingIdsAndWalksFromTheNearerEnd) {

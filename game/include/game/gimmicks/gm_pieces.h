@@ -12,6 +12,14 @@ inline constexpr s32 GM_ANGLE_PER_DEGREE = 182;
 // Pieces and item arguments of a break.
 inline constexpr s32 GM_BREAK_ITEM_LIFE = 600;
 inline constexpr f32 GM_BREAK_ITEM_RADIUS = 10.0f;
+// The most pickups a break may make (parameter 24): far past any arranged drop, and few enough to
+// make in one frame. An element asking for more is refused with its area: a damaged count would
+// otherwise make billions of items when the object breaks.
+inline constexpr s32 GM_BREAK_ITEM_MAX = 1000;
+
+// The factories' check of an element's break item count (parameter `i`): past the bound the
+// element is refused (noted on its area, which names the file) and false is answered.
+bool gmBreakItemsFit(TlTask* parent, const MapElement* element, u32 i);
 
 // A frame count or divisor from the data: 0 is taken as 1, so that a step or rate made from it is
 // never infinite.
