@@ -3,8 +3,9 @@
 // "ev02_03_00.evd", "ev11_00_00.evd": fade in, the event's own movie, fade out), their movies
 // (three seconds each at the full screen's 640 x 448: shades of a colour of their own in diagonal
 // bands, a light disc moving over them and the movie's name lettered at the top; a tone
-// on both audio streams) and the English captions of two of them; stage 2's areas 2 and 3 (the hall, each with an empty enemy set, so the
-// player walks straight to the exit) and the rating screen's music "stage_clear.adx".
+// on both audio streams) and the English captions of two of them; stage 2's areas 2 (the hall with
+// its cast of enemies) and 3 (the arena that clears when its boss dies), their enemies' files, and
+// the rating screen's music "stage_clear.adx".
 #include <algorithm>
 #include <cmath>
 #include <cstring>
