@@ -250,6 +250,7 @@ void EaMa2ATEngine::COM_MOT_WATCH(s32 argc, const f32* argv) {
   if (id == -1) {
     // The engine that made this one, whatever id it was given.
     mot_watch_id = creator_id;
+    mot_watch_task_id = creator_task_id;
     return;
   }
   if (id < 0 || id >= EA_ENGINE_IDS) {
@@ -257,6 +258,7 @@ void EaMa2ATEngine::COM_MOT_WATCH(s32 argc, const f32* argv) {
     return;
   }
   mot_watch_id = id;
+  mot_watch_task_id = 0;
 }
 
 void EaMa2ATEngine::COM_TGT_ON(s32, const f32*) {

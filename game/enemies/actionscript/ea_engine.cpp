@@ -25,6 +25,8 @@ u32 gTableGeneration = 0;
 constexpr s32 kRscBoss350Body = 5;
 constexpr char kEngineName[] = "EaMa2ATEngine";
 
+u32 TaskIdOf(const EaMa2ATEngine* e) { return e && e->owner_task ? e->owner_task->GetId() : 0; }
+
 }  // namespace
 
 void EaEn2ClassHead::TaskNameSet(const char* name) {
@@ -153,6 +155,7 @@ void EaMa2ATEngine::ClearMotion() {
   for (s32& d : mot_default) d = -1;
   mot_loops = mot_loops_left = mot_wrapped = 0;
   mot_watch_id = 0;
+  mot_watch_task_id = 0;
 }
 
 void EaMa2ATEngine::TaskInit(int pid, int nd, int id, const char* name, int rsc_no, EaMa2ATEngine* parent,
@@ -160,6 +163,9 @@ void EaMa2ATEngine::TaskInit(int pid, int nd, int id, const char* name, int rsc_
   TaskNameSet(TaskNameGen(kEngineName, name));
   parent_id = pid == -1 ? (parent ? parent->engine_id : 0) : pid;
   creator_id = parent ? parent->engine_id : 0;
+  // The given engine is tied to its task, so that an engine given its id later is not taken for it.
+  creator_task_id = TaskIdOf(parent);
+  parent_task_id = parent && parent_id > 0 && parent->engine_id == parent_id ? creator_task_id : 0;
   node = nd;
   engine_id = id != 0 ? id : EaMa2ATEng1Mng_FreeGet();
   if (engine_id <= 0 || engine_id >= EA_ENGINE_IDS) {
@@ -284,8 +290,14 @@ void EaMa2ATEngine::LockOnPosGet(KdPoint* out) {
   out->w = 1.0f;
 }
 
+EaMa2ATEngine* EaMa2ATEngine::EngineHeldBy(s32 id, u32 task_id) {
+  EaMa2ATEngine* e = EaMa2ATEng1Mng_EngAdrGet(id);
+  if (!e || task_id == 0) return e;
+  return TaskIdOf(e) == task_id ? e : nullptr;
+}
+
 EaMa2ATEngine* EaMa2ATEngine::ParentEngine() const {
-  return parent_id > 0 ? EaMa2ATEng1Mng_EngAdrGet(parent_id) : nullptr;
+  return parent_id > 0 ? EngineHeldBy(parent_id, parent_task_id) : nullptr;
 }
 
 void EaMa2ATEngine::Orphan() {

@@ -187,7 +187,7 @@ bool EaMa2ATEngine::MotionShown(s32* wrapped) const {
 void EaMa2ATEngine::MotPreProc() {
   if (!owner_obj) return;
   if (mot_watch_id != 0) {
-    const EaMa2ATEngine* w = EaMa2ATEng1Mng_EngAdrGet(mot_watch_id);
+    const EaMa2ATEngine* w = EngineHeldBy(mot_watch_id, mot_watch_task_id);
     if (w && w != this && w->mot_running && w->owner_obj) {
       owner_obj->SetMotion(w->owner_obj->GetMotionId(), w->owner_obj->GetFrameMotion());
       owner_obj->SetMotionBaseSpeed(w->owner_obj->GetMotionBaseSpeed());

@@ -206,6 +206,54 @@ TEST_F(EaBossStage, PartsGoWhenTheirBodyHasGone) {
   EXPECT_EQ(EaMa2ATEng1Mng_Count(), 0);
 }
 
+// Freed engine ids are handed out again: an enemy that appears after a part's maker has gone may
+// take the maker's id before the part runs again (enemies run before bullets and parts). The part
+// neither follows the newcomer as its parent nor takes up the newcomer's motion as its creator's.
+TEST_F(EaTaskTest, PartDoesNotTakeANewcomerUnderItsGoneMakersIdForItsMaker) {
+  Register(kRscEnemy, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
+  struct Case {
+    const char* name;
+    int parent_id;  // -1: attached to its maker, 0: free
+    bool watches;   // MOT_WATCH -1: plays what its maker plays
+  };
+  const Case cases[] = {{"attached", -1, false}, {"watching", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptBuilder part = ScriptBuilder().R(0, EA_COM_LAB, {4}).R(0, EA_COM_MDL_SET, {0, 0});
+    if (c.watches) part.R(0, EA_COM_MOT_WATCH, {-1});
+    Register(kRscPart, EA_RSC_KIND_OBJECT, part.R(0, EA_COM_HALT).End());
+    EaMa3ATaskEnemy* maker = Enemy(kRscEnemy, 0, 0, 0, {0, 0, -60, 1});
+    const s32 maker_id = maker->Engine()->engine_id;
+    EaMa3ATaskBullet* p = Part(maker->Engine(), kRscPart, 0, c.parent_id, {0, 0, 20, 1});
+    const u32 part_task = p->GetId();
+    const s32 part_id = p->Engine()->engine_id;
+    Run(maker->Engine(), EA_COM_MOT_START, {1, 0});
+    run_->Frame();
+    run_->Frame();
+    if (c.watches) {
+      ASSERT_EQ(p->GetMotionId(), 1);
+    }
+    maker->Kill();
+    run_->Frame();  // the maker is removed and its id freed
+    EaMa3ATaskEnemy* newcomer = Enemy(kRscEnemy, 0, 0, 0, {40, 0, 0, 1});
+    ASSERT_EQ(newcomer->Engine()->engine_id, maker_id);
+    Run(newcomer->Engine(), EA_COM_MOT_START, {2, 0});
+    run_->Frame();
+    run_->Frame();
+    if (c.parent_id == -1) {
+      EXPECT_EQ(run_->root()->Search(part_task, nullptr), nullptr);
+      EXPECT_EQ(EaMa2ATEng1Mng_EngAdrGet(part_id), nullptr);
+    } else {
+      ASSERT_NE(run_->root()->Search(part_task, nullptr), nullptr);
+      EXPECT_EQ(p->GetMotionId(), 1);
+      p->Kill();
+    }
+    newcomer->Kill();
+    run_->Frame();
+    EXPECT_EQ(EaMa2ATEng1Mng_Count(), 0);
+  }
+}
+
 TEST_F(EaTaskTest, FactoryMakesTheSmallEnemyAndTheBossWithAGauge) {
   Register(3, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);
   Register(4, EA_RSC_KIND_ENEMY, Idle(), kEnemyColli);

@@ -205,6 +205,10 @@ class EaMa2ATEngine : public EaEn2ClassHead {
   // identity
   s32 parent_id = 0;
   s32 creator_id = 0;  // the engine that made this one (0: made by the factory); MOT_WATCH -1 watches it
+  // The task ids of the objects carrying the parent and the creator when this engine was made (0: not
+  // known). Engine ids are handed out again once freed: a later engine under the same id is not them.
+  u32 parent_task_id = 0;
+  u32 creator_task_id = 0;
   s32 node = 0;
   s32 engine_id = 0;
   // state
@@ -257,6 +261,7 @@ class EaMa2ATEngine : public EaEn2ClassHead {
   s32 mot_loops_left = 0;
   s32 mot_wrapped = 0;
   s32 mot_watch_id = 0;
+  u32 mot_watch_task_id = 0;  // the watched object's task id when it is the creator, else 0
   EaAu2Movement movement;
   // target
   s32 tgt_on = 0;
@@ -305,6 +310,8 @@ class EaMa2ATEngine : public EaEn2ClassHead {
 
  private:
   EaMa2ATEngine* EngineOf(s32 id, const char* command) const;
+  // The engine under the id, provided it is carried by the task of task_id (any, for 0).
+  static EaMa2ATEngine* EngineHeldBy(s32 id, u32 task_id);
   void TargetRefresh();
   void ClearSlots();
   void ClearTarget();
