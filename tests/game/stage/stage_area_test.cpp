@@ -169,10 +169,27 @@ std::vector<u32> ParamsFrom8(const std::vector<f32>& from8) {
   return v;
 }
 
-TEST_F(StageAreaTest, ElementsAskingForMoreThanTheyCanHoldAreRefusedAndTheRestLoads) {
+// Loads the named area with these elements in place of its own.
+CStageArea* LoadedWith(StageAreaTest& t, std::vector<ArrElementSpec> elements) {
   StageAreaSpec spec = NamedArea();
+  spec.elements = std::move(elements);
+  t.MakeVolume({spec});
+  auto* area = new CStageArea(t.root_, 1, 2, 0);
+  t.RunUntilLoaded(area);
+  return area;
+}
+
+// How many of the area's children are of class T.
+template <class T>
+int ChildrenOfClass(CStageArea* area) {
+  int n = 0;
+  for (TlTask* t : StageAreaTest::Children(area)) n += dynamic_cast<T*>(t) != nullptr;
+  return n;
+}
+
+TEST_F(StageAreaTest, ElementsAskingForMoreThanTheyCanHoldAreRefusedAndTheRestLoads) {
   const f32 tooMany = static_cast<f32>(GM_PARTICLE_MAX + 1);
-  spec.elements = {
+  CStageArea* area = LoadedWith(*this, {
       {.id = 1, .etc = std::vector<u32>{0}},
       {.id = 2, .name = "MG_PutSpark", .params = ParamsFrom8({4})},
       {.id = 3, .name = "MG_PutSpark", .params = ParamsFrom8({1.0e9f})},
@@ -181,20 +198,12 @@ TEST_F(StageAreaTest, ElementsAskingForMoreThanTheyCanHoldAreRefusedAndTheRestLo
       // Three levels, one listed (value and hold from parameter 11 on).
       {.id = 6, .name = "MG_PutKouzui", .params = ParamsFrom8({3, 4, 0, 2, 3})},
       {.id = 7, .name = "MG_PutSpark", .params = ParamsFrom8({static_cast<f32>(GM_PARTICLE_MAX)})},
-  };
-  MakeVolume({spec});
-  auto* area = new CStageArea(root_, 1, 2, 0);
-  RunUntilLoaded(area);
+  });
   ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
   EXPECT_EQ(area->GetElementsRefused(), 4u);
   // The floor's multi-object and the two sparks that fit (4 and the bound) were made.
-  int sparks = 0, multis = 0;
-  for (TlTask* t : Children(area)) {
-    sparks += dynamic_cast<PutSpark*>(t) != nullptr;
-    multis += dynamic_cast<CStageMultiObject*>(t) != nullptr;
-  }
-  EXPECT_EQ(sparks, 2);
-  EXPECT_EQ(multis, 1);
+  EXPECT_EQ(ChildrenOfClass<PutSpark>(area), 2);
+  EXPECT_EQ(ChildrenOfClass<CStageMultiObject>(area), 1);
   EXPECT_EQ(Children(area).size(), 3u);
   // The file is named once.
   EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 4 element(s) refused (damaged data)"), 1) << Printed();
@@ -209,29 +218,21 @@ std::vector<u32> BreakItems(f32 count) {
 }
 
 TEST_F(StageAreaTest, BreakablesDroppingMoreItemsThanOneFrameMakesAreRefusedAndTheRestLoads) {
-  StageAreaSpec spec = NamedArea();
   const f32 tooMany = static_cast<f32>(GM_BREAK_ITEM_MAX + 1);
-  spec.elements = {
+  CStageArea* area = LoadedWith(*this, {
       {.id = 1, .etc = std::vector<u32>{0}},
       {.id = 2, .name = "MG_PutDestroyObject", .params = BreakItems(2.0e9f)},
       {.id = 3, .name = "MG_PutDestroyObject2", .params = BreakItems(tooMany)},
       {.id = 4, .name = "MG_PutDesObjByEnemy", .params = BreakItems(tooMany)},
       {.id = 5, .name = "MG_PutDestroyObject2", .params = BreakItems(static_cast<f32>(GM_BREAK_ITEM_MAX))},
       {.id = 6, .name = "MG_PutDestroyObject", .params = BreakItems(3)},
-  };
-  MakeVolume({spec});
-  auto* area = new CStageArea(root_, 1, 2, 0);
-  RunUntilLoaded(area);
+  });
   ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
   EXPECT_EQ(area->GetElementsRefused(), 3u);
   // The floor's multi-object and the two breakables within the bound were made.
-  int plain = 0, based = 0;
-  for (TlTask* t : Children(area)) {
-    plain += dynamic_cast<PutDestroyObject*>(t) != nullptr;
-    based += dynamic_cast<DestroyBase*>(t) != nullptr;
-  }
-  EXPECT_EQ(plain, 1);
-  EXPECT_EQ(based, 1);
+  EXPECT_EQ(ChildrenOfClass<CStageMultiObject>(area), 1);
+  EXPECT_EQ(ChildrenOfClass<PutDestroyObject>(area), 1);
+  EXPECT_EQ(ChildrenOfClass<DestroyBase>(area), 1);
   EXPECT_EQ(Children(area).size(), 3u);
   EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 3 element(s) refused (damaged data)"), 1) << Printed();
 }
