@@ -280,6 +280,7 @@ DestroyBase* MG_PutDesObjByEnemy(TlTask* parent, MapArrange* arrange, MapElement
 }
 
 DestroyBase* MG_PutDesObjByTime(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!DestroyBaseItemsFit(parent, element)) return nullptr;
   return new DestroyBase(parent, arrange, element, GM_DESBASE_BY_TIME);
 }
 
@@ -359,5 +360,6 @@ void DestroyBurstObject::CheckToHit() {
 }
 
 DestroyBurstObject* MG_PutDestroyBurst(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!DestroyBaseItemsFit(parent, element)) return nullptr;
   return new DestroyBurstObject(parent, arrange, element);
 }

@@ -227,15 +227,18 @@ TEST_F(StageAreaTest, BreakablesDroppingMoreItemsThanOneFrameMakesAreRefusedAndT
       {.id = 4, .name = "MG_PutDesObjByEnemy", .params = BreakItems(2, tooMany)},
       {.id = 5, .name = "MG_PutDestroyObject2", .params = BreakItems(1, static_cast<f32>(GM_BREAK_ITEM_MAX))},
       {.id = 6, .name = "MG_PutDestroyObject", .params = BreakItems(1, 3)},
+      {.id = 7, .name = "MG_PutDesObjByTime", .params = BreakItems(3, tooMany)},
+      {.id = 8, .name = "MG_PutDestroyBurst", .params = BreakItems(1, 2.0e9f)},
+      {.id = 9, .name = "MG_PutECGenerate", .params = BreakItems(1, tooMany)},
   });
   ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
-  EXPECT_EQ(area->GetElementsRefused(), 3u);
+  EXPECT_EQ(area->GetElementsRefused(), 6u);
   // The floor's multi-object and the two breakables within the bound were made.
   EXPECT_EQ(ChildrenOfClass<CStageMultiObject>(area), 1);
   EXPECT_EQ(ChildrenOfClass<PutDestroyObject>(area), 1);
   EXPECT_EQ(ChildrenOfClass<DestroyBase>(area), 1);
   EXPECT_EQ(Children(area).size(), 3u);
-  EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 3 element(s) refused (damaged data)"), 1) << Printed();
+  EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 6 element(s) refused (damaged data)"), 1) << Printed();
 }
 
 TEST_F(StageAreaTest, CommonBreakablesWithoutAnItemKindLoadWhateverTheirItemCount) {
@@ -246,12 +249,13 @@ TEST_F(StageAreaTest, CommonBreakablesWithoutAnItemKindLoadWhateverTheirItemCoun
       {.id = 2, .name = "MG_PutDestroyObject2", .params = BreakItems(0, 2.0e9f)},
       {.id = 3, .name = "MG_PutDesObjByEnemy", .params = BreakItems(0, static_cast<f32>(GM_BREAK_ITEM_MAX + 1))},
       {.id = 4, .name = "MG_PutDestroyObject", .params = BreakItems(0, 2.0e9f)},
+      {.id = 5, .name = "MG_PutDesObjByTime", .params = BreakItems(0, 2.0e9f)},
   });
   ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
   EXPECT_EQ(area->GetElementsRefused(), 1u);
-  EXPECT_EQ(ChildrenOfClass<DestroyBase>(area), 2);
+  EXPECT_EQ(ChildrenOfClass<DestroyBase>(area), 3);
   EXPECT_EQ(ChildrenOfClass<PutDestroyObject>(area), 0);
-  EXPECT_EQ(Children(area).size(), 3u);
+  EXPECT_EQ(Children(area).size(), 4u);
   EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 1 element(s) refused (damaged data)"), 1) << Printed();
 }
 
