@@ -49,6 +49,10 @@ enum : u32 { BU_FUSE = 32, BU_VARIANT = 33, BU_DAMAGE = 34, BU_RADIUS = 35, BU_G
 
 }  // namespace
 
+bool DestroyBaseItemsFit(TlTask* parent, const MapElement* element) {
+  return gmParamI(element, DB_ITEM_KIND) == 0 || gmBreakItemsFit(parent, element, DB_ITEM_COUNT);
+}
+
 DestroyBase::DestroyBase(TlTask* parent, MapArrange* arrange, MapElement* element, int kind)
     : GM_ObjectBase(parent, arrange, element) {
   const int id = static_cast<int>(GetParameter(GM_PARAM_PACKAGE));
@@ -266,16 +270,17 @@ void DestroyBase::Draw() {
 }
 
 DestroyBase* MG_PutDestroyObject2(TlTask* parent, MapArrange* arrange, MapElement* element) {
-  if (!gmBreakItemsFit(parent, element, DB_ITEM_COUNT)) return nullptr;
+  if (!DestroyBaseItemsFit(parent, element)) return nullptr;
   return new DestroyBase(parent, arrange, element, GM_DESBASE_PLAIN);
 }
 
 DestroyBase* MG_PutDesObjByEnemy(TlTask* parent, MapArrange* arrange, MapElement* element) {
-  if (!gmBreakItemsFit(parent, element, DB_ITEM_COUNT)) return nullptr;
+  if (!DestroyBaseItemsFit(parent, element)) return nullptr;
   return new DestroyBase(parent, arrange, element, GM_DESBASE_BY_ENEMY);
 }
 
 DestroyBase* MG_PutDesObjByTime(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!DestroyBaseItemsFit(parent, element)) return nullptr;
   return new DestroyBase(parent, arrange, element, GM_DESBASE_BY_TIME);
 }
 
@@ -355,5 +360,6 @@ void DestroyBurstObject::CheckToHit() {
 }
 
 DestroyBurstObject* MG_PutDestroyBurst(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!DestroyBaseItemsFit(parent, element)) return nullptr;
   return new DestroyBurstObject(parent, arrange, element);
 }

@@ -72,5 +72,6 @@ void ECGenerate::Main() {
 }
 
 ECGenerate* MG_PutECGenerate(TlTask* parent, MapArrange* arrange, MapElement* element) {
+  if (!DestroyBaseItemsFit(parent, element)) return nullptr;
   return new ECGenerate(parent, arrange, element);
 }

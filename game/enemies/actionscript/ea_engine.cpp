@@ -213,12 +213,10 @@ void EaMa2ATEngine::TaskInit(int pid, int nd, int id, const char* name, int rsc_
   if (owner_enemy) {
     anim = new EaMa2ATEAnim(owner_enemy, owner_enemy->GetMotionTable());
     owner_enemy->SetEngineAnimation(anim);
-    performance = owner_enemy->GetPerformance();
     power_table = owner_enemy->PowerTable();
     power_rows = owner_enemy->GetPowerDataNum();
     owner_enemy->SetDead(1, 0, 0);
   } else if (parent) {
-    performance = parent->performance;
     power_table = parent->power_table;
     power_rows = parent->power_rows;
   }

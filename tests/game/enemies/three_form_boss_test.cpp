@@ -215,6 +215,28 @@ TEST_F(ThreeFormBoss, OnlyInFormTwoCanAShotOrSpellKillIt) {
   }
 }
 
+TEST_F(ThreeFormBoss, AFallOrWaterBlowKillsItOutrightInEveryForm) {
+  // A death ground's blow kills before life is weighed: the least life of the dancing forms holds
+  // against blows that wear the life down, not against these.
+  struct Case {
+    s16 form;
+    u8 attribute;
+  };
+  for (const Case& c : {Case{0, ATTACK_ATTRI_FALL}, Case{0, ATTACK_ATTRI_WATER}, Case{1, ATTACK_ATTRI_FALL},
+                        Case{1, ATTACK_ATTRI_WATER}, Case{2, ATTACK_ATTRI_FALL}}) {
+    SCOPED_TRACE(testing::Message() << "form " << c.form << ", attribute " << int{c.attribute});
+    CEc380* e = Ready();
+    ASSERT_NE(e, nullptr);
+    e->SetForm(c.form);
+    KdPoint at = *e->GetPosition();
+    SPowerData death;
+    death.MakeDeathTuch(static_cast<AttackAttri>(c.attribute));
+    EXPECT_EQ(e->Damage(&at, &death), HIT_STATE_KILL);
+    EXPECT_EQ(e->GetActionStep(), ENEMY_STEP_KILLED);
+    ASSERT_TRUE(RunUntil([e] { return !Alive(e); }, 10));
+  }
+}
+
 TEST_F(ThreeFormBoss, EachKnockBackTeleportsItWithAFadeToAnotherPointOfItsForm) {
   CEc380* e = Ready({.fade = 5});
   ASSERT_NE(e, nullptr);

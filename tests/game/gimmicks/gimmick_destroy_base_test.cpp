@@ -33,13 +33,21 @@ class DestroyBaseTest : public BreakableStage {
                      Element(kPlain + 3, Base(5, 0, {{32, 7}, {33, 10}})), Element(kPlain + 4, Burst(0, 10, 1)),
                      Element(kPlain + 5, Burst(3, 1, 5)), Element(kPlain + 6, Burst(0, 1, 0)),
                      Element(kPlain + 7, Base(1, 0, {{14, 0}})), Element(kPlain + 8, Base(1, 0, {{14, 1}})),
-                     Element(kPlain + 9, Base(1, 0, {{14, 5}}))});
+                     Element(kPlain + 9, Base(1, 0, {{14, 5}})), Element(kPlain + 10, Base(1, 0, {{23, 0}, {24, 5}})),
+                     Element(kPlain + 11, Base(1, 0, {{23, 3}, {24, 2}}))});
     player_ = MakePlayer();
     touch_.owner = player_;
   }
   DestroyBase* MakeBase(u16 id) { return new DestroyBase(area_, map_, ElementOf(id), GM_DESBASE_PLAIN); }
   static void Steps(DestroyBase* g, int n) {
     for (int i = 0; i < n; ++i) g->Main();
+  }
+  // Tasks under the item root, those that ended themselves included.
+  static int ItemTasks() {
+    TlTask* root = GetStageCharaBase() ? GetStageCharaBase()->GetItemRoot() : nullptr;
+    int n = 0;
+    for (TlTask* c = root ? root->GetChild() : nullptr; c; c = c->GetNext()) ++n;
+    return root ? n : -1;
   }
   CPlayer* player_ = nullptr;
   SColMvParam touch_{};
@@ -193,6 +201,25 @@ TEST_F(DestroyBaseTest, ThePiecesFadeByOneOverTheFadeTimeAndZeroCountsAsOne) {
     Steps(g, 1);
     EXPECT_EQ(g->GetState(), GM_DESTROY_REMAINS);
     EXPECT_EQ(g->GetAlpha(), 0.0f);
+    delete g;
+  }
+}
+
+TEST_F(DestroyBaseTest, ItsBreakMakesItsItemCountOfPickupsOnlyWithAnItemKind) {
+  struct Case {
+    u16 element;
+    int made;
+  };
+  for (const Case& c : std::vector<Case>{{kPlain + 10, 0}, {kPlain + 11, 2}}) {
+    SCOPED_TRACE(c.element);
+    DestroyBase* g = MakeBase(c.element);
+    const int tasks = ItemTasks(), items = Items();
+    ASSERT_GE(tasks, 0);
+    Blow(g, 1);
+    g->Main();
+    EXPECT_EQ(g->GetState(), GM_DESTROY_FLYING);
+    EXPECT_EQ(ItemTasks() - tasks, c.made);
+    EXPECT_EQ(Items() - items, c.made);
     delete g;
   }
 }

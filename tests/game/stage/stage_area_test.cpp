@@ -210,9 +210,10 @@ TEST_F(StageAreaTest, ElementsAskingForMoreThanTheyCanHoldAreRefusedAndTheRestLo
   EXPECT_EQ(Occurrences(Printed(), "refused"), 1) << Printed();
 }
 
-// A breakable object's parameters with its break item count (parameter 24).
-std::vector<u32> BreakItems(f32 count) {
+// A breakable object's parameters with its break item kind and count (parameters 23 and 24).
+std::vector<u32> BreakItems(f32 kind, f32 count) {
   std::vector<f32> from8(17, 0.0f);
+  from8[23 - 8] = kind;
   from8[24 - 8] = count;
   return ParamsFrom8(from8);
 }
@@ -221,20 +222,41 @@ TEST_F(StageAreaTest, BreakablesDroppingMoreItemsThanOneFrameMakesAreRefusedAndT
   const f32 tooMany = static_cast<f32>(GM_BREAK_ITEM_MAX + 1);
   CStageArea* area = LoadedWith(*this, {
       {.id = 1, .etc = std::vector<u32>{0}},
-      {.id = 2, .name = "MG_PutDestroyObject", .params = BreakItems(2.0e9f)},
-      {.id = 3, .name = "MG_PutDestroyObject2", .params = BreakItems(tooMany)},
-      {.id = 4, .name = "MG_PutDesObjByEnemy", .params = BreakItems(tooMany)},
-      {.id = 5, .name = "MG_PutDestroyObject2", .params = BreakItems(static_cast<f32>(GM_BREAK_ITEM_MAX))},
-      {.id = 6, .name = "MG_PutDestroyObject", .params = BreakItems(3)},
+      {.id = 2, .name = "MG_PutDestroyObject", .params = BreakItems(1, 2.0e9f)},
+      {.id = 3, .name = "MG_PutDestroyObject2", .params = BreakItems(1, tooMany)},
+      {.id = 4, .name = "MG_PutDesObjByEnemy", .params = BreakItems(2, tooMany)},
+      {.id = 5, .name = "MG_PutDestroyObject2", .params = BreakItems(1, static_cast<f32>(GM_BREAK_ITEM_MAX))},
+      {.id = 6, .name = "MG_PutDestroyObject", .params = BreakItems(1, 3)},
+      {.id = 7, .name = "MG_PutDesObjByTime", .params = BreakItems(3, tooMany)},
+      {.id = 8, .name = "MG_PutDestroyBurst", .params = BreakItems(1, 2.0e9f)},
+      {.id = 9, .name = "MG_PutECGenerate", .params = BreakItems(1, tooMany)},
   });
   ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
-  EXPECT_EQ(area->GetElementsRefused(), 3u);
+  EXPECT_EQ(area->GetElementsRefused(), 6u);
   // The floor's multi-object and the two breakables within the bound were made.
   EXPECT_EQ(ChildrenOfClass<CStageMultiObject>(area), 1);
   EXPECT_EQ(ChildrenOfClass<PutDestroyObject>(area), 1);
   EXPECT_EQ(ChildrenOfClass<DestroyBase>(area), 1);
   EXPECT_EQ(Children(area).size(), 3u);
-  EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 3 element(s) refused (damaged data)"), 1) << Printed();
+  EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 6 element(s) refused (damaged data)"), 1) << Printed();
+}
+
+TEST_F(StageAreaTest, CommonBreakablesWithoutAnItemKindLoadWhateverTheirItemCount) {
+  // Kind 0 makes no items at the common destructible's break; the shattering destructible makes
+  // its count of items whatever the kind, so its bound still holds.
+  CStageArea* area = LoadedWith(*this, {
+      {.id = 1, .etc = std::vector<u32>{0}},
+      {.id = 2, .name = "MG_PutDestroyObject2", .params = BreakItems(0, 2.0e9f)},
+      {.id = 3, .name = "MG_PutDesObjByEnemy", .params = BreakItems(0, static_cast<f32>(GM_BREAK_ITEM_MAX + 1))},
+      {.id = 4, .name = "MG_PutDestroyObject", .params = BreakItems(0, 2.0e9f)},
+      {.id = 5, .name = "MG_PutDesObjByTime", .params = BreakItems(0, 2.0e9f)},
+  });
+  ASSERT_EQ(area->GetPhase(), AREA_PHASE_COMPLETE);
+  EXPECT_EQ(area->GetElementsRefused(), 1u);
+  EXPECT_EQ(ChildrenOfClass<DestroyBase>(area), 3);
+  EXPECT_EQ(ChildrenOfClass<PutDestroyObject>(area), 0);
+  EXPECT_EQ(Children(area).size(), 4u);
+  EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.est: 1 element(s) refused (damaged data)"), 1) << Printed();
 }
 
 TEST_F(StageAreaTest, TheMapListKeepsAscendingIdsAndWalksFromTheNearerEnd) {

@@ -109,6 +109,11 @@ class DestroyBurstObject : public DestroyBase {
   GmDirectShape _sphere;
 };
 
+// The factories' check of an element's break items: a break makes items only with a nonzero kind
+// (parameter 23), and only then is their count (parameter 24) held to the bound; past it the
+// element is refused with its area and false is answered.
+bool DestroyBaseItemsFit(TlTask* parent, const MapElement* element);
+
 DestroyBase* MG_PutDestroyObject2(TlTask* parent, MapArrange* arrange, MapElement* element);
 DestroyBase* MG_PutDesObjByEnemy(TlTask* parent, MapArrange* arrange, MapElement* element);
 DestroyBase* MG_PutDesObjByTime(TlTask* parent, MapArrange* arrange, MapElement* element);

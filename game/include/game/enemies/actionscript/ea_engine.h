@@ -224,7 +224,6 @@ class EaMa2ATEngine : public EaEn2ClassHead {
   CObjectBase* owner_obj = nullptr;
   EaMa3ATaskEnemy* owner_enemy = nullptr;
   s32 life_at_creation = 0;
-  u8* performance = nullptr;
   SPowerData* power_table = nullptr;
   u32 power_rows = 0;
   // timers
