@@ -44,7 +44,7 @@ struct Handle {
   std::vector<std::string> parts;
   int mode = 0;
   bool exists = false;    // the file is on the card (else it is created when closed)
-  bool dirty = false;
+  bool dirty = false;     // the close stores the contents: a new file, or one written to
   u32 committed_size = 0; // size of the file on the card
   std::vector<u8> content;
   u32 pos = 0;
@@ -464,7 +464,10 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     h.exists = k == Kind::kFile;
     h.committed_size = h.exists ? static_cast<u32>(size) : 0;
     if (h.exists && !(mode & SCE_TRUNC) && !LoadFile(dir.get(), parts.back(), &h.content)) return static_cast<int>(sceMcResDeniedPermit);
-    h.dirty = !h.exists || (mode & SCE_TRUNC);
+    // A truncating open empties only the handle's copy: the file on the card is replaced when a
+    // write has succeeded and the handle is closed, so a save whose write fails (or never comes)
+    // keeps the previous file whatever its size.
+    h.dirty = !h.exists;
     g_mc.handle[fd] = std::move(h);
     return fd;
   });

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "iop/libmc.h"
@@ -222,6 +223,54 @@ TEST_F(McLibTest, FilesReplaceTheirPreviousContentsOnlyWhenClosed) {
   ASSERT_EQ(Call(sceMcClose(fd)), 0);
   EXPECT_TRUE(fs::exists(Data("SAVE/new")));
   EXPECT_FALSE(fs::exists(root + "/port0/tmp/write.tmp"));
+}
+
+// A truncating open replaces the file only through a write that succeeded: a write refused for
+// room or failing, a card pulled, or no write at all leave the previous file as it was, whether
+// the new contents are shorter or longer.
+TEST_F(McLibTest, ATruncatingOpenReplacesTheFileOnlyAfterASuccessfulWrite) {
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  const std::string previous(3000, 'p');
+  struct Case {
+    const char* what;
+    size_t size;
+    std::function<void()> fault;  // after the open, before the write
+    int write;                    // the write's result (0: the bytes written)
+    int close;
+    bool replaced;
+  } cases[] = {
+      {"longer, card full", 5000, [] { iop::McInjectFault(0, iop::McFault::kFull); }, sceMcResFullDevice, 0, false},
+      {"longer, write error", 5000, [] { iop::McInjectFault(0, iop::McFault::kWriteError); }, sceMcResFailWrite, 0,
+       false},
+      {"shorter, write error", 1000, [] { iop::McInjectFault(0, iop::McFault::kWriteError); }, sceMcResFailWrite, 0,
+       false},
+      {"shorter, card pulled", 1000, [] { iop::McInjectFault(0, iop::McFault::kRemoved); }, -1, sceMcResNoCard, false},
+      {"longer, no write", 5000, nullptr, -1, 0, false},
+      {"shorter, card full", 1000, [] { iop::McInjectFault(0, iop::McFault::kFull); }, 0, 0, true},
+      {"empty, written with no bytes", 0, nullptr, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    iop::McClearFaults(0);
+    int type = 0, free = 0, format = 0;
+    ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+    Wait();
+    Store("/SAVE/data", previous);
+    int fd = Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDWR | SCE_TRUNC));
+    ASSERT_GE(fd, 0);
+    if (c.fault) c.fault();
+    const std::string next(c.size, 'n');
+    if (c.write != -1) {
+      const int r = Call(sceMcWrite(fd, next.data(), static_cast<int>(next.size())));
+      EXPECT_EQ(r, c.write == 0 ? static_cast<int>(next.size()) : c.write);
+    }
+    if (c.close == sceMcResNoCard) {
+      EXPECT_EQ(sceMcClose(fd), sceMcIssueBadArg);  // the pulled card ended the handle
+    } else {
+      EXPECT_EQ(Call(sceMcClose(fd)), c.close);
+    }
+    EXPECT_TRUE(ReadHostFile(Data("SAVE/data")) == (c.replaced ? next : previous));
+  }
 }
 
 TEST_F(McLibTest, FreeSpaceCountsClustersAndAFullCardRefusesGrowth) {

@@ -53,7 +53,8 @@ enum : int { sceMcSyncWait = 0, sceMcSyncPoll = 1 };
 // Card types reported by sceMcGetInfo.
 enum : int { sceMcTypeNoCard = 0, sceMcTypePS1 = 1, sceMcTypePS2 = 2 };
 
-// Open modes.
+// Open modes. A file's new contents reach the card when it is closed; with SCE_TRUNC an existing
+// file is replaced only once a write to it has succeeded, so a failed or pulled save keeps it.
 enum : int { SCE_RDONLY = 0x0001, SCE_WRONLY = 0x0002, SCE_RDWR = 0x0003, SCE_CREAT = 0x0200, SCE_TRUNC = 0x0400 };
 
 // Directory entry attributes.
