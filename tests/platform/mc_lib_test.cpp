@@ -1,9 +1,11 @@
 // libmc stand-in: asynchronous requests, result codes, names confined to the card, cluster
 // accounting, writes that replace a file only when it is closed, and the injected faults.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -394,6 +396,88 @@ TEST(McPrepareRoot, MakesAFreshCardOnlyInANewFolder) {
   EXPECT_FALSE(iop::McPrepareRoot(tmpl + "/file", &error));
   EXPECT_NE(error.find("not a folder"), std::string::npos);
   iop::McSetRoot("");
+  fs::remove_all(tmpl);
+}
+
+// Files the process writes are capped at `bytes` while it lives (a full disk that root's rights
+// cannot get round); going past the cap fails with EFBIG instead of raising a signal.
+class FileSizeCap {
+ public:
+  explicit FileSizeCap(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cap = saved_;
+    cap.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &cap);
+  }
+  ~FileSizeCap() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeCap(const FileSizeCap&) = delete;
+  FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+ private:
+  struct rlimit saved_;
+  void (*old_handler_)(int);
+};
+
+bool CardFormatted() {
+  sceMcInit();
+  int type = 0, free = 0, format = 0, cmd = 0, result = 0;
+  EXPECT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+  sceMcSync(sceMcSyncWait, &cmd, &result);
+  sceMcEnd();
+  return format == 1 && type == sceMcTypePS2;
+}
+
+// A card folder that cannot be set up says why and leaves nothing behind; a card left half-made
+// (its data folder but no format marker) is completed on the next run, or the reason it cannot
+// be is given.
+TEST(McPrepareRoot, AFailedSetUpSaysWhyLeavesNothingAndAHalfMadeCardIsCompleted) {
+  std::string tmpl = (fs::temp_directory_path() / "mc_root_test_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  iop::McReset();
+  std::string error;
+  // A path through a regular file.
+  std::ofstream(tmpl + "/file") << "x";
+  EXPECT_FALSE(iop::McPrepareRoot(tmpl + "/file/cards", &error));
+  EXPECT_NE(error.find(std::strerror(ENOTDIR)), std::string::npos) << error;
+  // No room for the card's files: the folders made for it go again, the message says why.
+  const std::string cards = tmpl + "/new/cards";
+  bool ok = true;
+  {
+    FileSizeCap full(0);
+    ok = iop::McPrepareRoot(cards, &error);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "cannot create a memory card in " + cards + ": " + std::strerror(EFBIG));
+  EXPECT_FALSE(fs::exists(tmpl + "/new"));
+  EXPECT_EQ(iop::McRoot(), "");
+  // With room again the card is made.
+  ASSERT_TRUE(iop::McPrepareRoot(cards, &error)) << error;
+  EXPECT_TRUE(CardFormatted());
+  // A card an earlier set-up left with data/ and tmp/ but no marker is completed...
+  ASSERT_TRUE(fs::remove(cards + "/port0/formatted"));
+  fs::create_directories(cards + "/port0/tmp");
+  {
+    FileSizeCap full(0);
+    ok = iop::McPrepareRoot(cards, &error);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "cannot complete the memory card " + cards + "/port0: " + std::strerror(EFBIG));
+  ASSERT_TRUE(iop::McPrepareRoot(cards, &error)) << error;
+  EXPECT_TRUE(fs::exists(cards + "/port0/formatted"));
+  EXPECT_TRUE(CardFormatted());
+  // ...but a card without the marker whose data folder holds files is left unformatted.
+  ASSERT_TRUE(fs::remove(cards + "/port0/formatted"));
+  fs::create_directories(cards + "/port0/data/SAVE");
+  ASSERT_TRUE(iop::McPrepareRoot(cards, &error)) << error;
+  EXPECT_FALSE(fs::exists(cards + "/port0/formatted"));
+  EXPECT_TRUE(fs::exists(cards + "/port0/data/SAVE"));
+  EXPECT_FALSE(CardFormatted());
+  iop::McSetRoot("");
+  iop::McReset();
   fs::remove_all(tmpl);
 }
 

@@ -141,9 +141,13 @@ inline constexpr u32 kMcNameMax = 31;    // bytes of one name
 void McSetRoot(const std::string& root);
 const std::string& McRoot();
 // Puts a card into a slot folder: a fresh formatted card, or an unformatted one. Creates the
-// folders; an existing card's files are erased. False when the folder cannot be made.
-bool McCreateCard(int port, bool formatted);
-// Creates the root with a fresh formatted card in port 0 when the root does not exist yet.
+// folders; an existing card's files are erased. False when the folder cannot be made, with the
+// host's reason in *reason when given.
+bool McCreateCard(int port, bool formatted, std::string* reason = nullptr);
+// Creates the root with a fresh formatted card in port 0 when the root does not exist yet; when
+// that fails, the message gives the host's reason and nothing that was made stays. In an existing
+// root, a card whose set-up was cut short (an empty data folder without the format marker) is
+// completed. False with a message when the root or a card cannot be used; the root is then unset.
 bool McPrepareRoot(const std::string& root, std::string* error);
 
 // Polls a request stays running before it finishes (default 1).
