@@ -1,7 +1,8 @@
 // Harness: the system data block as read back from a memory card. A file of any other size is no
-// save; a 1024-byte one is checked, and only a sound block replaces the game's (as the load job
-// does), then applied and read through every indexed accessor. A failing block repaired field by
-// field must come out sound, and a sound block must pass the repair unchanged.
+// save; a 1024-byte one is checked, and a block whose only faults are ones the repair mends
+// replaces the game's repaired (as the load job does), then is applied and read through every
+// indexed accessor. A failing block repaired field by field must come out sound, and a sound
+// block must pass the repair unchanged.
 #include <cstring>
 
 #include "fuzz.h"
@@ -25,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(RepairSystemData(repaired) == failed);
   FUZZ_CHECK(CheckSystemDataSound(repaired) == 0);
   if (failed == 0) FUZZ_CHECK(std::memcmp(&repaired, &block, sizeof block) == 0);
-  if (failed != 0) return 0;
+  if (CheckSystemDataBroken(block) != 0) return 0;
 
-  std::memcpy(GetPointerToGameSys(), &block, sizeof block);
+  std::memcpy(GetPointerToGameSys(), &repaired, sizeof repaired);
   ApplyAutoLoadedData();
   FUZZ_CHECK(CheckSystemDataSound(*GetPointerToGameSys()) == 0);
   for (u8 action = 0; action < SYSDATA_KEY_NUM; ++action) FUZZ_CHECK(GetConfigBtn(action) < SYSDATA_BUTTON_NUM);

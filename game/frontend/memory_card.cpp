@@ -456,8 +456,9 @@ int MemoryCardAccessor::Job_CheckDataBroken() {
   if (s == 0) return 1;
   SystemData block;
   std::memcpy(&block, _read_buffer, sizeof block);
-  // A block that reads whole but breaks the data's rules is a broken save too.
-  if (s == 1 && CheckSystemDataSound(block) == 0) {
+  // A block that reads whole but is damaged is a broken save too; settings the load repairs
+  // are no damage.
+  if (s == 1 && CheckSystemDataBroken(block) == 0) {
     _result = MCAC_OK;
     ResetUserStatus(MCAC_BROKEN);
     return 0;
@@ -508,10 +509,12 @@ int MemoryCardAccessor::Job_LoadData() {
       if (s == 0) return 1;
       SystemData block;
       std::memcpy(&block, _read_buffer, sizeof block);
-      // A block that breaks the data's rules never replaces the game's.
-      if (s == -1 || CheckSystemDataSound(block) != 0) {
+      // A damaged block never replaces the game's; one whose only faults are settings loads
+      // with those put back to their defaults.
+      if (s == -1 || CheckSystemDataBroken(block) != 0) {
         return _JobFailed(kMsgLoadFailed, MCAC_ERR_IO);
       }
+      RepairSystemData(block);
       if (SystemData* data = GetPointerToGameSys()) std::memcpy(data, &block, sizeof block);
       SetMCExist();
       _job_step = 2;

@@ -327,6 +327,20 @@ s32 WriteSource(const KdMcInfo* info, int row_no, const void** data) {
   return row ? row->size : -1;
 }
 
+// An existing file about to be written over: refused, before it is opened, when the card's
+// free space (as the card check of this write found it) cannot take the growth. A write that
+// skipped the card check has no count and is left to the card's own refusal.
+bool GrowthFits(KdMcInfo* info) {
+  const KdMcProc& p = info->proc;
+  if (!p.free_checked) return true;
+  const void* data;
+  const s32 size = WriteSource(info, p.old_file_no, &data);
+  const s64 growth = static_cast<s64>(KBytes(size)) - (static_cast<s64>(p.table.FileSizeByte) + 1023) / 1024;
+  if (growth <= 0 || growth <= info->free) return true;
+  Fail(info, KD_MC_ERR_NOSPACE);
+  return false;
+}
+
 int WriteIssue(KdMcInfo* info) {
   KdMcProc& p = info->proc;
   char path[KD_MC_PATH_SIZE];
@@ -334,6 +348,7 @@ int WriteIssue(KdMcInfo* info) {
     case 3:
       p.old_port = info->port;
       p.old_slot = info->slot;
+      p.free_checked = 1;
       if (!kdMemcGetDirName(info, path)) return Fail(info, KD_MC_ERR_NOENTRY);
       return Issued(info, KdMcGetDir(info->port, info->slot, path, 0, 1, &p.table), 5);
     case 4:
@@ -396,6 +411,7 @@ int WriteAnswer(KdMcInfo* info, int* res) {
         p.new_file = 1;
       } else if (*res > 0) {
         p.new_file = 0;
+        if (!GrowthFits(info)) return -1;
       }
       break;
     case 7:
@@ -470,6 +486,7 @@ int Start(KdMcInfo* info, s32 cmd, s32 phase) {
   p.old_phase = p.next_phase = 0;
   p.handle = -1;
   p.tmp_flag = 0;
+  p.free_checked = 0;
   p.new_file = 0;
   p.icon_write_flag = 0;
   p.icon_write_cnt = 0;

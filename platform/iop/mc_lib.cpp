@@ -44,7 +44,7 @@ struct Handle {
   std::vector<std::string> parts;
   int mode = 0;
   bool exists = false;    // the file is on the card (else it is created when closed)
-  bool dirty = false;
+  bool dirty = false;     // the close stores the contents: a new file, or one written to
   u32 committed_size = 0; // size of the file on the card
   std::vector<u8> content;
   u32 pos = 0;
@@ -288,7 +288,11 @@ bool StoreFile(int port, int dir, const std::string& name, const u8* data, size_
   bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::renameat(tmp.get(), kTmp, dir, name.c_str()) == 0;
-  if (!ok) ::unlinkat(tmp.get(), kTmp, 0);
+  if (!ok) {
+    const int reason = errno;  // kept for the caller's message
+    ::unlinkat(tmp.get(), kTmp, 0);
+    errno = reason;
+  }
   return ok;
 }
 
@@ -464,7 +468,10 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     h.exists = k == Kind::kFile;
     h.committed_size = h.exists ? static_cast<u32>(size) : 0;
     if (h.exists && !(mode & SCE_TRUNC) && !LoadFile(dir.get(), parts.back(), &h.content)) return static_cast<int>(sceMcResDeniedPermit);
-    h.dirty = !h.exists || (mode & SCE_TRUNC);
+    // A truncating open empties only the handle's copy: the file on the card is replaced when a
+    // write has succeeded and the handle is closed, so a save whose write fails (or never comes)
+    // keeps the previous file whatever its size.
+    h.dirty = !h.exists;
     g_mc.handle[fd] = std::move(h);
     return fd;
   });
@@ -671,26 +678,61 @@ void McSetRoot(const std::string& root) {
 
 const std::string& McRoot() { return g_mc.root; }
 
-bool McCreateCard(int port, bool formatted) {
+bool McCreateCard(int port, bool formatted, std::string* reason) {
   if (port < 0 || port >= kMcPorts || g_mc.root.empty()) return false;
   std::error_code ec;
   fs::create_directories(CardDir(port), ec);
-  if (ec) return false;
+  if (ec) {
+    if (reason) *reason = ec.message();
+    return false;
+  }
   bool removed = g_mc.slot[port].removed;
   g_mc.slot[port].removed = false;
+  errno = 0;
   int r = Reformat(port, formatted);
+  const int host_error = errno;
   g_mc.slot[port].removed = removed;
   g_mc.slot[port].exchanged = true;
+  if (r != sceMcResSucceed && reason)
+    *reason = host_error != 0 ? std::strerror(host_error) : "the card's files could not be written";
   return r == sceMcResSucceed;
 }
+
+namespace {
+
+// The outermost folder of `path` that does not exist yet ("" when the path exists or cannot
+// be looked at): what creating the path makes, and what a failed set-up removes again.
+fs::path FirstMissing(const fs::path& path) {
+  fs::path missing;
+  std::error_code ec;
+  for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) break;
+    missing = p;
+    if (p == p.parent_path()) break;
+  }
+  return missing;
+}
+
+// A card whose set-up was cut short: an empty data folder and no format marker (a format lays
+// down the folder, then the marker; an unformatted card has no data folder).
+bool HalfMade(int port) {
+  HostFd card = OpenCard(port);
+  if (!card.valid() || KindAt(card.get(), "formatted") != Kind::kMissing) return false;
+  HostFd data = OpenFolder(card.get(), "data");
+  return data.valid() && HostNames(data.get()).empty();
+}
+
+}  // namespace
 
 bool McPrepareRoot(const std::string& root, std::string* error) {
   std::error_code ec;
   bool fresh = !fs::exists(root, ec);
+  const fs::path made = fresh ? FirstMissing(fs::absolute(root, ec)) : fs::path();
   if (fresh) {
     fs::create_directories(root, ec);
     if (ec) {
       if (error) *error = "cannot create memory card folder " + root + ": " + ec.message();
+      if (!made.empty()) fs::remove_all(made, ec);
       return false;
     }
   } else if (!fs::is_directory(root, ec)) {
@@ -698,9 +740,21 @@ bool McPrepareRoot(const std::string& root, std::string* error) {
     return false;
   }
   McSetRoot(root);
-  if (fresh && !McCreateCard(0, true)) {
-    if (error) *error = "cannot create a memory card in " + root;
+  std::string reason;
+  if (fresh && !McCreateCard(0, true, &reason)) {
+    if (error) *error = "cannot create a memory card in " + root + ": " + reason;
+    McSetRoot("");
+    if (!made.empty()) fs::remove_all(made, ec);  // nothing half-made stays behind
     return false;
+  }
+  // A card left half-made by an earlier set-up (stopped, or out of room) is completed.
+  for (int port = 0; port < kMcPorts && !fresh; ++port) {
+    if (!HalfMade(port)) continue;
+    if (!McCreateCard(port, true, &reason)) {
+      if (error) *error = "cannot complete the memory card " + CardDir(port) + ": " + reason;
+      McSetRoot("");
+      return false;
+    }
   }
   return true;
 }

@@ -478,16 +478,32 @@ TEST_F(KdMemcardTest, ALinkedSaveFolderIsNeverDeletedOrWrittenThrough) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 5);
 }
 
-TEST_F(KdMemcardTest, RemovalOrAWriteErrorDuringASaveKeepsThePreviousSave) {
+// A save that fails once its file is open (card pulled, write error, or the room gone after the
+// check) leaves the previous save byte for byte, whether the new one is shorter, as long or
+// longer; the open replaces nothing by itself.
+TEST_F(KdMemcardTest, ASaveThatFailsMidWayKeepsThePreviousSaveWhateverTheSizes) {
   ASSERT_EQ(WriteNewSave(), 1);
   const std::string previous = data;
   struct Case {
+    const char* what;
     iop::McFault fault;
+    size_t size;
     s32 error;
   };
-  const Case cases[] = {{iop::McFault::kRemoved, sceMcResNoCard}, {iop::McFault::kWriteError, sceMcResFailWrite}};
+  const Case cases[] = {
+      {"pulled, shorter", iop::McFault::kRemoved, 1000, sceMcResNoCard},
+      {"pulled, same size", iop::McFault::kRemoved, 3000, sceMcResNoCard},
+      {"pulled, longer", iop::McFault::kRemoved, 5000, sceMcResNoCard},
+      {"write error, shorter", iop::McFault::kWriteError, 1000, sceMcResFailWrite},
+      {"write error, same size", iop::McFault::kWriteError, 3000, sceMcResFailWrite},
+      {"write error, longer", iop::McFault::kWriteError, 5000, sceMcResFailWrite},
+      {"card filled after the check, longer", iop::McFault::kFull, 5000, KD_MC_ERR_NOSPACE},
+  };
   for (const Case& c : cases) {
-    data.assign(3000, 'X');
+    SCOPED_TRACE(c.what);
+    data.assign(c.size, 'X');
+    rows[4].size = static_cast<s32>(data.size());
+    rows[4].buffer = data.data();
     ASSERT_EQ(KdMemcWrite(&info, 4, 4, 0), 0);
     // Step until the data file's write has been issued, then pull the card (or break it).
     int guard = 0;
@@ -499,6 +515,48 @@ TEST_F(KdMemcardTest, RemovalOrAWriteErrorDuringASaveKeepsThePreviousSave) {
     EXPECT_EQ(info.proc.handle, -1);
     EXPECT_EQ(ReadHostFile(Save(kDir)), previous);
     iop::McClearFaults(0);
+  }
+}
+
+// A longer save the card has no room for is refused before its file is opened: the growth over
+// the previous file is what must fit. A shorter one, or one whose growth fits, still replaces it.
+TEST_F(KdMemcardTest, ASaveThatCannotGrowIsRefusedBeforeItsFileIsOpened) {
+  data.assign(2000, 'D');
+  rows[4] = {kDir, data.data(), static_cast<s32>(data.size())};
+  ASSERT_EQ(WriteNewSave(), 1);
+  const std::string previous = data;
+  struct Case {
+    const char* what;
+    s64 free_kb;
+    size_t size;
+    bool stored;
+  } cases[] = {
+      {"full card, 2000 over 5000 bytes", 0, 5000, false},
+      {"two clusters free, three needed", 2, 5000, false},
+      {"three clusters free, three needed", 3, 5000, true},
+      {"full card, shorter save", 0, 1000, true},
+      {"full card, longer within its clusters", 0, 2048, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Start each case from the 2000-byte save.
+    data = previous;
+    rows[4] = {kDir, data.data(), static_cast<s32>(data.size())};
+    iop::McClearFaults(0);
+    ASSERT_EQ(WriteNewSave(), 1);
+    iop::McSetFreeLimit(0, c.free_kb);
+    std::string next(c.size, 'N');
+    rows[4] = {kDir, next.data(), static_cast<s32>(next.size())};
+    trace.clear();
+    ASSERT_EQ(KdMemcWrite(&info, 4, 4, 0), 0);
+    EXPECT_EQ(Block(), c.stored ? 1 : -1);
+    if (c.stored) {
+      EXPECT_EQ(ReadHostFile(Save(kDir)), next);
+    } else {
+      EXPECT_EQ(info.error, KD_MC_ERR_NOSPACE);
+      EXPECT_TRUE(Calls("open").empty());
+      EXPECT_EQ(ReadHostFile(Save(kDir)), previous);
+    }
   }
 }
 

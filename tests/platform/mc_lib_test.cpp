@@ -1,13 +1,16 @@
 // libmc stand-in: asynchronous requests, result codes, names confined to the card, cluster
 // accounting, writes that replace a file only when it is closed, and the injected faults.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "iop/libmc.h"
@@ -224,6 +227,54 @@ TEST_F(McLibTest, FilesReplaceTheirPreviousContentsOnlyWhenClosed) {
   EXPECT_FALSE(fs::exists(root + "/port0/tmp/write.tmp"));
 }
 
+// A truncating open replaces the file only through a write that succeeded: a write refused for
+// room or failing, a card pulled, or no write at all leave the previous file as it was, whether
+// the new contents are shorter or longer.
+TEST_F(McLibTest, ATruncatingOpenReplacesTheFileOnlyAfterASuccessfulWrite) {
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  const std::string previous(3000, 'p');
+  struct Case {
+    const char* what;
+    size_t size;
+    std::function<void()> fault;  // after the open, before the write
+    int write;                    // the write's result (0: the bytes written)
+    int close;
+    bool replaced;
+  } cases[] = {
+      {"longer, card full", 5000, [] { iop::McInjectFault(0, iop::McFault::kFull); }, sceMcResFullDevice, 0, false},
+      {"longer, write error", 5000, [] { iop::McInjectFault(0, iop::McFault::kWriteError); }, sceMcResFailWrite, 0,
+       false},
+      {"shorter, write error", 1000, [] { iop::McInjectFault(0, iop::McFault::kWriteError); }, sceMcResFailWrite, 0,
+       false},
+      {"shorter, card pulled", 1000, [] { iop::McInjectFault(0, iop::McFault::kRemoved); }, -1, sceMcResNoCard, false},
+      {"longer, no write", 5000, nullptr, -1, 0, false},
+      {"shorter, card full", 1000, [] { iop::McInjectFault(0, iop::McFault::kFull); }, 0, 0, true},
+      {"empty, written with no bytes", 0, nullptr, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    iop::McClearFaults(0);
+    int type = 0, free = 0, format = 0;
+    ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+    Wait();
+    Store("/SAVE/data", previous);
+    int fd = Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDWR | SCE_TRUNC));
+    ASSERT_GE(fd, 0);
+    if (c.fault) c.fault();
+    const std::string next(c.size, 'n');
+    if (c.write != -1) {
+      const int r = Call(sceMcWrite(fd, next.data(), static_cast<int>(next.size())));
+      EXPECT_EQ(r, c.write == 0 ? static_cast<int>(next.size()) : c.write);
+    }
+    if (c.close == sceMcResNoCard) {
+      EXPECT_EQ(sceMcClose(fd), sceMcIssueBadArg);  // the pulled card ended the handle
+    } else {
+      EXPECT_EQ(Call(sceMcClose(fd)), c.close);
+    }
+    EXPECT_TRUE(ReadHostFile(Data("SAVE/data")) == (c.replaced ? next : previous));
+  }
+}
+
 TEST_F(McLibTest, FreeSpaceCountsClustersAndAFullCardRefusesGrowth) {
   auto Free = [&] {
     int type = 0, free = 0, format = 0;
@@ -345,6 +396,88 @@ TEST(McPrepareRoot, MakesAFreshCardOnlyInANewFolder) {
   EXPECT_FALSE(iop::McPrepareRoot(tmpl + "/file", &error));
   EXPECT_NE(error.find("not a folder"), std::string::npos);
   iop::McSetRoot("");
+  fs::remove_all(tmpl);
+}
+
+// Files the process writes are capped at `bytes` while it lives (a full disk that root's rights
+// cannot get round); going past the cap fails with EFBIG instead of raising a signal.
+class FileSizeCap {
+ public:
+  explicit FileSizeCap(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cap = saved_;
+    cap.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &cap);
+  }
+  ~FileSizeCap() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeCap(const FileSizeCap&) = delete;
+  FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+ private:
+  struct rlimit saved_;
+  void (*old_handler_)(int);
+};
+
+bool CardFormatted() {
+  sceMcInit();
+  int type = 0, free = 0, format = 0, cmd = 0, result = 0;
+  EXPECT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+  sceMcSync(sceMcSyncWait, &cmd, &result);
+  sceMcEnd();
+  return format == 1 && type == sceMcTypePS2;
+}
+
+// A card folder that cannot be set up says why and leaves nothing behind; a card left half-made
+// (its data folder but no format marker) is completed on the next run, or the reason it cannot
+// be is given.
+TEST(McPrepareRoot, AFailedSetUpSaysWhyLeavesNothingAndAHalfMadeCardIsCompleted) {
+  std::string tmpl = (fs::temp_directory_path() / "mc_root_test_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  iop::McReset();
+  std::string error;
+  // A path through a regular file.
+  std::ofstream(tmpl + "/file") << "x";
+  EXPECT_FALSE(iop::McPrepareRoot(tmpl + "/file/cards", &error));
+  EXPECT_NE(error.find(std::strerror(ENOTDIR)), std::string::npos) << error;
+  // No room for the card's files: the folders made for it go again, the message says why.
+  const std::string cards = tmpl + "/new/cards";
+  bool ok = true;
+  {
+    FileSizeCap full(0);
+    ok = iop::McPrepareRoot(cards, &error);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "cannot create a memory card in " + cards + ": " + std::strerror(EFBIG));
+  EXPECT_FALSE(fs::exists(tmpl + "/new"));
+  EXPECT_EQ(iop::McRoot(), "");
+  // With room again the card is made.
+  ASSERT_TRUE(iop::McPrepareRoot(cards, &error)) << error;
+  EXPECT_TRUE(CardFormatted());
+  // A card an earlier set-up left with data/ and tmp/ but no marker is completed...
+  ASSERT_TRUE(fs::remove(cards + "/port0/formatted"));
+  fs::create_directories(cards + "/port0/tmp");
+  {
+    FileSizeCap full(0);
+    ok = iop::McPrepareRoot(cards, &error);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "cannot complete the memory card " + cards + "/port0: " + std::strerror(EFBIG));
+  ASSERT_TRUE(iop::McPrepareRoot(cards, &error)) << error;
+  EXPECT_TRUE(fs::exists(cards + "/port0/formatted"));
+  EXPECT_TRUE(CardFormatted());
+  // ...but a card without the marker whose data folder holds files is left unformatted.
+  ASSERT_TRUE(fs::remove(cards + "/port0/formatted"));
+  fs::create_directories(cards + "/port0/data/SAVE");
+  ASSERT_TRUE(iop::McPrepareRoot(cards, &error)) << error;
+  EXPECT_FALSE(fs::exists(cards + "/port0/formatted"));
+  EXPECT_TRUE(fs::exists(cards + "/port0/data/SAVE"));
+  EXPECT_FALSE(CardFormatted());
+  iop::McSetRoot("");
+  iop::McReset();
   fs::remove_all(tmpl);
 }
 

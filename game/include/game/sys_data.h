@@ -137,9 +137,19 @@ inline constexpr u8 SYSDATA_CRNT_HOURS_MAX = 99;
 inline constexpr u32 SYSDATA_CRNT_ITEMS_MAX = 8;
 inline constexpr u8 SYSDATA_CRNT_ITEM_FLAG_MAX = 2;  // 0 not got, 1 got now, 2 owned before
 
+// The rules whose failing fields the repair puts back to their defaults without losing anything
+// the player earned: the settings and the last game's choices (a last block without a sheet
+// cannot be continued from anyway). A rule outside this set failing (cleared blocks, secret
+// items, best or current-block records) means the block is damaged: a broken save.
+inline constexpr u32 SYSDATA_REPAIRABLE = SYSDATA_BAD_KEY_CONFIG | SYSDATA_BAD_LEVEL | SYSDATA_BAD_PC_NO |
+                                          SYSDATA_BAD_LOCKON | SYSDATA_BAD_LANGUAGE | SYSDATA_BAD_SCREEN |
+                                          SYSDATA_BAD_LAST_BLOCK;
+
 // Checks a block (for example one read from the memory card) and answers the failing rules;
 // 0 when the block is sound.
 u32 CheckSystemDataSound(const SystemData& data);
+// The failing rules the repair does not mend: 0 when the block loads (after RepairSystemData).
+inline u32 CheckSystemDataBroken(const SystemData& data) { return CheckSystemDataSound(data) & ~SYSDATA_REPAIRABLE; }
 // 1 for a last block the check accepts: 0 or a block of the built-in sheet list.
 int CheckLastBlockSound(u8 block);
 // Puts the default in place of each failing field (the whole default key configuration when any

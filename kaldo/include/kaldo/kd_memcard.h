@@ -79,6 +79,7 @@ struct KdMcProc {
   s32 icon_write_flag;
   s32 icon_write_cnt;
   s32 old_file_no;
+  s32 free_checked;  // a write's card check ran: `free` is its count of free kilobytes
 };
 
 struct KdMcInfo {

@@ -53,7 +53,8 @@ enum : int { sceMcSyncWait = 0, sceMcSyncPoll = 1 };
 // Card types reported by sceMcGetInfo.
 enum : int { sceMcTypeNoCard = 0, sceMcTypePS1 = 1, sceMcTypePS2 = 2 };
 
-// Open modes.
+// Open modes. A file's new contents reach the card when it is closed; with SCE_TRUNC an existing
+// file is replaced only once a write to it has succeeded, so a failed or pulled save keeps it.
 enum : int { SCE_RDONLY = 0x0001, SCE_WRONLY = 0x0002, SCE_RDWR = 0x0003, SCE_CREAT = 0x0200, SCE_TRUNC = 0x0400 };
 
 // Directory entry attributes.
@@ -140,9 +141,13 @@ inline constexpr u32 kMcNameMax = 31;    // bytes of one name
 void McSetRoot(const std::string& root);
 const std::string& McRoot();
 // Puts a card into a slot folder: a fresh formatted card, or an unformatted one. Creates the
-// folders; an existing card's files are erased. False when the folder cannot be made.
-bool McCreateCard(int port, bool formatted);
-// Creates the root with a fresh formatted card in port 0 when the root does not exist yet.
+// folders; an existing card's files are erased. False when the folder cannot be made, with the
+// host's reason in *reason when given.
+bool McCreateCard(int port, bool formatted, std::string* reason = nullptr);
+// Creates the root with a fresh formatted card in port 0 when the root does not exist yet; when
+// that fails, the message gives the host's reason and nothing that was made stays. In an existing
+// root, a card whose set-up was cut short (an empty data folder without the format marker) is
+// completed. False with a message when the root or a card cannot be used; the root is then unset.
 bool McPrepareRoot(const std::string& root, std::string* error);
 
 // Polls a request stays running before it finishes (default 1).

@@ -122,11 +122,11 @@ TEST(MemoryCardFlows, StartUpLoadAndMakeFlows) {
        {{0x6003D, {Answer::kYes}}, {0x60046, {Answer::kYes}}},
        {0x1003C, 0x6003D, 0x40, 0x10041, 0x10034, 0x60046, 0x49, 0x1004A, 0x1004B},
        made},
-      {"a block that breaks the data's rules is a broken save",
+      {"a block with a damaged unlock is a broken save",
        true,
        [](CardScreen& s) {
          SystemData d = CardBlock();
-         d.key_config[2] = 10;
+         d.clear_block[1] = 24;
          PutSave(s, Bytes(d));
        },
        {{0x6003D, {Answer::kYes}}, {0x60046, {Answer::kYes}}},
@@ -142,6 +142,25 @@ TEST(MemoryCardFlows, StartUpLoadAndMakeFlows) {
        {{0x6003D, {Answer::kNo}}, {0x60046, {Answer::kNo}}, {0x60051, {Answer::kYes}}},
        {0x1003C, 0x6003D, 0x10034, 0x60046, 0x60051},
        defaults_kept},
+      {"two actions on one button: the save loads with its records and the default keys",
+       true,
+       [](CardScreen& s) {
+         SystemData d = CardBlock();
+         d.key_config[1] = d.key_config[0];
+         PutSave(s, Bytes(d));
+       },
+       {},
+       {0x4D},
+       [](CardScreen& s) {
+         const SystemData& d = *GetPointerToGameSys();
+         EXPECT_EQ(d.check_id, 0x4321);
+         EXPECT_EQ(d.total_time, 777u);
+         EXPECT_EQ(d.clear_block[0], 5);
+         EXPECT_EQ(std::memcmp(d.key_config, SYSDATA_DEFAULT_KEYS, sizeof d.key_config), 0);
+         EXPECT_NE(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+         const std::string name = MemoryCardDataName(GetTitleMode());
+         EXPECT_TRUE(fs::exists(s.card.Data(name + "/" + name)));
+       }},
       {"a good save is loaded",
        true,
        [](CardScreen& s) { PutSave(s, Bytes(CardBlock())); },
@@ -264,6 +283,71 @@ TEST(MemoryCardJobs, LoadingABlockThatBreaksTheRulesKeepsTheGamesData) {
   EXPECT_EQ(j.acc->GetWindow()->GetMessage(), 0x1004Eu);
   EXPECT_EQ(std::memcmp(GetPointerToGameSys(), &before, sizeof before), 0);
   EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+}
+
+// Each rule of the block check: a block failing only rules the load repairs passes the broken
+// check and loads with its records, those fields at their defaults; a block failing any other
+// rule is a broken save and leaves the game's block alone.
+TEST(MemoryCardJobs, SettingsAreRepairedOnLoadAndDamagedRecordsMakeABrokenSave) {
+  struct Case {
+    const char* what;
+    void (*spoil)(SystemData&);
+    void (*defaults)(SystemData&);  // the fields' defaults put back by hand (null: broken)
+  } cases[] = {
+      {"two actions on one button",
+       [](SystemData& d) { d.key_config[5] = d.key_config[2]; },
+       [](SystemData& d) { std::memcpy(d.key_config, SYSDATA_DEFAULT_KEYS, sizeof d.key_config); }},
+      {"button 10", [](SystemData& d) { d.key_config[0] = 10; },
+       [](SystemData& d) { std::memcpy(d.key_config, SYSDATA_DEFAULT_KEYS, sizeof d.key_config); }},
+      {"difficulty 4", [](SystemData& d) { d.level = 4; }, [](SystemData& d) { d.level = 1; }},
+      {"character 3", [](SystemData& d) { d.pc_no = 3; }, [](SystemData& d) { d.pc_no = 0; }},
+      {"lock-on mode 2", [](SystemData& d) { d.lockon_mode = 2; }, [](SystemData& d) { d.lockon_mode = 0; }},
+      {"text language 6", [](SystemData& d) { d.language = 6; }, [](SystemData& d) { d.language = 1; }},
+      {"screen offsets 17 and -17",
+       [](SystemData& d) {
+         d.screen_h = 17;
+         d.screen_v = -17;
+       },
+       [](SystemData& d) { d.screen_h = d.screen_v = 0; }},
+      {"last block without a sheet", [](SystemData& d) { d.last_block = 69; }, [](SystemData& d) { d.last_block = 0; }},
+      {"cleared block 24", [](SystemData& d) { d.clear_block[2] = 24; }, nullptr},
+      {"secret item byte 2", [](SystemData& d) { d.secret_item[9] = 2; }, nullptr},
+      {"best record rank 4", [](SystemData& d) { d.area[3].rank = 4; }, nullptr},
+      {"block record seconds 60", [](SystemData& d) { d.crnt[2].sec = 60; }, nullptr},
+      {"a setting and a damaged record",
+       [](SystemData& d) {
+         d.level = 9;
+         d.area[0].min = 60;
+       },
+       nullptr},
+  };
+  JobRun j;
+  ASSERT_TRUE(j.s.run.started());
+  const SystemData game = *GetPointerToGameSys();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memcpy(GetPointerToGameSys(), &game, sizeof game);
+    SystemData card = CardBlock();
+    c.spoil(card);
+    PutSave(j.s, Bytes(card));
+    if (!c.defaults) {
+      EXPECT_EQ(j.Job(MCAC_JOB_CHECK_BROKEN), MCAC_ERR_IO);
+      EXPECT_NE(j.acc->CheckUserStatus(MCAC_BROKEN), 0u);
+      EXPECT_EQ(j.Job(MCAC_JOB_LOAD), MCAC_ERR_IO);
+      EXPECT_EQ(std::memcmp(GetPointerToGameSys(), &game, sizeof game), 0);
+      continue;
+    }
+    EXPECT_EQ(j.Job(MCAC_JOB_CHECK_BROKEN), MCAC_OK);
+    EXPECT_EQ(j.acc->CheckUserStatus(MCAC_BROKEN), 0u);
+    EXPECT_EQ(j.Job(MCAC_JOB_LOAD), MCAC_OK);
+    SystemData expected = card;
+    c.defaults(expected);
+    SystemData loaded = *GetPointerToGameSys();
+    EXPECT_NE(loaded.status & SYSDAT_MC_EXIST, 0u);
+    loaded.status &= ~SYSDAT_MC_EXIST;
+    EXPECT_EQ(std::memcmp(&loaded, &expected, sizeof expected), 0);
+    EXPECT_EQ(loaded.total_time, 777u);
+  }
 }
 
 TEST(MemoryCardJobs, TwoSavesInARowCarryDifferentCheckIds) {
