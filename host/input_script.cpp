@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "ee/host_allocator.h"
 #include "iop/input_source.h"
 
 namespace {
@@ -22,7 +25,8 @@ bool LoadInputScript(const char* path, std::string* error) {
     *error = std::string("cannot open input script ") + path + ": " + std::strerror(errno);
     return false;
   }
-  std::string text;
+  // The text is read into host memory: the game's arena is not there for it.
+  std::vector<char, ee::HostAllocator<char>> text;
   char buf[65536];
   size_t n = 0;
   bool too_big = false;
@@ -31,7 +35,7 @@ bool LoadInputScript(const char* path, std::string* error) {
       too_big = true;
       break;
     }
-    text.append(buf, n);
+    text.insert(text.end(), buf, buf + n);
   }
   bool read_error = std::ferror(f) != 0;
   std::fclose(f);
@@ -44,7 +48,7 @@ bool LoadInputScript(const char* path, std::string* error) {
     return false;
   }
   std::string parse_error;
-  if (!g_script.Parse(text, &parse_error)) {
+  if (!g_script.Parse(std::string_view(text.data(), text.size()), &parse_error)) {
     *error = std::string(path) + ": " + parse_error;
     return false;
   }
