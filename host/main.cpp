@@ -133,17 +133,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "game: --data %s is not a folder\n", opt.data_dir.c_str());
       return host::kExitBadInput;
     }
-  } else {
-    opt.data_dir = DefaultDiscDir();
-    if (opt.data_dir.empty() || !HoldsDisc(opt.data_dir)) {
-      std::fprintf(stderr,
-                   "game: no disc found: no --data DIR was given and there is none at %s; give --data DIR, or run "
-                   "`make run` to write the demo disc there and play it\n",
-                   opt.data_dir.empty() ? "the demo disc's place" : opt.data_dir.c_str());
-      return host::kExitStartUp;
-    }
   }
-  cri::SetDiscRoot(opt.data_dir);
   if (!opt.dump_dir.empty()) {
     std::string error;
     if (!host::SetFrameDumpDir(opt.dump_dir, &error)) {
@@ -176,6 +166,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
     return host::kExitBadInput;
   }
+  // Without --data: the demo disc where `make run` writes it (after the arguments and the files
+  // they name are checked, so that a bad one is said first).
+  if (opt.data_dir.empty()) {
+    opt.data_dir = DefaultDiscDir();
+    if (opt.data_dir.empty() || !HoldsDisc(opt.data_dir)) {
+      std::fprintf(stderr,
+                   "game: no disc found: no --data DIR was given and there is none at %s; give --data DIR, or run "
+                   "`make run` to write the demo disc there and play it\n",
+                   opt.data_dir.empty() ? "the demo disc's place" : opt.data_dir.c_str());
+      return host::kExitStartUp;
+    }
+  }
+  cri::SetDiscRoot(opt.data_dir);
   io_error.clear();
   if (!SetUpMemoryCards(opt.memcard_dir, &io_error)) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
