@@ -27,16 +27,16 @@ bool LoadInputScript(const char* path, std::string* error) {
   }
   // The text is read into host memory: the game's arena is not there for it.
   std::vector<char, ee::HostAllocator<char>> text;
-  char buf[65536];
+  constexpr size_t kChunk = 1 << 20;
   size_t n = 0;
   bool too_big = false;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (static_cast<long>(text.size() + n) > kMaxScriptBytes) {
-      too_big = true;
-      break;
-    }
-    text.insert(text.end(), buf, buf + n);
-  }
+  do {
+    const size_t had = text.size();
+    text.resize(had + kChunk);
+    n = std::fread(text.data() + had, 1, kChunk, f);
+    text.resize(had + n);
+    if (static_cast<long>(text.size()) > kMaxScriptBytes) too_big = true;
+  } while (n > 0 && !too_big);
   bool read_error = std::ferror(f) != 0;
   std::fclose(f);
   if (too_big) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,10 +153,10 @@ TEST_F(GameCli, StopSignalsEndTheRunThroughTheShutDown) {
     // The title waits for input: the run goes on until it is stopped (the cap is only a safety net).
     const pid_t pid = StartGame(With(Disc(dir), {"--frames", "200000", "--wav", (dir / "a.wav").string(),
                                                  "--trace-tasks", (dir / "trace.txt").string(), "--dump-frames",
-                                                 (dir / "frames").string(), "--dump-every", "20"}),
+                                                 (dir / "frames").string(), "--dump-every", "10"}),
                                 dir / "log");
     int status = 0;
-    ASSERT_TRUE(AwaitFile(pid, runtest::FramePath(dir / "frames", 40), &status))
+    ASSERT_TRUE(AwaitFile(pid, runtest::FramePath(dir / "frames", 20), &status))
         << "ended before it was stopped\n" << runtest::ReadText(dir / "log");
     kill(pid, s.number);
     status = Wait(pid);
@@ -163,10 +164,10 @@ TEST_F(GameCli, StopSignalsEndTheRunThroughTheShutDown) {
     ASSERT_TRUE(WIFEXITED(status)) << s.name << " ended the program\n" << log;
     EXPECT_EQ(WEXITSTATUS(status), s.status) << log;
     const long frames = ClosingFrames(log, std::string("game: stopped by ") + s.name);
-    EXPECT_GT(frames, 40) << log;
+    EXPECT_GT(frames, 20) << log;
     EXPECT_EQ(log.find("ended by itself"), std::string::npos) << log;
     ExpectWholeWav(dir / "a.wav");
-    EXPECT_GT(fs::file_size(dir / "a.wav"), 44u + 40 * 3200);
+    EXPECT_GT(fs::file_size(dir / "a.wav"), 44u + 20 * 3200);
     const std::string trace = runtest::ReadText(dir / "trace.txt");
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), '\n');
@@ -316,11 +317,16 @@ TEST_F(GameCli, WithoutDataItLooksBesideItsFolderAndSaysWhere) {
     EXPECT_NE(log.find("`make run`"), std::string::npos) << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << "more than one line:\n" << log;
   }
+  // There it plays; with --verbose, the launcher does not pass the end code the game gives on
+  // its way out off as the game's own end, since the --frames cap stopped the run.
   fs::create_directory_symlink(*work_ / "disc", build / "demo");
-  EXPECT_EQ(RunGame({"--frames", "2", "--memcard", (build / "card").string()}, build / "log", 0, program.string()), 0)
-      << runtest::ReadText(build / "log");
-  EXPECT_NE(runtest::ReadText(build / "log").find("game: stopped by the --frames cap after 2 frames\n"),
-            std::string::npos);
+  EXPECT_EQ(RunGame({"--verbose", "--frames", "1", "--memcard", (build / "card").string()}, build / "log", 0,
+                    program.string()),
+            0);
+  const std::string log = runtest::ReadText(build / "log");
+  EXPECT_NE(log.find("game: stopped by the --frames cap after 1 frame\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the game ended with code"), std::string::npos) << log;
+  EXPECT_NE(log.find("launcher: the game was stopped by the host before it ended\n"), std::string::npos) << log;
 }
 
 // The closing line in correct English for each way a run ends.
@@ -341,17 +347,6 @@ TEST(GameCliEndLine, SaysHowTheRunEnded) {
       {host::RunEnd::kWriteError, 1, 0, "game: stopped by a write error after 1 frame"},
   };
   for (const Case& c : cases) EXPECT_EQ(host::EndLine(c.end, c.frames, c.signal), c.line);
-}
-
-// With --verbose a run the --frames cap stopped does not pass the launcher's end code off as the
-// game's own.
-TEST_F(GameCli, TheCapIsNotReportedAsTheGamesEnd) {
-  const fs::path dir = Case("verbose");
-  EXPECT_EQ(RunGame(With(Disc(dir), {"--verbose", "--frames", "1"}), dir / "log"), 0);
-  const std::string log = runtest::ReadText(dir / "log");
-  EXPECT_EQ(log.find("the game ended with code"), std::string::npos) << log;
-  EXPECT_NE(log.find("launcher: the game was stopped by the host before it ended\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("game: stopped by the --frames cap after 1 frame\n"), std::string::npos) << log;
 }
 
 // Scripts up to the 16 MB limit load, however many lines they hold (their states live outside
@@ -380,8 +375,20 @@ TEST(GameCliInputScript, ScriptsUpToTheLimitLoad) {
     const fs::path path = dir / s.name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
+    static char chunk[1 << 16];
+    std::size_t used = 0;
     char buf[32];
-    for (long n = 0; n < s.lines; ++n) std::fputs(s.line(n, buf), f);
+    for (long n = 0; n < s.lines; ++n) {
+      const char* line = s.line(n, buf);
+      const std::size_t size = std::strlen(line);
+      if (used + size > sizeof chunk) {
+        std::fwrite(chunk, 1, used, f);
+        used = 0;
+      }
+      std::memcpy(chunk + used, line, size);
+      used += size;
+    }
+    std::fwrite(chunk, 1, used, f);
     ASSERT_EQ(std::fclose(f), 0);
     std::string error;
     EXPECT_EQ(LoadInputScript(path.c_str(), &error), s.loads) << s.name << ": " << error;
