@@ -166,19 +166,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
     return host::kExitBadInput;
   }
-  // Without --data: the demo disc where `make run` writes it (after the arguments and the files
-  // they name are checked, so that a bad one is said first).
-  if (opt.data_dir.empty()) {
-    opt.data_dir = DefaultDiscDir();
-    if (opt.data_dir.empty() || !HoldsDisc(opt.data_dir)) {
-      std::fprintf(stderr,
-                   "game: no disc found: no --data DIR was given and there is none at %s; give --data DIR, or run "
-                   "`make run` to write the demo disc there and play it\n",
-                   opt.data_dir.empty() ? "the demo disc's place" : opt.data_dir.c_str());
-      return host::kExitStartUp;
-    }
-  }
-  cri::SetDiscRoot(opt.data_dir);
   io_error.clear();
   if (!SetUpMemoryCards(opt.memcard_dir, &io_error)) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
@@ -194,6 +181,21 @@ int main(int argc, char** argv) {
       return host::kExitBadInput;
     }
   }
+  // Without --data: the demo disc where `make run` writes it (after the arguments, the files they
+  // name and the window are checked, so that a bad one is said first).
+  if (opt.data_dir.empty()) {
+    opt.data_dir = DefaultDiscDir();
+    if (opt.data_dir.empty() || !HoldsDisc(opt.data_dir)) {
+      std::fprintf(stderr,
+                   "game: no disc found: no --data DIR was given and there is none at %s; give --data DIR, or run "
+                   "`make run` to write the demo disc there and play it\n",
+                   opt.data_dir.empty() ? "the demo disc's place" : opt.data_dir.c_str());
+      host::CloseGameWindow();
+      cri::CloseAudioSink();
+      return host::kExitStartUp;
+    }
+  }
+  cri::SetDiscRoot(opt.data_dir);
   g_frame_limit = opt.frames;
   g_dumping = !opt.dump_dir.empty();
   std::vector<char*> args{argv[0]};

@@ -309,7 +309,7 @@ TEST_F(GameCli, WithoutDataItLooksBesideItsFolderAndSaysWhere) {
   const fs::path program = build / "host" / "game";
   fs::copy_file(GAME_PATH, program);
   {
-    EXPECT_EQ(RunGame({}, build / "log", 0, program.string()), 1);
+    EXPECT_EQ(RunGame({"--memcard", (build / "card").string()}, build / "log", 0, program.string()), 1);
     const std::string log = runtest::ReadText(build / "log");
     EXPECT_EQ(log.rfind("game: no disc found", 0), 0u) << log;
     EXPECT_NE(log.find((build / "demo").string()), std::string::npos) << log;
