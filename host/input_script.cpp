@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "ee/host_allocator.h"
 #include "iop/input_source.h"
 
 namespace {
@@ -22,17 +25,18 @@ bool LoadInputScript(const char* path, std::string* error) {
     *error = std::string("cannot open input script ") + path + ": " + std::strerror(errno);
     return false;
   }
-  std::string text;
-  char buf[65536];
+  // The text is read into host memory: the game's arena is not there for it.
+  std::vector<char, ee::HostAllocator<char>> text;
+  constexpr size_t kChunk = 1 << 20;
   size_t n = 0;
   bool too_big = false;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (static_cast<long>(text.size() + n) > kMaxScriptBytes) {
-      too_big = true;
-      break;
-    }
-    text.append(buf, n);
-  }
+  do {
+    const size_t had = text.size();
+    text.resize(had + kChunk);
+    n = std::fread(text.data() + had, 1, kChunk, f);
+    text.resize(had + n);
+    if (static_cast<long>(text.size()) > kMaxScriptBytes) too_big = true;
+  } while (n > 0 && !too_big);
   bool read_error = std::ferror(f) != 0;
   std::fclose(f);
   if (too_big) {
@@ -44,7 +48,7 @@ bool LoadInputScript(const char* path, std::string* error) {
     return false;
   }
   std::string parse_error;
-  if (!g_script.Parse(text, &parse_error)) {
+  if (!g_script.Parse(std::string_view(text.data(), text.size()), &parse_error)) {
     *error = std::string(path) + ": " + parse_error;
     return false;
   }

@@ -60,6 +60,7 @@ struct Window {
   LiveInputEvents events{&source};
 };
 Window* g_window = nullptr;
+bool g_closed = false;  // the window asked the game to end
 
 // SDL's performance counter (on Linux, nanoseconds of the monotonic clock since boot).
 struct SdlClock final : HostClock {
@@ -248,11 +249,16 @@ void PresentPicture(SDL_Renderer* renderer, PictureStage* stage, const gs::Image
 }
 
 void HandleHostEvent(LiveInputEvents& events, const SDL_Event& e) {
-  if (events.Handle(e)) ExitMainLoopFlag();
+  if (!events.Handle(e)) return;
+  g_closed = true;
+  ExitMainLoopFlag();
 }
+
+bool WindowClosed() { return g_closed; }
 
 bool OpenGameWindow(bool live, std::string* error) {
   if (g_window) return true;
+  g_closed = false;
   const u32 systems = SDL_INIT_VIDEO | (live ? SDL_INIT_GAMECONTROLLER : 0);
   if (SDL_InitSubSystem(systems) != 0) {
     *error = std::string("cannot start SDL video: ") + SDL_GetError();

@@ -82,6 +82,8 @@ class LiveInputEvents {
 // One host event of the window's v-blank: to the live controllers, and a close asks the game to
 // end (ExitMainLoopFlag), so the frame ends and the normal shut-down and the launcher's end run.
 void HandleHostEvent(LiveInputEvents& events, const SDL_Event& e);
+// True once a close event has asked the game to end (since the window was opened).
+bool WindowClosed();
 
 // Opens the window (and the game-controller subsystem when `live` is set: the live source
 // becomes libpad's) and hooks the v-blank. False with the reason when SDL cannot give a window,

@@ -1,7 +1,9 @@
 // The task trace: landmark tasks by the frame they were first seen in.
 #include "task_trace.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <typeinfo>
@@ -28,6 +30,7 @@ namespace host {
 namespace {
 
 std::FILE* g_trace = nullptr;
+std::string g_trace_path;
 u32 g_last_id = 0;  // the highest task id already walked
 
 // What the play lines follow, by task id: enemies seen (and whether their death was written),
@@ -100,6 +103,16 @@ void TracePlay(const TlTask* root, u32 frame) {
   g_play.clear = clear;
 }
 
+// The trace cannot take what was written: the file is given up (nothing more is written to it)
+// and the reason goes to `error`.
+bool Failed(std::string* error) {
+  const int err = errno ? errno : EIO;
+  if (error) *error = "cannot write the task trace " + g_trace_path + ": " + std::strerror(err);
+  if (g_trace) std::fclose(g_trace);
+  g_trace = nullptr;
+  return false;
+}
+
 void Walk(const TlTask* task, u32 frame, u32 since, u32* highest) {
   for (; task; task = task->GetNext()) {
     if (task->GetId() > since) {
@@ -138,29 +151,36 @@ bool OpenTaskTrace(const std::string& path, std::string* error) {
   CloseTaskTrace();
   g_trace = std::fopen(path.c_str(), "w");
   if (!g_trace) {
-    *error = "cannot write the task trace " + path;
+    *error = "cannot write the task trace " + path + ": " + std::strerror(errno);
     return false;
   }
+  g_trace_path = path;
   g_last_id = 0;
   g_play = PlayState{};
   return true;
 }
 
-void TraceTasks(u32 frame) {
-  if (!g_trace || !gameSystem || !gameSystem->GetRootTask()) return;
+bool TraceTasks(u32 frame, std::string* error) {
+  if (!g_trace || !gameSystem || !gameSystem->GetRootTask()) return true;
   const TlTaskSystem* system = gameSystem->GetRootTask()->GetSystem();
-  if (!system) return;
+  if (!system) return true;
   u32 highest = g_last_id;
   Walk(system->GetRoot(), frame, g_last_id, &highest);
   g_last_id = highest;
   TracePlay(system->GetRoot(), frame);
-  std::fflush(g_trace);
+  if (std::fflush(g_trace) == 0 && !std::ferror(g_trace)) return true;
+  return Failed(error);
 }
 
-void CloseTaskTrace() {
-  if (g_trace) std::fclose(g_trace);
+bool CloseTaskTrace(std::string* error) {
+  bool ok = true;
+  if (g_trace && std::fclose(g_trace) != 0) {
+    g_trace = nullptr;
+    ok = Failed(error);
+  }
   g_trace = nullptr;
   g_last_id = 0;
+  return ok;
 }
 
 }  // namespace host

@@ -2,12 +2,17 @@
 // 16 bits and handed to the host sink (none, a WAV file, or the SDL2 audio device). A field has
 // 48 kHz x the field period samples, the fraction carried from field to field.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cri/audio_out.h"
@@ -47,34 +52,69 @@ void WavHeader(u8* h, u32 data_bytes) {
   PutLe32(h + 40, data_bytes);
 }
 
+// The first failed write of the current sink, or its close ("" while none failed).
+std::string g_sink_error;
+
+void SinkFailed(const std::string& what, int err) {
+  if (g_sink_error.empty()) g_sink_error = what + ": " + std::strerror(err);
+}
+
+// Writes all of `n` bytes at the file's position; false (errno set) when the file takes no more.
+bool WriteAll(int fd, const u8* p, size_t n) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = ENOSPC;
+      return false;
+    }
+    p += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+// Each field goes to the file as it comes, unbuffered, so a failed write is seen at its field.
+// After a failure nothing more is written; the close cuts the file after the last whole field
+// and writes the header for the samples before it, so the file stays playable.
 class WavSink : public AudioSink {
  public:
-  explicit WavSink(std::FILE* f) : file_(f) {
+  WavSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
     u8 h[44];
     WavHeader(h, 0);
-    std::fwrite(h, 1, sizeof h, file_);
+    if (!WriteAll(fd_, h, sizeof h)) Fail();
   }
   ~WavSink() override {
     // The sizes are known now: rewrite the header.
     u8 h[44];
     WavHeader(h, data_bytes_);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file_);
-    std::fclose(file_);
+    if (failed_) (void)::ftruncate(fd_, 44 + static_cast<off_t>(data_bytes_));
+    if (::pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) Fail();
+    if (::close(fd_) != 0) Fail();
   }
   void Write(const s16* stereo, u32 frames) override {
     // A WAV data chunk holds at most 4 GB: later samples are dropped.
     const u64 bytes = u64{frames} * 4;
-    if (data_bytes_ + bytes > 0xFFFFFFFFull - 36) return;
+    if (failed_ || data_bytes_ + bytes > 0xFFFFFFFFull - 36) return;
     std::vector<u8> le(bytes);
     for (u32 i = 0; i < frames * 2; ++i) PutLe16(&le[i * 2], static_cast<u16>(stereo[i]));
-    std::fwrite(le.data(), 1, le.size(), file_);
+    if (!WriteAll(fd_, le.data(), le.size())) {
+      Fail();
+      return;
+    }
     data_bytes_ += static_cast<u32>(bytes);
   }
 
  private:
-  std::FILE* file_;
+  void Fail() {
+    if (!failed_) SinkFailed("cannot write the WAV file " + path_, errno);
+    failed_ = true;
+  }
+
+  int fd_;
+  std::string path_;
   u32 data_bytes_ = 0;
+  bool failed_ = false;
 };
 
 // The SDL2 device pulls from a ring the v-blank work fills; neither side waits for the other.
@@ -147,21 +187,27 @@ class SdlSink : public AudioSink {
 
 }  // namespace
 
-void SetAudioSink(std::unique_ptr<AudioSink> sink) { g_sink = std::move(sink); }
+void SetAudioSink(std::unique_ptr<AudioSink> sink) {
+  g_sink.reset();
+  g_sink_error.clear();
+  g_sink = std::move(sink);
+}
 
 bool UseWavSink(const std::string& path, std::string* error) {
   g_sink.reset();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    *error = "cannot create the WAV file " + path;
+  g_sink_error.clear();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = "cannot create the WAV file " + path + ": " + std::strerror(errno);
     return false;
   }
-  g_sink = std::make_unique<WavSink>(f);
+  g_sink = std::make_unique<WavSink>(fd, path);
   return true;
 }
 
 bool UseSdlSink(std::string* error) {
   g_sink.reset();
+  g_sink_error.clear();
   auto sink = std::make_unique<SdlSink>();
   if (!sink->Open(error)) return false;
   g_sink = std::move(sink);
@@ -169,6 +215,8 @@ bool UseSdlSink(std::string* error) {
 }
 
 void CloseAudioSink() { g_sink.reset(); }
+
+const std::string& AudioSinkError() { return g_sink_error; }
 
 u64 MixedFrames() { return g_mixed; }
 

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -273,9 +274,35 @@ bool ReadDisplay(Image* out) {
 }
 
 namespace {
+// Where libpng's output goes: the file and the first write error's errno.
+struct PngSink {
+  FILE* file;
+  int error = 0;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, n, sink->file) != n) {
+    sink->error = errno ? errno : EIO;
+    png_error(png, "write");
+  }
+}
+
+void PngFlush(png_structp png) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (std::fflush(sink->file) != 0) {
+    sink->error = errno ? errno : EIO;
+    png_error(png, "write");
+  }
+}
+
+// libpng's own messages stay unprinted: the caller reports the failure.
+void PngQuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngQuietWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors through longjmp; everything it touches is plain data.
-bool WritePngRows(FILE* f, const Image& image, std::string* error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool WritePngRows(PngSink* sink, const Image& image, std::string* error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuietError, PngQuietWarning);
   if (!png) { *error = "cannot create PNG writer"; return false; }
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -283,7 +310,7 @@ bool WritePngRows(FILE* f, const Image& image, std::string* error) {
     *error = "PNG encoding failed";
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, sink, PngWrite, PngFlush);
   // Frame dumps are written every frame: the fastest zlib level and one fixed row filter
   // (instead of trying all five on every row) keep them cheap.
   png_set_compression_level(png, 1);
@@ -308,13 +335,20 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
   }
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    *error = "cannot open " + path + " for writing";
+    *error = "cannot open " + path + " for writing: " + std::strerror(errno);
     return false;
   }
-  bool ok = WritePngRows(f, image, error);
+  PngSink sink{f};
+  errno = 0;
+  bool ok = WritePngRows(&sink, image, error);
   if (std::fclose(f) != 0 && ok) {
-    *error = "cannot finish writing " + path;
+    sink.error = errno ? errno : EIO;
     ok = false;
+  }
+  if (!ok) {
+    // A file cut short is no picture: it goes.
+    *error = "cannot write " + path + ": " + (sink.error != 0 ? std::strerror(sink.error) : *error);
+    std::remove(path.c_str());
   }
   return ok;
 }

@@ -2,6 +2,7 @@
 // can be repeated bit for bit. Stands in for the hands on the console's controllers.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +69,11 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
+bool SameSample(const PadSample& a, const PadSample& b) {
+  return a.type == b.type && a.buttons == b.buttons && a.lx == b.lx && a.ly == b.ly && a.rx == b.rx && a.ry == b.ry &&
+         std::memcmp(a.pressure, b.pressure, sizeof a.pressure) == 0;
+}
+
 bool Fail(std::string* error, u32 line, const std::string& what) {
   if (error) {
     char head[48];
@@ -89,7 +95,13 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
     PadType type;
     PadSample sample;
   };
-  std::vector<Line> lines;
+  // A script may hold millions of lines: they live in host memory, not in the game's arena, and
+  // a line for the same port and frame as that port's line before it takes that line's place (a
+  // later line for a frame wins; a type it does not set is carried over).
+  std::vector<Line, ee::HostAllocator<Line>> lines;
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  size_t last_of_port[kPadPorts] = {SIZE_MAX, SIZE_MAX};
+  std::vector<std::string_view> words;
   u32 line_no = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -105,7 +117,7 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
       if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return Fail(error, line_no, "control character");
     }
     // Split into words on blanks.
-    std::vector<std::string_view> words;
+    words.clear();
     size_t i = 0;
     while (i < line.size()) {
       unsigned char c = static_cast<unsigned char>(line[i]);
@@ -173,22 +185,39 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
     }
     if (l.unplug && (l.sample.buttons != 0 || l.has_type))
       return Fail(error, line_no, "unplug takes no buttons or type");
-    lines.push_back(l);
+    size_t& last = last_of_port[l.port];
+    if (last != SIZE_MAX && lines[last].frame == l.frame) {
+      if (!l.has_type && lines[last].has_type) {
+        l.has_type = true;
+        l.type = lines[last].type;
+      }
+      lines[last] = l;
+    } else {
+      last = lines.size();
+      lines.push_back(l);
+    }
     if (end == text.size()) break;
   }
 
   // Order by port and frame (a later line for the same frame wins), then resolve the type that
-  // each line's controller has.
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-    return a.port != b.port ? a.port < b.port : a.frame < b.frame;
-  });
-  std::vector<Event> events;
+  // each line's controller has. Of the lines of one frame only the last gives an event, and an
+  // event that changes nothing for its port is left out.
+  const auto before = [](const Line& a, const Line& b) {
+    if (a.port != b.port) return a.port < b.port;
+    return a.frame != b.frame ? a.frame < b.frame : a.line < b.line;
+  };
+  // A script of one port in frame order, the usual kind, is in order already.
+  if (!std::is_sorted(lines.begin(), lines.end(), before)) std::sort(lines.begin(), lines.end(), before);
+  Events events;
   events.reserve(lines.size());
   PadType type[kPadPorts] = {PadType::kDualShock2, PadType::kDualShock2};
-  for (const Line& l : lines) {
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const Line& l = lines[n];
     if (l.has_type) type[l.port] = l.type;
-    Event e{l.frame, l.port, l.line, l.sample};
+    if (n + 1 < lines.size() && lines[n + 1].port == l.port && lines[n + 1].frame == l.frame) continue;
+    Event e{l.frame, l.port, l.sample};
     e.sample.type = l.unplug ? PadType::kNone : type[l.port];
+    if (!events.empty() && events.back().port == e.port && SameSample(events.back().sample, e.sample)) continue;
     events.push_back(e);
   }
   events_ = std::move(events);

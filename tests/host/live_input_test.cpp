@@ -367,6 +367,8 @@ TEST(LiveInputGame, WindowCloseEndsTheRunThroughTheLauncher) {
   EXPECT_EQ(r.frames, 20u);
   EXPECT_EQ(r.end_code, 5);
   EXPECT_EQ(r.exit_status, 0);
+  // The host's closing line then says that the window was closed.
+  EXPECT_TRUE(host::WindowClosed());
 }
 
 }  // namespace

@@ -194,6 +194,45 @@ TEST(PadScript, StatesHoldFromTheirFrameOn) {
   EXPECT_EQ(p.buttons, static_cast<u32>(iop::kPadR3));
 }
 
+// Of the lines a port has for one frame the last gives the state, and a type set by an earlier one
+// holds for it, whether the lines follow each other or another port's line or an earlier frame's
+// comes between; a line that changes nothing leaves the state as it was.
+TEST(PadScript, TheLastLineOfAFrameWinsAndKeepsTheTypeSetBeforeIt) {
+  struct Case {
+    const char* text;
+    iop::PadType type;
+    u32 buttons;
+  };
+  const Case cases[] = {
+      {"0 type=digital\n0 cross\n", iop::PadType::kDigital, iop::kPadCross},
+      {"0 type=digital\n0 port=1 start\n0 cross\n", iop::PadType::kDigital, iop::kPadCross},
+      {"0 cross\n0 type=dualshock\n", iop::PadType::kDualShock, 0},
+      {"0 type=digital\n0 unplug\n", iop::PadType::kNone, 0},
+      {"0 circle\n5 square\n0 cross\n", iop::PadType::kDualShock2, iop::kPadCross},
+      {"0 cross\n1 cross\n2 cross\n", iop::PadType::kDualShock2, iop::kPadCross},
+  };
+  for (const Case& c : cases) {
+    iop::ScriptInputSource s;
+    std::string error;
+    ASSERT_TRUE(s.Parse(c.text, &error)) << error;
+    iop::PadSample p;
+    s.Sample(0, 0, &p);
+    EXPECT_EQ(p.type, c.type) << c.text;
+    EXPECT_EQ(p.buttons, c.buttons) << c.text;
+    // The same state on later frames, and the type held on.
+    s.Sample(0, 3, &p);
+    EXPECT_EQ(p.type, c.type) << c.text;
+  }
+  iop::ScriptInputSource s;
+  ASSERT_TRUE(s.Parse("0 type=digital\n0 port=1 start\n0 cross\n10 up\n", nullptr));
+  iop::PadSample p;
+  s.Sample(0, 10, &p);
+  EXPECT_EQ(p.type, iop::PadType::kDigital);
+  EXPECT_EQ(p.buttons, static_cast<u32>(iop::kPadUp));
+  s.Sample(1, 10, &p);
+  EXPECT_EQ(p.buttons, static_cast<u32>(iop::kPadStart));
+}
+
 TEST(PadScript, MalformedLinesAreRefusedWithTheirLineNumber) {
   struct Case {
     const char* text;

@@ -181,9 +181,9 @@ class DemoRoad : public RecordedRun<DemoRoad> {
     const fs::path disc = *work_ / "demo";
     ASSERT_EQ(runtest::Spawn({MKDEMO_PATH, disc.string()}, *work_ / "mkdemo.log"), 0)
         << runtest::ReadText(*work_ / "mkdemo.log");
-    // The whole run's script with the sequence made in frame 0.
-    std::ofstream(*work_ / "road.input") << demo::DemoInput(0);
-    Record(runtest::Spawn(GameArgs(*work_, disc, *work_ / "road.input", kFrameCap, "run"), *work_ / "game.log"));
+    // The whole run's script with the sequence made in frame 0, as the disc carries it for the
+    // README's `--sequence 70` command.
+    Record(runtest::Spawn(GameArgs(*work_, disc, disc / "sequence70.input", kFrameCap, "run"), *work_ / "game.log"));
   }
 };
 
@@ -391,7 +391,7 @@ TEST_F(DemoRoad, TwoRunsPastTheFirstMovieAreAlike) {
   const int frames = first_movie_over + 40;
   const fs::path disc = *work_ / "demo";
   for (const char* run : {"same_a", "same_b"}) {
-    ASSERT_EQ(runtest::Spawn(GameArgs(*work_, disc, *work_ / "road.input", frames, run), *work_ / "same.log"), 0)
+    ASSERT_EQ(runtest::Spawn(GameArgs(*work_, disc, disc / "sequence70.input", frames, run), *work_ / "same.log"), 0)
         << runtest::ReadText(*work_ / "same.log");
   }
   int compared = 0;

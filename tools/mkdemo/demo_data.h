@@ -62,7 +62,8 @@ std::string DemoInput(long sequence_start);
 // The controller script of stage 2-3 started alone (`--stage 2,3`): the fight with its boss.
 std::string BossFightInput();
 // Writes the demo disc under `out`: the program's modules, the volume (an ISO 9660 image, or a
-// folder when `folder`) and "walk.input". False with a message on a write failure.
+// folder when `folder`) and the controller scripts "walk.input", "demo.input" and
+// "sequence70.input" (DemoInput(0)). False with a message on a write failure.
 bool WriteDemoDisc(const std::string& out, bool folder, std::string* error);
 
 }  // namespace demo

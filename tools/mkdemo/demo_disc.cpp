@@ -22,8 +22,11 @@ bool WriteDemoDisc(const std::string& out, bool folder, std::string* error) {
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(out) / "CORVANE" / "ROFSSMP.CVM", ec);
   if (!disc.Write(out, error)) return false;
-  // The stage 1-0 walk and the whole run's input.
-  for (const auto& [name, text] : {std::pair<const char*, std::string>{"walk.input", WalkScript()}, {"demo.input", DemoInput()}}) {
+  // The stage 1-0 walk, the whole run's input and the same shifted for the demo block's road
+  // started alone (`--sequence 70`, the sequence made in frame 0).
+  for (const auto& [name, text] : {std::pair<const char*, std::string>{"walk.input", WalkScript()},
+                                   {"demo.input", DemoInput()},
+                                   {"sequence70.input", DemoInput(0)}}) {
     const std::string script_path = (std::filesystem::path(out) / name).string();
     std::ofstream script(script_path, std::ios::binary | std::ios::trunc);
     script << text;

@@ -1,7 +1,7 @@
 // mkdemo OUTDIR [--folder]: writes the demo disc under OUTDIR: the program's IOP modules, the
 // data volume "corvane/rofssmp.cvm" (an ISO 9660 image, or with --folder a folder) holding every
-// file the demo run requests, and the controller scripts "walk.input" and "demo.input". The same
-// bytes every run.
+// file the demo run requests, and the controller scripts "walk.input", "demo.input" and
+// "sequence70.input" (the demo block's road alone). The same bytes every run.
 #include <cstdio>
 #include <cstring>
 #include <string>

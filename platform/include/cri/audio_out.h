@@ -22,12 +22,17 @@ class AudioSink {
 // Replaces the sink (null: none); the old one is closed (a WAV file gets its final sizes).
 void SetAudioSink(std::unique_ptr<AudioSink> sink);
 // A WAV file at `path`, created now. False (with the reason in `error`) when it cannot be made.
+// Each field's samples are written as they come.
 bool UseWavSink(const std::string& path, std::string* error);
 // The default SDL2 audio device at 48 kHz stereo. False (with the reason) when it cannot be
 // opened. Its callback thread only reads the sink's buffer; a full buffer drops new samples.
 bool UseSdlSink(std::string* error);
 // Closes the current sink (none from then on).
 void CloseAudioSink();
+// The first write of the current (or just closed) sink that failed, as "cannot write the WAV
+// file PATH: reason"; "" while none failed. A WAV sink writes nothing more after it and, when
+// closed, keeps the samples written before it under a header that matches them.
+const std::string& AudioSinkError();
 
 // Sample frames mixed and handed to the sink since the last ResetAudioOutput.
 u64 MixedFrames();

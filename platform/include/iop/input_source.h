@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ee/host_allocator.h"
 #include "ee/types.h"
 
 namespace iop {
@@ -72,10 +73,12 @@ class ScriptInputSource : public InputSource {
   struct Event {
     u64 frame;
     int port;
-    u32 line;
     PadSample sample;
   };
-  std::vector<Event> events_;  // sorted by (port, frame, line)
+  // Sorted by (port, frame), one a frame; in host memory, since a long script's states would
+  // take the game's arena.
+  using Events = std::vector<Event, ee::HostAllocator<Event>>;
+  Events events_;
 };
 
 }  // namespace iop

@@ -21,6 +21,9 @@ namespace launcher {
 
 // The game tells the launcher that its start-up failed: the end then exits with status 1.
 void ReportStartUpFailed();
+// The host stopped the run before the game ended it (a frame cap, a signal): the end notes that
+// in place of the game's end code, which then is not the game's own.
+void ReportStopped();
 // Replaces the process exit: the hook gets the exit status and LauncherEnd returns after it.
 using ExitHook = void (*)(int status);
 void SetExitHook(ExitHook hook);

@@ -1,0 +1,64 @@
+// The host's closing line and its stop signals.
+#include "run_end.h"
+
+#include <SDL2/SDL_hints.h>
+#include <signal.h>
+
+#include <atomic>
+
+namespace host {
+namespace {
+
+std::atomic<int> g_signal{0};
+std::atomic<int> g_caught{0};
+
+void OnStopSignal(int sig) {
+  if (g_caught.fetch_add(1) != 0) {
+    // Asked twice: no more waiting for the frame to end.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return;
+  }
+  g_signal.store(sig);
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "a signal";
+  }
+}
+
+}  // namespace
+
+std::string EndLine(RunEnd end, u32 frames, int signal) {
+  std::string head;
+  switch (end) {
+    case RunEnd::kByItself: head = "the run ended by itself"; break;
+    case RunEnd::kFramesCap: head = "stopped by the --frames cap"; break;
+    case RunEnd::kSignal: head = std::string("stopped by ") + SignalName(signal); break;
+    case RunEnd::kWindowClosed: head = "the window was closed"; break;
+    case RunEnd::kWriteError: head = "stopped by a write error"; break;
+  }
+  return "game: " + head + " after " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
+
+void CatchStopSignals() {
+  // SDL would otherwise turn them into a quit event when its video or audio starts.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction old {};
+    sigaction(sig, &action, &old);
+    // A signal the program was started to ignore (a background job's SIGINT) stays ignored.
+    if (old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
+  }
+}
+
+int StopSignal() { return g_signal.load(); }
+
+}  // namespace host

@@ -1,0 +1,414 @@
+// The `game` executable as a command-line program, run as a child process on a boot disc: stop
+// signals end the run through the normal shut-down (whole WAV, trace and frame dumps; exit status
+// 128 + the signal) and a second one ends it at once; an output that takes no more is named with
+// its reason and ends the run with status 3; numeric arguments are checked whole; a run without
+// --data says where it looked for the disc; the closing line says how the run ended. And in this
+// process: controller scripts as long as the size limit allows load without taking the arena.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "input_script.h"
+#include "iop/input_source.h"
+#include "run_end.h"
+#include "smoke/run_support.h"
+#include "support/formats/boot_disc_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A child run of the game: its pid, started with stdout and stderr to `log`; `file_limit` > 0
+// caps the size of every file it writes (RLIMIT_FSIZE, SIGXFSZ ignored: a write past it fails).
+pid_t StartGame(const std::vector<std::string>& args, const fs::path& log, long file_limit = 0,
+                const std::string& program = GAME_PATH) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string log_path = log.string();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) _exit(127);
+  dup2(fd, 1);
+  dup2(fd, 2);
+  if (file_limit > 0) {
+    const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+  }
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// The child's wait status.
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// The exit status of a whole child run, or -1 when a signal ended it.
+int RunGame(const std::vector<std::string>& args, const fs::path& log, long file_limit = 0,
+            const std::string& program = GAME_PATH) {
+  const int status = Wait(StartGame(args, log, file_limit, program));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until `file` exists, the child going on: false when the child ended first.
+bool AwaitFile(pid_t pid, const fs::path& file, int* status) {
+  while (!fs::exists(file)) {
+    if (waitpid(pid, status, WNOHANG) == pid) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
+u32 Le32(const std::string& bytes, std::size_t at) {
+  return static_cast<u32>(static_cast<unsigned char>(bytes[at])) |
+         static_cast<u32>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+         static_cast<u32>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+         static_cast<u32>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
+// The WAV file's header gives the sizes of what the file holds: whole sample frames after it.
+void ExpectWholeWav(const fs::path& path) {
+  const std::string wav = runtest::ReadText(path);
+  ASSERT_GE(wav.size(), 44u) << path;
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(Le32(wav, 4), wav.size() - 8) << path;
+  EXPECT_EQ(Le32(wav, 40), wav.size() - 44) << path;
+  EXPECT_EQ((wav.size() - 44) % 4, 0u) << path;
+}
+
+// The frame count of the closing line "... after N frame(s)", or -1.
+long ClosingFrames(const std::string& log, const std::string& head) {
+  const std::size_t at = log.find(head + " after ");
+  if (at == std::string::npos) return -1;
+  return std::atol(log.c_str() + at + head.size() + 7);
+}
+
+// A work folder with a boot disc, shared by the suite's child runs.
+class GameCli : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    work_ = new fs::path(runtest::MakeWorkFolder("game_cli"));
+    ASSERT_FALSE(work_->empty());
+    std::string error;
+    ASSERT_TRUE(bootfix::BootDisc{}.Write((*work_ / "disc").string(), &error)) << error;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (work_ && !work_->empty()) fs::remove_all(*work_, ec);
+    delete work_;
+    work_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(work_, nullptr); }
+  // A fresh folder of the work folder for one case.
+  static fs::path Case(const std::string& name) {
+    const fs::path dir = *work_ / name;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    return dir;
+  }
+  // The disc and a memory-card folder of the case's own.
+  static std::vector<std::string> Disc(const fs::path& dir) {
+    return {"--data", (*work_ / "disc").string(), "--memcard", (dir / "card").string()};
+  }
+  static std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+
+  static inline fs::path* work_ = nullptr;
+};
+
+// SIGINT and SIGTERM end a run at the next frame through the normal shut-down: the closing line
+// names the signal, the exit status is 128 + its number, the WAV header matches what was written
+// and the trace and the frame dumps are whole up to that frame.
+TEST_F(GameCli, StopSignalsEndTheRunThroughTheShutDown) {
+  struct Signal {
+    int number;
+    const char* name;
+    int status;
+  };
+  for (const Signal& s : {Signal{SIGINT, "SIGINT", 130}, Signal{SIGTERM, "SIGTERM", 143}}) {
+    const fs::path dir = Case(s.name);
+    // The title waits for input: the run goes on until it is stopped (the cap is only a safety net).
+    const pid_t pid = StartGame(With(Disc(dir), {"--frames", "200000", "--wav", (dir / "a.wav").string(),
+                                                 "--trace-tasks", (dir / "trace.txt").string(), "--dump-frames",
+                                                 (dir / "frames").string(), "--dump-every", "10"}),
+                                dir / "log");
+    int status = 0;
+    ASSERT_TRUE(AwaitFile(pid, runtest::FramePath(dir / "frames", 20), &status))
+        << "ended before it was stopped\n" << runtest::ReadText(dir / "log");
+    kill(pid, s.number);
+    status = Wait(pid);
+    const std::string log = runtest::ReadText(dir / "log");
+    ASSERT_TRUE(WIFEXITED(status)) << s.name << " ended the program\n" << log;
+    EXPECT_EQ(WEXITSTATUS(status), s.status) << log;
+    const long frames = ClosingFrames(log, std::string("game: stopped by ") + s.name);
+    EXPECT_GT(frames, 20) << log;
+    EXPECT_EQ(log.find("ended by itself"), std::string::npos) << log;
+    ExpectWholeWav(dir / "a.wav");
+    EXPECT_GT(fs::file_size(dir / "a.wav"), 44u + 20 * 3200);
+    const std::string trace = runtest::ReadText(dir / "trace.txt");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
+    EXPECT_NE(trace.find("0 SetUp\n"), std::string::npos) << trace;
+    int dumps = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "frames")) {
+      runtest::Picture picture;
+      EXPECT_TRUE(runtest::ReadPng(entry.path(), &picture)) << entry.path();
+      EXPECT_LT(std::atol(entry.path().filename().string().c_str() + 6), frames) << entry.path();
+      ++dumps;
+    }
+    EXPECT_GE(dumps, 3);
+  }
+}
+
+// A second signal does not wait for the frame: both come while the child is held, and the one
+// handled second ends the program by itself.
+TEST_F(GameCli, ASecondSignalEndsTheProgramAtOnce) {
+  const fs::path dir = Case("twice");
+  const pid_t pid = StartGame(With(Disc(dir), {"--frames", "200000", "--dump-frames", (dir / "frames").string(),
+                                               "--dump-every", "20"}),
+                              dir / "log");
+  int status = 0;
+  ASSERT_TRUE(AwaitFile(pid, runtest::FramePath(dir / "frames", 20), &status)) << runtest::ReadText(dir / "log");
+  kill(pid, SIGSTOP);
+  kill(pid, SIGINT);
+  kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
+  status = Wait(pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status) << "\n" << runtest::ReadText(dir / "log");
+  EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
+}
+
+// An output that takes no more is named with the reason, once; nothing more is written there,
+// the run stops and the program exits with status 3, and no line claims that the run ended by
+// itself. A WAV file cut by a file-size limit keeps a header that matches the samples it holds.
+TEST_F(GameCli, OutputWriteErrorsNameTheFileAndEndTheRun) {
+  const fs::path dumps = Case("full_dumps");
+  // Every frame a dump could go to is the full device.
+  for (int n = 0; n < 40; ++n) fs::create_symlink("/dev/full", runtest::FramePath(dumps, n));
+  const fs::path limited = Case("limited");
+  // The full device for the WAV file, the trace and the frame dumps at once (each named once),
+  // then a file-size limit that cuts the WAV file.
+  struct Run {
+    const char* what;
+    std::vector<std::string> args;
+    long file_limit;
+    std::vector<std::string> messages;
+  };
+  const Run runs[] = {
+      {"full device",
+       {"--wav", "/dev/full", "--trace-tasks", "/dev/full", "--dump-frames", dumps.string()},
+       0,
+       {"game: cannot write the WAV file /dev/full: No space left on device\n",
+        "game: cannot write the task trace /dev/full: No space left on device\n",
+        "game: cannot write " + runtest::FramePath(dumps, 0).string() + ": No space left on device\n"}},
+      {"file-size limit",
+       {"--wav", (limited / "a.wav").string()},
+       100000,
+       {"game: cannot write the WAV file " + (limited / "a.wav").string() + ": File too large\n"}},
+  };
+  for (const Run& r : runs) {
+    const fs::path dir = Case("write");
+    EXPECT_EQ(RunGame(With(Disc(dir), With({"--frames", "2000"}, r.args)), dir / "log", r.file_limit), 3) << r.what;
+    const std::string log = runtest::ReadText(dir / "log");
+    std::size_t said = 0;
+    for (std::size_t at = log.find("cannot write"); at != std::string::npos; at = log.find("cannot write", at + 1)) ++said;
+    EXPECT_EQ(said, r.messages.size()) << r.what << "\n" << log;
+    for (const std::string& m : r.messages) EXPECT_NE(log.find(m), std::string::npos) << r.what << "\n" << log;
+    EXPECT_GT(ClosingFrames(log, "game: stopped by a write error"), 0) << r.what << "\n" << log;
+    EXPECT_EQ(log.find("ended by itself"), std::string::npos) << r.what << "\n" << log;
+  }
+  // The failed frame left no picture cut short behind.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(runtest::FramePath(dumps, 0)))) << "the failed dump is still there";
+  ExpectWholeWav(limited / "a.wav");
+  EXPECT_GT(fs::file_size(limited / "a.wav"), 44u);
+}
+
+// Numbers are taken whole and within their range (0 frames: no limit); anything else is refused
+// with a message naming the value.
+TEST(GameCliArguments, NumbersAreCheckedWhole) {
+  const std::string frames_range = "--frames takes a whole number from 0 (no limit) to 4294967295, not '";
+  const std::string every_range = "--dump-every takes a whole number from 1 to 100000, not '";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // "" when accepted
+    u64 frames = 0, dump_every = 1;
+  };
+  const Case cases[] = {
+      {{"--frames", "4294967297"}, frames_range + "4294967297'"},
+      {{"--frames", "99999999999999999999"}, frames_range + "99999999999999999999'"},
+      {{"--frames", "4294967296"}, frames_range + "4294967296'"},
+      {{"--frames", "-1"}, frames_range + "-1'"},
+      {{"--frames", "+5"}, frames_range + "+5'"},
+      {{"--frames", " 5"}, frames_range + " 5'"},
+      {{"--frames", "5x"}, frames_range + "5x'"},
+      {{"--frames", ""}, frames_range + "'"},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "4294967295"}, "", 4294967295u},
+      {{"--frames", "0"}, "", 0},
+      {{"--frames", "007"}, "", 7},
+      {{"--dump-frames", "d", "--dump-every", "0"}, every_range + "0'"},
+      {{"--dump-frames", "d", "--dump-every", "100001"}, every_range + "100001'"},
+      {{"--dump-frames", "d", "--dump-every", "18446744073709551617"}, every_range + "18446744073709551617'"},
+      {{"--dump-frames", "d", "--dump-every", "100000"}, "", 0, 100000},
+      {{"--dump-every", "4"}, "--dump-every needs --dump-frames DIR"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"game"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    host::Options opt;
+    std::string error;
+    bool usage = false;
+    const bool ok = host::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &opt, &error, &usage);
+    EXPECT_EQ(ok, c.message.empty()) << words[1] << " " << (words.size() > 2 ? words[2] : "");
+    EXPECT_EQ(error, c.message);
+    if (ok) {
+      EXPECT_EQ(opt.frames, c.frames) << c.args.back();
+      EXPECT_EQ(opt.dump_every, c.dump_every) << c.args.back();
+    }
+  }
+}
+
+// The executable refuses a bad number with exit status 2 before anything else.
+TEST_F(GameCli, ABadNumberEndsTheProgramWithStatus2) {
+  EXPECT_EQ(RunGame({"--frames", "4294967297"}, *work_ / "numbers.log"), 2);
+  EXPECT_EQ(runtest::ReadText(*work_ / "numbers.log"),
+            "game: --frames takes a whole number from 0 (no limit) to 4294967295, not '4294967297'\n");
+}
+
+// Without --data the game looks for the demo disc where `make run` writes it, beside its own
+// folder (build/demo for build/host/game): with none there it says so in one line, naming the
+// place, --data DIR and `make run`; with one there it plays it.
+TEST_F(GameCli, WithoutDataItLooksBesideItsFolderAndSaysWhere) {
+  const fs::path build = Case("build");
+  fs::create_directories(build / "host");
+  const fs::path program = build / "host" / "game";
+  fs::copy_file(GAME_PATH, program);
+  {
+    EXPECT_EQ(RunGame({"--memcard", (build / "card").string()}, build / "log", 0, program.string()), 1);
+    const std::string log = runtest::ReadText(build / "log");
+    EXPECT_EQ(log.rfind("game: no disc found", 0), 0u) << log;
+    EXPECT_NE(log.find((build / "demo").string()), std::string::npos) << log;
+    EXPECT_NE(log.find("--data DIR"), std::string::npos) << log;
+    EXPECT_NE(log.find("`make run`"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << "more than one line:\n" << log;
+  }
+  // There it plays; with --verbose, the launcher does not pass the end code the game gives on
+  // its way out off as the game's own end, since the --frames cap stopped the run.
+  fs::create_directory_symlink(*work_ / "disc", build / "demo");
+  EXPECT_EQ(RunGame({"--verbose", "--frames", "1", "--memcard", (build / "card").string()}, build / "log", 0,
+                    program.string()),
+            0);
+  const std::string log = runtest::ReadText(build / "log");
+  EXPECT_NE(log.find("game: stopped by the --frames cap after 1 frame\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the game ended with code"), std::string::npos) << log;
+  EXPECT_NE(log.find("launcher: the game was stopped by the host before it ended\n"), std::string::npos) << log;
+}
+
+// The closing line in correct English for each way a run ends.
+TEST(GameCliEndLine, SaysHowTheRunEnded) {
+  struct Case {
+    host::RunEnd end;
+    u32 frames;
+    int signal;
+    const char* line;
+  };
+  const Case cases[] = {
+      {host::RunEnd::kByItself, 1, 0, "game: the run ended by itself after 1 frame"},
+      {host::RunEnd::kByItself, 2, 0, "game: the run ended by itself after 2 frames"},
+      {host::RunEnd::kFramesCap, 1, 0, "game: stopped by the --frames cap after 1 frame"},
+      {host::RunEnd::kSignal, 7, SIGINT, "game: stopped by SIGINT after 7 frames"},
+      {host::RunEnd::kSignal, 0, SIGTERM, "game: stopped by SIGTERM after 0 frames"},
+      {host::RunEnd::kWindowClosed, 30, 0, "game: the window was closed after 30 frames"},
+      {host::RunEnd::kWriteError, 1, 0, "game: stopped by a write error after 1 frame"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::EndLine(c.end, c.frames, c.signal), c.line);
+}
+
+// Scripts up to the 16 MB limit load, however many lines they hold (their states live outside
+// the game's arena): 15 MB of lines for frame 0, and short lines for a quarter of a million frames
+// whose states take turns; one byte past the limit is refused.
+TEST(GameCliInputScript, ScriptsUpToTheLimitLoad) {
+  const fs::path dir = runtest::MakeWorkFolder("game_cli_script");
+  ASSERT_FALSE(dir.empty());
+  struct Script {
+    const char* name;
+    long lines;
+    const char* (*line)(long n, char* buf);  // the text of line n
+    bool loads;
+  };
+  const Script scripts[] = {
+      {"zeros", (15l << 20) / 2, [](long, char*) -> const char* { return "0\n"; }, true},
+      {"rising", 250000,
+       [](long n, char* buf) -> const char* {
+         std::snprintf(buf, 32, n % 2 ? "%ld cross\n" : "%ld\n", n);
+         return buf;
+       },
+       true},
+      {"over", (16l << 20) + 1, [](long, char*) -> const char* { return "\n"; }, false},
+  };
+  for (const Script& s : scripts) {
+    const fs::path path = dir / s.name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    static char chunk[1 << 16];
+    std::size_t used = 0;
+    char buf[32];
+    for (long n = 0; n < s.lines; ++n) {
+      const char* line = s.line(n, buf);
+      const std::size_t size = std::strlen(line);
+      if (used + size > sizeof chunk) {
+        std::fwrite(chunk, 1, used, f);
+        used = 0;
+      }
+      std::memcpy(chunk + used, line, size);
+      used += size;
+    }
+    std::fwrite(chunk, 1, used, f);
+    ASSERT_EQ(std::fclose(f), 0);
+    std::string error;
+    EXPECT_EQ(LoadInputScript(path.c_str(), &error), s.loads) << s.name << ": " << error;
+    if (!s.loads) {
+      EXPECT_EQ(error, "input script " + path.string() + " is larger than 16 MB");
+    }
+  }
+  // The last script loaded drives the pads: cross held on the odd frames.
+  iop::PadSample pad;
+  iop::InputSource* source = iop::GetInputSource();
+  ASSERT_NE(source, nullptr);
+  source->Sample(0, 249998, &pad);
+  EXPECT_EQ(pad.buttons, 0u);
+  source->Sample(0, 249999, &pad);
+  EXPECT_EQ(pad.buttons, static_cast<u32>(iop::kPadCross));
+  source->Sample(0, 5000000, &pad);
+  EXPECT_EQ(pad.buttons, static_cast<u32>(iop::kPadCross));
+  iop::SetInputSource(nullptr);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
