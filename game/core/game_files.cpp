@@ -201,6 +201,8 @@ int CheckContainerHeapImage(const void* image) { return image ? CheckContainerIm
 
 int RemainFileLoadCheck() { return Files() ? Files()->CheckAllFinish() : 0; }
 
+u32 FailedFileLoadCount() { return Files() ? Files()->GetFailedCount() : 0; }
+
 int CheckFileLoadEnd(u32 id) {
   if (!Gs()) return 0;
   return Files() ? Files()->CheckLoadFinish(id) : 1;

@@ -226,6 +226,7 @@ void ZdfsFileServiceCntl::_DropRead(ZdfsFileService* r) {
 void ZdfsFileServiceCntl::_FailRequest(ZdfsFileService* r, JunkChain* node) {
   _DropRead(r);
   KdErrorPrint("file load failed: %s.", r->name ? r->name : "");
+  ++_failed;
   _Remove(node);
 }
 

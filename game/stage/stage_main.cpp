@@ -16,9 +16,13 @@
 #include "game/sequence/seq_sheet.h"
 #include "game/stage/enemy_set.h"
 #include "game/stage/stage_chara.h"
+#include "game/stage/stage_area.h"
 #include "game/stage/stage_info.h"
 #include "game/stage/stage_seams.h"
 #include "game/stage/stage_view.h"
+#include "game/zdfs_service.h"
+#include "kaldo/kd_error.h"
+#include "launcher/launcher.h"
 #include "tl/tl_model_data.h"
 
 namespace {
@@ -182,6 +186,7 @@ StageMain::StageMain(TlTask* parent, s16 stage, s16 area, s16 local, s16 start_m
   _ResetField();
   _mode = _prev_mode = start_mode;
   _end_code = end_code;
+  _failed_mark = FailedFileLoadCount();
   if (start_mode == STAGE_START_EVENT || start_mode == STAGE_START_EVENT_SLEEP) {
     _event = 1;
     _info->ClearStatus();
@@ -275,6 +280,7 @@ void StageMain::ModeChangeStart(s16 mode) {
     case STAGE_START_NORMAL:
     case STAGE_START_NORMAL_SLEEP:
       _event = 0;
+      _failed_mark = FailedFileLoadCount();
       _phase = STAGE_MAIN_ENTRY;
       _sub = 0;
       if (_info) _info->ClearStatus();
@@ -299,8 +305,25 @@ bool StageMain::_Special() const { return _StageNo() == kSpecialStage && _AreaNo
 
 // --- the frame ---
 
+bool StageMain::_LoadFailed() {
+  const bool loading = (_phase > STAGE_MAIN_ENTRY && _phase < STAGE_MAIN_PLAY) ||
+                       (_phase == STAGE_MAIN_PLAY && !_event && _sub < 100);
+  if (!loading) return false;
+  StageCntl* c = GetStageCntl();
+  const CStageArea* area = c ? c->GetStageArea() : nullptr;
+  if (FailedFileLoadCount() == _failed_mark && !(area && area->LoadFailed())) return false;
+  // The file itself has been named by the file service or the area.
+  KdErrorPrint("stage %d-%d: a file it needs could not be loaded; it ends with code %u.", _StageNo(), _AreaNo(),
+               static_cast<unsigned>(STAGE_END_LOAD_FAILED));
+  if (_end_code) *_end_code = STAGE_END_LOAD_FAILED;
+  launcher::ReportRunFailed();
+  _phase = STAGE_MAIN_END;
+  return true;
+}
+
 void StageMain::Main() {
   StopGlobalTimeCount();
+  _LoadFailed();
   switch (_phase) {
     case STAGE_MAIN_ENTRY:
       if (_event) {
