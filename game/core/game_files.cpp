@@ -7,6 +7,7 @@
 
 #include "game/comp_file.h"
 #include "game/file_access.h"
+#include "game/file_failures.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
@@ -201,7 +202,13 @@ int CheckContainerHeapImage(const void* image) { return image ? CheckContainerIm
 
 int RemainFileLoadCheck() { return Files() ? Files()->CheckAllFinish() : 0; }
 
-u32 FailedFileLoadCount() { return Files() ? Files()->GetFailedCount() : 0; }
+namespace {
+u32 g_file_failures = 0;
+}  // namespace
+
+void NoteFileFailure() { ++g_file_failures; }
+
+u32 FileFailureCount() { return g_file_failures; }
 
 int CheckFileLoadEnd(u32 id) {
   if (!Gs()) return 0;

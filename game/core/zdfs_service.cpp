@@ -226,7 +226,6 @@ void ZdfsFileServiceCntl::_DropRead(ZdfsFileService* r) {
 void ZdfsFileServiceCntl::_FailRequest(ZdfsFileService* r, JunkChain* node) {
   _DropRead(r);
   KdErrorPrint("file load failed: %s.", r->name ? r->name : "");
-  ++_failed;
   _Remove(node);
 }
 

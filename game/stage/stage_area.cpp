@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/file_access.h"
+#include "game/file_failures.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/stage/stage_object.h"
@@ -321,6 +322,9 @@ int CStageArea::_CheckDataErr() {
 
 void CStageArea::LoadComplete() {
   if (!_CheckDataErr()) {
+    // A missing or refused file leaves the area unusable (an area already in the map list is not
+    // a failure).
+    if (_refused != AREA_FILE_NONE || !_arrangeImage || !_packageImage) NoteFileFailure();
     _phase = AREA_PHASE_DATA_ERROR;
     return;
   }
@@ -333,6 +337,7 @@ void CStageArea::LoadComplete() {
     delete _texLink;
     _package = nullptr;
     _texLink = nullptr;
+    NoteFileFailure();
     _phase = AREA_PHASE_DATA_ERROR;
     return;
   }

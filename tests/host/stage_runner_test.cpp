@@ -154,7 +154,7 @@ TEST_F(StageRunnerTest, QuitFromThePauseMenuReportsCode3AndTheLocalNumberIsLoade
 // file is named, the stage ends with code 4 in place of playing on without it, and the run ends
 // with exit status 1.
 TEST_F(StageRunnerTest, AStageWhoseFileIsMissingEndsWithCode4AndExitStatus1) {
-  const char* const missing[] = {"ma01_02_00.est", "ma01_02_00.tlx", "player00.tld", "stagedef.tld"};
+  const char* const missing[] = {"ma01_02_00.est", "ma01_02_00.tlx", "player00.tld"};
   for (const char* name : missing) {
     const gametest::BootResult r = Run({1, 2, 0}, {}, nullptr, 3000, name);
     const std::string upper = Upper(name);

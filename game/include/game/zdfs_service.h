@@ -87,8 +87,6 @@ class ZdfsFileServiceCntl {
   int ChangeDir(const char* path);
   int ZdfsReadFromFile(const char* path, void** out);
   const char* GetReadingName() const { return _reading_name; }
-  // Requests given up by the failure rule since the service was made.
-  u32 GetFailedCount() const { return _failed; }
   u32 GetNextRequestID() const { return _next_id; }
   // Sets the next request id (tests show the wrap past -2 and -1).
   void _SetNextRequestID(u32 id) { _next_id = id; }
@@ -124,13 +122,8 @@ class ZdfsFileServiceCntl {
   char* _crnt_name = nullptr;
   void* _crnt_handle = nullptr;
   s32 _busy_polls = 0;
-  u32 _failed = 0;
   char _reading_name[ZDFS_NAME_SIZE];
 };
-
-// Requests the game's file service has given up since it was made (each named by its message);
-// 0 without a file service. A task compares it with the count when its loads began.
-u32 FailedFileLoadCount();
 
 // Directory name for the volume: "\" unchanged; otherwise a leading separator dropped, "/" made
 // "\", one trailing separator removed, upper case. `out` holds at least strlen(in) + 1 bytes.

@@ -89,11 +89,6 @@ class CStageArea : public TlTask {
   int GetStatus() const { return _phase >= AREA_PHASE_COMPLETE ? 1 : 0; }
   u16 GetAreaNo() const { return static_cast<u16>(_areaId); }
   TaskPhaseArea GetPhase() const { return _phase; }
-  // 1 when loading ended without a usable area: a file missing or refused (an area already in
-  // the map list is not a failure).
-  int LoadFailed() const {
-    return _phase == AREA_PHASE_DATA_ERROR && (!_arrangeImage || !_packageImage || _refused != AREA_FILE_NONE) ? 1 : 0;
-  }
   CStageMap* GetStageMap() const { return _map; }
   TlMultiModelData* GetPackage() const { return _package; }
   const char* GetArrangeName() const { return _names; }

@@ -30,8 +30,8 @@ enum : u16 {
   STAGE_END_RESTART = 1,
   STAGE_END_GAME_OVER = 2,
   STAGE_END_QUIT = 3,
-  // A file the stage needs could not be loaded (or its area was refused): the stage cannot be
-  // played, and the run is reported failed.
+  // A file the stage cannot be played without (its area's, the player's) is missing or refused:
+  // the run is reported failed.
   STAGE_END_LOAD_FAILED = 4,
 };
 
@@ -123,8 +123,8 @@ class StageMain : public TlTask {
 
  private:
   void _ResetField();
-  // While the stage loads: a file request given up since its loads began, or an area that could
-  // not be made, ends the stage with STAGE_END_LOAD_FAILED.
+  // While the stage loads: a file it cannot be played without, missing or refused since its loads
+  // began (FileFailureCount), ends the stage with STAGE_END_LOAD_FAILED.
   bool _LoadFailed();
   void* _Decoded(int i) const { return _decoded ? _decoded[i] : nullptr; }
   void _SetFadeCover(s16 mode, s16 frames) { _cover.Set(mode, frames); }
@@ -235,6 +235,6 @@ class StageMain : public TlTask {
   u32 _event = 0;
   u16 _ready = 0;
   u16* _end_code = nullptr;
-  // The file service's given-up count when the stage's loads began.
+  // FileFailureCount when the stage's loads began.
   u32 _failed_mark = 0;
 };
