@@ -15,6 +15,7 @@
 #include "tl/tl_model_data.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_light.h"
+#include "kaldo/kd_refusal.h"
 
 CStageMapRoot _StageMapRoot;
 CStageArea* _CurrentArea = nullptr;
@@ -331,6 +332,7 @@ void CStageArea::LoadComplete() {
   _package = new TlMultiModelData;
   _texLink = new TlTextureNameFatLink;
   _package->SetTexFatLinkRoot(_texLink);
+  const KdRefusalFile file(_packageName);
   if (!_package->Load(_packageImage)) {
     _refused = AREA_FILE_PACKAGE;
     delete _package;

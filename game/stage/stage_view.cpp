@@ -19,6 +19,7 @@
 #include "veldra/vd_env.h"
 #include "veldra/vd_primitive.h"
 #include "game/file_failures.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void StageViewPlayer::Main() {
         break;
       }
       if (CheckContainerHeapImage(_image)) _package = new TlMultiModelData();
+      const KdRefusalFile file(_name);
       if (!_package || !_package->Load(_image) || !CPlayer::CheckPerformanceData(_package)) {
         FileRefusedPrint(_name);
         NoteFileFailure();
