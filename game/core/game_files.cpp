@@ -277,7 +277,7 @@ int SetStationedData(void* image) {
   if (!Gs() || !image) return 0;
   Gs()->SetStationedData(image);
   // The map is read from a copy of the entry, installed at its exact size and then freed.
-  CompFile archive(image);
+  CompFile archive(image, COMP_STATIONED_ARCHIVE);
   void* map = nullptr;
   const u32 size = archive.GetFile(&map, kStationedSeMap, 1);
   if (size == 0) return 1;

@@ -415,7 +415,7 @@ void StageMain::_RequestArchive() {
 }
 
 void StageMain::_StartDecode() {
-  if (!_comp && _archive) _comp = new CompFile(_archive);
+  if (!_comp && _archive) _comp = new CompFile(_archive, COMP_STATIONED_ARCHIVE);
   _Decode(kEntryCommon, kDecodeCommon);
 }
 
