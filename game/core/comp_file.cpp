@@ -13,6 +13,7 @@
 #include "game/junk_link.h"
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_heap.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -80,8 +81,9 @@ struct CompFile::Entry {
 static_assert(COMP_ENTRY_SIZE == COMP_NAME_SIZE + 16);
 
 
-CompFile::CompFile(void* image) {
+CompFile::CompFile(void* image, const char* name) {
   (void)g_tables_ready;
+  if (name) std::snprintf(_name, sizeof _name, "%s", name);
   if (!image) return;
   _image = _image_keep = ee::Addr(image);
   _image_size = GetHeapImageSize(image);
@@ -90,9 +92,13 @@ CompFile::CompFile(void* image) {
     return;
   }
   const u8* p = static_cast<const u8*>(image);
-  if (_image_size < COMP_HEADER_SIZE || std::memcmp(p + COMP_TAG_OFFSET, kArchiveTag, sizeof kArchiveTag) != 0) return;
-  const u32 count = Word(p);
-  if (count > (_image_size - COMP_HEADER_SIZE) / COMP_ENTRY_SIZE) return;
+  const bool tagged =
+      _image_size >= COMP_HEADER_SIZE && std::memcmp(p + COMP_TAG_OFFSET, kArchiveTag, sizeof kArchiveTag) == 0;
+  const u32 count = tagged ? Word(p) : 0;
+  if (!tagged || count > (_image_size - COMP_HEADER_SIZE) / COMP_ENTRY_SIZE) {
+    if (name) KdRefusalPrint("%s was refused (damaged data).", name);
+    return;
+  }
   _count = count;
 }
 
@@ -392,7 +398,13 @@ void FailDecode(CompDecodeQue* q) {
     *q->dest = nullptr;
   }
   const char* name = q->file ? q->file->GetFileName(q->index) : nullptr;
-  KdErrorPrint("background decode failed: %s.", name ? name : "?");
+  const char* archive = q->file ? q->file->GetArchiveName() : nullptr;
+  if (name)
+    KdErrorPrint("background decode failed: %s.", name);
+  else if (archive)
+    KdRefusalPrint("background decode failed: %s entry %u.", archive, q->index);
+  else
+    KdErrorPrint("background decode failed: ?.");
 }
 }  // namespace
 

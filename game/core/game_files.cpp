@@ -7,6 +7,7 @@
 
 #include "game/comp_file.h"
 #include "game/file_access.h"
+#include "game/file_failures.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
@@ -201,6 +202,14 @@ int CheckContainerHeapImage(const void* image) { return image ? CheckContainerIm
 
 int RemainFileLoadCheck() { return Files() ? Files()->CheckAllFinish() : 0; }
 
+namespace {
+u32 g_file_failures = 0;
+}  // namespace
+
+void NoteFileFailure() { ++g_file_failures; }
+
+u32 FileFailureCount() { return g_file_failures; }
+
 int CheckFileLoadEnd(u32 id) {
   if (!Gs()) return 0;
   return Files() ? Files()->CheckLoadFinish(id) : 1;
@@ -268,7 +277,7 @@ int SetStationedData(void* image) {
   if (!Gs() || !image) return 0;
   Gs()->SetStationedData(image);
   // The map is read from a copy of the entry, installed at its exact size and then freed.
-  CompFile archive(image);
+  CompFile archive(image, COMP_STATIONED_ARCHIVE);
   void* map = nullptr;
   const u32 size = archive.GetFile(&map, kStationedSeMap, 1);
   if (size == 0) return 1;

@@ -26,6 +26,7 @@
 #include "veldra/vd_env.h"
 #include "veldra/vd_system.h"
 #include "veldra/vd_system_buffer.h"
+#include "kaldo/kd_refusal.h"
 
 u32 language, aspect, playmode, to_inactive, to_total, mediaType, masterVolumeScale, dataDirectorySectorNumber;
 
@@ -97,6 +98,7 @@ int game::main(int argc, char** argv) {
 }
 
 int GameInit(int argc, char** argv) {
+  KdRefusalReset();
   gameSystem = new GameSystem;
   gameSystem->SetArgC(argc);
   if (argc >= 2) gameSystem->SetArgV(argv[1]);
@@ -105,6 +107,8 @@ int GameInit(int argc, char** argv) {
 }
 
 void GameExit() {
+  // The refusals met more than once are counted in one line each as the run ends.
+  KdRefusalFlush();
   if (!gameSystem) return;
   gameSystem->Exit();
   delete gameSystem;

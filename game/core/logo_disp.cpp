@@ -94,7 +94,7 @@ void LogoDisp::Main() {
 }
 
 void LogoDisp::_DataDecode() {
-  _comp = new CompFile(_image);
+  _comp = new CompFile(_image, COMP_STATIONED_ARCHIVE);
   if (!_buffer) _buffer = new void*{};
   _decode_word = 0;
   _decode_id = EntryBGDecode(_comp, kLogoArchiveEntry, _buffer);

@@ -230,7 +230,7 @@ void MainTitle::Main() {
 }
 
 void MainTitle::_DataDecode() {
-  _reader = new CompFile(_archive);
+  _reader = new CompFile(_archive, COMP_STATIONED_ARCHIVE);
   _decode_id = EntryBGDecode(_reader, kArchiveEntry, &_decoded);
   _decoding = true;
 }

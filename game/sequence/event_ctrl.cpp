@@ -15,6 +15,7 @@
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_error.h"
 #include "tl/tl_model_data.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ void EventActionCtrl::CompleteLoads() {
     // A package is loaded only when its container lies whole in the file.
     if (r->file && CheckContainerHeapImage(r->file)) {
       r->data = new TlMultiModelData;
+      const KdRefusalFile file(r->name);
       if (!r->data->Load(r->file)) {
         delete r->data;
         r->data = nullptr;

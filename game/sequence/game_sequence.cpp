@@ -313,6 +313,8 @@ void GameSequence::_EventBoot(bool stage) {
     case GSEQ_EV_BOOT:
       if (stage) {
         StageMain* task = GetStageTask();
+        // A stage that ended before it was ready (its files could not be loaded) ends the game.
+        if (!task && _end_code != 0) _state = GSEQ_GAME_OVER;
         if (!task || !task->CheckReadyStage()) return;
       }
       SetSoundMasterVolume(kEventSoundVolume);

@@ -21,6 +21,7 @@
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_math.h"
 #include "tl/tl_model_data.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ void EcGenerate::_DataSetup() {
       continue;
     }
     auto* model = new TlMultiModelData();
+    const KdRefusalFile file(name);
     if (model->Load(f->image) != 1) {
       FileRefusedPrint(name);
       delete model;

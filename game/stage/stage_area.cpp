@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/file_access.h"
+#include "game/file_failures.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/stage/stage_object.h"
@@ -14,6 +15,7 @@
 #include "tl/tl_model_data.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_light.h"
+#include "kaldo/kd_refusal.h"
 
 CStageMapRoot _StageMapRoot;
 CStageArea* _CurrentArea = nullptr;
@@ -321,18 +323,23 @@ int CStageArea::_CheckDataErr() {
 
 void CStageArea::LoadComplete() {
   if (!_CheckDataErr()) {
+    // A missing or refused file leaves the area unusable (an area already in the map list is not
+    // a failure).
+    if (_refused != AREA_FILE_NONE || !_arrangeImage || !_packageImage) NoteFileFailure();
     _phase = AREA_PHASE_DATA_ERROR;
     return;
   }
   _package = new TlMultiModelData;
   _texLink = new TlTextureNameFatLink;
   _package->SetTexFatLinkRoot(_texLink);
+  const KdRefusalFile file(_packageName);
   if (!_package->Load(_packageImage)) {
     _refused = AREA_FILE_PACKAGE;
     delete _package;
     delete _texLink;
     _package = nullptr;
     _texLink = nullptr;
+    NoteFileFailure();
     _phase = AREA_PHASE_DATA_ERROR;
     return;
   }

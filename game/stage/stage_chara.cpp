@@ -15,6 +15,7 @@
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_seams.h"
 #include "kaldo/kd_chunk.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 #include "tl/tl_texture_table.h"
 #include "veldra/vd_texture.h"
@@ -28,11 +29,16 @@ constexpr int kLastStageNumbers = 16;
 constexpr f32 kStageColorAlpha = 0.7f;
 constexpr f32 kStageColorAlphaDark = 0.9f;
 
-// A package loaded from its image and reported; null without an image or when the image does not
-// hold the whole container.
-TlMultiModelData* LoadPackage(void* image) {
-  if (!CheckContainerHeapImage(image)) return nullptr;
+// A package loaded from its image and reported; null without an image (the file service has named
+// the file) or when the image does not hold the whole container (the file is named here).
+TlMultiModelData* LoadPackage(void* image, const char* name) {
+  if (!image) return nullptr;
+  if (!CheckContainerHeapImage(image)) {
+    FileRefusedPrint(name);
+    return nullptr;
+  }
   auto* p = new TlMultiModelData;
+  const KdRefusalFile file(name);
   p->Load(image);
   ActionCharacterLoaded(p);
   return p;
@@ -92,8 +98,8 @@ void CStageChara::StageFileLoadRequest() {
 void CStageChara::StageFileLoadEnd() {
   delete _def_package;
   delete _data_package;
-  _def_package = LoadPackage(_def_image);
-  _data_package = LoadPackage(_data_image);
+  _def_package = LoadPackage(_def_image, STAGE_DEF_FILE);
+  _data_package = LoadPackage(_data_image, StageDataFileName(scoreGetLastStageNo()));
   // The stage data is extension data 0 of the definition package, past its chunk header. Data
   // too short for the fields before the death heights is not taken: the defaults stay.
   _stage_data = StageDataOf(_def_package, &_stage_data_size);

@@ -8,6 +8,7 @@
 #include "game/comp_file.h"
 #include "game/debug_menu.h"
 #include "game/etc_util.h"
+#include "game/file_failures.h"
 #include "game/frontend/title_plate.h"
 #include "game/game_access.h"
 #include "game/game_pad.h"
@@ -19,6 +20,8 @@
 #include "game/stage/stage_info.h"
 #include "game/stage/stage_seams.h"
 #include "game/stage/stage_view.h"
+#include "kaldo/kd_error.h"
+#include "launcher/launcher.h"
 #include "tl/tl_model_data.h"
 
 namespace {
@@ -182,6 +185,7 @@ StageMain::StageMain(TlTask* parent, s16 stage, s16 area, s16 local, s16 start_m
   _ResetField();
   _mode = _prev_mode = start_mode;
   _end_code = end_code;
+  _failed_mark = FileFailureCount();
   if (start_mode == STAGE_START_EVENT || start_mode == STAGE_START_EVENT_SLEEP) {
     _event = 1;
     _info->ClearStatus();
@@ -275,6 +279,7 @@ void StageMain::ModeChangeStart(s16 mode) {
     case STAGE_START_NORMAL:
     case STAGE_START_NORMAL_SLEEP:
       _event = 0;
+      _failed_mark = FileFailureCount();
       _phase = STAGE_MAIN_ENTRY;
       _sub = 0;
       if (_info) _info->ClearStatus();
@@ -299,8 +304,23 @@ bool StageMain::_Special() const { return _StageNo() == kSpecialStage && _AreaNo
 
 // --- the frame ---
 
+bool StageMain::_LoadFailed() {
+  const bool loading = (_phase > STAGE_MAIN_ENTRY && _phase < STAGE_MAIN_PLAY) ||
+                       (_phase == STAGE_MAIN_PLAY && !_event && _sub < 100);
+  if (!loading) return false;
+  if (FileFailureCount() == _failed_mark) return false;
+  // The file itself has been named by the file service, the area or the player's loader.
+  KdErrorPrint("stage %d-%d: a file it needs could not be loaded; it ends with code %u.", _StageNo(), _AreaNo(),
+               static_cast<unsigned>(STAGE_END_LOAD_FAILED));
+  if (_end_code) *_end_code = STAGE_END_LOAD_FAILED;
+  launcher::ReportRunFailed();
+  _phase = STAGE_MAIN_END;
+  return true;
+}
+
 void StageMain::Main() {
   StopGlobalTimeCount();
+  _LoadFailed();
   switch (_phase) {
     case STAGE_MAIN_ENTRY:
       if (_event) {
@@ -395,7 +415,7 @@ void StageMain::_RequestArchive() {
 }
 
 void StageMain::_StartDecode() {
-  if (!_comp && _archive) _comp = new CompFile(_archive);
+  if (!_comp && _archive) _comp = new CompFile(_archive, COMP_STATIONED_ARCHIVE);
   _Decode(kEntryCommon, kDecodeCommon);
 }
 

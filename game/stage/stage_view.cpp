@@ -18,6 +18,8 @@
 #include "tl/tl_model_data.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_primitive.h"
+#include "game/file_failures.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -76,10 +78,15 @@ void StageViewPlayer::Main() {
       _phase = 100;
       // No image (the file service has said so), or one that does not hold its whole container,
       // or a package the player could not be built from: no player.
-      if (!_image) break;
+      if (!_image) {
+        if (!_noName) NoteFileFailure();
+        break;
+      }
       if (CheckContainerHeapImage(_image)) _package = new TlMultiModelData();
+      const KdRefusalFile file(_name);
       if (!_package || !_package->Load(_image) || !CPlayer::CheckPerformanceData(_package)) {
         FileRefusedPrint(_name);
+        NoteFileFailure();
         break;
       }
       ActionCharacterLoaded(_package);

@@ -9,6 +9,7 @@
 #include "gravenor/gv_model.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "gv_container.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr u32 kInnerOffset = 16;  // the payload chunk's header follows the cont
 // The inner chunk header of a container, or null (misaligned: with the message).
 KdChunk* FindInner(const void* chunk_data, const GvContainerKind& kind) {
   if ((ee::Addr(chunk_data) & 15) != 0) {
-    KdErrorPrint("%s", kind.align_message);
+    KdRefusalPrint("%s", kind.align_message);
     return nullptr;
   }
   auto* outer = static_cast<KdChunk*>(const_cast<void*>(chunk_data));
@@ -66,7 +67,7 @@ void* _gvCreateContainer(void* chunk_data, const GvContainerKind& kind) {
     c.inner->systemflag |= KD_CHUNK_SYSFLAG_RESOLVED;
     return c.record;
   }
-  KdErrorPrint("%s", kind.data_message);
+  KdRefusalPrint("%s", kind.data_message);
   if (!was_resolved) KdPOF0_ManualControl(c.inner, c.list, 0);
   return nullptr;
 }

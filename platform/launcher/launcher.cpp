@@ -14,7 +14,7 @@ const char* const kLauncherResultNames[kLauncherResults] = {
     "dataDirectorySectorNumber"};
 
 namespace {
-bool g_start_failed = false;
+bool g_failed = false;
 bool g_stopped = false;
 launcher::ExitHook g_exit_hook = nullptr;
 int g_last_code = -1;
@@ -46,7 +46,7 @@ void LauncherStart(int argc, char** argv, u32* const results[kLauncherResults]) 
 
 void LauncherEnd(int code) {
   g_last_code = code;
-  g_last_status = g_start_failed ? 1 : 0;
+  g_last_status = g_failed ? 1 : 0;
   if (g_stopped)
     ee::Note("launcher: the game was stopped by the host before it ended\n");
   else
@@ -60,13 +60,14 @@ void LauncherEnd(int code) {
 }
 
 namespace launcher {
-void ReportStartUpFailed() { g_start_failed = true; }
+void ReportStartUpFailed() { g_failed = true; }
+void ReportRunFailed() { g_failed = true; }
 void ReportStopped() { g_stopped = true; }
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
 int LastEndCode() { return g_last_code; }
 int LastExitStatus() { return g_last_status; }
 void Reset() {
-  g_start_failed = false;
+  g_failed = false;
   g_stopped = false;
   g_last_code = -1;
   g_last_status = -1;

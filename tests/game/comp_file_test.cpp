@@ -15,6 +15,7 @@
 #include "game/strings_dat.h"
 #include "game/zdfs_service.h"
 #include "game_fixture.h"
+#include "kaldo/kd_refusal.h"
 #include "kaldo/kd_timer.h"
 #include "support/formats/archive_builder.h"
 #include "support/hardware.h"
@@ -485,6 +486,40 @@ TEST_F(DecodeServerTest, AnEntryWithoutAnArchiveFailsOnceAndLeavesTheQueue) {
   EXPECT_EQ(Bytes(out, 40), ByteVec(40, 4));
   FreeHeap(&out);
   FreeHeap(&image);
+}
+
+// A damaged archive given its file name: the name is said once as refused, however many readers
+// meet it, and a decode of one of its entries (which have no names) names the archive and the
+// entry; a whole archive under a name says nothing.
+TEST_F(DecodeServerTest, ARefusedNamedArchiveIsSaidOnceAndItsDecodesNameIt) {
+  KdRefusalReset();
+  Printed().clear();
+  bdafix::Archive good;
+  good.Packed("good.cmp", ByteVec(40, 4), ".bin");
+  void* whole = InHeap(good.Build());
+  { CompFile f(whole, COMP_STATIONED_ARCHIVE); }
+  EXPECT_EQ(Printed().find("refused"), std::string::npos) << Printed();
+  ByteVec damaged = good.Build();
+  damaged[COMP_TAG_OFFSET] ^= 0xFF;  // the "B Data" tag
+  void* image = InHeap(damaged);
+  CompFile first(image, COMP_STATIONED_ARCHIVE);
+  CompFile second(image, COMP_STATIONED_ARCHIVE);
+  EXPECT_EQ(first.GetFileCount(), 0u);
+  void* out = reinterpret_cast<void*>(1);
+  const u32 id = EntryBGDecode(&first, 2, &out);
+  for (int i = 0; i < 4; ++i) Frame(0.0f);
+  EXPECT_EQ(CheckBackGroundDecodeComplete(id), 1);
+  EXPECT_EQ(out, nullptr);
+  const std::string refused = std::string(COMP_STATIONED_ARCHIVE) + " was refused (damaged data).";
+  const std::size_t at = Printed().find(refused);
+  EXPECT_NE(at, std::string::npos) << Printed();
+  EXPECT_EQ(Printed().find(refused, at + 1), std::string::npos) << "said once: " << Printed();
+  EXPECT_NE(Printed().find(std::string("background decode failed: ") + COMP_STATIONED_ARCHIVE + " entry 2."),
+            std::string::npos)
+      << Printed();
+  KdRefusalReset();
+  FreeHeap(&image);
+  FreeHeap(&whole);
 }
 
 TEST_F(DecodeServerTest, AKeptDecodeIsRegisteredWithTheFileService) {

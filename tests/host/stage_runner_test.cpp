@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,13 @@ fixture::StageVolume Volume() {
   }
   v.stage_data = fixture::StageDataSpec{.death_heights = std::vector<f32>(16, -100.0f)};
   v.enemy_sets = true;
+  v.player = fixture::PlayerPackage{};
   return v;
+}
+
+std::string Upper(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
 }
 
 // Buttons held from a frame of play on, as the runner's stage counts them.
@@ -81,8 +88,11 @@ class StageRunnerTest : public testing::Test {
   }
   // Runs the game with the runner for `start` up to `limit` frames. Once the stage plays, the
   // steps are held (frames counted from the first frame of play) and `at_play` runs once.
-  gametest::BootResult Run(const host::StageStart& start, std::vector<PadStep> steps, void (*at_play)(), u32 limit) {
-    gametest::BootRun run(gametest::StageDisc(Volume()));
+  gametest::BootResult Run(const host::StageStart& start, std::vector<PadStep> steps, void (*at_play)(), u32 limit,
+                           const char* omit = nullptr) {
+    bootfix::BootDisc disc = gametest::StageDisc(Volume());
+    std::erase_if(disc.volume_files, [&](const auto& f) { return omit && Upper(f.first) == Upper(omit); });
+    gametest::BootRun run(disc);
     gametest::HeldPad pad;
     host::InstallStageRunner(start);
     u32 play_from = 0;
@@ -138,6 +148,21 @@ TEST_F(StageRunnerTest, QuitFromThePauseMenuReportsCode3AndTheLocalNumberIsLoade
   EXPECT_LT(r.frames, 3000u);
   EXPECT_NE(r.output.find("stage 1-2-2 ended with code 3\n"), std::string::npos) << r.output;
   EXPECT_EQ(r.exit_status, 0);
+}
+
+// A file the stage needs missing from the disc: once the file service's retries are spent the
+// file is named, the stage ends with code 4 in place of playing on without it, and the run ends
+// with exit status 1.
+TEST_F(StageRunnerTest, AStageWhoseFileIsMissingEndsWithCode4AndExitStatus1) {
+  const char* const missing[] = {"ma01_02_00.est", "ma01_02_00.tlx", "player00.tld"};
+  for (const char* name : missing) {
+    const gametest::BootResult r = Run({1, 2, 0}, {}, nullptr, 3000, name);
+    const std::string upper = Upper(name);
+    EXPECT_LT(r.frames, 3000u) << name;
+    EXPECT_NE(r.output.find("file load failed: " + upper + ".\n"), std::string::npos) << name << r.output;
+    EXPECT_NE(r.output.find("stage 1-2-0 ended with code 4\n"), std::string::npos) << name << r.output;
+    EXPECT_EQ(r.exit_status, 1) << name;
+  }
 }
 
 TEST_F(StageRunnerTest, WithoutTheRunnerTheRootTaskMakesTheMainTask) {

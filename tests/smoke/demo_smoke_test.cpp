@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,33 @@ TEST(WindowWithoutDisplay, IsRefusedWithExitStatus2) {
   const std::string log = ReadText(work / "game.log");
   EXPECT_EQ(status, 2) << log;
   EXPECT_NE(log.find("no display could be reached"), std::string::npos) << log;
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
+// The demo disc written as a folder with one file of stage 2-2 removed, as a bad copy loses it:
+// `--stage 2,2` names the file once the retries are spent, the stage ends with code 4 instead of
+// playing on without it (or waiting for it for ever), and the run ends by itself with status 1.
+TEST(DemoDiscFileMissing, TheStageEndsWithCode4AndTheRunWithStatus1) {
+  const fs::path work = runtest::MakeWorkFolder("demo_missing");
+  const fs::path disc = work / "demo";
+  ASSERT_EQ(Spawn({MKDEMO_PATH, disc.string(), "--folder"}, work / "mkdemo.log"), 0) << ReadText(work / "mkdemo.log");
+  for (const char* name : {"ma02_02_00.est", "player00.tld"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = disc / "CORVANE" / "ROFSSMP.CVM" / name;
+    const fs::path kept = work / name;
+    ASSERT_TRUE(fs::exists(file));
+    fs::rename(file, kept);
+    const int status = Spawn({GAME_PATH, "--data", disc.string(), "--stage", "2,2", "--frames", "3000"}, work / "game.log");
+    fs::rename(kept, file);
+    const std::string log = ReadText(work / "game.log");
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(status, 1) << log;
+    EXPECT_NE(log.find("file load failed: " + upper + ".\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("stage 2-2-0 ended with code 4\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("game: the run ended by itself"), std::string::npos) << log;
+  }
   std::error_code ec;
   fs::remove_all(work, ec);
 }

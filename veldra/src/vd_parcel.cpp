@@ -9,6 +9,7 @@
 #include "gravenor/gv_model.h"
 #include "gravenor/gv_motion.h"
 #include "kaldo/kd_heap.h"
+#include "kaldo/kd_refusal.h"
 #include "quova/qvChunk.h"
 #include "quova/qv_motion.h"
 #include "quova/qv_shape.h"
@@ -55,7 +56,7 @@ VdModel::VdModel() { SetTag('VMDL'); }
 VdModel::~VdModel() { Destroy(); }
 
 int VdModel::Fail(const char* message) {
-  KdErrorPrint("%s", message);
+  KdRefusalPrint("%s", message);
   Destroy();
   SetError();
   SetLastError(0);
@@ -146,7 +147,7 @@ VdMotion::VdMotion() { SetTag('VMOT'); }
 VdMotion::~VdMotion() { Destroy(); }
 
 int VdMotion::Fail(const char* message) {
-  KdErrorPrint("%s", message);
+  KdRefusalPrint("%s", message);
   Destroy();
   SetError();
   SetLastError(0);

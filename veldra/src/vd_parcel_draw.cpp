@@ -7,6 +7,7 @@
 #include "gravenor/gv_system.h"
 #include "gravenor/gv_texture.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "quova/qvMatrix.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_model_draw.h"
@@ -33,7 +34,7 @@ void Prepare(VdMatrixRef cur, VdModel* model) {
 }
 
 int NotRenderer() {
-  KdErrorPrint("not GV-data");
+  KdRefusalPrint("not GV-data");
   return 0;
 }
 
@@ -42,7 +43,7 @@ const GvMotion* GvOf(const VdMotion* m) { return m ? m->_vd_gv_motion : nullptr;
 // A motion the renderer can pose with: a chunk motion or one that failed to load has no renderer data.
 bool RendererMotion(const VdMotion* m) {
   if (GvOf(m)) return true;
-  KdErrorPrint("not GV-motion");
+  KdRefusalPrint("not GV-motion");
   return false;
 }
 

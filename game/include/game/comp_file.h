@@ -25,13 +25,18 @@ extern u8 ReversTbl_backUp[256];
 // Slice modes of a sliced decode.
 enum : u16 { COMP_SLICE_IDLE = 0, COMP_SLICE_DECODING = 1, COMP_SLICE_DONE = 2 };
 
+// The stationed archive's file name, as its refusals name it.
+inline constexpr const char* COMP_STATIONED_ARCHIVE = "SYSTEM.BDA";
+
 class CompFile {
  public:
   // Wraps the image in place. Its size is its heap block's image size (GetHeapImageSize: the
   // loaded file's own size, not the whole sectors of its block; an image inside another block is
   // bounded by the rest of that image); an image in no live heap block has no size and is
-  // refused, as is one without "B Data" or whose entry table does not fit.
-  explicit CompFile(void* image);
+  // refused, as is one without "B Data" or whose entry table does not fit. `name`, the archive's
+  // file name (copied), names a refused image (once, however many readers meet it) and the
+  // failed decodes of entries that have no name of their own.
+  explicit CompFile(void* image, const char* name = nullptr);
   // Frees the window of an unfinished decode; never the image.
   ~CompFile();
   CompFile(const CompFile&) = delete;
@@ -50,6 +55,8 @@ class CompFile {
   int CheckPressedFile(u32 i) const;
   u32 GetFileCount() const { return _count; }
   u32 GetImageSize() const { return _image_size; }
+  // The archive's file name, or null.
+  const char* GetArchiveName() const { return _name[0] ? _name : nullptr; }
 
   // Decodes the whole of packed entry i into dest (which holds its unpacked size): 1; 0 when the
   // entry is not packed or its stream is corrupt (nothing is written past the unpacked size).
@@ -94,6 +101,7 @@ class CompFile {
   bool _fault = false;
   u32 _image_size = 0;
   u32 _count = 0;
+  char _name[32] = {};
 };
 
 // Queue entry states.

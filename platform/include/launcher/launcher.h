@@ -2,7 +2,7 @@
 // disc: the start function hands the game the launcher's eight parameters (here `name=value`
 // words of the command line), the end function takes the game's result code and restarts the
 // launcher; here it notes the code (verbose output only) and ends the process, with exit status
-// 0 after a completed run and 1 after a failed start-up.
+// 0 after a completed run and 1 after a failed start-up or a run reported failed.
 #pragma once
 #include "ee/types.h"
 
@@ -24,6 +24,9 @@ void ReportStartUpFailed();
 // The host stopped the run before the game ended it (a frame cap, a signal): the end notes that
 // in place of the game's end code, which then is not the game's own.
 void ReportStopped();
+// The game tells the launcher that the run could not go on as it should (a file it needed could
+// not be loaded): the end then exits with status 1 as well.
+void ReportRunFailed();
 // Replaces the process exit: the hook gets the exit status and LauncherEnd returns after it.
 using ExitHook = void (*)(int status);
 void SetExitHook(ExitHook hook);

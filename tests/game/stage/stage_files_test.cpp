@@ -74,8 +74,9 @@ class Target : public CObjectBase {
 class RegistryStageFiles : public testing::Test {
  protected:
   // A stage whose registry has requested and set its files from the volume.
-  void Start(const fixture::StageVolume& volume) {
-    run_ = std::make_unique<gametest::StageRun>(gametest::StageDisc(volume));
+  void Start(const fixture::StageVolume& volume) { Start(gametest::StageDisc(volume)); }
+  void Start(const bootfix::BootDisc& disc) {
+    run_ = std::make_unique<gametest::StageRun>(disc);
     ASSERT_TRUE(run_->started());
     StageCntl* c = run_->Create(1, 2, 0, STAGE_MODE_DEBUG, 0xC0000000u);
     ASSERT_TRUE(run_->RunUntilPlay(c));
@@ -87,7 +88,10 @@ class RegistryStageFiles : public testing::Test {
     const bool loaded = run_->RunUntil([] { return RemainFileLoadCheck() == 0; }, 100);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(loaded);
-    ASSERT_EQ(StageCharaFileSet(), 1);
+    testing::internal::CaptureStdout();
+    const int set = StageCharaFileSet();
+    set_output_ = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(set, 1);
     fixture::ModelPackage p;
     p.models = {fixture::BuildVmdl(fixture::UnlitQuadModel())};
     p.motions = {objtest::StillMotion()};
@@ -127,6 +131,7 @@ class RegistryStageFiles : public testing::Test {
   }
 
   std::unique_ptr<gametest::StageRun> run_;
+  std::string set_output_;  // what setting the files printed
   CStageChara* chara_ = nullptr;
   std::unique_ptr<fixture::EeImage> package_image_;
   std::unique_ptr<TlMultiModelData> package_;
@@ -193,6 +198,27 @@ TEST_F(RegistryStageFiles, WithoutUsableStageDataTheDefaultsStayAndNothingFalls)
     Target* deep = Make(0, -1000.0f);
     for (int i = 0; i < 3; ++i) run_->Frame();
     EXPECT_TRUE(deep->hits.empty());
+    TearDown();
+  }
+}
+
+// A definition cut short (its container runs past the file's end) is refused by name, once, and
+// the defaults stay; the whole file names nothing.
+TEST_F(RegistryStageFiles, ADefinitionCutShortIsNamedOnceAndTheDefaultsStay) {
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut to half" : "whole");
+    bootfix::BootDisc disc = gametest::StageDisc(Volume(Physics()));
+    for (auto& [name, bytes] : disc.volume_files)
+      if (cut && name == STAGE_DEF_FILE) bytes.resize(bytes.size() / 2);
+    Start(disc);
+    const std::string refused = std::string(STAGE_DEF_FILE) + " was refused (damaged data).";
+    const std::size_t at = set_output_.find(refused);
+    EXPECT_EQ(at != std::string::npos, cut) << set_output_;
+    if (cut) {
+      EXPECT_EQ(set_output_.find(refused, at + 1), std::string::npos) << set_output_;
+    }
+    EXPECT_EQ(chara_->GetPerformance() != nullptr, !cut);
+    EXPECT_EQ(chara_->GetGravity(), cut ? STAGE_DEFAULT_GRAVITY : -0.25f);
     TearDown();
   }
 }

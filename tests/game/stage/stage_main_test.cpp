@@ -54,6 +54,7 @@ fixture::StageVolume Volume() {
   fixture::StageVolume v;
   v.areas = {Area(1, 2), Area(1, 4), Area(9, 5), Area(9, 23), Area(0, 0)};
   v.enemy_sets = true;
+  v.player = fixture::PlayerPackage{};
   fixture::StageDataSpec data;
   data.gravity = -0.25f;
   data.death_heights.assign(SCORE_STAGE_NUM, -100.0f);
@@ -238,7 +239,8 @@ TEST_F(StageMainTest, StartPausesOnlyWithoutAPendingFileRequest) {
 }
 
 TEST_F(StageMainTest, QuitConfirmedInThePauseMenuEndsWithCode3AndRecordsTheClearTime) {
-  // Ten frames of play time, counted before the stage (play without a player counts none).
+  // Ten frames of play time counted before the stage: the player's activation starts the stage's
+  // own count afresh.
   ResetGlobalTimeCount();
   StartGlobalTimeCount();
   for (int i = 0; i < 10; ++i) run_->Frame();
@@ -267,9 +269,9 @@ TEST_F(StageMainTest, QuitConfirmedInThePauseMenuEndsWithCode3AndRecordsTheClear
   EXPECT_EQ(GetStageCntlRoot(), nullptr);
   const ScoreBinder* b = _TmpScoreCardBox.Search(MakeStageAreaNo(1, 2, 0));
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->time, played);
-  // The frame loop counted the frames into the total as they ran: the end adds nothing.
-  EXPECT_EQ(GetTotalTime(), total);
+  EXPECT_GT(b->time, 0u);
+  // The frame loop counted the frames of play into the total as they ran: the end adds nothing.
+  EXPECT_EQ(GetTotalTime() - total, b->time);
 }
 
 TEST_F(StageMainTest, AFinishedBlockWithoutAnExitEndsTheStageWithCode0) {

@@ -10,6 +10,7 @@
 #include "gravenor/gv_vucode.h"
 #include "gs/gs_regs.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "kaldo/kd_timer.h"
 #include "quova/qvMatrix.h"
 #include "quova/qvTexMem.h"
@@ -87,6 +88,8 @@ std::vector<std::string>* g_lines = nullptr;
 }  // namespace
 
 PrintCapture::PrintCapture() {
+  // Each capture starts afresh: a refusal said in an earlier one is said again.
+  KdRefusalReset();
   g_lines = &lines_;
   _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
   _kdErrorSetUserOutput([](const char* text) {

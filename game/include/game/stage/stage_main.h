@@ -30,6 +30,9 @@ enum : u16 {
   STAGE_END_RESTART = 1,
   STAGE_END_GAME_OVER = 2,
   STAGE_END_QUIT = 3,
+  // A file the stage cannot be played without (its area's, the player's) is missing or refused:
+  // the run is reported failed.
+  STAGE_END_LOAD_FAILED = 4,
 };
 
 // Phases.
@@ -120,6 +123,9 @@ class StageMain : public TlTask {
 
  private:
   void _ResetField();
+  // While the stage loads: a file it cannot be played without, missing or refused since its loads
+  // began (FileFailureCount), ends the stage with STAGE_END_LOAD_FAILED.
+  bool _LoadFailed();
   void* _Decoded(int i) const { return _decoded ? _decoded[i] : nullptr; }
   void _SetFadeCover(s16 mode, s16 frames) { _cover.Set(mode, frames); }
 
@@ -229,4 +235,6 @@ class StageMain : public TlTask {
   u32 _event = 0;
   u16 _ready = 0;
   u16* _end_code = nullptr;
+  // FileFailureCount when the stage's loads began.
+  u32 _failed_mark = 0;
 };
