@@ -10,6 +10,7 @@
 #include "gs/libgraph.h"
 #include "kaldo/kd_heap.h"
 #include "quova/qvTexMem.h"
+#include "veldra/vd_env.h"
 #include "veldra/vd_qv_chunk.h"
 #include "veldra/vd_system.h"
 #include "veldra/vd_system_buffer.h"
@@ -242,6 +243,7 @@ _vdTextureUnit::~_vdTextureUnit() {
     buf = nullptr;
   }
   if (Has(kLoaded)) ReleaseVram();
+  _vdEnvForgetTextureUnit(this);
   delete _vd_palette;
   _vd_palette = nullptr;
   _removeUnit();
