@@ -115,7 +115,9 @@ _vdTextureUnit::_vdTextureUnit(_vdTextureSystem* system, const void* chunk, int 
   }
   const u8* payload = c + head[2];
   const u32 payload_size = head[1];
-  const u8* pvrt = static_cast<const u8*>(_vdQvSearchChunkSize(payload, QV_TAG_PVRT, payload_size));
+  // A size of 0 would leave the search unbounded; a smaller one cannot hold a "PVRT" header.
+  const u8* pvrt = payload_size < 16 ? nullptr
+                                     : static_cast<const u8*>(_vdQvSearchChunkSize(payload, QV_TAG_PVRT, payload_size));
   // The "PVRT" chunk must hold its 8-byte texture header and end inside the surface chunk.
   const u64 room = pvrt ? payload + payload_size - pvrt : 0;
   u32 pvrt_size = 0;
