@@ -122,6 +122,18 @@ void Textures() {
   for (int i = 0; i < 4; ++i) d.push_back(static_cast<u8>(type >> (8 * i)));
   d.insert(d.end(), {16, 0, 8, 0});
   Write("texture", "described_rectangle", Cat({d, Pattern(16 * 8 * 2, 5)}));
+
+  // Texture lists as picture packages hold them: a native paletted picture, and a list of a
+  // native picture and a converted one (resident units in the second).
+  const texfix::PvrFile native = texfix::Native8(64, 32, {{100, 20, 20, 0x80}}, std::vector<u8>(64 * 32, 0));
+  texfix::PvrFile converted;
+  converted.type = 0x01;
+  converted.col = 1;
+  converted.width = converted.height = 16;
+  converted.image = Pattern(qvCalcSourceTextureSize(16, 16, qvTexType(0x01, 1)), 7);
+  Write("texture_upload", "native", Cat({{0}, texfix::VtexContainer({texfix::VtsfChunk(native)})}));
+  Write("texture_upload", "two_resident",
+        Cat({{3}, texfix::VtexContainer({texfix::VtsfChunk(native), texfix::VtsfChunk(converted)})}));
 }
 
 void SoundBanks() {

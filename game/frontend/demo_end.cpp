@@ -85,9 +85,14 @@ void DemoEnd::_SetUp() {
   // A failed load ends with a null image (the file service has reported it): the screen runs its
   // course without the picture. The package reads only what its container declares, so the
   // container must lie inside the file.
+  // A package the loader refuses is named and dropped: the screen shows no picture.
   if (_file && CheckContainerHeapImage(_file)) {
     _package = new TlMultiModelData;
-    _package->Load(_file);
+    if (!_package->Load(_file)) {
+      delete _package;
+      _package = nullptr;
+      FileRefusedPrint(_FileName());
+    }
   } else if (_file) {
     FileRefusedPrint(_FileName());
   }

@@ -9,6 +9,7 @@
 #include "gravenor/gv_model.h"
 #include "quova/qvChunk.h"
 #include "quova/qv_motion.h"
+#include "support/formats/cnk_list_builder.h"
 #include "support/formats/gvmd_builder.h"
 #include "support/formats/gvmo_builder.h"
 #include "support/formats/motion_builder.h"
@@ -85,6 +86,51 @@ TEST(ModelContainer, ChunkModelIsRelocatedOnceAndCounted) {
   EXPECT_EQ(img.Bytes(), once);
   EXPECT_EQ(_vdQvGetModelNodeCount(model._vd_model), 4);
   EXPECT_EQ(_vdQvGetModelNodeCount(nullptr), 0);
+}
+
+// A chunk model's polygon list must end inside its chunk, and each drawn strip chunk's strips
+// inside that strip chunk: a damaged strip length (4 read as 59) would take the strips after it
+// for vertices of arbitrary indices. Lists that fit, with user words and a skipped chunk type,
+// still load.
+TEST(ModelContainer, PolygonListsThatOverrunTheirChunksAreRefused) {
+  const std::vector<fixture::StripSpec> two = {{4, {0, 0, 0, 1, 256, 0, 2, 0, 256, 3, 256, 256}},
+                                               {-3, {1, 0, 0, 2, 0, 0, 3, 0, 0}}};
+  auto list = [&](u32 type, u32 uoff) { return fixture::PolygonList().Strip(type, 0, two, uoff).Build(); };
+  auto untextured = fixture::PolygonList().Strip(64, 0, {{3, {0, 1, 2}}}).Build();
+  // The first strip's length: halfword 3 of the list (header, size, count word, length).
+  auto lengthened = [&](u32 uoff, s16 length) {
+    std::vector<u8> b = list(65, uoff);
+    std::memcpy(b.data() + 6, &length, 2);
+    return b;
+  };
+  std::vector<u8> counted = fixture::PolygonList().Strip(66, 0, two, 0, 3).Build();  // 3 strips claimed, 2 there
+  std::vector<u8> endless = list(65, 0);
+  endless.resize(endless.size() - 2);  // no end chunk
+  // Type 67 is stepped over by its size, whatever its count word says.
+  std::vector<u8> skipped = fixture::PolygonList().StripSized(67, 0, {}, 40).Build();
+  skipped[4] = 0x7F;
+  struct Case {
+    const char* what;
+    std::vector<u8> plist;
+    bool loads;
+  } cases[] = {
+      {"textured strips filling their chunk", list(65, 0), true},
+      {"with user words", list(66, 2), true},
+      {"untextured strips", untextured, true},
+      {"a chunk type that is not drawn", skipped, true},
+      {"a strip lengthened past its chunk", lengthened(0, 59), false},
+      {"a negative length past its chunk", lengthened(2, -59), false},
+      {"more strips counted than there are", counted, false},
+      {"no end of the list", endless, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EeImage img(fixture::BuildParcel("VMDL", {{"QVCM", fixture::TreeBytes({{.model = 0}}, {{.vlist = {}, .plist = k.plist}})}}));
+    veldratest::PrintCapture print;
+    VdModel model;
+    EXPECT_EQ(model.Create(img.Data()), k.loads ? 1 : 0);
+    EXPECT_EQ(Printed(print, "bad model chunk."), !k.loads) << print.Text();
+  }
 }
 
 TEST(ModelContainer, RefusedContainersLeaveTheModelEmpty) {

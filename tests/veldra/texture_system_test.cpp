@@ -379,9 +379,16 @@ TEST_F(TextureSystem, SurfaceChunksWithoutAProperImageAreRefused) {
       texfix::VtsfChunk(fixture::Chunk("GBIX", std::vector<u8>(8))),  // no PVRT
       texfix::VtsfChunk(short_image),
       texfix::VtsfChunk(fixture::Stream({fixture::Chunk("PVRT", {})})),  // size 0
+      // Its size set to 0 below, and its first chunk's to 1 GiB: a search without a bound would
+      // step far past the chunk.
+      texfix::VtsfChunk(fixture::Chunk("GBIX", std::vector<u8>(8))),
   };
   for (const fixture::ByteVec& c : cases) {
     fixture::EeImage img(c);
+    if (&c == &cases[3]) {
+      img.As<u32>()[1] = 0;
+      img.As<u32>()[5] = 0x40000000;
+    }
     PrintCapture out;
     VdTextureSurface s;
     EXPECT_EQ(s.Create(img.Data(), 0), 0);

@@ -455,6 +455,14 @@ int VdEnv::SetTexture(VdTexture* texture, int num) {
   return 1;
 }
 
+// A draw that selects no texture of its own (a set that failed to load) takes the current unit,
+// which may belong to a package freed since: the dying unit is dropped from every environment.
+void _vdEnvForgetTextureUnit(const _vdTextureUnit* unit) {
+  for (VdEnv* e = g_list; e != nullptr; e = e->_vd_next) {
+    if (e->_vd_texture_unit == unit) e->_vd_texture_unit = nullptr;
+  }
+}
+
 int VdEnv::_setupTextureUnit(_vdTextureUnit* unit) { return unit ? unit->_setup(1) : 0; }
 
 int VdEnv::_setupTexture(VdTexture* texture) { return texture ? texture->_setup(1) : 0; }

@@ -90,14 +90,64 @@ int _vdQvGetModelNodeCount(const cnkobj* object) {
 
 namespace {
 
+// Whether the strips of a drawn strip chunk (type 64 without texture coordinates, 65 and 66 with
+// them) lie inside its payload [p, end): the count word, then per strip its length and vertices.
+bool StripsFit(const u16* p, const u16* end, u32 type) {
+  if (p >= end) return false;
+  const u32 strips = *p & 0x3FFF;
+  const u32 user = *p >> 14;
+  const u64 entry = type == 64 ? 1 : 3;
+  ++p;
+  for (u32 s = 0; s < strips; ++s) {
+    if (p >= end) return false;
+    const s16 len = static_cast<s16>(*p);
+    const u64 count = static_cast<u64>(len < 0 ? -s32{len} : s32{len});
+    const u64 words = 1 + entry * count + (count > 2 ? user * (count - 2) : 0);
+    if (static_cast<u64>(end - p) < words) return false;
+    p += words;
+  }
+  return true;
+}
+
+// Whether a model's polygon list ends (type 255) inside [plist, hi) with every chunk inside it, and
+// every drawn strip chunk's strips inside their chunk. A damaged strip length otherwise makes the
+// strips after it read as vertices of arbitrary indices: triangles across the screen.
+bool PlistFits(u32 plist, u32 hi) {
+  if ((plist & 1) != 0 || plist >= hi) return false;
+  const u16* p = ee::Ptr<const u16>(plist);
+  const u16* const stop = p + (hi - plist) / 2;
+  while (p < stop) {
+    const u32 type = *p & 0xFF;
+    if (type == 255) return true;
+    if (type < 8) {
+      p += 1;
+      continue;
+    }
+    if (stop - p < 2) return false;
+    if (type < 16) {
+      p += 2;
+      continue;
+    }
+    const u16* next = p + 2 + p[1];
+    if (next > stop) return false;
+    if (type >= 64 && type <= 66 && !StripsFit(p + 2, next, type)) return false;
+    p = next;
+  }
+  return false;
+}
+
 // Counts depth first with the node budget shared by the whole walk; false when a node is refused.
 bool CountChecked(const cnkobj* o, u32 lo, u32 hi, u32& budget, int& n) {
   for (; o != nullptr; o = o->sibling) {
     const u32 at = ee::Addr(o);
     if ((at & 3) != 0 || at < lo || at > hi || hi - at < sizeof(cnkobj) || budget == 0) return false;
-    // The node's model record must lie in the bytes as well.
+    // The node's model record must lie in the bytes as well, and so must its polygon list.
     const u32 model = ee::Addr(o->model.get());
     if (model != 0 && ((model & 3) != 0 || model < lo || model > hi || hi - model < sizeof(QVS_CNK_MODEL))) return false;
+    if (model != 0) {
+      const u32 plist = ee::Addr(o->model->plist.get());
+      if (plist != 0 && (plist < lo || !PlistFits(plist, hi))) return false;
+    }
     --budget;
     ++n;
     if (!CountChecked(o->child, lo, hi, budget, n)) return false;

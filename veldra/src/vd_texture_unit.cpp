@@ -10,6 +10,7 @@
 #include "gs/libgraph.h"
 #include "kaldo/kd_heap.h"
 #include "quova/qvTexMem.h"
+#include "veldra/vd_env.h"
 #include "veldra/vd_qv_chunk.h"
 #include "veldra/vd_system.h"
 #include "veldra/vd_system_buffer.h"
@@ -114,7 +115,9 @@ _vdTextureUnit::_vdTextureUnit(_vdTextureSystem* system, const void* chunk, int 
   }
   const u8* payload = c + head[2];
   const u32 payload_size = head[1];
-  const u8* pvrt = static_cast<const u8*>(_vdQvSearchChunkSize(payload, QV_TAG_PVRT, payload_size));
+  // A size of 0 would leave the search unbounded; a smaller one cannot hold a "PVRT" header.
+  const u8* pvrt = payload_size < 16 ? nullptr
+                                     : static_cast<const u8*>(_vdQvSearchChunkSize(payload, QV_TAG_PVRT, payload_size));
   // The "PVRT" chunk must hold its 8-byte texture header and end inside the surface chunk.
   const u64 room = pvrt ? payload + payload_size - pvrt : 0;
   u32 pvrt_size = 0;
@@ -242,6 +245,7 @@ _vdTextureUnit::~_vdTextureUnit() {
     buf = nullptr;
   }
   if (Has(kLoaded)) ReleaseVram();
+  _vdEnvForgetTextureUnit(this);
   delete _vd_palette;
   _vd_palette = nullptr;
   _removeUnit();

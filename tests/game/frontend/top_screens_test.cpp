@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,21 @@ class TopScreens : public testing::Test {
       if (!Alive(id)) return n;
     }
     return 0;
+  }
+
+  // Runs a boot-form screen whose picture does not load to its end: it shows no package and
+  // reports once, as one "address/text" line; the text.
+  std::string RunWithoutPicture() {
+    auto* d = new DemoEnd(run_->root(), 1);
+    const u32 id = d->GetId();
+    EXPECT_TRUE(run_->RunUntil([d] { return d->GetMode() == DEMO_END_SHOW; }, 100));
+    EXPECT_EQ(d->GetPackage(), nullptr);
+    EXPECT_NE(Life(id, 400), 0u);
+    const size_t at = errors_.find('/');
+    EXPECT_NE(at, std::string::npos) << errors_;
+    if (at == std::string::npos) return "";
+    EXPECT_EQ(errors_.find('/', at + 1), std::string::npos) << errors_;
+    return errors_.substr(at + 1, errors_.find('\n') - at - 1);
   }
 
   static std::string errors_;
@@ -193,18 +209,28 @@ TEST_F(TopScreens, AMissingOrDamagedPictureIsReportedAndTheScreenGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.files);
-    auto* d = new DemoEnd(run_->root(), 1);
-    const u32 id = d->GetId();
-    ASSERT_TRUE(run_->RunUntil([d] { return d->GetMode() == DEMO_END_SHOW; }, 100));
-    EXPECT_EQ(d->GetPackage(), nullptr);
-    EXPECT_NE(Life(id, 400), 0u);
-    // One line: "address/text".
-    const size_t at = errors_.find('/');
-    ASSERT_NE(at, std::string::npos) << errors_;
-    EXPECT_EQ(errors_.substr(at + 1, errors_.find('\n') - at - 1), c.report);
-    EXPECT_EQ(errors_.find('/', at + 1), std::string::npos) << errors_;
+    EXPECT_EQ(RunWithoutPicture(), c.report);
     TearDown();
   }
+}
+
+// A picture whose container is whole but whose package header chunk claims to run past it (a
+// damaged size field) is refused by the package loader: the file is named once and the screen
+// draws nothing, though the screen before it left its picture as the current texture and is gone.
+TEST_F(TopScreens, APictureThePackageRefusesIsNamedAndTheScreenAfterAnotherGoesOn) {
+  ByteVec damaged = Picture();
+  const u32 header = fixture::ArchiveChunkOffset(damaged, 0, 0);
+  const u32 huge = 0x1C0010;
+  std::memcpy(damaged.data() + header + 8, &huge, 4);  // the header chunk's header size
+  Start({{"rating.tlx", damaged}, {"demoend.tlx", Picture()}});
+  auto* first = new DemoEnd(run_->root(), 0);
+  const u32 first_id = first->GetId();
+  ASSERT_TRUE(run_->RunUntil([first] { return first->GetMode() == DEMO_END_SHOW; }, 100));
+  input_ = [](u32) { return u32{iop::kPadCross}; };
+  ASSERT_NE(Life(first_id, 200), 0u);
+  input_ = [](u32) { return 0u; };
+  ASSERT_EQ(errors_, "");
+  EXPECT_EQ(RunWithoutPicture(), "rating.tlx was refused (damaged data).");
 }
 
 // Killed while its file loads, the screen stays in the tree until the load has ended: the file

@@ -152,6 +152,7 @@ class VdEnv : public KdBase {
 
  private:
   friend void _vdEnvCleanupAll();
+  friend void _vdEnvForgetTextureUnit(const _vdTextureUnit* unit);
   friend int _vdEnvSystemInitialize();
   void _resetParameter();
   void _cleanup();
@@ -204,6 +205,8 @@ void VdIgnoreCameraTranslateSet();
 void VdPrimitiveSetSize(f32 s);
 void VdPrimitiveSetColor(VdColor c);
 int VdPrimitiveSetTexture(VdTextureSurface* surface);
+// Called by a texture unit as it dies: no environment keeps it as its current unit.
+void _vdEnvForgetTextureUnit(const _vdTextureUnit* unit);
 
 // The depth key of an entry at view z, and the sort of entries by ascending key.
 u64 _vdEnvDepthKey(f32 z);

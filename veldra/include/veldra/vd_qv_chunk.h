@@ -33,7 +33,8 @@ int _vdQvResolveChunk(void* cnk, u32 room);
 // Nodes of an object tree: each node, its children recursively, its siblings; 0 for null.
 int _vdQvGetModelNodeCount(const cnkobj* object);
 // The same, refusing (-1) a tree with a node or model record outside [lo, hi) or off a word
-// boundary, or with more nodes than the bytes can hold (which also ends a walk through a loop).
+// boundary, a polygon list that does not end inside [lo, hi) or whose strips overrun their chunk,
+// or with more nodes than the bytes can hold (which also ends a walk through a loop).
 int _vdQvCheckModelTree(const cnkobj* object, const void* lo, const void* hi);
 
 // Shifts the texture coordinates of every polygon list of the tree from the offset (prev_u,
