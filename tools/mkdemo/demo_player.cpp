@@ -397,6 +397,9 @@ fixture::PlayerPackage DemoPlayer() {
   p.performance.Int(P::kWalkTilt, 100);
   // Every blow (sword and thrown weapon) takes 1 life; the sword combo's row more (below).
   for (fixture::PlayerPowerRow& r : p.powers) r.life = 1;
+  // Stage 2 wakes the sword, which drains the slash gauge a point a frame and then the life: a
+  // gauge of 3000 lasts through both halls of the demo road.
+  p.object.second = 3000;
   // The figure's nodes for the hands, the neck, the thrown weapon and the item drain.
   p.object.hit_node = kChest;
   p.performance.Int(P::kHandRightNode, kHandR);
@@ -436,6 +439,8 @@ fixture::PlayerPackage DemoPlayer() {
   // The sword combo's blows cut: enough to fell the hall's soldier at one stroke.
   p.powers[kBlowPower].life = 100;
   p.powers[kBlowPower].attribute = 1;  // a light blow
+  // A blow lands once: the struck enemy takes no more of it until it recovers or the next blow.
+  p.powers[kBlowPower].damage_off_stop = 1;
   return p;
 }
 
