@@ -841,6 +841,40 @@ TEST_F(DemoRoad, TheBossFightsBackAndFallsBlowByBlow) {
   EXPECT_GT(last_life, 0) << "the player died";
 }
 
+// The lock-on marker is a picture of its own: locked on the boss, whose lock-on point lies high
+// above it, the marker spins at the top of the screen above the boss's gauge as a gold sight, a
+// ring with transparent parts (the hall shows through inside the bounds of its gold pixels), not
+// a flat square of one colour. Some dumped frame of the fight shows it so.
+TEST_F(DemoRoad, TheLockOnMarkerIsASightWithTransparentParts) {
+  ASSERT_NE(trace_, nullptr);
+  const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-3");
+  const int appeared = FirstNamed(play, "enemy CEc480 appears"), died = FirstNamed(play, "enemy CEc480 dies");
+  ASSERT_GE(appeared, 0) << "no boss";
+  ASSERT_GT(died, appeared);
+  auto gold = [](const unsigned char* p) { return p[0] > 200 && p[1] > 140 && p[2] < 170; };
+  int best_gold = 0, best_clear = 0;
+  for (int frame = appeared + 60; frame < died; frame += kDumpEvery) {
+    Picture pic;
+    int at = 0;
+    if (!DumpAfter(frame, &pic, &at)) continue;
+    int n = 0, x0 = pic.width, x1 = -1, y0 = 14, y1 = -1;
+    for (int y = 0; y < 14; ++y)
+      for (int x = pic.width / 4; x < pic.width * 3 / 4; ++x)
+        if (gold(pic.At(x, y))) {
+          ++n;
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    if (n < 40) continue;
+    int clear = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) clear += gold(pic.At(x, y)) ? 0 : 1;
+    if (n > best_gold) best_gold = n, best_clear = clear;
+    if (clear > (x1 - x0 + 1) * (y1 - y0 + 1) / 3) return;
+  }
+  ADD_FAILURE() << "no frame of the fight shows the sight over the gauge: at best " << best_gold
+                << " gold pixels with " << best_clear << " others inside their bounds";
+}
+
 // The scripted player casts its one spell while the boss lives (the stock falls from 1 to 0
 // between the boss's appearing and its death), so the boss's hits count: the rating's BOSS row
 // shows points above 0.
