@@ -106,6 +106,8 @@ bool ScaledColour(const unsigned char* p, int r, int g, int b, double slack) {
   return k >= 0.4 && k <= 1.3 && std::abs(p[0] - k * r) + std::abs(p[1] - k * g) + std::abs(p[2] - k * b) < slack;
 }
 
+int WhiteIn(const Picture& pic, int x0, int y0, int x1, int y1);
+
 std::vector<std::string> GameArgs(const fs::path& work, const fs::path& disc, const fs::path& input, int frames,
                                   const char* run) {
   return {GAME_PATH,      "--data",       disc.string(),       "--sequence",        "70",
@@ -873,6 +875,55 @@ TEST_F(DemoRoad, TheLockOnMarkerIsASightWithTransparentParts) {
   }
   ADD_FAILURE() << "no frame of the fight shows the sight over the gauge: at best " << best_gold
                 << " gold pixels with " << best_clear << " others inside their bounds";
+}
+
+// The HUD's life gauge: its LIFE lettering shows in white at the foot of the gauge (below the
+// slash gauge, x 12 to 108, y 405 to 430), and its ten flames, each a tenth of the player's 1000,
+// stand on an arc from the gauge's lower left up and over to its right (centres at the base point
+// (12, 290) plus (8, 16) plus their places) and go out from the end of the arc as life is lost:
+// once the intro has lit them in stage 2-3 (life 640 or so, 7 flames) against the end of the boss
+// fight (under 500, 5 flames at most), at least two fewer are lit, and the lit ones are the first.
+TEST_F(DemoRoad, TheLifeGaugeShowsItsLabelAndShortensAsLifeIsLost) {
+  ASSERT_NE(trace_, nullptr);
+  static_assert(demo::kHudInk == 0xFFFFFF, "the label is read for white");
+  const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-3");
+  const int lit_up = play.empty() ? -1 : play.front().frame + 230;
+  const int low = FirstNamed(play, "enemy CEc480 dies") - 10;
+  ASSERT_GT(lit_up, 230) << "stalled in " << LastLandmark();
+  ASSERT_GT(low, lit_up) << "the boss never died";
+  int life_at_low = -1;
+  for (const Landmark& l : play)
+    if (l.frame <= low && l.name.rfind("player life ", 0) == 0) life_at_low = std::atoi(l.name.c_str() + 12);
+  ASSERT_LT(life_at_low, 500) << "the fight cost too little life to compare";
+  constexpr int kPlaces[10][2] = {{28, 64}, {14, 51}, {7, 30}, {13, 7}, {26, -6}, {41, -12}, {58, -11}, {74, -2}, {87, 16}, {90, 40}};
+  // The flames lit, in arc order: a box at each place holds orange and yellow pixels.
+  auto lit = [&](const Picture& pic) {
+    std::vector<bool> out;
+    for (const auto& place : kPlaces) {
+      const int cx = 12 + 8 + place[0], cy = 290 + 16 + place[1];
+      int n = 0;
+      for (int y = cy - 8; y < cy + 16; ++y)
+        for (int x = cx - 6; x <= cx + 6; ++x) {
+          const unsigned char* p = pic.At(x, y);
+          n += p[0] >= 230 && p[1] >= 120 && p[2] <= 150 ? 1 : 0;
+        }
+      out.push_back(n >= 8);
+    }
+    return out;
+  };
+  Picture a, b;
+  int at_a = 0, at_b = 0;
+  ASSERT_TRUE(DumpAfter(lit_up, &a, &at_a)) << "frame " << at_a;
+  ASSERT_TRUE(DumpAfter(low, &b, &at_b)) << "frame " << at_b;
+  EXPECT_GE(WhiteIn(a, 12, 405, 108, 430), 30) << "frame " << at_a << ": no LIFE";
+  EXPECT_GE(WhiteIn(b, 12, 405, 108, 430), 30) << "frame " << at_b << ": no LIFE";
+  const std::vector<bool> before = lit(a), after = lit(b);
+  const auto count = [](const std::vector<bool>& v) { return static_cast<int>(std::count(v.begin(), v.end(), true)); };
+  EXPECT_GE(count(before), 6) << "frame " << at_a;
+  EXPECT_LE(count(after), count(before) - 2) << "frames " << at_a << " and " << at_b;
+  for (const std::vector<bool>& v : {before, after}) {
+    EXPECT_TRUE(std::is_partitioned(v.begin(), v.end(), [](bool on) { return on; })) << "a flame out before a lit one";
+  }
 }
 
 // The scripted player casts its one spell while the boss lives (the stock falls from 1 to 0
