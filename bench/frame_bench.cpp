@@ -2,8 +2,9 @@
 // into a stage with a controller script, headless, and reports the median wall time of a
 // displayed frame over the run, with the specialised GS pipeline and with the reference
 // rasteriser alone. Two stages: the stage 1-0 walk (`make run-stage`), and the boss fight of
-// stage 2-3 (the boss with its gauge, the player locked on and striking, the hit effects and the
-// HUD at once) until the boss's death clears the stage. Each run is a child process forked from the benchmark, so that every run
+// stage 2-3 (the boss with its gauge and the soldiers it calls in, the player locked on and
+// striking and casting its spell, the hit effects and the HUD at once, some 1100 frames) until the
+// boss's death clears the stage. Each run is a child process forked from the benchmark, so that every run
 // starts from the console stand-in's power-on state. Counters: ms/frame (the median), frames
 // (displayed frames of the run) and GS px/frame (frame pixels written per frame, on average).
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // The task trace: landmark tasks by the frame they were first seen in.
 #include "task_trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "game/objects/player.h"
 #include "game/sequence/event_action.h"
 #include "game/sequence/game_sequence.h"
+#include "game/sequence/score.h"
 #include "game/stage/stage_action.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_main.h"
@@ -39,8 +41,9 @@ struct PlayState {
   std::map<u32, bool> enemies;
   std::map<u32, std::string> shots;
   s32 life = -1;
+  s32 spells = -1;
   int kills = 0;
-  std::map<u32, bool> gauges;  // gauge task id -> its emptying written
+  std::map<u32, s32> gauges;  // gauge task id -> the life last written
   bool clear = false;
 };
 PlayState g_play;
@@ -66,11 +69,13 @@ void WalkPlay(const TlTask* task, u32 frame, std::set<u32>* shots) {
       if (g_play.shots.emplace(task->GetId(), ClassName(task)).second)
         std::fprintf(g_trace, "%u shot %s appears\n", frame, ClassName(task).c_str());
     } else if (const auto* g = dynamic_cast<const DrawGauge*>(task)) {
-      auto [it, made] = g_play.gauges.emplace(task->GetId(), false);
-      if (made) std::fprintf(g_trace, "%u boss gauge %d\n", frame, g->GetGaugeHP());
-      if (!it->second && g->GetGaugeHP() <= 0) {
-        it->second = true;
-        std::fprintf(g_trace, "%u boss gauge empty\n", frame);
+      // The gauge's life as it is made and at each change; "empty" once, when it reaches 0.
+      const s32 hp = std::max(g->GetGaugeHP(), 0);
+      auto [it, made] = g_play.gauges.emplace(task->GetId(), -1);
+      if (made || hp != it->second) {
+        if (hp > 0) std::fprintf(g_trace, "%u boss gauge %d\n", frame, hp);
+        else if (it->second != 0) std::fprintf(g_trace, "%u boss gauge empty\n", frame);
+        it->second = hp;
       }
     }
     WalkPlay(task->GetChild(), frame, shots);
@@ -95,6 +100,9 @@ void TracePlay(const TlTask* root, u32 frame) {
   // The awakened sword's drain of one a frame is left out.
   if (player && life != g_play.life && life != g_play.life - 1) std::fprintf(g_trace, "%u player life %d\n", frame, life);
   g_play.life = life;
+  const s32 spells = player ? player->GetSpellStock() : -1;
+  if (player && spells != g_play.spells) std::fprintf(g_trace, "%u player spells %d\n", frame, spells);
+  g_play.spells = spells;
   const int kills = chara ? chara->GetEnemyKilledCount() : 0;
   if (kills > 1 && kills > g_play.kills) std::fprintf(g_trace, "%u kills %d\n", frame, kills);
   g_play.kills = kills;
@@ -118,6 +126,11 @@ void Walk(const TlTask* task, u32 frame, u32 since, u32* highest) {
     if (task->GetId() > since) {
       const std::string name = TraceName(task);
       if (!name.empty()) std::fprintf(g_trace, "%u %s\n", frame, name.c_str());
+      // The rating's boss points, as its BOSS row shows them.
+      if (const auto* e = dynamic_cast<const Estimate*>(task)) {
+        const Score* s = scoreGetScore(e->GetStageNo());
+        if (s) std::fprintf(g_trace, "%u rating boss %u\n", frame, scoreGetBossPoint(s));
+      }
     }
     if (task->GetId() > *highest) *highest = task->GetId();
     Walk(task->GetChild(), frame, since, highest);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -45,7 +46,7 @@ struct Landmark {
 // A line of the play in a stage (an enemy, a shot, the player's life, the kill count, a boss
 // gauge, the stage's clear), not a landmark.
 bool IsPlayLine(const Landmark& l) {
-  for (const char* word : {"enemy ", "shot ", "player ", "kills ", "boss ", "stage clear"})
+  for (const char* word : {"enemy ", "shot ", "player ", "kills ", "boss ", "stage clear", "rating "})
     if (l.name.rfind(word, 0) == 0) return true;
   return false;
 }
@@ -104,6 +105,8 @@ bool ScaledColour(const unsigned char* p, int r, int g, int b, double slack) {
   const double k = static_cast<double>(p[0] + p[1] + p[2]) / (r + g + b);
   return k >= 0.4 && k <= 1.3 && std::abs(p[0] - k * r) + std::abs(p[1] - k * g) + std::abs(p[2] - k * b) < slack;
 }
+
+int WhiteIn(const Picture& pic, int x0, int y0, int x1, int y1);
 
 std::vector<std::string> GameArgs(const fs::path& work, const fs::path& disc, const fs::path& input, int frames,
                                   const char* run) {
@@ -175,7 +178,20 @@ class RecordedRun : public testing::Test {
 
 class DemoRoad : public RecordedRun<DemoRoad> {
  protected:
+  // A second run of the whole road with the same switches, made once for the tests that compare
+  // it with the first; its exit status.
+  static int Again() {
+    const fs::path disc = *work_ / "demo";
+    if (again_status_ == kNotRun)
+      again_status_ =
+          runtest::Spawn(GameArgs(*work_, disc, disc / "sequence70.input", kFrameCap, "again"), *work_ / "again.log");
+    return again_status_;
+  }
+  static constexpr int kNotRun = -2;
+  static inline int again_status_ = kNotRun;
+
   static void SetUpTestSuite() {
+    again_status_ = kNotRun;
     work_ = new fs::path(runtest::MakeWorkFolder("demo_road"));
     ASSERT_FALSE(work_->empty());
     const fs::path disc = *work_ / "demo";
@@ -389,36 +405,62 @@ TEST_F(DemoRoad, TwoRunsPastTheFirstMovieAreAlike) {
   const int first_movie_over = MadeAt("EventActionCtrl 0-0-1");
   ASSERT_GT(first_movie_over, 0) << "stalled in " << LastLandmark();
   const int frames = first_movie_over + 40;
-  const fs::path disc = *work_ / "demo";
-  for (const char* run : {"same_a", "same_b"}) {
-    ASSERT_EQ(runtest::Spawn(GameArgs(*work_, disc, disc / "sequence70.input", frames, run), *work_ / "same.log"), 0)
-        << runtest::ReadText(*work_ / "same.log");
-  }
+  ASSERT_EQ(Again(), 0) << runtest::ReadText(*work_ / "again.log");
   int compared = 0;
   for (int n = 0; n < frames; n += kDumpEvery) {
-    const fs::path a = runtest::FramePath(*work_ / "same_a", n), b = runtest::FramePath(*work_ / "same_b", n);
+    const fs::path a = runtest::FramePath(*work_ / "run", n), b = runtest::FramePath(*work_ / "again", n);
     ASSERT_EQ(fs::exists(a), fs::exists(b)) << a;
     if (!fs::exists(a)) continue;
     EXPECT_EQ(runtest::ReadText(a), runtest::ReadText(b)) << "frame " << n << " differs";
     ++compared;
   }
   EXPECT_GT(compared, frames / kDumpEvery / 2);
-  const std::string wav_a = runtest::ReadText(*work_ / "same_a.wav"), wav_b = runtest::ReadText(*work_ / "same_b.wav");
+  const std::string wav_a = runtest::ReadText(*work_ / "run.wav"), wav_b = runtest::ReadText(*work_ / "again.wav");
   EXPECT_GT(wav_a.size(), 44u * 1000);
   EXPECT_TRUE(wav_a == wav_b) << "the audio differs";
 }
 
+// Two runs of the whole road, through both stages' fights to the rating screen and the end, write
+// the same task trace (landmarks and play lines frame by frame) and dump the same frames.
+TEST_F(DemoRoad, TwoWholeRoadsAreAlikeThroughTheFights) {
+  ASSERT_NE(trace_, nullptr);
+  ASSERT_EQ(Again(), 0) << runtest::ReadText(*work_ / "again.log");
+  ASSERT_GE(MadeAt("Estimate"), 0) << "stalled in " << LastLandmark();
+  const std::string trace = runtest::ReadText(*work_ / "run.trace");
+  EXPECT_TRUE(trace == runtest::ReadText(*work_ / "again.trace")) << "the task traces differ";
+  int compared = 0, first_differing = -1;
+  for (const fs::directory_entry& e : fs::directory_iterator(*work_ / "run")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("frame_", 0) != 0) continue;
+    const fs::path other = *work_ / "again" / name;
+    ASSERT_TRUE(fs::exists(other)) << name << " only in the first run";
+    const std::hash<std::string> hash;
+    if (hash(runtest::ReadText(e.path())) != hash(runtest::ReadText(other))) {
+      const int n = std::atoi(name.c_str() + 6);
+      if (first_differing < 0 || n < first_differing) first_differing = n;
+    }
+    ++compared;
+  }
+  EXPECT_EQ(first_differing, -1) << "the frames differ from frame " << first_differing;
+  // Every tenth frame of the whole road, to past the rating screen.
+  EXPECT_GT(compared, MadeAt("Estimate") / kDumpEvery);
+}
+
 // The whole run's script: frames rising line by line; OK pressed for one frame at a time, from
 // the title hub's frame (1637: set-up 12 frames, boot notice 304, logos 1321) and never while the
-// stages play (from 550 to 2500 frames after the sequence, made in frame 1761); the fights from
-// 745 to 2500 frames after the sequence: R1 held throughout, the stick up for 40 frames of every
-// 82 and square pressed for single frames 14 apart in the other 42; the presses every 20 frames
-// from 1637 end with the last before 4100 frames after the sequence (1637 + 20 x 211 = 5857),
-// released in frame 5858.
+// stages play (from 550 to 3400 frames after the sequence, made in frame 1761); R1 held through
+// the fights from 745 to 3400 frames after the sequence. Up to 1700 (stage 2-2): the stick up for
+// 40 frames of every 82 and square pressed for single frames 14 apart in the other 42 (11 whole
+// cycles of three blows, then a walk from 1647 and one blow at 1687: 34). From 1700 (stage 2-3's
+// boss): no stick, cycles of 66 frames, square at 0, 14 and 28 (26 cycles up to 3350: 78 blows)
+// and L2 at 60 in the cycles whose 60th frame falls from 2060 to 2600 (from 2030 + 60 to
+// 2492 + 60: 8 presses). The presses every 20 frames from 1637 end with the last before 5000
+// frames after the sequence (1637 + 20 x 256 = 6757), released in frame 6758.
 TEST(DemoInputScript, PressesOkAroundThePlayAndFightsThroughIt) {
-  constexpr long kSequence = 1761, kFightFrom = kSequence + 745, kFightTo = kSequence + 2500;
+  constexpr long kSequence = 1761, kFightFrom = kSequence + 745, kCloseFrom = kSequence + 1700,
+                 kFightTo = kSequence + 3400;
   std::istringstream lines(demo::DemoInput());
-  long previous = -1, first_ok = -1, first_stick = -1, last_stick = -1, last = -1, blows = 0;
+  long previous = -1, first_ok = -1, first_stick = -1, last_stick = -1, last = -1, blows = 0, spells = 0;
   std::string last_state = "x";
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -426,12 +468,13 @@ TEST(DemoInputScript, PressesOkAroundThePlayAndFightsThroughIt) {
     long frame = -1;
     ASSERT_TRUE(static_cast<bool>(words >> frame)) << line;
     EXPECT_GT(frame, previous) << line;
-    bool ok = false, stick = false, lock = false, blow = false;
+    bool ok = false, stick = false, lock = false, blow = false, spell = false;
     for (std::string w; words >> w;) {
       ok = ok || w == "circle";
       stick = stick || w == "ly=0";
       lock = lock || w == "r1";
       blow = blow || w == "square";
+      spell = spell || w == "l2";
     }
     if (ok) {
       if (first_ok < 0) first_ok = frame;
@@ -439,31 +482,47 @@ TEST(DemoInputScript, PressesOkAroundThePlayAndFightsThroughIt) {
     }
     const bool fighting = frame >= kFightFrom && frame < kFightTo;
     EXPECT_EQ(lock, fighting) << line;
-    if (fighting) {
+    if (fighting && frame < kCloseFrom) {
       const long at = (frame - kFightFrom) % 82;
       EXPECT_EQ(stick, at < 40) << line;
+      EXPECT_FALSE(spell) << line;
       if (blow) {
         EXPECT_EQ((at - 40) % 14, 0) << line;
         ++blows;
       }
+    } else if (fighting) {
+      const long at = (frame - kCloseFrom) % 66;
+      EXPECT_FALSE(stick) << line;
+      if (blow) {
+        EXPECT_TRUE(at == 0 || at == 14 || at == 28) << line;
+        ++blows;
+      }
+      if (spell) {
+        EXPECT_EQ(at, 60) << line;
+        EXPECT_GE(frame, kSequence + 2060) << line;
+        EXPECT_LT(frame, kSequence + 2600) << line;
+        ++spells;
+      }
     } else {
-      EXPECT_FALSE(stick || blow) << line;
+      EXPECT_FALSE(stick || blow || spell) << line;
     }
     if (stick) {
       if (first_stick < 0) first_stick = frame;
       last_stick = frame;
     }
-    if (previous >= 0 && (ok || blow)) {
-      EXPECT_EQ(last_state.find(ok ? "circle" : "square"), std::string::npos) << "held over two lines: " << line;
+    if (previous >= 0 && (ok || blow || spell)) {
+      const char* button = ok ? "circle" : blow ? "square" : "l2";
+      EXPECT_EQ(last_state.find(button), std::string::npos) << "held over two lines: " << line;
     }
     last_state = line;
     previous = last = frame;
   }
   EXPECT_EQ(first_ok, 1637);
   EXPECT_EQ(first_stick, kFightFrom);
-  EXPECT_GT(last_stick, kFightTo - 82);
-  EXPECT_EQ(blows, (2500 - 745) / 82 * 3);
-  EXPECT_EQ(last, 5858);
+  EXPECT_EQ(last_stick, kSequence + 1647);
+  EXPECT_EQ(blows, 34 + 78);
+  EXPECT_EQ(spells, 8);
+  EXPECT_EQ(last, 6758);
   EXPECT_EQ(last_state.find_first_not_of("0123456789"), std::string::npos) << "not released at the end: " << last_state;
 }
 
@@ -722,12 +781,12 @@ TEST_F(DemoRoad, AShotCostsThePlayerLifeAndKillsChain) {
   EXPECT_GE(chained, 2) << "no kills chained";
 }
 
-// The boss's gauge shows across the top of the screen as it appears (a red bar), empties as it
-// dies, and its death clears stage 2-3, which has no exit; the bar is gone once it has died.
+// The boss's gauge shows across the top of the screen as it appears (a red bar, the boss's 2000
+// of life), empties as it dies, and its death clears stage 2-3, which has no exit; the bar is gone once it has died.
 TEST_F(DemoRoad, TheBossGaugeShowsAndEmptiesAndTheBossDeathClearsTheArena) {
   ASSERT_NE(trace_, nullptr);
   const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-3");
-  const int shown = FirstNamed(play, "boss gauge 300"), empty = FirstNamed(play, "boss gauge empty");
+  const int shown = FirstNamed(play, "boss gauge 2000"), empty = FirstNamed(play, "boss gauge empty");
   const int died = FirstNamed(play, "enemy CEc480 dies"), clear = FirstNamed(play, "stage clear");
   ASSERT_GE(shown, 0) << "no boss gauge";
   ASSERT_GT(empty, shown);
@@ -749,6 +808,140 @@ TEST_F(DemoRoad, TheBossGaugeShowsAndEmptiesAndTheBossDeathClearsTheArena) {
   int at = 0;
   EXPECT_GT(red_share(shown + 50, &at), 0.5) << "frame " << at << ": no gauge";
   EXPECT_LT(red_share(clear - 10, &at), 0.05) << "frame " << at << ": the gauge stays";
+}
+
+// The boss of stage 2-3 fights back through the soldiers it calls in: while it lives they appear
+// and the player's life falls; its gauge (2000, a blow of the sword combo taking 100) goes down
+// step by step, at least ten, and the fight lasts at least ten seconds of play (600 frames); the
+// player survives it.
+TEST_F(DemoRoad, TheBossFightsBackAndFallsBlowByBlow) {
+  ASSERT_NE(trace_, nullptr);
+  const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-3");
+  const int appeared = FirstNamed(play, "enemy CEc480 appears"), died = FirstNamed(play, "enemy CEc480 dies");
+  ASSERT_GE(appeared, 0) << "no boss";
+  ASSERT_GT(died, appeared) << "the boss never died";
+  EXPECT_GE(died - appeared, 600) << "the fight lasted " << died - appeared << " frames";
+  int called = 0, wounds = 0, steps = 0, gauge = 2000, life = -1, last_life = -1;
+  for (const Landmark& l : play) {
+    if (l.name.rfind("player life ", 0) == 0) {
+      const int now = std::atoi(l.name.c_str() + 12);
+      if (life >= 0 && now < life && l.frame > appeared && l.frame <= died) ++wounds;
+      life = last_life = now;
+    }
+    if (l.frame < appeared || l.frame > died) continue;
+    if (l.name == "enemy CEc101 appears") ++called;
+    if (l.name.rfind("boss gauge ", 0) == 0 && l.name != "boss gauge empty") {
+      const int now = std::atoi(l.name.c_str() + 11);
+      EXPECT_LE(now, gauge) << "frame " << l.frame << ": the gauge rose";
+      if (now < gauge) ++steps;
+      gauge = now;
+    }
+  }
+  EXPECT_GE(called, 2) << "the boss called no one in";
+  EXPECT_GE(wounds, 3) << "the player's life hardly fell while the boss lived";
+  EXPECT_GE(steps, 10) << "the gauge emptied in " << steps << " steps";
+  EXPECT_GT(last_life, 0) << "the player died";
+}
+
+// The lock-on marker is a picture of its own: locked on the boss, whose lock-on point lies high
+// above it, the marker spins at the top of the screen above the boss's gauge as a gold sight, a
+// ring with transparent parts (the hall shows through inside the bounds of its gold pixels), not
+// a flat square of one colour. Some dumped frame of the fight shows it so.
+TEST_F(DemoRoad, TheLockOnMarkerIsASightWithTransparentParts) {
+  ASSERT_NE(trace_, nullptr);
+  const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-3");
+  const int appeared = FirstNamed(play, "enemy CEc480 appears"), died = FirstNamed(play, "enemy CEc480 dies");
+  ASSERT_GE(appeared, 0) << "no boss";
+  ASSERT_GT(died, appeared);
+  auto gold = [](const unsigned char* p) { return p[0] > 200 && p[1] > 140 && p[2] < 170; };
+  int best_gold = 0, best_clear = 0;
+  for (int frame = appeared + 60; frame < died; frame += kDumpEvery) {
+    Picture pic;
+    int at = 0;
+    if (!DumpAfter(frame, &pic, &at)) continue;
+    int n = 0, x0 = pic.width, x1 = -1, y0 = 14, y1 = -1;
+    for (int y = 0; y < 14; ++y)
+      for (int x = pic.width / 4; x < pic.width * 3 / 4; ++x)
+        if (gold(pic.At(x, y))) {
+          ++n;
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    if (n < 40) continue;
+    int clear = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) clear += gold(pic.At(x, y)) ? 0 : 1;
+    if (n > best_gold) best_gold = n, best_clear = clear;
+    if (clear > (x1 - x0 + 1) * (y1 - y0 + 1) / 3) return;
+  }
+  ADD_FAILURE() << "no frame of the fight shows the sight over the gauge: at best " << best_gold
+                << " gold pixels with " << best_clear << " others inside their bounds";
+}
+
+// The HUD's life gauge: its LIFE lettering shows in white at the foot of the gauge (below the
+// slash gauge, x 12 to 108, y 405 to 430), and its ten flames, each a tenth of the player's 1000,
+// stand on an arc from the gauge's lower left up and over to its right (centres at the base point
+// (12, 290) plus (8, 16) plus their places) and go out from the end of the arc as life is lost:
+// once the intro has lit them in stage 2-3 (life 640 or so, 7 flames) against the end of the boss
+// fight (under 500, 5 flames at most), at least two fewer are lit, and the lit ones are the first.
+TEST_F(DemoRoad, TheLifeGaugeShowsItsLabelAndShortensAsLifeIsLost) {
+  ASSERT_NE(trace_, nullptr);
+  static_assert(demo::kHudInk == 0xFFFFFF, "the label is read for white");
+  const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-3");
+  const int lit_up = play.empty() ? -1 : play.front().frame + 230;
+  const int low = FirstNamed(play, "enemy CEc480 dies") - 10;
+  ASSERT_GT(lit_up, 230) << "stalled in " << LastLandmark();
+  ASSERT_GT(low, lit_up) << "the boss never died";
+  int life_at_low = -1;
+  for (const Landmark& l : play)
+    if (l.frame <= low && l.name.rfind("player life ", 0) == 0) life_at_low = std::atoi(l.name.c_str() + 12);
+  ASSERT_LT(life_at_low, 500) << "the fight cost too little life to compare";
+  constexpr int kPlaces[10][2] = {{28, 64}, {14, 51}, {7, 30}, {13, 7}, {26, -6}, {41, -12}, {58, -11}, {74, -2}, {87, 16}, {90, 40}};
+  // The flames lit, in arc order: a box at each place holds orange and yellow pixels.
+  auto lit = [&](const Picture& pic) {
+    std::vector<bool> out;
+    for (const auto& place : kPlaces) {
+      const int cx = 12 + 8 + place[0], cy = 290 + 16 + place[1];
+      int n = 0;
+      for (int y = cy - 8; y < cy + 16; ++y)
+        for (int x = cx - 6; x <= cx + 6; ++x) {
+          const unsigned char* p = pic.At(x, y);
+          n += p[0] >= 230 && p[1] >= 120 && p[2] <= 150 ? 1 : 0;
+        }
+      out.push_back(n >= 8);
+    }
+    return out;
+  };
+  Picture a, b;
+  int at_a = 0, at_b = 0;
+  ASSERT_TRUE(DumpAfter(lit_up, &a, &at_a)) << "frame " << at_a;
+  ASSERT_TRUE(DumpAfter(low, &b, &at_b)) << "frame " << at_b;
+  EXPECT_GE(WhiteIn(a, 12, 405, 108, 430), 30) << "frame " << at_a << ": no LIFE";
+  EXPECT_GE(WhiteIn(b, 12, 405, 108, 430), 30) << "frame " << at_b << ": no LIFE";
+  const std::vector<bool> before = lit(a), after = lit(b);
+  const auto count = [](const std::vector<bool>& v) { return static_cast<int>(std::count(v.begin(), v.end(), true)); };
+  EXPECT_GE(count(before), 6) << "frame " << at_a;
+  EXPECT_LE(count(after), count(before) - 2) << "frames " << at_a << " and " << at_b;
+  for (const std::vector<bool>& v : {before, after}) {
+    EXPECT_TRUE(std::is_partitioned(v.begin(), v.end(), [](bool on) { return on; })) << "a flame out before a lit one";
+  }
+}
+
+// The scripted player casts its one spell while the boss lives (the stock falls from 1 to 0
+// between the boss's appearing and its death), so the boss's hits count: the rating's BOSS row
+// shows points above 0.
+TEST_F(DemoRoad, TheSpellIsCastInTheBossFightAndTheRatingCountsBossHits) {
+  ASSERT_NE(trace_, nullptr);
+  const std::vector<Landmark> play = StagePlay(*trace_, "StageMain 2-3");
+  const int appeared = FirstNamed(play, "enemy CEc480 appears"), died = FirstNamed(play, "enemy CEc480 dies");
+  const int cast = FirstNamed(play, "player spells 0");
+  ASSERT_GE(appeared, 0) << "no boss";
+  ASSERT_GE(cast, 0) << "no spell cast in stage 2-3";
+  EXPECT_GT(cast, appeared);
+  EXPECT_LT(cast, died);
+  int boss_points = -1;
+  for (const Landmark& l : *trace_)
+    if (l.name.rfind("rating boss ", 0) == 0) boss_points = std::atoi(l.name.c_str() + 12);
+  EXPECT_GT(boss_points, 0) << "the rating's BOSS row shows no points";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ constexpr u32 Pec(int word) { return R::kPeculiarity + 4 * static_cast<u32>(word
 
 // Area enemy numbers: type x 100 + variant digits.
 constexpr s32 kSoldier = 10100;  // the foot soldier's kin of type 101
+constexpr s32 kCalledSoldier = 10110;  // its variant 1, which the boss calls in
 constexpr s32 kGunner = 20000;
 constexpr s32 kFlyer = 10300;
 constexpr s32 kJumper = 20600;
@@ -66,7 +67,8 @@ void Ranges(fixture::EnemyGroup& g, f32 near = 6.0f, f32 middle = 14.0f, f32 far
 }
 
 // "ec101.tld": the soldier runs at the player and, once near, swings its sword (row 14: power row
-// 1, 40 of the player's 1000, from frame 8 to 18); one blow fells it.
+// 1, 40 of the player's 1000, from frame 8 to 18); one blow fells it. Variant 1, the boss's
+// soldier, swings less often (1 in 31 a frame when near): the boss fight is long.
 fixture::EnemyPackage Soldier() {
   fixture::EnemyPackage p = FigurePackage(kSoldierLivery, 50, 0.4f);
   p.extra_at = {{7, fixture::EnemyAttackShape({0, 3, 2.5f}, 2.5f)}, {8, fixture::EnemyAttackShape({0, 0, 0}, 1.0f)}};
@@ -80,6 +82,9 @@ fixture::EnemyPackage Soldier() {
     g.motions[14].power = 1;
     g.motions[14].mark = {8, 18};
     g.powers[1].life = 40;
+    fixture::EnemyGroup called = g;
+    called.performance.Int(Pec(1), 30);
+    d.push_back(called);
   }
   return p;
 }
@@ -145,18 +150,24 @@ fixture::EnemyPackage Jumper() {
   return p;
 }
 
-// "ec480.tld": the calling boss hangs where it is placed and falls to a few blows; its gauge shows
-// across the top of the screen. Its call-in switch names no set of the arena, so it calls no one.
+// "ec480.tld": the calling boss hangs where it is placed and takes many blows, its gauge across the
+// top of the screen going down blow by blow. It does not strike by itself: while it idles or
+// recoils it calls the arena's soldier set in (switch 2) every so often, and the soldiers run at
+// the player and swing their swords; its death withdraws them for good (switch 3).
+constexpr s32 kBossLife = 2000;
+constexpr s32 kCallInSet = 2, kWithdrawSet = 3;
+constexpr s32 kCallInterval = 420;
 fixture::EnemyPackage Boss() {
-  fixture::EnemyPackage p = FigurePackage(kBossLivery, 300, 0.0f);
+  fixture::EnemyPackage p = FigurePackage(kBossLivery, kBossLife, 0.0f);
   p.extra_at = {{4, Trunk("KHIT", 2.5f)}};
   for (auto& d : p.difficulty) {
     fixture::EnemyGroup& g = d[0];
+    g.object.object_id = 1480000;  // the digit of the hundred thousands, 4, marks a boss
     g.performance.bytes.resize(152, 0);
     Ranges(g);
-    g.performance.Int(140, 9);     // the call-in switch
-    g.performance.Int(144, 9);     // the withdraw switch
-    g.performance.Int(148, 1000);  // frames between calls
+    g.performance.Int(140, kCallInSet);
+    g.performance.Int(144, kWithdrawSet);
+    g.performance.Int(148, kCallInterval);
   }
   return p;
 }
@@ -187,7 +198,24 @@ fixture::EnemySetFile HallSets() {
   return StartSet({kSoldier, kSoldier, kGunner, kFlyer, kJumper},
                   {Place(0, -4, 0, -20), Place(1, 4, 0, -22), Place(2, 0, 2, -40), Place(3, 0, 1.5f, -12), Place(4, 4, 0, -48)});
 }
-fixture::EnemySetFile ArenaSets() { return StartSet({kBoss}, {Place(0, 0, 0, -12)}); }
+// Stage 2-3: the boss a little way down the hall; the soldiers it calls in (a set that comes back
+// each time it is called, two at a time, on either side of the boss) and the set that withdraws
+// them, naming the same area enemy.
+fixture::EnemySetFile ArenaSets() {
+  fixture::EnemySetFile f = StartSet({kBoss, kCalledSoldier, kCalledSoldier}, {Place(0, 0, 0, -6)});
+  fixture::EnemySetRecord call;
+  call.id = kCallInSet;
+  call.kind = 5;  // made on request, again and again
+  call.max_active = 2;
+  call.enemies = {Place(1, -7, 0, -2), Place(2, 7, 0, -3)};
+  fixture::EnemySetRecord withdraw;
+  withdraw.id = kWithdrawSet;
+  withdraw.kind = 7;  // withdrawn for good on request
+  withdraw.enemies = {Place(1, 0, 0, -6), Place(2, 0, 0, -7)};
+  f.sets.push_back(call);
+  f.sets.push_back(withdraw);
+  return f;
+}
 
 }  // namespace
 

@@ -21,7 +21,10 @@
 namespace demo {
 namespace {
 
-// The common 2D texture: 512 x 256, 8-bit; black with grey frames on the menu and title boards.
+// The common 2D texture: 512 x 256, 8-bit; black with grey frames on the menu and title boards,
+// each menu board lettered in white: the pause menu's and the game-over prompt's headings, rows,
+// answers and captions. The question line is left blank: its texels lie inside the game-over
+// heading's board, which would show its lettering.
 // The letterbox boards (from v 248, 48 and 90 rows high, 640 wide) reach past the texture's
 // edges and wrap over its first and last rows across the whole width, which therefore stay
 // black: the frames of the boards there are left out where they cross those rows.
@@ -32,12 +35,14 @@ fixture::ByteVec Common2dPackage() {
   std::vector<u8> image(kW * kH, 0);
   struct Board {
     u32 u, v, w, h;
+    const char* text;  // null: unlettered
   };
-  const Board boards[] = {{0, 0, 240, 64},    {256, 0, 256, 128}, {0, 64, 126, 22},   {0, 86, 126, 22},
-                          {0, 108, 126, 22},  {128, 64, 78, 22},  {128, 86, 78, 22},  {0, 130, 190, 22},
-                          {0, 152, 102, 22},  {128, 152, 86, 22}, {0, 174, 384, 64},  {256, 128, 126, 22},
-                          {256, 150, 126, 22}, {384, 128, 78, 22}, {384, 150, 78, 22}, {384, 172, 86, 22},
-                          {256, 172, 126, 22}};
+  const Board boards[] = {{0, 0, 240, 64, "PAUSE"},       {256, 0, 256, 128, nullptr}, {0, 64, 126, 22, "RESTART"},
+                          {0, 86, 126, 22, "QUIT"},       {0, 108, 126, 22, "RETURN"}, {128, 64, 78, 22, "YES"},
+                          {128, 86, 78, 22, "NO"},        {0, 130, 190, 22, nullptr},  {0, 152, 102, 22, "CHOOSE"},
+                          {128, 152, 86, 22, "PAUSED"},   {0, 174, 384, 64, "GAME OVER"}, {256, 128, 126, 22, "RETRY"},
+                          {256, 150, 126, 22, "QUIT"},    {384, 128, 78, 22, "YES"},   {384, 150, 78, 22, "NO"},
+                          {384, 172, 86, 22, "RETRY?"},   {256, 172, 126, 22, nullptr}};
   for (const Board& b : boards) {
     for (u32 y = std::max(b.v, kLetterboxWrapEnd); y < b.v + b.h && y < kLetterboxStart; ++y) {
       for (u32 x = b.u; x < b.u + b.w && x < kW; ++x) {
@@ -45,8 +50,10 @@ fixture::ByteVec Common2dPackage() {
         if (edge) image[y * kW + x] = 1;
       }
     }
+    if (b.text) WriteCentred(image, kW, kH, b.text, b.u + 4, b.v + 3, b.w - 8, b.h - 6, 5, 2);
   }
-  const texfix::PvrFile f = texfix::Native8(kW, kH, {{0x00, 0x00, 0x00, 0x80}, {0xA0, 0xA0, 0xA0, 0x80}}, image);
+  const texfix::PvrFile f = texfix::Native8(
+      kW, kH, {{0x00, 0x00, 0x00, 0x80}, {0xA0, 0xA0, 0xA0, 0x80}, {0xFF, 0xFF, 0xFF, 0x80}}, image);
   fixture::ModelPackage p;
   p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(f)})};
   return fixture::BuildModelPackage(p);

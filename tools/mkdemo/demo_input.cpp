@@ -31,10 +31,19 @@ constexpr long kTitleMade = 1637;        // the title hub, after the set-up, not
 constexpr long kSequenceMade = 1761;     // the sequence, as the hub makes it
 constexpr long kPulseEvery = 20;
 constexpr long kOpeningPulsesEnd = 550;  // after the sequence: before play in stage 2-2
-constexpr long kPlayFrom = 745, kPlayTo = 2500;  // after the sequence: the fights of both stages
-constexpr long kClosingPulsesFrom = 2500, kClosingPulsesTo = 4100;
-// Stage 2-3 started alone: its play starts some 250 frames in.
-constexpr long kBossFightFrom = 260, kBossFightTo = 1200;
+constexpr long kPlayFrom = 745, kPlayTo = 3400;  // after the sequence: the fights of both stages
+// Between stage 2-2's exit and stage 2-3's play the fight turns to blows without walking: the boss
+// stands within a blow of the player's start and has no body to stop the player, whom a walk would
+// carry past it (the stick then leads away from it); its soldiers come to the player.
+constexpr long kCloseFightFrom = 1700;
+constexpr long kClosingPulsesFrom = 3400, kClosingPulsesTo = 5000;
+// The boss appears some 2040 frames after the sequence; from a little after that L2 casts the
+// spell at the start of each walk (the stock holds one, so the first that the player's state
+// takes casts it, while the boss lives).
+constexpr long kSpellFrom = 2060, kSpellTo = 2600;
+// Stage 2-3 started alone: its play starts some 250 frames in, the boss with it.
+constexpr long kBossFightFrom = 260, kBossFightTo = 1600;
+constexpr long kBossSpellFrom = 280, kBossSpellTo = 800;
 
 // A span of the play, after the sequence: the stick or buttons held, and a button pressed for one
 // frame every `every` frames of the span (0: none).
@@ -46,17 +55,32 @@ struct Span {
 };
 
 // Fighting from `from` to `to`: locked on, walking at the target for 40 frames, then three blows.
-constexpr long kFightWalk = 40, kFightCycle = 82, kBlowEvery = 14;
+constexpr long kFightWalk = 40, kBlows = 42, kBlowEvery = 14;
 void Fight(std::vector<Span>* play, long from, long to) {
-  for (long t = from; t < to; t += kFightCycle) {
+  for (long t = from; t < to; t += kFightWalk + kBlows) {
     play->push_back({t, std::min(to, t + kFightWalk), "r1 ly=0", "", 0});
-    if (t + kFightWalk < to) play->push_back({t + kFightWalk, std::min(to, t + kFightCycle), "r1", "square", kBlowEvery});
+    if (t + kFightWalk < to) play->push_back({t + kFightWalk, std::min(to, t + kFightWalk + kBlows), "r1", "square", kBlowEvery});
+  }
+}
+
+// Fighting where the target stands before the player (the boss): locked on, three blows, then a
+// rest in which, from `spell_from` to `spell_to`, L2 casts the spell once the last blow is over.
+constexpr long kRest = 24, kSpellAt = 18;
+void CloseFight(std::vector<Span>* play, long from, long to, long spell_from, long spell_to) {
+  for (long t = from; t < to; t += kBlows + kRest) {
+    play->push_back({t, std::min(to, t + kBlows), "r1", "square", kBlowEvery});
+    const long rest = t + kBlows, cast = rest + kSpellAt;
+    if (rest >= to) continue;
+    const bool spell = cast >= spell_from && cast < spell_to && cast < to;
+    play->push_back({rest, std::min(to, spell ? cast : rest + kRest), "r1", "", 0});
+    if (spell) play->push_back({cast, std::min(to, rest + kRest), "r1", "l2", kRest});
   }
 }
 
 std::vector<Span> Play() {
   std::vector<Span> play;
-  Fight(&play, kPlayFrom, kPlayTo);
+  Fight(&play, kPlayFrom, kCloseFightFrom);
+  CloseFight(&play, kCloseFightFrom, kPlayTo, kSpellFrom, kSpellTo);
   return play;
 }
 
@@ -106,8 +130,10 @@ std::string DemoInput() { return DemoInput(kSequenceMade); }
 
 std::string BossFightInput() {
   std::vector<Span> play;
-  Fight(&play, kBossFightFrom, kBossFightTo);
-  std::string s = "# Stage 2-3 alone (--stage 2,3): the boss fight, locked on, walking at it and striking.\n0\n";
+  CloseFight(&play, kBossFightFrom, kBossFightTo, kBossSpellFrom, kBossSpellTo);
+  std::string s =
+      "# Stage 2-3 alone (--stage 2,3): the boss fight, locked on and striking, the spell cast early\n"
+      "# on.\n0\n";
   for (const Span& span : play) {
     for (long f = span.from; f < span.to; ++f) {
       const bool blow = span.every > 0 && (f - span.from) % span.every == 0;

@@ -1,7 +1,8 @@
 // The stages' music: for every stream the stage areas of the demo ask for (stage 1-0 and stage 2's
 // areas 2 and 3), a short phrase of our own that the stage loops: the areas' music ("...t.adx")
 // a rising figure of four notes, their ambience ("...e.adx") a soft low drone. Mono at 24 kHz
-// keeps the files small.
+// keeps the files small. The player's call as it casts a spell ("e1000050.adx") is a quick
+// rising sweep of three notes.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -42,6 +43,7 @@ std::vector<isofix::IsoFile> StageMusicFiles() {
       {"bgm02_00_00t.adx", {293.66, 349.23, 440.00, 587.33}, 0.5, 5000},  // stage 2: D minor
       {"bgm02_00_01e.adx", {146.83}, 2.0, 2000},
       {"bgm00_00_03t.adx", {220.00, 261.63, 329.63, 440.00}, 0.5, 5000},  // area 2-3: A minor
+      {"e1000050.adx", {523.25, 659.25, 783.99}, 0.12, 6000},              // the spell's call
   };
   std::vector<isofix::IsoFile> files;
   for (const Stream& s : streams)

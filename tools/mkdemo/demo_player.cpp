@@ -385,6 +385,28 @@ std::vector<fixture::ByteVec> EnemyFigureMotions(f32 run_step) {
   return out;
 }
 
+// The lock-on marker's picture (the package's last texture set, drawn on a quad spinning over the
+// target): a gold sight of 64 x 64, a ring with four ticks pointing in at its centre and a dot
+// there; everything else is transparent (palette entry 0).
+fixture::ByteVec LockOnSight() {
+  constexpr int kSide = 64;
+  constexpr f32 kCentre = (kSide - 1) / 2.0f;
+  const std::vector<texfix::Rgba> palette = {{0, 0, 0, 0}, {0xF0, 0xB0, 0x30, 0x80}, {0xFF, 0xF0, 0xA0, 0x80}};
+  std::vector<u8> texels(kSide * kSide, 0);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const f32 dx = static_cast<f32>(x) - kCentre, dy = static_cast<f32>(y) - kCentre;
+      const f32 r = std::sqrt(dx * dx + dy * dy);
+      const bool ring = r >= 22.0f && r <= 28.0f;
+      const bool tick = (std::abs(dx) <= 1.5f && r >= 10.0f && r < 22.0f) || (std::abs(dy) <= 1.5f && r >= 10.0f && r < 22.0f);
+      const bool dot = r <= 3.0f;
+      if (ring || tick) texels[static_cast<size_t>(y * kSide + x)] = r >= 24.0f && r <= 26.0f ? 2 : 1;
+      if (dot) texels[static_cast<size_t>(y * kSide + x)] = 2;
+    }
+  }
+  return texfix::VtexContainer({texfix::VtsfChunk(texfix::Native8(kSide, kSide, palette, texels))});
+}
+
 // The sword combo's motions and the power row their blows use.
 constexpr s16 kFirstBlow = 31, kLastBlow = 35;
 constexpr u8 kBlowPower = 1;
@@ -397,6 +419,9 @@ fixture::PlayerPackage DemoPlayer() {
   p.performance.Int(P::kWalkTilt, 100);
   // Every blow (sword and thrown weapon) takes 1 life; the sword combo's row more (below).
   for (fixture::PlayerPowerRow& r : p.powers) r.life = 1;
+  // Stage 2 wakes the sword, which drains the slash gauge a point a frame and then the life: a
+  // gauge of 3000 lasts through both halls of the demo road.
+  p.object.second = 3000;
   // The figure's nodes for the hands, the neck, the thrown weapon and the item drain.
   p.object.hit_node = kChest;
   p.performance.Int(P::kHandRightNode, kHandR);
@@ -411,6 +436,7 @@ fixture::PlayerPackage DemoPlayer() {
   p.models[1] = fixture::BuildVmdl(FigureHand(false, true));
   for (u32 m = 2; m <= 7; ++m) p.models[m] = fixture::BuildVmdl(FigureHand(true, m >= 5));
   for (u32 t = 0; t <= 7; ++t) p.textures[t] = FigureAtlas();
+  p.textures[8] = LockOnSight();
   p.motion_data.clear();
   p.motions.clear();
   for (s16 id = 0; id < kMotionIds; ++id) {
@@ -436,6 +462,8 @@ fixture::PlayerPackage DemoPlayer() {
   // The sword combo's blows cut: enough to fell the hall's soldier at one stroke.
   p.powers[kBlowPower].life = 100;
   p.powers[kBlowPower].attribute = 1;  // a light blow
+  // A blow lands once: the struck enemy takes no more of it until it recovers or the next blow.
+  p.powers[kBlowPower].damage_off_stop = 1;
   return p;
 }
 
