@@ -4,6 +4,7 @@
 #include <new>
 
 #include "kaldo/kd_heap.h"
+#include "kaldo/kd_refusal.h"
 #include "veldra/vd_qv_chunk.h"
 #include "veldra/vd_texture.h"
 
@@ -29,7 +30,7 @@ VdTexture::VdTexture() { SetTag('VTEX'); }
 VdTexture::~VdTexture() { Destroy(); }
 
 int VdTexture::Fail(const char* message) {
-  KdErrorPrint("%s", message);
+  KdRefusalPrint("%s", message);
   Destroy();
   SetError();
   return 0;
@@ -116,7 +117,7 @@ int VdTexture::Destroy() {
 
 int VdTexture::_setup(int transfer) {
   if (!_vd_tl) {
-    KdErrorPrint("empty texture.");
+    KdRefusalPrint("empty texture.");
     return 0;
   }
   // The lock keeps the set's own units from being evicted while it makes room for the others.

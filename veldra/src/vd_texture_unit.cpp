@@ -9,6 +9,7 @@
 #include "ee/kernel.h"
 #include "gs/libgraph.h"
 #include "kaldo/kd_heap.h"
+#include "kaldo/kd_refusal.h"
 #include "quova/qvTexMem.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_qv_chunk.h"
@@ -109,7 +110,7 @@ _vdTextureUnit::_vdTextureUnit(_vdTextureSystem* system, const void* chunk, int 
   u32 head[3];
   std::memcpy(head, c, sizeof head);
   if (head[0] != kTagVtsf) {
-    KdErrorPrint("not Texture Surface Data.");
+    KdRefusalPrint("not Texture Surface Data.");
     SetError();
     return;
   }
@@ -123,7 +124,7 @@ _vdTextureUnit::_vdTextureUnit(_vdTextureSystem* system, const void* chunk, int 
   u32 pvrt_size = 0;
   if (pvrt) std::memcpy(&pvrt_size, pvrt + 4, 4);
   if (!pvrt || pvrt_size < 8 || u64{pvrt_size} + 8 > room) {
-    KdErrorPrint("Illegal texture file format.");
+    KdRefusalPrint("Illegal texture file format.");
     SetError();
     return;
   }
@@ -134,7 +135,7 @@ _vdTextureUnit::_vdTextureUnit(_vdTextureSystem* system, const void* chunk, int 
   if (t >= 0x6000 && t <= 0x6D00) {
     // A native image is sent as stored: it must hold what its type and size need.
     if (qvCalcTextureSizePS2(header.nWidth, header.nHeight, header.nTextureType) > pvrt_size - 8) {
-      KdErrorPrint("Illegal texture file format.");
+      KdRefusalPrint("Illegal texture file format.");
       SetError();
       return;
     }
@@ -569,7 +570,7 @@ int CreateSurface(VdTextureSurface* surface, Make make) {
     return 0;
   }
   if (unit->CheckError()) {
-    KdErrorPrint("texture surface cannnot create.");
+    KdRefusalPrint("texture surface cannnot create.");
     delete unit;
     surface->SetError();
     return 0;
