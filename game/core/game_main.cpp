@@ -106,6 +106,7 @@ int GameInit(int argc, char** argv) {
 
 void GameExit() {
   if (!gameSystem) return;
+  ReportSoundBankRefusals();
   gameSystem->Exit();
   delete gameSystem;
   gameSystem = nullptr;
