@@ -146,6 +146,12 @@ void SoundBanks() {
   fixture::KdcaBuilder p;
   p.AddList({fixture::Chunk("KSHD", Pattern(40, 1)), fixture::Chunk("KSBD", Pattern(64, 2))});
   Write("tlt", "program_only", Cat({{0}, p.Build()}));
+  // Bank files as the game loads them, with their description: effects (used in place and copied,
+  // played looping and with another program) and music with a sequence.
+  const ByteVec se = fixture::TltFile({Pattern(64, 4), Pattern(512, 5), {}}, fixture::TltInfoBytes(1, 12), 64);
+  for (u8 mode : {0x01, 0x00, 0x07, 0x0d}) Write("sound_bank", "se_mode" + std::to_string(mode), Cat({{mode}, se}));
+  const ByteVec bgm = fixture::TltFile({Pattern(40, 6), Pattern(256, 7), Pattern(33, 8)}, fixture::TltInfoBytes(0, 3), 64);
+  Write("sound_bank", "music", Cat({{0x01}, bgm}));
 }
 
 // Object trees: mode, nodes, stack, frame, rate, draw result; per node flags, child, sibling,

@@ -222,11 +222,12 @@ namespace {
 constexpr u32 kPackTableAt = offsetof(ECSEPACKINFO, offset);
 constexpr int kPackErrorColumn = 3, kPackErrorRow = 3;
 
-// The bank chunk at `offset` when it lies whole inside the pack's `size` bytes.
+// The bank chunk at `offset` when it lies whole inside the pack's `size` bytes and its chunk
+// container checks out (resolved in place, as the sound client would).
 KdChunk* PackBank(ECSEPACKINFO* pack, u32 size, u32 offset) {
   if (offset % alignof(KdChunk) != 0 || offset > size || size - offset < sizeof(KdChunk)) return nullptr;
   KdChunk* chunk = reinterpret_cast<KdChunk*>(reinterpret_cast<u8*>(pack) + offset);
-  return chunk->Extent() <= size - offset ? chunk : nullptr;
+  return chunk->Extent() <= size - offset && KdKDCA_Initialize(chunk) ? chunk : nullptr;
 }
 }  // namespace
 

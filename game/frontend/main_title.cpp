@@ -181,7 +181,7 @@ void MainTitle::Main() {
     case TITLE_MODE_SOUND_BANK:
       if (_bank_request >= 0 && !CheckFileLoadEnd(static_cast<u32>(_bank_request))) break;
       _bank_request = -1;
-      if (_bank) EntrySoundTlt(static_cast<KdChunk*>(_bank), nullptr, 1);
+      if (_bank) EntrySoundBankFile(_bank, kSoundBank, 1);
       _mode = TITLE_MODE_DECODE;
       break;
     case TITLE_MODE_DECODE:

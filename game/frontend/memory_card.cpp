@@ -157,7 +157,7 @@ void MemoryCardAccessor::_Prepare() {
     case 3:
       if (!CheckFileLoadEnd(static_cast<u32>(_se_request))) break;
       if (_se_buffer) {
-        EntrySoundTlt(static_cast<KdChunk*>(_se_buffer), nullptr, 1);
+        EntrySoundBankFile(_se_buffer, "se_stat_sys.tlt", 1);
       } else {
         KdErrorPrint("memory card: no sound bank se_stat_sys.tlt.\n");
       }

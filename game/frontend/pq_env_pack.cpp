@@ -2,12 +2,12 @@
 #include "game/frontend/pq_env_pack.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "game/file_access.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
-#include "kaldo/kd_chunk.h"
 #include "veldra/vd_camera.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_light.h"
@@ -87,12 +87,6 @@ void CPqStdEnvPack::EnvPackPost() {
   if (_env) _env->Render(1);
 }
 
-int CheckSoundBankImage(const void* image) {
-  const auto* bank = static_cast<const KdChunk*>(image);
-  const u32 size = GetHeapImageSize(bank);
-  return bank && size >= KD_CHUNK_HEADER_SIZE && bank->headsize >= KD_CHUNK_HEADER_SIZE && bank->Extent() <= size;
-}
-
 void CPqSoundEnvPack::InitWork() {
   _state = IDLE;
   _handle = 0;
@@ -108,6 +102,7 @@ int CPqSoundEnvPack::StartInit(TlTask*, char* fileName) {
   }
   _state = IDLE;
   _ready = 0;
+  std::snprintf(_name, sizeof _name, "%s", fileName ? fileName : "?");
   _request = FileLoadRequest(kSoundFolder, fileName, &_buffer);
   if (_request == -1) return 0;
   _state = LOADING;
@@ -121,11 +116,7 @@ int CPqSoundEnvPack::MainLoop() {
       // -2: the file was kept already and the buffer is set.
       if (_request >= 0 && !CheckFileLoadEnd(static_cast<u32>(_request))) break;
       // A missing or damaged bank leaves the screen without its sound effects.
-      if (CheckSoundBankImage(_buffer)) {
-        EntrySoundTlt(static_cast<KdChunk*>(_buffer), nullptr, 1);
-      } else if (_buffer) {
-        FileRefusedPrint("sound bank");
-      }
+      EntrySoundBankFile(_buffer, _name, 1);
       _state = TRANSFER;
       break;
     }

@@ -13,7 +13,6 @@
 #include "game/game_pad.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
-#include "kaldo/kd_chunk.h"
 
 namespace {
 
@@ -69,16 +68,12 @@ void StageInfo::ReleaseAllKeepedTlt() {
 }
 
 int StageInfo::_EntrySingle(int i, int kind) {
-  // The bank file must hold the whole container its header claims.
-  KdChunk* chunk = static_cast<KdChunk*>(bank_image[i]);
-  const u32 size = GetHeapImageSize(chunk);
-  const bool whole = size >= sizeof(KdChunk) && chunk->Extent() <= size;
-  if (whole && EntrySoundTlt(chunk, nullptr, kind)) {
+  // A bank that is not whole is named by the entry.
+  if (EntrySoundBankFile(bank_image[i], bank_name[i], kind)) {
     bank_state[i] = STAGE_BANK_REGISTERED;
     return 1;
   }
   DebugPrintColumnEx(DEBUG_COLUMN_SCREEN_SERVER, kErrorColumn, kErrorRow, "Entry Tlt Error[%s]", bank_name[i]);
-  if (!whole) FileRefusedPrint(bank_name[i]);
   bank_state[i] = STAGE_BANK_FAILED;
   return 0;
 }

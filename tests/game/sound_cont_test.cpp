@@ -417,3 +417,91 @@ TEST(SoundAccessors, AnswerNeutrallyWithoutAController) {
 }
 
 }  // namespace
+
+// --- bank files as the screens and the stages load them ---
+
+class SoundBankFile : public SoundController {
+ protected:
+  void TearDown() override {
+    for (void*& b : blocks_) FreeHeap(&b);
+    ReportSoundBankRefusals();  // forgets this test's refusals
+    SoundController::TearDown();
+  }
+  // The file read whole into a (64-byte aligned) heap block of its size, as the file service
+  // loads it.
+  void* Load(const ByteVec& bytes) {
+    void* p = nullptr;
+    EXPECT_EQ(gameSystem->GetHeapLarge(&p, static_cast<u32>(bytes.size()), 0), HEAP_RESULT_DONE);
+    std::memcpy(p, bytes.data(), bytes.size());
+    SetHeapImageSize(p, static_cast<u32>(bytes.size()));
+    blocks_.push_back(p);
+    return p;
+  }
+  static ByteVec Bank(u32 id) {
+    return fixture::TltFile({Pattern(64, 1), Pattern(256, 2), {}}, fixture::TltInfoBytes(TLT_KIND_SE, id), 64);
+  }
+  std::vector<void*> blocks_;
+};
+
+TEST_F(SoundBankFile, WholeBankRegistersAndBindsQuietly) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(EntrySoundBankFile(Load(Bank(5)), "bank.tlt", 1), 1);
+  BindAll();
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("refused"), std::string::npos);
+  ASSERT_NE(sc_->FindBank(5), nullptr);
+  EXPECT_EQ(sc_->FindBank(5)->bound, 1u);
+}
+
+TEST_F(SoundBankFile, DamagedBanksAreRefusedByNameOnceBeforeTheSoundClientReadsThem) {
+  // The container's first list holds its chunk table entries from payload word 4 on.
+  const ByteVec good = Bank(5);
+  KdChunk head;
+  std::memcpy(&head, good.data(), sizeof head);
+  struct Case {
+    const char* what;
+    std::function<void(ByteVec&)> damage;
+  };
+  const std::vector<Case> cases = {
+      // A header size far past the file (one byte changed): the container was read from there.
+      {"header size past the file", [](ByteVec& b) { b[11] = 0x36; }},
+      {"cut to half", [](ByteVec& b) { b.resize(b.size() / 2); }},
+      {"shorter than a chunk header", [](ByteVec& b) { b.resize(12); }},
+      {"list count past the container", [&](ByteVec& b) { Put32(b, head.headsize, 0x10000000u); }},
+      {"chunk entry past the container",
+       [&](ByteVec& b) { Put32(b, head.headsize + 8 + 8 * 2, static_cast<u32>(b.size()) + 64); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteVec bad = good;
+    c.damage(bad);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(EntrySoundBankFile(Load(bad), "se_bank.tlt", 1), 0);
+    EXPECT_EQ(EntrySoundBankFile(Load(bad), "se_bank.tlt", 1), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("KSL error"), std::string::npos) << out;
+    const size_t at = out.find("se_bank.tlt was refused (damaged data).\n");
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find("se_bank.tlt", at + 1), std::string::npos) << out;  // the repeat is only counted
+    EXPECT_EQ(sc_->FindBank(5), nullptr);
+    testing::internal::CaptureStdout();
+    ReportSoundBankRefusals();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("se_bank.tlt was refused 2 times.\n"), std::string::npos);
+  }
+  // Nothing is left behind: the whole bank still registers under the same id.
+  EXPECT_EQ(EntrySoundBankFile(Load(good), "se_bank.tlt", 1), 1);
+}
+
+TEST_F(SoundBankFile, ABankOfAPackWithADamagedContainerIsNotHandedOn) {
+  std::vector<u32> offsets;
+  ByteVec pack = fixture::SePack({Bank(7), Bank(8)}, 64, &offsets);
+  KdChunk head;
+  std::memcpy(&head, pack.data() + offsets[1], sizeof head);
+  Put32(pack, offsets[1] + head.headsize, 0x10000000u);  // bank 1's list count
+  auto* p = static_cast<ECSEPACKINFO*>(Load(pack));
+  testing::internal::CaptureStdout();
+  EXPECT_NE(StagePackedBank(p, 0), nullptr);
+  EXPECT_EQ(StagePackedBank(p, 1), nullptr);
+  EXPECT_EQ(EntryStagePackedTlt(p, 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("KSL error"), std::string::npos);
+  EXPECT_EQ(sc_->FindBank(8), nullptr);
+}

@@ -130,10 +130,8 @@ void OptionMenu::_Phase_Prepare() {
       break;
     case 3:
       if (_bank_request >= 0 && !CheckFileLoadEnd(static_cast<u32>(_bank_request))) break;
-      if (CheckSoundBankImage(_bank)) {
-        EntrySoundTlt(static_cast<KdChunk*>(_bank), nullptr, 1);
-      } else if (_bank) {
-        FileRefusedPrint("se_stat_sys.tlt");
+      if (_bank) {
+        EntrySoundBankFile(_bank, "se_stat_sys.tlt", 1);
       } else {
         _ReportOnce(kNoBank, "no sound bank se_stat_sys.tlt.");
       }

@@ -39,9 +39,6 @@ class CPqStdEnvPack {
   u16 _effect = 0;
 };
 
-// 1 when a loaded sound bank image (a heap block) holds its whole chunk, so it may be registered.
-int CheckSoundBankImage(const void* image);
-
 // Starts the sound system, loads and registers one bank from "/data", and ends the system again.
 class CPqSoundEnvPack {
  public:
@@ -65,6 +62,7 @@ class CPqSoundEnvPack {
   s32 _ready = 0;
   s32 _request = -1;
   void* _buffer = nullptr;
+  char _name[32] = {};  // the bank file's name, for its refusal
 };
 
 // Digit layouts: parts 0 to 9 show the digits; these set the part index of consecutive map entries,
