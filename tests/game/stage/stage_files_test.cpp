@@ -211,7 +211,7 @@ TEST_F(RegistryStageFiles, ADefinitionCutShortIsNamedOnceAndTheDefaultsStay) {
     for (auto& [name, bytes] : disc.volume_files)
       if (cut && name == STAGE_DEF_FILE) bytes.resize(bytes.size() / 2);
     Start(disc);
-    const std::string refused = std::string(STAGE_DEF_FILE) + " was refused (damaged data).";
+    const std::string refused = "STAGEDEF.TLD was refused (damaged data).";
     const std::size_t at = set_output_.find(refused);
     EXPECT_EQ(at != std::string::npos, cut) << set_output_;
     if (cut) {
