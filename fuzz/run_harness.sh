@@ -24,7 +24,7 @@ mkdir -p "$corpus" "$build/crashes" "$build/seeds/$name"
 # Options given after these override them.
 case $name in
   sot) max_len=1024 ;;
-  stage_area | collision | memcard) max_len=8192 ;;
+  stage_area | stage_area_draw | collision | memcard) max_len=8192 ;;
   *) max_len=65536 ;;
 esac
 # Inputs that once broke the harness (fuzz/findings/<harness>/, kept in the tree) are replayed

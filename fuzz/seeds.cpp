@@ -526,8 +526,22 @@ void Arrangements() {
   Write("arrange", "no_pof0", ByteVec(plain.begin(), plain.begin() + 16 + 20 + 120));
 }
 
-// Area files: the arrangement's length, the arrangement, the package. Two floors with sight and
-// pass lists, a nameless model, named elements; a package with a model and two collision images.
+// An area's input: the arrangement's length, the arrangement, the package.
+ByteVec AreaInput(const fixture::StageAreaSpec& area) {
+  const ByteVec est = fixture::StageAreaArrangement(area);
+  const u32 n = static_cast<u32>(est.size());
+  return Cat({{static_cast<u8>(n), static_cast<u8>(n >> 8), static_cast<u8>(n >> 16), static_cast<u8>(n >> 24)}, est,
+              fixture::StageAreaPackage(area)});
+}
+
+// Area inputs, for the area harness and the one that draws areas.
+void WriteArea(const std::string& name, const ByteVec& bytes) {
+  Write("stage_area", name, bytes);
+  Write("stage_area_draw", name, bytes);
+}
+
+// Area files: two floors with sight and pass lists, a nameless model, named elements; a package
+// with a model and two collision images.
 void StageAreas() {
   fixture::ColObjectSpec floor;
   floor.model = fixture::ColStripModel({{{0, 0, 0}, {0, 0, 2}, {4, 0, 0}, {4, 0, 2}}}, 0x00020001);
@@ -543,15 +557,9 @@ void StageAreas() {
       {.id = 4, .name = "MG_PutDoor", .etc = std::vector<u32>{0}},
       {.id = 5, .name = "EventObject"}};
   area.elements[1].position = {10, 0, 0};
-  const ByteVec est = fixture::StageAreaArrangement(area);
-  const u32 n = static_cast<u32>(est.size());
-  const ByteVec length{static_cast<u8>(n), static_cast<u8>(n >> 8), static_cast<u8>(n >> 16), static_cast<u8>(n >> 24)};
-  Write("stage_area", "two_floors", Cat({length, est, fixture::StageAreaPackage(area)}));
+  WriteArea("two_floors", AreaInput(area));
   area.models.clear();
-  const ByteVec est2 = fixture::StageAreaArrangement(area);
-  const u32 n2 = static_cast<u32>(est2.size());
-  Write("stage_area", "no_models",
-        Cat({{static_cast<u8>(n2), static_cast<u8>(n2 >> 8), 0, 0}, est2, fixture::StageAreaPackage(area)}));
+  WriteArea("no_models", AreaInput(area));
 
   // Gimmicks: a pool of one package (a quad with shapes of every kind) and a gimmick of each
   // action on it, their parameters from 8 on as floats.
@@ -574,10 +582,23 @@ void StageAreas() {
                            "MG_PutAdxCreateArea", "MG_DrawCollision"}) {
     gimmicks.elements.push_back({.id = id++, .name = name, .params = params});
   }
-  const ByteVec est3 = fixture::StageAreaArrangement(gimmicks);
-  const u32 n3 = static_cast<u32>(est3.size());
-  Write("stage_area", "gimmicks",
-        Cat({{static_cast<u8>(n3), static_cast<u8>(n3 >> 8), 0, 0}, est3, fixture::StageAreaPackage(gimmicks)}));
+  WriteArea("gimmicks", AreaInput(gimmicks));
+
+  // The same gimmicks on a pool package whose quad is textured from its texture list.
+  fixture::GvmdModel quad = fixture::UnlitQuadModel();
+  quad.texture_opaque = {0};
+  quad.nodes[1].opaque->clusters[0].texture_id = 0;
+  gimmick.models = std::vector<ByteVec>{fixture::BuildVmdl(quad)};
+  texfix::PvrFile f;
+  f.type = 0x64;
+  f.width = f.height = 16;
+  f.image.assign(256, 3);
+  gimmick.extended = true;
+  gimmick.records = std::vector<fixture::TextureRecord>{{{{"a.pvr", 0}}}};
+  gimmick.fat = std::vector<fixture::FatRow>{{0, 0, 0}};
+  gimmick.images = std::vector<ByteVec>{texfix::VtsfChunk(f)};
+  gimmicks.extra = {fixture::BuildModelPackage(gimmick)};
+  WriteArea("textured_gimmicks", AreaInput(gimmicks));
 }
 
 // Player packages: a playable character with motion rows, and one whose motion table lacks its

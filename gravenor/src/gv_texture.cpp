@@ -57,6 +57,10 @@ void GvTextureSurfaceSet(VdTexture* set, int num) {
   Select(set, num, nullptr);
 }
 
+void GvTextureForgetSet(const VdTexture* set) {
+  if (set && _gvTextureSelection.set == set) Select(nullptr, -1, nullptr);
+}
+
 void GvTextureUnitSet(_vdTextureUnit* unit) {
   if (unit) unit->_setup(1);
   Select(nullptr, -1, unit);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,35 @@ TEST_F(TextureSelection, ModelWithoutSetClearsTheSelectionAndQueuesNothing) {
     EXPECT_TRUE(IsZero(ctx));
     EXPECT_FALSE(Unit(0)->Has(U::kLoaded));
   });
+}
+
+// A selected set that is destroyed leaves the selection: the set built after it in the same
+// storage (as a new package's set takes a freed one's place) is not what texture 0 names.
+TEST_F(TextureSelection, ADestroyedSetLeavesTheSelection) {
+  const std::pair<const char*, std::function<void(VdTexture*)>> selections[] = {
+      {"whole set", [](VdTexture* s) { GvTextureSetPrimitive(s); }},
+      {"surface 0", [](VdTexture* s) { GvTextureSurfaceSet(s, 0); }},
+      {"model set", [](VdTexture* s) { GvSetModelTexture(nullptr, s); }},
+  };
+  const VdTextureSurface* all[] = {&surfaces_[0], &surfaces_[1], &surfaces_[2]};
+  for (const auto& [what, select] : selections) {
+    SCOPED_TRACE(what);
+    alignas(VdTexture) unsigned char storage[sizeof(VdTexture)];
+    auto* gone = new (storage) VdTexture;
+    ASSERT_EQ(gone->Create(all, 1), 1);
+    InFrame([&] {
+      select(gone);
+      gone->~VdTexture();
+      auto* next = new (storage) VdTexture;
+      ASSERT_EQ(next->Create(all, 3), 1);
+      ASSERT_EQ(next->_vd_tu[0]->_setup(1), 1);
+      ASSERT_NE(next->_vd_tu[0]->_vd_texture_context.gs_tex0, 0u);
+      GvTextureContext ctx{1, 1, 1, 1};
+      GvTextureGetContext(&ctx, 0);
+      EXPECT_TRUE(IsZero(ctx));
+      next->~VdTexture();
+    });
+  }
 }
 
 TEST_F(TextureSelection, PrimitiveTextureIsSetUpAndQueuedInItsBuffer) {

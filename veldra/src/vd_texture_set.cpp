@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "gravenor/gv_texture.h"
 #include "kaldo/kd_heap.h"
 #include "kaldo/kd_refusal.h"
 #include "veldra/vd_qv_chunk.h"
@@ -27,7 +28,10 @@ ChunkHead HeadAt(const u8* p) {
 
 VdTexture::VdTexture() { SetTag('VTEX'); }
 
-VdTexture::~VdTexture() { Destroy(); }
+VdTexture::~VdTexture() {
+  Destroy();
+  GvTextureForgetSet(this);
+}
 
 int VdTexture::Fail(const char* message) {
   KdRefusalPrint("%s", message);

@@ -16,6 +16,9 @@ void GvTextureSetPrimitive(VdTexture* set);
 void GvTextureSurfaceSet(VdTexture* set, int num);
 void GvTextureUnitSet(_vdTextureUnit* unit);
 void GvSetModelTexture(GvModel* model, VdTexture* set);
+// A set that goes leaves the selection: a model drawn without a set of its own keeps the last
+// selection, which would otherwise name the freed set of a deleted package.
+void GvTextureForgetSet(const VdTexture* set);
 
 // Context of texture `texid` of the selection; a zero context when it names nothing.
 void GvTextureGetContext(GvTextureContext* ctx, int texid);
