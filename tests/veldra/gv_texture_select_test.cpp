@@ -220,8 +220,10 @@ TEST_F(TextureSelection, ADestroyedSetLeavesTheSelection) {
       {"model set", [](VdTexture* s) { GvSetModelTexture(nullptr, s); }},
   };
   const VdTextureSurface* all[] = {&surfaces_[0], &surfaces_[1], &surfaces_[2]};
-  for (const auto& [what, select] : selections) {
-    SCOPED_TRACE(what);
+  for (const auto& row : selections) {
+    SCOPED_TRACE(row.first);
+    // A plain reference: clang 14 does not let a lambda capture a structured binding.
+    const std::function<void(VdTexture*)>& select = row.second;
     alignas(VdTexture) unsigned char storage[sizeof(VdTexture)];
     auto* gone = new (storage) VdTexture;
     ASSERT_EQ(gone->Create(all, 1), 1);
