@@ -1,7 +1,7 @@
 // The file service: the request list served once a frame, kept files, the one-slot directory
 // cache and directory changes, and the blocking load. A read that took fewer sectors than asked
 // requests the rest; opens, reads and stalls are bounded, after which the request ends with a
-// null image and "file load failed: NAME.".
+// null image and "file load failed: NAME." (said once; a repeat is counted).
 #include "game/zdfs_service.h"
 
 #include <cctype>
@@ -15,7 +15,9 @@
 #include "game/game_system.h"
 #include "game/junk_link.h"
 #include "game/zd_fs.h"
+#include "game/file_failures.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -225,7 +227,10 @@ void ZdfsFileServiceCntl::_DropRead(ZdfsFileService* r) {
 
 void ZdfsFileServiceCntl::_FailRequest(ZdfsFileService* r, JunkChain* node) {
   _DropRead(r);
-  KdErrorPrint("file load failed: %s.", r->name ? r->name : "");
+  // Said once: a file asked for again (a preload, then its loader) is counted, not said again.
+  KdRefusalPrint("file load failed: %s.", r->name ? r->name : "");
+  // A stage still loading ends on it (StageMain): whatever it asked for, it cannot be played as made.
+  NoteFileFailure();
   _Remove(node);
 }
 

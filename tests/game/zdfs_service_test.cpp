@@ -16,11 +16,18 @@
 #include "game/zd_fs.h"
 #include "game/zdfs_service.h"
 #include "game_fixture.h"
+#include "kaldo/kd_refusal.h"
 #include "support/disc_fixture.h"
 #include "support/formats/archive_builder.h"
 #include "support/hardware.h"
 
 namespace {
+
+size_t CountOf(const std::string& text, const std::string& words) {
+  size_t n = 0;
+  for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
+  return n;
+}
 
 using testsupport::DiscPattern;
 
@@ -262,6 +269,7 @@ TEST_F(FileServiceTest, AFailingRequestEndsWithinItsBoundWithANullImage) {
   };
   for (const Failure& c : cases) {
     Printed().clear();
+    KdRefusalReset();  // each case names its file afresh
     cri::SetReadOutcome(c.outcome);
     void* p = nullptr;
     const s32 id = FileLoadRequest("/data", c.name, &p);
@@ -282,6 +290,22 @@ TEST_F(FileServiceTest, AFailingRequestEndsWithinItsBoundWithANullImage) {
     EXPECT_EQ(std::memcmp(q, DiscPattern(2049).data(), 2049), 0) << c.what;
     FreeHeap(&q);
   }
+}
+
+// A file asked for twice (a preload, then its loader) and missing both times is named once; the
+// game's end says how often it failed. Another missing file is named in its turn.
+TEST_F(FileServiceTest, AFileThatFailsAgainIsNamedOnceAndCountedAtTheEnd) {
+  for (const char* name : {"none.bin", "none.bin", "gone.bin", "none.bin"}) {
+    void* p = nullptr;
+    RunUntilEnd(FileLoadRequest("/data", name, &p), 100);
+    EXPECT_EQ(p, nullptr) << name;
+  }
+  EXPECT_EQ(CountOf(Printed(), "file load failed: NONE.BIN."), 1u) << Printed();
+  EXPECT_EQ(CountOf(Printed(), "file load failed: GONE.BIN."), 1u) << Printed();
+  Printed().clear();
+  KdRefusalFlush();
+  EXPECT_NE(Printed().find("file load failed: NONE.BIN. (3 times in all)."), std::string::npos) << Printed();
+  EXPECT_EQ(Printed().find("GONE.BIN"), std::string::npos) << Printed();
 }
 
 TEST_F(FileServiceTest, TheBlockingLoadFreesItsBlockWhenTheReadFails) {

@@ -166,14 +166,24 @@ TEST(WindowWithoutDisplay, IsRefusedWithExitStatus2) {
   fs::remove_all(work, ec);
 }
 
+size_t Count(const std::string& text, const std::string& words) {
+  size_t n = 0;
+  for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
+  return n;
+}
+
 // The demo disc written as a folder with one file of stage 2-2 removed, as a bad copy loses it:
-// `--stage 2,2` names the file once the retries are spent, the stage ends with code 4 instead of
-// playing on without it (or waiting for it for ever), and the run ends by itself with status 1.
+// `--stage 2,2` names the file once the retries are spent (once, though the player's package is
+// asked for twice), the stage ends with code 4 instead of playing on without it (or waiting for it
+// for ever), and the run ends by itself with status 1. So for every file the stage asks for: the
+// area's arrangement, the player, the area's and the character's sound banks, the enemy set, the
+// stage definition and the stage's data.
 TEST(DemoDiscFileMissing, TheStageEndsWithCode4AndTheRunWithStatus1) {
   const fs::path work = runtest::MakeWorkFolder("demo_missing");
   const fs::path disc = work / "demo";
   ASSERT_EQ(Spawn({MKDEMO_PATH, disc.string(), "--folder"}, work / "mkdemo.log"), 0) << ReadText(work / "mkdemo.log");
-  for (const char* name : {"ma02_02_00.est", "player00.tld"}) {
+  for (const char* name : {"ma02_02_00.est", "player00.tld", "se02_02_00.tlt", "se_stat_00.tlt", "ecset02_02_00.esp",
+                           "STAGEDEF.TLD", "STAGEDATA02.TLD"}) {
     SCOPED_TRACE(name);
     const fs::path file = disc / "CORVANE" / "ROFSSMP.CVM" / name;
     const fs::path kept = work / name;
@@ -185,7 +195,7 @@ TEST(DemoDiscFileMissing, TheStageEndsWithCode4AndTheRunWithStatus1) {
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(status, 1) << log;
-    EXPECT_NE(log.find("file load failed: " + upper + ".\n"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "file load failed: " + upper + ".\n"), 1u) << log;
     EXPECT_NE(log.find("stage 2-2-0 ended with code 4\n"), std::string::npos) << log;
     EXPECT_NE(log.find("game: the run ended by itself"), std::string::npos) << log;
   }

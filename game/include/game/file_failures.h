@@ -1,6 +1,7 @@
-// The files a stage cannot be played without that could not be used: its area's arrangement and
-// model package and the player's package, missing (the file service gave them up and named them)
-// or refused. A stage compares the count with the one when its loads began.
+// Files that could not be used: every request the file service gave up on (it names the file), and
+// the files a stage cannot be played without (its area's arrangement and model package, the
+// player's package) refused as damaged. A stage compares the count with the one when its loads
+// began.
 #pragma once
 #include "ee/types.h"
 

@@ -27,6 +27,7 @@
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_main.h"
 #include "support/formats/collision_builder.h"
+#include "support/formats/enemy_set_builder.h"
 #include "support/formats/event_script_builder.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/game/stage_run.h"
@@ -87,6 +88,9 @@ bootfix::BootDisc SequenceDisc() {
   // The rating screen's packages, and an SE bank for its sound pack (the stage banks' character
   // bank under the screen's name).
   for (auto& f : ratingfix::RatingFiles()) disc.volume_files.push_back(std::move(f));
+  // Each area's enemy set, holding no enemy (a stage missing one ends as it cannot be played).
+  for (const fixture::StageAreaSpec& a : v.areas)
+    disc.volume_files.emplace_back(fixture::EnemySetFileName(a.stage, a.area, a.local), fixture::BuildEnemySetFile({}));
   for (isofix::IsoFile& f : fixture::StageBankFiles(0, 0, 0)) {
     if (f.path == "se_stat_00.tlt") disc.volume_files.emplace_back("se_stat_sys.tlt", std::move(f.data));
   }

@@ -432,7 +432,17 @@ TEST_F(StageMainTest, AnEventStartWaitsForItsCreatorsGoAndRecordsNoClearTime) {
   EXPECT_EQ(GetTotalTime(), total);
 }
 
-TEST_F(StageMainTest, TheDifficultyChoosesTheStageControlsLocalNumber) {
+// The stage info's local number 5 names the stage's sound banks: they are on the disc too.
+class StageMainLocalTest : public StageMainTest {
+ protected:
+  bootfix::BootDisc Disc() override {
+    bootfix::BootDisc disc = StageMainTest::Disc();
+    for (isofix::IsoFile& f : fixture::StageBankFiles(1, 2, 5)) disc.volume_files.emplace_back(f.path, std::move(f.data));
+    return disc;
+  }
+};
+
+TEST_F(StageMainLocalTest, TheDifficultyChoosesTheStageControlsLocalNumber) {
   struct Case {
     u8 level;
     s16 local;

@@ -123,8 +123,8 @@ class StageMain : public TlTask {
 
  private:
   void _ResetField();
-  // While the stage loads: a file it cannot be played without, missing or refused since its loads
-  // began (FileFailureCount), ends the stage with STAGE_END_LOAD_FAILED.
+  // While the stage loads: a file that could not be read, or one it cannot be played without
+  // refused, since its loads began (FileFailureCount), ends the stage with STAGE_END_LOAD_FAILED.
   bool _LoadFailed();
   void* _Decoded(int i) const { return _decoded ? _decoded[i] : nullptr; }
   void _SetFadeCover(s16 mode, s16 frames) { _cover.Set(mode, frames); }
