@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ee/timer.h"
+#include "launcher/launcher.h"
 
 namespace {
 struct ErrorSystemContext {
@@ -43,6 +44,8 @@ void _kdLogPrintLow(const char* text) {
 
 __attribute__((noinline)) void KdErrorPrintFatal(const char* fmt, ...) {
   u32 caller = KD_CALLER_ADDRESS();
+  // An error met is a run that did not succeed, said or not: its end reports it (exit status 1).
+  launcher::ReportRunFailed();
   if (_kdErrorSystemContext.level < KD_ERROR_LEVEL_FATAL) return;
   va_list ap;
   va_start(ap, fmt);
@@ -52,6 +55,8 @@ __attribute__((noinline)) void KdErrorPrintFatal(const char* fmt, ...) {
 
 __attribute__((noinline)) void KdErrorPrint(const char* fmt, ...) {
   u32 caller = KD_CALLER_ADDRESS();
+  // An error met is a run that did not succeed, said or not: its end reports it (exit status 1).
+  launcher::ReportRunFailed();
   if (_kdErrorSystemContext.level < KD_ERROR_LEVEL_ERROR) return;
   va_list ap;
   va_start(ap, fmt);

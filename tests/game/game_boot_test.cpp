@@ -138,7 +138,8 @@ TEST(GameBoot, RunsTheScreensInOrderAndEndsThroughTheLauncher) {
     EXPECT_NE(r.output.find(std::string("file load failed: ") + name + "."), std::string::npos) << r.output;
   }
   EXPECT_EQ(r.end_code, 5);
-  EXPECT_EQ(r.exit_status, 0);
+  // It ended by itself, but with files it could not load: not a success.
+  EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(gameSystem, nullptr);
   EXPECT_EQ(GetDisplayListBlock(), nullptr);
   // Shut down: the root environment and the v-blank handler are gone with the game system.

@@ -117,7 +117,9 @@ TEST(GameResources, AMissingResourceIsReported) {
     BootRun run(disc);
     run.frame_limit = 1;
     const gametest::BootResult r = run.Run();
-    EXPECT_EQ(r.exit_status, c.starts ? 0 : 1);
+    // Either way the run ends with exit status 1: without the font it cannot start, without a
+    // message table it runs on but has met a file it could not load.
+    EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.frames, c.starts ? 1u : 0u);
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_EQ(gameSystem, nullptr);

@@ -159,7 +159,8 @@ TEST(StationedDataBoot, AMissingArchiveEndsItsRequestWithNothingHeld) {
     after = Read105(*sc);
   };
   const gametest::BootResult r = run.Run();
-  EXPECT_EQ(r.exit_status, 0);
+  // The run goes on without it but does not pass for a success.
+  EXPECT_EQ(r.exit_status, 1);
   ASSERT_TRUE(ended);
   EXPECT_EQ(image, nullptr);
   EXPECT_EQ(set, 0);

@@ -16,6 +16,7 @@
 #include "game/stage/stage_main.h"
 #include "iop/input_source.h"
 #include "iop/libpad.h"
+#include "support/formats/media_builder.h"
 #include "support/game/boot_run.h"
 #include "support/game/stage_run.h"
 #include "tl/tl_task.h"
@@ -91,6 +92,9 @@ class StageRunnerTest : public testing::Test {
   gametest::BootResult Run(const host::StageStart& start, std::vector<PadStep> steps, void (*at_play)(), u32 limit,
                            const char* omit = nullptr) {
     bootfix::BootDisc disc = gametest::StageDisc(Volume());
+    // The stage's music and ambience, so that a stage played through meets no missing file.
+    for (const char* stream : {"bgm01_00_00t.adx", "bgm01_00_00e.adx"})
+      disc.volume_files.emplace_back(stream, mediafix::BuildAdx(mediafix::Tone(24000, 1, 2400, 440.0, 4000), 1, 24000));
     std::erase_if(disc.volume_files, [&](const auto& f) { return omit && Upper(f.first) == Upper(omit); });
     gametest::BootRun run(disc);
     gametest::HeldPad pad;
@@ -134,7 +138,7 @@ TEST_F(StageRunnerTest, AStageLeftByItsEndReportsCode0AndEndsTheGame) {
   EXPECT_EQ(cntl_local_, 0);
   EXPECT_LT(r.frames, 3000u);
   EXPECT_NE(r.output.find("stage 1-2-0 ended with code 0\n"), std::string::npos) << r.output;
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 0) << r.output;
 }
 
 TEST_F(StageRunnerTest, QuitFromThePauseMenuReportsCode3AndTheLocalNumberIsLoaded) {

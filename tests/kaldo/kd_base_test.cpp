@@ -11,6 +11,7 @@
 #include "kaldo/kd_heap.h"
 #include "kaldo/kd_system.h"
 #include "kaldo/kd_timer.h"
+#include "launcher/launcher.h"
 
 namespace {
 
@@ -68,6 +69,31 @@ TEST(KdError, LevelFilter) {
     obj.ErrorPrint("object");
     EXPECT_EQ(!cap.pieces.empty(), c.object) << int(c.level);
   }
+}
+
+void NoExit(int) {}
+
+// A run whose game met an error ends with exit status 1, whether the error level let the line out
+// or not; log lines leave it at 0.
+TEST(KdError, AnErrorMarksTheRunFailedWhateverTheLevel) {
+  const struct {
+    KdErrorOutputLevel level;
+  } levels[] = {{KD_ERROR_LEVEL_NONE}, {KD_ERROR_LEVEL_FATAL}, {KD_ERROR_LEVEL_ERROR}, {KD_ERROR_LEVEL_ALL}};
+  launcher::SetExitHook(NoExit);
+  for (const auto& l : levels) {
+    PrintCapture cap(l.level);
+    for (int printer = 0; printer < 3; ++printer) {
+      SCOPED_TRACE(testing::Message() << "level " << int(l.level) << ", printer " << printer);
+      launcher::Reset();
+      if (printer == 0) KdLogPrint("a note");
+      if (printer == 1) KdErrorPrint("an error");
+      if (printer == 2) KdErrorPrintFatal("a fatal error");
+      LauncherEnd(5);
+      EXPECT_EQ(launcher::LastExitStatus(), printer == 0 ? 0 : 1);
+    }
+  }
+  launcher::Reset();
+  launcher::SetExitHook(nullptr);
 }
 
 TEST(KdError, ErrorLineIsSentAsPiecesWithTheCallerAddress) {

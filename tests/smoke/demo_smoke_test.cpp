@@ -203,6 +203,46 @@ TEST(DemoDiscFileMissing, TheStageEndsWithCode4AndTheRunWithStatus1) {
   fs::remove_all(work, ec);
 }
 
+// A file the game asks for outside a stage (an event's script or captions, a movie) that cannot be
+// read is named, the game goes on without it, and the run does not pass for a success: even cut
+// short by the --frames cap it ends with status 1, where the whole disc ends with 0.
+TEST(DemoDiscFileMissing, AFileOutsideAStageIsNamedAndTheRunEndsWithStatus1) {
+  const fs::path work = runtest::MakeWorkFolder("demo_missing_event");
+  const fs::path disc = work / "demo";
+  ASSERT_EQ(Spawn({MKDEMO_PATH, disc.string(), "--folder"}, work / "mkdemo.log"), 0) << ReadText(work / "mkdemo.log");
+  const struct {
+    const char* file;  // nullptr: nothing missing
+    const char* said;
+  } cases[] = {
+      {nullptr, nullptr},
+      {"ev00_00_00.evd", "file load failed: EV00_00_00.EVD.\n"},
+      {"ev00_00_00E.sot", "file load failed: EV00_00_00E.SOT.\n"},
+      {"ev00_00_00.sfd", "Sofdec: cannot open 'ev00_00_00.sfd'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "nothing missing");
+    const fs::path file = disc / "CORVANE" / "ROFSSMP.CVM" / (c.file ? c.file : "");
+    const fs::path kept = work / "kept";
+    if (c.file) {
+      ASSERT_TRUE(fs::exists(file));
+      fs::rename(file, kept);
+    }
+    // The first event block's files are asked for within its first hundred frames.
+    const int status = Spawn({GAME_PATH, "--data", disc.string(), "--sequence", "70", "--frames", "150"}, work / "game.log");
+    if (c.file) fs::rename(kept, file);
+    const std::string log = ReadText(work / "game.log");
+    EXPECT_NE(log.find("game: stopped by the --frames cap after 150 frames"), std::string::npos) << log;
+    if (c.said) {
+      EXPECT_EQ(Count(log, c.said), 1u) << log;
+      EXPECT_EQ(status, 1) << log;
+    } else {
+      EXPECT_EQ(status, 0) << log;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
 class DemoSmoke : public testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -2,7 +2,9 @@
 // areas 2 and 3), a short phrase of our own that the stage loops: the areas' music ("...t.adx")
 // a rising figure of four notes, their ambience ("...e.adx") a soft low drone. Mono at 24 kHz
 // keeps the files small. The player's call as it casts a spell ("e1000050.adx") is a quick
-// rising sweep of three notes.
+// rising sweep of three notes, its last cry as it falls ("e1000200.adx") a falling one, and the
+// game-over music ("game_over_1.adx") four slow falling notes: a run that ends in a game over asks
+// for both, and a stream the disc lacks counts as a file that could not be loaded.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -44,6 +46,8 @@ std::vector<isofix::IsoFile> StageMusicFiles() {
       {"bgm02_00_01e.adx", {146.83}, 2.0, 2000},
       {"bgm00_00_03t.adx", {220.00, 261.63, 329.63, 440.00}, 0.5, 5000},  // area 2-3: A minor
       {"e1000050.adx", {523.25, 659.25, 783.99}, 0.12, 6000},              // the spell's call
+      {"e1000200.adx", {440.00, 349.23, 293.66}, 0.15, 5000},              // the player's last cry
+      {"game_over_1.adx", {196.00, 174.61, 155.56, 146.83}, 0.6, 4000},    // game over: falling
   };
   std::vector<isofix::IsoFile> files;
   for (const Stream& s : streams)

@@ -29,6 +29,8 @@ struct KdErrorMessageDefine {
   const char* message;
 };
 
+// An error line, printed at or above its level; either one marks the run as failed, so that it
+// ends with exit status 1 (a file that could not be loaded or was refused, whatever else went wrong).
 void KdErrorPrintFatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void KdErrorPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void KdLogPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -24,8 +24,8 @@ void ReportStartUpFailed();
 // The host stopped the run before the game ended it (a frame cap, a signal): the end notes that
 // in place of the game's end code, which then is not the game's own.
 void ReportStopped();
-// The game tells the launcher that the run could not go on as it should (a file it needed could
-// not be loaded): the end then exits with status 1 as well.
+// The game tells the launcher that the run could not go on as it should (an error it met, such as
+// a file it could not load or refused): the end then exits with status 1 as well.
 void ReportRunFailed();
 // Replaces the process exit: the hook gets the exit status and LauncherEnd returns after it.
 using ExitHook = void (*)(int status);
