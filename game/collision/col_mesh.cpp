@@ -10,6 +10,7 @@
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_matrix.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -278,7 +279,8 @@ ColData* SearchMesh(KdChunk* c, const u8* end, int kind, int withMatrices) {
       c = ChunkAt(reinterpret_cast<u8*>(pof0) + pof0->Extent(), end);
     }
   }
-  if (bad) KdErrorPrint("collision image refused.\n");
+  // Said once, named by the file being loaded; an image met again (every object made from it) is counted.
+  if (bad) KdRefusalPrint("collision image refused.");
   return bad ? nullptr : found;
 }
 

@@ -5,6 +5,7 @@
 
 #include "col_fixture.h"
 #include "kaldo/kd_chunk.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -239,6 +240,22 @@ TEST_F(CollisionImageTest, DamagedImagesBuildNothingAndStayUnrelocated) {
     EXPECT_NE(wall, nullptr);
     if (wall) Keep(wall);
   }
+}
+
+// Every object made from a damaged image asks for its collision again: the refusal is said once,
+// named by the file being loaded, and its repeats are counted in the one line said at the end.
+TEST_F(CollisionImageTest, ARefusedImageIsNamedOnceAndItsRepeatsCounted) {
+  ColMesh bad = fixture::ColMeshChunk("CGFL", {FloorObject()});
+  const u16 notAMesh = 5;
+  std::memcpy(&bad.chunk[16], &notAMesh, 2);
+  fixture::EeImage& img = Image(fixture::ColImage({}, {fixture::ColMeshChunk("CGWA", {FloorObject()}), bad}));
+  {
+    const KdRefusalFile file("ma09_09_00.tlx");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scolCreateCollisionData(img.Data(), COL_KIND_FLOOR, 0), nullptr);
+  }
+  EXPECT_EQ(Occurrences(Printed(), "/ma09_09_00.tlx: collision image refused.\n"), 1) << Printed();
+  KdRefusalFlush();
+  EXPECT_EQ(Occurrences(Printed(), "/ma09_09_00.tlx: collision image refused. (3 times in all).\n"), 1) << Printed();
 }
 
 TEST_F(CollisionImageTest, CopyTooLargeForTheHeapLeavesTheImageAsItWas) {
