@@ -7,6 +7,7 @@
 #include "fuzz_sound.h"
 #include "game/game_access.h"
 #include "game/sound_cont.h"
+#include "kaldo/kd_refusal.h"
 #include "game_fuzz.h"
 
 namespace {
@@ -71,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   delete sc;
   fuzz::StopSound();
   if (image) FreeHeap(&image);
-  ReportSoundBankRefusals();
+  KdRefusalFlush();
   return 0;
 }

@@ -110,7 +110,13 @@ int EffectCont::LoadQpaChunk(KdChunk* chunk, u32 id) {
   return 1;
 }
 
-int EffectCont::LoadTleChunk(KdChunk* chunk, u32 id) { return FileChunk(_tle, chunk, id, sizeof(EffectTleInfo)) ? 1 : 0; }
+int EffectCont::LoadTleChunk(KdChunk* chunk, u32 id) {
+  const bool fresh = !_Used(_tle, id);
+  JunkChain* node = FileChunk(_tle, chunk, id, sizeof(EffectTleInfo));
+  if (!node) return 0;
+  if (EffectTleInfo* info = fresh ? Extra<EffectTleInfo>(node) : nullptr) info->file.Take();
+  return 1;
+}
 
 int EffectCont::_ReadyTle(u32 id) {
   JunkChain* sequence = _Used(_qpa, id);
@@ -126,6 +132,7 @@ int EffectCont::_ReadyTle(u32 id) {
       continue;
     }
     if (!info->source) {
+      const KdRefusalFile file(info->file.Get());
       info->source = new TlEffectGraphicDataPacket;
       info->source->SetTexFatLinkRoot(_link);
       info->source->Load(_Used(_tle, source_id)->CharDataGet());

@@ -110,7 +110,6 @@ void GameExit() {
   // The refusals met more than once are counted in one line each as the run ends.
   KdRefusalFlush();
   if (!gameSystem) return;
-  ReportSoundBankRefusals();
   gameSystem->Exit();
   delete gameSystem;
   gameSystem = nullptr;

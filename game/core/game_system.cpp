@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "game/etc_util.h"
-#include "game/game_access.h"
 #include "kaldo/kd_timer.h"
 
 GameSystem* gameSystem = nullptr;
@@ -20,11 +19,7 @@ constexpr int kScreenStepV = 2;
 constexpr u32 kSkipDrawFrames = 5;
 }  // namespace
 
-GameSystem::GameSystem() : _vd_param(kDefaultVdParam) {
-  _InitSystemData();
-  // A new game names every refused bank file afresh (the last one's repeats were said at its end).
-  ReportSoundBankRefusals();
-}
+GameSystem::GameSystem() : _vd_param(kDefaultVdParam) { _InitSystemData(); }
 
 int GameSystem::CheckSkipDrawEntry() const {
   if (_video_mode != GAME_VIDEO_50HZ) return 0;

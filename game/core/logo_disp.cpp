@@ -9,6 +9,7 @@
 #include "game/game_pad.h"
 #include "game/stage/stage_info.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_camera.h"
 
@@ -114,6 +115,7 @@ void LogoDisp::_SetUp() {
     return;
   }
   _package = new TlMultiModelData;
+  const KdRefusalFile file(COMP_STATIONED_ARCHIVE);
   _package->Load(image);
   _logo = LOGO_MAKER;
   _phase = LOGO_PHASE_CREATE;

@@ -1,12 +1,10 @@
 // The sound-effect accessor functions: the game's way to the sound controller. Without a
 // GameSystem or its controller each answers its neutral value.
-#include <cstring>
-
 #include "cri/adxt.h"
 #include "game/game_access.h"
 #include "game/sound_cont.h"
 #include "kaldo/kd_chunk.h"
-#include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "kaldo/kd_sound.h"
 
 namespace {
@@ -87,50 +85,18 @@ void ResetSoundDebugCounter() { if (Sc()) Sc()->ResetDebugCounter(); }
 void DebugPrintSERequest(s16 x, s16 y) { if (Sc()) Sc()->DebugCounterPrint(x, y); }
 int EntrySoundTlt(KdChunk* chunk, TltInfo* info, int kind) { return Sc() ? Sc()->EntryTlt(chunk, info, kind) : 0; }
 
-namespace {
-// The bank files refused in this run, each with how often; past the table's end every refusal is
-// said.
-struct BankRefusal {
-  char name[32];
-  u32 count;
-};
-BankRefusal g_bank_refusals[16];
-
-void RefuseBankFile(const char* name) {
-  if (!name) name = "?";
-  for (BankRefusal& r : g_bank_refusals) {
-    if (r.count && std::strncmp(r.name, name, sizeof r.name - 1) == 0) {
-      ++r.count;
-      return;
-    }
-    if (r.count == 0) {
-      std::strncpy(r.name, name, sizeof r.name - 1);
-      r.name[sizeof r.name - 1] = '\0';
-      r.count = 1;
-      break;
-    }
-  }
-  FileRefusedPrint(name);
-}
-}  // namespace
-
 int EntrySoundBankFile(void* image, const char* name, int kind) {
   if (!image) return 0;
   // The sound client reads the bank as far as its header says, and the chunk container below it
   // trusts its own extent: both are checked against the file's size first (resolving the container
   // in place, which the client would do next).
   if (!CheckContainerImage(image, GetHeapImageSize(image)) || !KdKDCA_Initialize(static_cast<KdChunk*>(image))) {
-    RefuseBankFile(name);
+    KdRefusalPrint("%s was refused (damaged data).", name ? name : "?");
     return 0;
   }
+  // What the sound client refuses of the bank is named by its file.
+  const KdRefusalFile file(name);
   return EntrySoundTlt(static_cast<KdChunk*>(image), nullptr, kind);
-}
-
-void ReportSoundBankRefusals() {
-  for (BankRefusal& r : g_bank_refusals) {
-    if (r.count > 1) KdErrorPrint("%s was refused %u times.", r.name, static_cast<unsigned>(r.count));
-    r = {};
-  }
 }
 
 int InstallSEMapData(void* map, s16* n_file, s16* n_status, s16* n_request) {

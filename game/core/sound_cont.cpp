@@ -119,7 +119,11 @@ int SoundCont::EntryTlt(KdChunk* chunk, TltInfo* info, int kind) {
   BankRecord* stored = RecordOf(node);
   if (!stored) return 0;
   const s32 handle = KdSoundSetSoundUtilityData(static_cast<int>(info->kind), chunk, kind);
-  if (handle < 0) return 0;
+  if (handle < 0) {
+    // A bank the sound client refused holds no id: the same bank may be registered again.
+    _banks->DeleteChain(node);
+    return 0;
+  }
   stored->handle = handle;
   _mode = SOUND_MODE_TRANSFER;
   ++_bank_counter;

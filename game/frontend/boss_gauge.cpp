@@ -8,6 +8,7 @@
 #include "game/frontend/hud_texture_pack.h"
 #include "game/game_access.h"
 #include "game/stage/stage_chara.h"
+#include "kaldo/kd_refusal.h"
 #include "veldra/vd_texture.h"
 
 VdTexture* bossTex = nullptr;
@@ -175,6 +176,7 @@ DrawBossGauge::DrawBossGauge(TlTask* parent, void* image, int hitPoints, int var
   OfudaShakeCount = 0;
   if (image) {
     _texture = new VdTexture;
+    const KdRefusalFile file(kHudTexturePackFile);
     if (!_texture->Create(image, 0)) {
       delete _texture;
       _texture = nullptr;

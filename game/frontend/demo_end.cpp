@@ -4,6 +4,7 @@
 #include "game/frontend/top_screens.h"
 #include "game/game_access.h"
 #include "game/game_pad.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 
 namespace {
@@ -88,6 +89,7 @@ void DemoEnd::_SetUp() {
   // A package the loader refuses is named and dropped: the screen shows no picture.
   if (_file && CheckContainerHeapImage(_file)) {
     _package = new TlMultiModelData;
+    const KdRefusalFile file(_FileName());
     if (!_package->Load(_file)) {
       delete _package;
       _package = nullptr;

@@ -13,6 +13,7 @@
 #include "game/game_access.h"
 #include "game/objects/player.h"
 #include "game/stage/stage_chara.h"
+#include "kaldo/kd_refusal.h"
 #include "veldra/vd_texture.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr s16 kWarningSound = 7;
 VdTexture* MakeTexture(void* image) {
   if (!image) return nullptr;
   auto* t = new (std::nothrow) VdTexture;
+  const KdRefusalFile file(kHudTexturePackFile);
   if (t && !t->Create(image, 0)) {
     delete t;
     t = nullptr;

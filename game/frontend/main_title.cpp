@@ -13,6 +13,7 @@
 #include "game/game_pad.h"
 #include "game/sequence/game_sequence.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "kaldo/kd_sound.h"
 #include "kaldo/kd_sound_port.h"
 #include "tl/tl_model_data.h"
@@ -244,6 +245,7 @@ void MainTitle::_SetUpPackage() {
     _ReportOnce(kDamagedPackage, "the title package in system.bda was refused (damaged data).");
   } else {
     _package = new TlMultiModelData;
+    const KdRefusalFile file(COMP_STATIONED_ARCHIVE);
     _package->Load(_decoded);
   }
   _mode = TITLE_MODE_START;

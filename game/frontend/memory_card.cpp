@@ -134,7 +134,7 @@ void MemoryCardAccessor::_Prepare() {
       if (RemainFileLoadCheck() != 0) break;
       // Without the icon archive the icon rows have no data, and writing a save fails.
       if (_icon_image == nullptr) KdErrorPrint("memory card: no icon archive saveicon.bda.\n");
-      if (_icon_image) _icon_reader = new CompFile(_icon_image);
+      if (_icon_image) _icon_reader = new CompFile(_icon_image, "saveicon.bda");
       const u8 mode = GetTitleMode();
       std::snprintf(_data_name, sizeof _data_name, "%s", MemoryCardDataName(mode));
       _file_info[KD_MC_ROW_ICON_SYS] = {"icon.sys", nullptr, 64};

@@ -9,6 +9,7 @@
 #include "game/game_system.h"
 #include "game/sequence/translate.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 
 namespace {
@@ -135,13 +136,17 @@ void SysMsgWindow::_MakeSprites() {
     KdErrorPrint("system message window: no picture archive sysmes.bda.\n");
     return;
   }
-  _reader = new CompFile(_image);
+  _reader = new CompFile(_image, "sysmes.bda");
   if (_reader->GetFile(&_tlx, "sysmes.tlx", 1) == 0 || _tlx == nullptr || !CheckContainerHeapImage(_tlx)) {
     KdErrorPrint("system message window: no pictures sysmes.tlx.\n");
     return;
   }
   _package = new TlMultiModelData;
-  VdTexture* texture = _package->Load(_tlx) ? _package->GetTexture(0) : nullptr;
+  VdTexture* texture = nullptr;
+  {
+    const KdRefusalFile file("sysmes.tlx");
+    if (_package->Load(_tlx)) texture = _package->GetTexture(0);
+  }
   if (texture == nullptr) {
     KdErrorPrint("system message window: sysmes.tlx holds no texture.\n");
     return;

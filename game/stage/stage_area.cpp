@@ -332,8 +332,12 @@ void CStageArea::LoadComplete() {
   _package = new TlMultiModelData;
   _texLink = new TlTextureNameFatLink;
   _package->SetTexFatLinkRoot(_texLink);
-  const KdRefusalFile file(_packageName);
-  if (!_package->Load(_packageImage)) {
+  int loaded;
+  {
+    const KdRefusalFile file(_packageName);
+    loaded = _package->Load(_packageImage);
+  }
+  if (!loaded) {
     _refused = AREA_FILE_PACKAGE;
     delete _package;
     delete _texLink;
@@ -358,6 +362,10 @@ void CStageArea::_CallAction() {
     arrange->GetTextureModel(&model, e, 0);
     if (e->nameLength == 0 && (model || arrange->GetEtc(e, 0))) ++nameless;
   }
+  // What the elements make from the data the arrangement holds is named by the arrangement's file.
+  char byId[sizeof kArrangeIdTemplate];
+  _IdName(byId, kArrangeIdTemplate);
+  const KdRefusalFile file(_names ? _names : byId);
   CStageMultiObject* multi = nameless > 0 ? new CStageMultiObject(this, arrange, nameless) : nullptr;
   for (u32 i = 0; i < arrange->count; ++i) {
     MapElement* e = &arrange->Elements()[i];
@@ -369,8 +377,6 @@ void CStageArea::_CallAction() {
     }
   }
   if (_elementsRefused != 0) {
-    char byId[sizeof kArrangeIdTemplate];
-    _IdName(byId, kArrangeIdTemplate);
     KdErrorPrint("%s: %u element(s) refused (damaged data); the area is loaded without them.", _names ? _names : byId,
                  _elementsRefused);
   }

@@ -13,6 +13,7 @@
 #include "game/game_pad.h"
 #include "game/game_system.h"
 #include "game/sound_cont.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -118,9 +119,15 @@ void StageInfo::FlushSEBankPlus() {
     for (u32 b = 0; b < count && whole; ++b) whole = StagePackedBank(pack, static_cast<s16>(b)) != nullptr;
     if (!whole) FileRefusedPrint(bank_name[slot]);
   }
-  if (count > 0) EntryStagePackedTlt(pack, 0);
+  // What the sound client refuses of the pack's banks is named by the pack's file (the single banks
+  // between them are named by their own).
+  auto entry_packed = [&](u32 b) {
+    const KdRefusalFile file(bank_name[slot]);
+    EntryStagePackedTlt(pack, static_cast<s16>(b));
+  };
+  if (count > 0) entry_packed(0);
   FlushSEBankEx();
-  for (u32 b = 1; b < count; ++b) EntryStagePackedTlt(pack, static_cast<s16>(b));
+  for (u32 b = 1; b < count; ++b) entry_packed(b);
 }
 
 void StageInfo::FlushSEBankEx() {

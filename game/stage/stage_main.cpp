@@ -21,6 +21,7 @@
 #include "game/stage/stage_seams.h"
 #include "game/stage/stage_view.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "launcher/launcher.h"
 #include "tl/tl_model_data.h"
 
@@ -541,6 +542,7 @@ void StageMain::_NormalStartUp() {
           CheckBackGroundDecodeComplete(_decode_id[kDecodeCommon])) {
         if (void* image = _Decoded(kDecodeCommon)) {
           _common = new TlMultiModelData;
+          const KdRefusalFile file(COMP_STATIONED_ARCHIVE);
           _common->Load(image);
         }
         const int block = std::max(1, GetBlockNo(static_cast<u16>(_StageNo()), static_cast<u16>(_AreaNo())));
@@ -553,6 +555,7 @@ void StageMain::_NormalStartUp() {
       if (CheckBackGroundDecodeComplete(_decode_id[kDecodeTitle])) {
         if (void* image = _Decoded(kDecodeTitle)) {
           _title = new TlMultiModelData;
+          const KdRefusalFile file(COMP_STATIONED_ARCHIVE);
           _title->Load(image);
         }
         _Decode(kEntryHpInfo, kDecodeHp);

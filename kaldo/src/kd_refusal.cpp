@@ -29,6 +29,8 @@ KdRefusalFile::KdRefusalFile(const char* name) : _outer(g_file) {
 
 KdRefusalFile::~KdRefusalFile() { g_file = _outer; }
 
+void KdRefusalName::Take() { std::snprintf(_name, sizeof _name, "%s", g_file ? g_file : ""); }
+
 void KdRefusalPrint(const char* fmt, ...) {
   char words[kTextSize];
   va_list ap;

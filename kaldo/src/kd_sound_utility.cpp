@@ -2,10 +2,9 @@
 // block, the sequence as a sequence block), bind it to a port once downloaded, and play it as
 // looping music or as one-shot effects tracked in 48 request slots. The frame step restarts
 // looping music that stopped and asks the driver for a fresh status block.
-#include <cstdio>
-
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_heap.h"
+#include "kaldo/kd_refusal.h"
 #include "kaldo/kd_sound_utility.h"
 
 KdSoundUtilityControl gKdSoundUtilityCont;
@@ -53,7 +52,7 @@ int KdSoundUtility::LoadTLT(void* tlt, int type, int stable) {
   auto* ca = static_cast<KdChunk*>(tlt);
   // The container check keeps every chunk inside the file's own extent.
   if (!KdKDCA_Initialize(ca, nullptr)) {
-    std::printf("KSL error : illegal sound bank file.\n");
+    KdRefusalPrint("KSL error : illegal sound bank file.");
     return 0;
   }
   auto fail = [&] {
@@ -81,7 +80,7 @@ int KdSoundUtility::LoadTLT(void* tlt, int type, int stable) {
       u8* payload = c->Payload();
       if (stable) {
         if (ee::Addr(payload) % KD_SOUND_TLT_ALIGN != 0) {
-          std::printf("KSL error : sound bank data is not 64-byte aligned.\n");
+          KdRefusalPrint("KSL error : sound bank data is not 64-byte aligned.");
           return fail();
         }
         this->*p.ptr = payload;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "game/effect_cont.h"
 #include "game/game_access.h"
@@ -11,7 +13,11 @@
 #include "game/junk_link.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_matrix.h"
+#include "kaldo/kd_refusal.h"
+#include "support/error_lines.h"
 #include "support/formats/effect_sequence_builder.h"
+#include "support/formats/model_package_builder.h"
+#include "support/formats/parcel_builder.h"
 #include "tl/effect_fixture.h"
 #include "tl/tl_effect_graphic.h"
 #include "tl/tl_effect_system.h"
@@ -229,6 +235,44 @@ TEST(EffectAccessors, WithoutAGameSystemEachAnswersItsNeutralValue) {
   EXPECT_EQ(SetEffectRoot(nullptr), 0);
   EffectExec();
   ExitEffectSystem();
+}
+
+// A source is made when a sequence first needs it, after the scope of the file it was filed from
+// has gone (and that file's name buffer with it): what its data refuses then is named by that
+// file, once; a source filed outside any file names none.
+TEST_F(EffectController, WhatASourceRefusesWhenFirstNeededIsNamedByTheFileItWasFiledFrom) {
+  fixture::GraphicSource damaged;
+  damaged.id = 7;
+  damaged.models = {fixture::BuildParcel("VMDL", {}), fixture::BuildParcel("VMDL", {})};
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"filed in a file's scope", "EC101.TLD", "EC101.TLD: no model chunk."},
+      {"filed outside any scope", nullptr, "no model chunk."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    data_ = std::make_unique<fixture::EeImage>(fixture::BuildEffectData(
+        {fixture::BuildEffectSequence(Sequence(11u, {7}))}, std::vector<fixture::ByteVec>{fixture::BuildGraphicSource(damaged)}));
+    auto name = c.file ? std::make_unique<std::string>(c.file) : nullptr;
+    {
+      const KdRefusalFile file(name ? name->c_str() : nullptr);
+      ASSERT_EQ(LoadEffectData(reinterpret_cast<KdChunk*>(data_->Data()), 0xFFFFFFFFu, 0), 1);
+    }
+    if (name) name->assign(name->size(), 'x');
+    name.reset();
+    testsupport::ErrorLines lines;
+    EXPECT_NE(RequestEffect(11, 0, nullptr, nullptr), 0u);
+    ASSERT_NE(Tle(7)->source, nullptr);
+    EXPECT_EQ(lines.Get(), std::vector<std::string>{c.said});
+    KdRefusalFlush();
+    EXPECT_EQ(lines.Count(std::string(c.said) + " (2 times in all)."), 1);
+  }
 }
 
 }  // namespace

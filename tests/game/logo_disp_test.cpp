@@ -14,6 +14,7 @@
 #include "game/frontend/title_plate.h"
 #include "game/game_access.h"
 #include "iop/input_source.h"
+#include "support/error_lines.h"
 #include "support/formats/archive_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/sound_builder.h"
@@ -264,6 +265,23 @@ ByteVec ArchiveWithLogo(const std::function<void(bdafix::Archive&)>& logo) {
   logo(a);
   a.Packed("semap.cmp", fixture::BuildSeMap(SeMapSpec()), ".bin");
   return a.Build();
+}
+
+// The logo package is data of the resident archive: what its load refuses is named by that file.
+TEST_F(LogoDispTest, WhatTheLogoPackageRefusesIsNamedByTheResidentArchive) {
+  fixture::ModelPackage damaged;
+  damaged.textures = std::vector<ByteVec>{texfix::VtexContainer({})};
+  fixture::SystemArchiveSpec spec;
+  spec.logo = fixture::BuildModelPackage(damaged);
+  spec.se_map = fixture::BuildSeMap(SeMapSpec());
+  Start(Disc({{"system.bda", fixture::SystemArchive(spec)}}));
+  testsupport::ErrorLines lines;
+  new LogoDisp(run_->root());
+  const std::string said = "SYSTEM.BDA: no texture chunk.";
+  EXPECT_TRUE(run_->RunUntil([&] { return lines.Count(said) > 0; }, 300));
+  for (int i = 0; i < 30; ++i) run_->Frame();
+  EXPECT_EQ(lines.Count(said), 1);
+  EXPECT_EQ(lines.Count("no texture chunk."), 0);
 }
 
 TEST_F(LogoDispTest, WithoutTheArchiveOrItsLogoPackageTheTaskEndsWithoutLogos) {

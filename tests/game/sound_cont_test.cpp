@@ -13,8 +13,10 @@
 #include "game/game_system.h"
 #include "game/sound_cont.h"
 #include "game_fixture.h"
+#include "kaldo/kd_refusal.h"
 #include "sound_cont_fixture.h"
 #include "tl/tl_task.h"
+#include "support/error_lines.h"
 #include "support/formats/chunk_builder.h"
 #include "support/formats/sound_builder.h"
 
@@ -424,7 +426,7 @@ class SoundBankFile : public SoundController {
  protected:
   void TearDown() override {
     for (void*& b : blocks_) FreeHeap(&b);
-    ReportSoundBankRefusals();  // forgets this test's refusals
+    KdRefusalReset();  // forgets this test's refusals
     SoundController::TearDown();
   }
   // The file read whole into a (64-byte aligned) heap block of its size, as the file service
@@ -483,12 +485,30 @@ TEST_F(SoundBankFile, DamagedBanksAreRefusedByNameOnceBeforeTheSoundClientReadsT
     EXPECT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find("se_bank.tlt", at + 1), std::string::npos) << out;  // the repeat is only counted
     EXPECT_EQ(sc_->FindBank(5), nullptr);
+    // The repeat is said at the flush, which forgets the refusals: the next case names it again.
     testing::internal::CaptureStdout();
-    ReportSoundBankRefusals();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("se_bank.tlt was refused 2 times.\n"), std::string::npos);
+    KdRefusalFlush();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("se_bank.tlt was refused (damaged data). (2 times in all).\n"),
+              std::string::npos);
   }
   // Nothing is left behind: the whole bank still registers under the same id.
   EXPECT_EQ(EntrySoundBankFile(Load(good), "se_bank.tlt", 1), 1);
+}
+
+// A bank whose container is whole but whose payloads the sound client cannot use in place (not on
+// 64-byte lines) is refused by the client, named by the bank's file once and counted at the flush.
+TEST_F(SoundBankFile, WhatTheSoundClientRefusesOfABankIsNamedByItsFile) {
+  const ByteVec odd = fixture::TltFile({Pattern(64, 1), Pattern(256, 2), {}}, fixture::TltInfoBytes(TLT_KIND_SE, 6));
+  testsupport::ErrorLines lines;
+  EXPECT_EQ(EntrySoundBankFile(Load(odd), "se_odd.tlt", 1), 0);
+  EXPECT_EQ(EntrySoundBankFile(Load(odd), "se_odd.tlt", 1), 0);
+  const std::string said = "se_odd.tlt: KSL error : sound bank data is not 64-byte aligned.";
+  EXPECT_EQ(lines.Get(), std::vector<std::string>{said});
+  EXPECT_EQ(sc_->FindBank(6), nullptr);  // a refused bank keeps no record
+  KdRefusalFlush();
+  EXPECT_EQ(lines.Get(), (std::vector<std::string>{said, said + " (2 times in all)."}));
+  // Copied payloads have no such need: the same file registers when the client copies it.
+  EXPECT_EQ(EntrySoundBankFile(Load(odd), "se_odd.tlt", 0), 1);
 }
 
 TEST_F(SoundBankFile, ABankOfAPackWithADamagedContainerIsNotHandedOn) {

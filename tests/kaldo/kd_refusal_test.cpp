@@ -7,34 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "kaldo/kd_error.h"
+#include "support/error_lines.h"
 
 namespace {
 
-std::vector<std::string>* g_lines = nullptr;
-
-// Collects the error lines (the address prefix dropped) while alive.
+// The error lines of one run of the game: the refusals start afresh and are forgotten after it.
 class Lines {
  public:
-  Lines() {
-    KdRefusalReset();
-    g_lines = &lines_;
-    _kdErrorSetOutputMask(KD_ERROR_OUTPUT_USER);
-    _kdErrorSetUserOutput([](const char* piece) {
-      const std::string p = piece;
-      if (p == "\n" || (p.size() == 9 && p.back() == '/')) return;
-      g_lines->push_back(p);
-    });
-  }
-  ~Lines() {
-    KdRefusalReset();
-    _kdErrorSystemInit();
-    g_lines = nullptr;
-  }
-  const std::vector<std::string>& Get() const { return lines_; }
+  Lines() { KdRefusalReset(); }
+  ~Lines() { KdRefusalReset(); }
+  const std::vector<std::string>& Get() const { return lines_.Get(); }
 
  private:
-  std::vector<std::string> lines_;
+  testsupport::ErrorLines lines_;
 };
 
 using Want = std::vector<std::string>;
@@ -65,6 +50,44 @@ TEST(KdRefusal, EachIsSaidOnceNamedByItsFileAndItsRepeatsCountedAtTheFlush) {
   KdRefusalFlush();
   EXPECT_EQ(out.Get().size(), 8u);
   EXPECT_EQ(out.Get().back(), "not GV-motion");
+}
+
+// A name taken in a scope is a copy: it names a refusal in a scope of its own after the name it was
+// taken from is gone; one taken outside any scope names nothing, and a long one is cut to its room.
+TEST(KdRefusal, ATakenNameIsACopyThatOutlivesTheScopesName) {
+  Lines out;
+  KdRefusalName taken, outside, inner, cut;
+  outside.Take();
+  EXPECT_EQ(outside.Get(), nullptr);
+  {
+    std::string name = "EC101.TLD";
+    KdRefusalFile file(name.c_str());
+    taken.Take();
+    {
+      KdRefusalFile none("");  // names nothing: the outer file goes on naming
+      KdRefusalFile nested("EC101_SUB.TLD");
+      inner.Take();
+    }
+    name.assign(name.size(), 'x');
+  }
+  const std::string longest(100, 'n');
+  {
+    KdRefusalFile file(longest.c_str());
+    cut.Take();
+  }
+  ASSERT_NE(taken.Get(), nullptr);
+  EXPECT_STREQ(taken.Get(), "EC101.TLD");
+  EXPECT_STREQ(inner.Get(), "EC101_SUB.TLD");
+  EXPECT_EQ(std::string(cut.Get()), longest.substr(0, 63));
+  {
+    KdRefusalFile file(taken.Get());
+    KdRefusalPrint("not GV-motion");
+  }
+  {
+    KdRefusalFile file(outside.Get());
+    KdRefusalPrint("not GV-motion");
+  }
+  EXPECT_EQ(out.Get(), (Want{"EC101.TLD: not GV-motion", "not GV-motion"}));
 }
 
 TEST(KdRefusal, PastTheTablesRoomEachLineIsPrintedAndNothingIsLost) {

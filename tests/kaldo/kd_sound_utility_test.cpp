@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kaldo/kd_chunk.h"
+#include "kaldo/kd_refusal.h"
 #include "kd_sound_fixture.h"
 #include "support/formats/chunk_builder.h"
+#include "support/error_lines.h"
 #include "support/formats/sound_builder.h"
 
 namespace kdsound_test {
@@ -275,9 +278,13 @@ TEST_F(SoundUtility, InPlacePayloadsMustBe64ByteAligned) {
   // The plain builder puts the body 16 bytes into a 64-byte line.
   fixture::EeImage misaligned(bytes, 64);
   ASSERT_NE((bd = b.ChunkOffset(0, 1) + 16) % 64, 0u);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_SE, misaligned.Data(), 1), -1);
-  testing::internal::GetCapturedStdout();
+  {
+    // A refusal of the file's data: named by the file in scope.
+    testsupport::ErrorLines lines;
+    const KdRefusalFile file("SE_STAGE1.TLT");
+    EXPECT_EQ(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_SE, misaligned.Data(), 1), -1);
+    EXPECT_EQ(lines.Get(), std::vector<std::string>{"SE_STAGE1.TLT: KSL error : sound bank data is not 64-byte aligned."});
+  }
   EXPECT_EQ(KdSoundCheckCompleteTransfer(), 1);
 }
 
@@ -293,9 +300,22 @@ TEST_F(SoundUtility, BadFilesAreRefused) {
   u32 huge = 0x10000;
   std::memcpy(&bytes[size_field], &huge, 4);
   fixture::EeImage overlong(bytes, 64);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_BGM, overlong.Data(), 0), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "KSL error : illegal sound bank file.\n");
+  {
+    // A refusal of the file's data: said once named by the file in scope, its repeat counted at
+    // the flush; outside any scope it is said unnamed.
+    testsupport::ErrorLines lines;
+    {
+      const KdRefusalFile file("BGM_STAGE1.TLT");
+      EXPECT_EQ(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_BGM, overlong.Data(), 0), -1);
+      EXPECT_EQ(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_BGM, overlong.Data(), 0), -1);
+    }
+    EXPECT_EQ(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_BGM, overlong.Data(), 0), -1);
+    const std::string said = "BGM_STAGE1.TLT: KSL error : illegal sound bank file.";
+    EXPECT_EQ(lines.Get(), (std::vector<std::string>{said, "KSL error : illegal sound bank file."}));
+    KdRefusalFlush();
+    EXPECT_EQ(lines.Get(), (std::vector<std::string>{said, "KSL error : illegal sound bank file.",
+                                                     "BGM_STAGE1.TLT: KSL error : illegal sound bank file. (2 times in all)."}));
+  }
   fixture::EeImage not_kdca(fixture::Chunk("KSHD", Pattern(50, 1)), 64);
   EXPECT_EQ(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_BGM, not_kdca.Data(), 0), -1);
   EXPECT_EQ(gKdSoundUtilityCont._kd_chainTop, nullptr);  // the failed loads left no utility

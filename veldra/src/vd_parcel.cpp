@@ -81,6 +81,7 @@ int VdModel::Destroy() {
 
 int VdModel::Create(void* container) {
   Destroy();
+  _vd_file.Take();
   const ParcelHead head = HeadOf(container);
   if (Unified(head.tag) != 'VMDL' || (head.offset & 3) != 0) return Fail("bad model chunk.");
   u8* payload = static_cast<u8*>(container) + head.offset;
@@ -167,6 +168,7 @@ int VdMotion::Destroy() {
 
 int VdMotion::Create(void* container) {
   Destroy();
+  _vd_file.Take();
   const ParcelHead head = HeadOf(container);
   if (Unified(head.tag) != 'VMOT' || (head.offset & 3) != 0) return Fail("bad motion chunk.");
   u8* payload = static_cast<u8*>(container) + head.offset;

@@ -33,16 +33,21 @@ void Prepare(VdMatrixRef cur, VdModel* model) {
   else GvSetModelTexture(model->_vd_gv_model, g_texture);
 }
 
-int NotRenderer() {
+// The refusal of a model without renderer data, named by the file the model was made from (the
+// loader's scope is long gone at a draw).
+int NotRenderer(const VdModel* model) {
+  const KdRefusalFile file(model ? model->_vd_file.Get() : nullptr);
   KdRefusalPrint("not GV-data");
   return 0;
 }
 
 const GvMotion* GvOf(const VdMotion* m) { return m ? m->_vd_gv_motion : nullptr; }
 
-// A motion the renderer can pose with: a chunk motion or one that failed to load has no renderer data.
+// A motion the renderer can pose with: a chunk motion or one that failed to load has no renderer
+// data, refused by the name of its file.
 bool RendererMotion(const VdMotion* m) {
   if (GvOf(m)) return true;
+  const KdRefusalFile file(m ? m->_vd_file.Get() : nullptr);
   KdRefusalPrint("not GV-motion");
   return false;
 }
@@ -107,25 +112,25 @@ void _vdParcelDrawModelMultitude(VdMatrixRef cur, VdModel* model, f32 (*place)[1
 }
 
 int _vdParcelDrawMotionShot(VdMatrixRef cur, VdModel* model, void* shot) {
-  if (!Renderer(model)) return NotRenderer();
+  if (!Renderer(model)) return NotRenderer(model);
   Prepare(cur, model);
   return GvmDrawMotionShot(model->_vd_gv_model, static_cast<const GvMotionShot*>(shot), GV_BUFFER_BOTH);
 }
 
 unsigned _vdParcelGetMotionShotSize(VdModel* model) {
-  if (!Renderer(model)) return static_cast<unsigned>(NotRenderer());
+  if (!Renderer(model)) return static_cast<unsigned>(NotRenderer(model));
   return GvGetMotionShotSize(model->_vd_gv_model);
 }
 
 int _vdParcelGetMotionShotModel(void* shot, VdModel* model) {
-  if (!Renderer(model)) return NotRenderer();
+  if (!Renderer(model)) return NotRenderer(model);
   auto* s = static_cast<GvMotionShot*>(shot);
   GvInitMotionShot(s, model->_vd_gv_model);
   return GvMakeMotionShotByModel(s, model->_vd_gv_model);
 }
 
 int _vdParcelGetMotionShotMotion(void* shot, VdModel* model, VdMotion* motion, f32 frame) {
-  if (!Renderer(model)) return NotRenderer();
+  if (!Renderer(model)) return NotRenderer(model);
   if (!RendererMotion(motion)) return 0;
   auto* s = static_cast<GvMotionShot*>(shot);
   GvInitMotionShot(s, model->_vd_gv_model);
@@ -134,7 +139,7 @@ int _vdParcelGetMotionShotMotion(void* shot, VdModel* model, VdMotion* motion, f
 
 int _vdParcelGetMotionShotMotionLink(void* shot, VdModel* model, VdMotion* m1, f32 frame1, VdMotion* m2, f32 frame2,
                                      f32 rate) {
-  if (!Renderer(model)) return NotRenderer();
+  if (!Renderer(model)) return NotRenderer(model);
   if (!RendererMotion(m1) || !RendererMotion(m2)) return 0;
   auto* s = static_cast<GvMotionShot*>(shot);
   GvInitMotionShot(s, model->_vd_gv_model);
@@ -146,12 +151,12 @@ VdMatrixRef _vdParcelGetMotionShotMatrix(void* shot, unsigned num) {
 }
 
 int _vdParcelAddCallback(VdModel* model, unsigned node, unsigned param) {
-  if (!Renderer(model)) return NotRenderer();
+  if (!Renderer(model)) return NotRenderer(model);
   return GvAddCallback(model->_vd_gv_model, node, param);
 }
 
 int _vdParcelDeleteCallback(VdModel* model, unsigned node) {
-  if (!Renderer(model)) return NotRenderer();
+  if (!Renderer(model)) return NotRenderer(model);
   return GvDeleteCallback(model->_vd_gv_model, node);
 }
 

@@ -60,6 +60,7 @@ int VdTexture::AllocBlock(int count) {
 int VdTexture::Create(const void* container, int resident) {
   _kd_object_status &= ~KD_STATUS_ERROR;
   Destroy();
+  _vd_file.Take();
   const u8* c = static_cast<const u8*>(container);
   const ChunkHead top = HeadAt(c);
   if (top.tag != kTagVtex) return Fail("no texture chunk.");
@@ -98,6 +99,7 @@ int VdTexture::Create(const void* container, int resident) {
 int VdTexture::Create(const VdTextureSurface* const* surfaces, int count) {
   _kd_object_status &= ~KD_STATUS_ERROR;
   Destroy();
+  _vd_file.Take();
   if (count <= 0 || !AllocBlock(count)) return Fail("texture memory alloc fail.");
   for (int i = 0; i < count; ++i) {
     _vdTextureUnit* unit = surfaces[i] ? surfaces[i]->_vd_texunit : nullptr;
@@ -120,6 +122,8 @@ int VdTexture::Destroy() {
 }
 
 int VdTexture::_setup(int transfer) {
+  // Set up at a draw, long after the load: the set's own copy of its file's name names it.
+  const KdRefusalFile file(_vd_file.Get());
   if (!_vd_tl) {
     KdRefusalPrint("empty texture.");
     return 0;

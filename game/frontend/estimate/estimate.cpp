@@ -10,6 +10,7 @@
 #include "game/game_system.h"
 #include "game/sequence/score.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 
 using namespace estimate_layout;
@@ -127,6 +128,7 @@ int Estimate::_LoadArrived() {
       return 0;
     }
     _package[i] = new TlMultiModelData;
+    const KdRefusalFile file(name);
     if (!_package[i]->Load(_file[i]) || !_package[i]->GetTexture(0)) {
       KdErrorPrint("rating screen: %s holds no texture.\n", name);
       _Fail();

@@ -12,6 +12,7 @@
 #include "game/sequence/game_sequence.h"
 #include "game/sequence/score.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 
 namespace {
@@ -25,10 +26,11 @@ enum : u32 {
   SYS_STAGE = 0x1000, SYS_MOVIE = 0x2000, SYS_GALLERY = 0x4000,
 };
 
-// A package made from a loaded image that passed the container check, else null.
-TlMultiModelData* MakePackage(void* image) {
+// A package made from the loaded image of file `name` that passed the container check, else null.
+TlMultiModelData* MakePackage(void* image, const char* name) {
   if (!image || !CheckContainerHeapImage(image)) return nullptr;
   auto* p = new TlMultiModelData;
+  const KdRefusalFile file(name);
   if (p->Load(image) && p->GetTexture(0)) return p;
   delete p;
   return nullptr;
@@ -144,7 +146,7 @@ void CExtraMenu::Main() {
       _sound.MainLoop();
       if (!Finished(_request) || !_sound.CheckReady()) break;
       if (_package == nullptr) {
-        _package = MakePackage(_image);
+        _package = MakePackage(_image, kPackage);
         // The screen goes on without its pictures.
         if (_package == nullptr) _ReportOnce(kNoPackage, "no pictures", kPackage);
       }
@@ -305,7 +307,7 @@ int CExtraMenu::_ExecSubDataServer() {
         loading = 1;
         continue;
       }
-      s.package = MakePackage(s.image);
+      s.package = MakePackage(s.image, SubFileName(s.kind, s.index));
       if (s.package == nullptr) _ReportOnce(kNoPicture, "no picture", SubFileName(s.kind, s.index));
       s.state = EXTRA_SLOT_HELD;
       s.hold = 0;

@@ -11,6 +11,7 @@
 #include "game/sequence/translate.h"
 #include "game/sys_data.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_texture.h"
 
@@ -151,13 +152,17 @@ void OptionMenu::_Phase_Prepare() {
 
 void OptionMenu::_MakeSprites() {
   if (_archive == nullptr) return _ReportOnce(kNoArchive, "no picture archive option.bda.");
-  _reader = new CompFile(_archive);
+  _reader = new CompFile(_archive, "option.bda");
   if (_reader->GetFile(&_tlx, "option.tlx", 1) == 0 || _tlx == nullptr || !CheckContainerHeapImage(_tlx)) {
     if (_tlx) FreeHeap(&_tlx);
     return _ReportOnce(kNoPictures, "no pictures option.tlx.");
   }
   _package = new TlMultiModelData;
-  VdTexture* texture = _package->Load(_tlx) ? _package->GetTexture(0) : nullptr;
+  VdTexture* texture = nullptr;
+  {
+    const KdRefusalFile file("option.tlx");
+    if (_package->Load(_tlx)) texture = _package->GetTexture(0);
+  }
   if (texture == nullptr) return _ReportOnce(kNoTexture, "option.tlx holds no texture.");
   for (int i = 0; i < kSpriteNum; ++i) _sprite[i] = new DrawEasySprite(this, texture);
   struct Look {

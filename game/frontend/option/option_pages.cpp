@@ -9,6 +9,7 @@
 #include "game/game_system.h"
 #include "game/sequence/translate.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 
 namespace {
@@ -257,6 +258,7 @@ void OptionMenu::_LoadPagePicture() {
                        position ? "no picture option_pos.tlx." : "no picture option_col.tlx.");
   }
   _page_package = new TlMultiModelData;
+  const KdRefusalFile file(name);
   if (!_page_package->Load(_page_image)) {
     _ReportOnce(position ? kNoPosition : kNoColour,
                 position ? "picture option_pos.tlx refused." : "picture option_col.tlx refused.");

@@ -2,6 +2,7 @@
 // sources a playing sequence needs registered with the kernel, one record per playing handle with
 // the matrix its effects follow, and stopping by handle, sequence, object or end.
 #pragma once
+#include "kaldo/kd_refusal.h"
 #include "kaldo/kd_types.h"
 
 class JunkLink;
@@ -23,6 +24,9 @@ struct EffectTleInfo {
   s32 uses;           // playing effects that need the source
   TlEffectGraphicDataPacket* source;
   u32 attached;
+  // The file the source was filed from: the source is made when an effect first needs it, after
+  // the file's scope has gone, and what its data refuses then is named by this copy.
+  KdRefusalName file;
 };
 // Extra record of a handle node.
 struct EffectHandleInfo {

@@ -85,13 +85,12 @@ void DebugPrintSERequest(s16 x, s16 y);
 int EntrySoundTlt(KdChunk* chunk, TltInfo* info, int kind);
 // Registers the sound bank file `name`, loaded whole into the heap image `image`, as
 // EntrySoundTlt does with the description the bank carries. A bank whose chunk does not lie inside
-// the file, or whose chunk container is damaged, is refused before the sound client reads it: the
-// file is named once ("NAME was refused (damaged data)."), and later refusals of the same file are
-// only counted. 1 when registered; 0 for a null image, a refusal or a failed entry.
+// the file, or whose chunk container is damaged, is refused before the sound client reads it, as
+// a refusal of file data: the file is named once ("NAME was refused (damaged data)."), and later
+// refusals of the same file are counted and said at the game's end (KdRefusalFlush). What the
+// sound client refuses of it is named by the file. 1 when registered; 0 for a null image, a
+// refusal or a failed entry.
 int EntrySoundBankFile(void* image, const char* name, int kind);
-// Says, once, how often each bank file refused more than once was refused in all ("NAME was
-// refused N times."), and forgets the refusals.
-void ReportSoundBankRefusals();
 // Installs an SE map held in a heap block (its size is the block's image size); 1.
 int InstallSEMapData(void* map, s16* n_file, s16* n_status, s16* n_request);
 s16 SEGetTltID(s16 se);

@@ -17,6 +17,19 @@ class KdRefusalFile {
   const char* _outer;
 };
 
+// A copy of the file name in scope when something was made from the file's data, kept by what was
+// made: a refusal met later (at a draw, when the loader's name may be gone) opens a scope with it.
+class KdRefusalName {
+ public:
+  // Copies the innermost file scope's name (a longer one is cut); none outside any scope.
+  void Take();
+  // The copy, or null when none was taken.
+  const char* Get() const { return _name[0] ? _name : nullptr; }
+
+ private:
+  char _name[64] = {};
+};
+
 // The refusal "FILE: text" ("text" outside any file scope), as an error line the first time; a
 // later one with the same words is counted. Past the table's room, lines are printed as they come.
 void KdRefusalPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

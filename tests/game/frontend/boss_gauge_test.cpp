@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/frontend/hud_texture_pack.h"
 #include "screen2d_fixture.h"
+#include "support/error_lines.h"
 #include "support/formats/texture_container_builder.h"
 
 namespace {
@@ -223,6 +227,18 @@ TEST_F(BossGauge, MissingImageMakesNoTextureAndDrawsNothing) {
   g->SetBossHP(500);
   EXPECT_EQ(g->GetBar()->GetBarEnd(), 322);
   EXPECT_EQ(Frame(), 0);
+}
+
+// A damaged image is refused by the file the resident pack came from, once, and makes no texture.
+TEST_F(BossGauge, ADamagedImageIsRefusedByThePacksFileAndMakesNoTexture) {
+  fixture::EeImage damaged(texfix::VtexContainer({}));
+  buff_boss = damaged.Data();
+  testsupport::ErrorLines lines;
+  CreateBossGauge(root_, 1000, 0);
+  EXPECT_EQ(bossTex, nullptr);
+  EXPECT_EQ(lines.Get(), std::vector<std::string>{"SYSTEM.BDA: no texture chunk."});
+  Frames(39);
+  buff_boss = nullptr;
 }
 
 }  // namespace

@@ -29,19 +29,21 @@ inline constexpr size_t kIconSizes[3] = {300, 200, 100};
 // The message window's picture: one 512 x 256 surface in a single colour (pure green), so that
 // whatever cell the window draws shows in that colour.
 inline constexpr u32 kWindowColour = 0x00FF00;
-inline fixture::ByteVec WindowPictures() {
+// `texture` replaces the picture's texture container.
+inline fixture::ByteVec WindowPictures(const fixture::ByteVec* texture = nullptr) {
   fixture::ModelPackage p;
   const texfix::PvrFile surface = texfix::Native8(512, 256, {{0, 255, 0, 0x80}}, std::vector<u8>(512 * 256, 0));
-  p.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(surface)})};
+  p.textures = std::vector<fixture::ByteVec>{texture ? *texture : texfix::VtexContainer({texfix::VtsfChunk(surface)})};
   bdafix::Archive archive;
   archive.Stored("sysmes.tlx", fixture::BuildModelPackage(p));
   return archive.Build();
 }
 
-inline bootfix::BootDisc CardDisc(bool icons = true, bool pictures = true) {
+// `window_archive` replaces the message window's picture archive.
+inline bootfix::BootDisc CardDisc(bool icons = true, bool pictures = true, const fixture::ByteVec* window_archive = nullptr) {
   bootfix::BootDisc disc;
   if (pictures) {
-    const fixture::ByteVec window = WindowPictures();
+    const fixture::ByteVec window = window_archive ? *window_archive : WindowPictures();
     disc.volume_files.emplace_back("sysmes.bda", std::vector<unsigned char>(window.begin(), window.end()));
   }
   bdafix::Archive archive;
@@ -90,8 +92,9 @@ enum class Answer { kOk, kYes, kNo, kNone };
 class CardScreen {
  public:
   // The game's start resets the stand-in's input: the pad goes in after it.
-  explicit CardScreen(bool formatted = true, bool icons = true, bool pictures = true)
-      : card(formatted), run(CardDisc(icons, pictures)) {
+  explicit CardScreen(bool formatted = true, bool icons = true, bool pictures = true,
+                      const fixture::ByteVec* window_archive = nullptr)
+      : card(formatted), run(CardDisc(icons, pictures, window_archive)) {
     iop::SetInputSource(&pad);
   }
 

@@ -8,10 +8,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/comp_file.h"
 #include "game/file_access.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
@@ -35,7 +37,8 @@ class OptionScreen : public testing::Test {
   }
   void Start(bool archive = true, bool pictures = true, bool pages = true, fixture::ByteVec bank = Bank()) {
     bootfix::BootDisc disc;
-    if (archive) disc.volume_files.push_back({"option.bda", ratingfix::OptionArchive(pictures, pages)});
+    if (archive)
+      disc.volume_files.push_back({"option.bda", archive_bytes_ ? *archive_bytes_ : ratingfix::OptionArchive(pictures, pages)});
     disc.volume_files.push_back({"se_stat_sys.tlt", std::move(bank)});
     run_ = std::make_unique<gametest::StageRun>(disc);
     ASSERT_TRUE(run_->started());
@@ -49,6 +52,8 @@ class OptionScreen : public testing::Test {
     errors_.reset();
   }
   static std::string& Errors() { return gametest::ErrorCapture::Text(); }
+  // Replaces the archive's bytes when set.
+  std::optional<fixture::ByteVec> archive_bytes_;
   void Open() {
     menu_ = new OptionMenu(run_->root());
     ASSERT_TRUE(Settle());
@@ -222,14 +227,20 @@ TEST_F(OptionScreen, GoesOnWithoutItsArchiveOrItsPicturesReportingOnce) {
   struct Case {
     const char* what;
     bool archive, pictures;
+    std::optional<fixture::ByteVec> bytes;  // the archive's own bytes
     const char* report;
   };
+  fixture::ByteVec damaged = ratingfix::OptionArchive(true, true);
+  damaged[COMP_TAG_OFFSET] ^= 0xFF;  // the "B Data" tag
   const Case cases[] = {
-      {"no option.bda", false, false, "option menu: no picture archive option.bda."},
-      {"no option.tlx in it", true, false, "option menu: no pictures option.tlx."},
+      {"no option.bda", false, false, {}, "option menu: no picture archive option.bda."},
+      {"no option.tlx in it", true, false, {}, "option menu: no pictures option.tlx."},
+      // A damaged archive is named as refused, once, as well.
+      {"damaged option.bda", true, true, damaged, "option.bda was refused (damaged data)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    archive_bytes_ = c.bytes;
     Start(c.archive, c.pictures);
     SetSettings(true);
     Open();

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "card_fixture.h"
+#include "game/comp_file.h"
 #include "game/game_access.h"
+#include "kaldo/kd_refusal.h"
+#include "support/error_lines.h"
 
 namespace {
 
@@ -55,6 +61,40 @@ size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// Damaged pictures are refusals named by their file, once: a damaged archive by the archive's name
+// (the window goes on without pictures), a damaged texture of its package by the package's name.
+TEST(MessageWindowPictures, DamagedPicturesAreNamedByTheirFile) {
+  const fixture::ByteVec no_texture = texfix::VtexContainer({});
+  fixture::ByteVec damaged_archive = gametest::WindowPictures();
+  damaged_archive[COMP_TAG_OFFSET] ^= 0xFF;  // the "B Data" tag
+  const fixture::ByteVec damaged_texture = gametest::WindowPictures(&no_texture);
+  struct Case {
+    const char* what;
+    const fixture::ByteVec* archive;
+    const char* said;
+    bool sprites;
+  };
+  const Case cases[] = {
+      {"damaged archive", &damaged_archive, "sysmes.bda was refused (damaged data).", false},
+      {"damaged texture", &damaged_texture, "sysmes.tlx: no texture chunk.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardScreen screen(true, true, true, c.archive);
+    ASSERT_TRUE(screen.run.started());
+    KdRefusalReset();
+    testsupport::ErrorLines lines;
+    auto* window = new SysMsgWindow(screen.run.root());
+    ASSERT_TRUE(screen.run.RunUntil([window] { return window->CheckReady() != 0; }, 200));
+    std::vector<std::string> refused;
+    for (const std::string& l : lines.Get()) {
+      if (l.find("sysmes.") != std::string::npos && l.find("system message window") == std::string::npos) refused.push_back(l);
+    }
+    EXPECT_EQ(refused, std::vector<std::string>{c.said});
+    EXPECT_EQ(window->GetWindowSprite() != nullptr, c.sprites);
+  }
 }
 
 TEST(MessageWindowPictures, GoesOnWithoutItsPictures) {

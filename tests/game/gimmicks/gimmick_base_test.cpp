@@ -3,10 +3,15 @@
 // wrap and the attack record set-up.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/game_system.h"
 #include "game/gimmicks/gm_object_base.h"
 #include "game/sound_cont.h"
 #include "gimmick_fixture.h"
+#include "support/error_lines.h"
+#include "support/formats/texture_container_builder.h"
 #include "veldra/vd_object3d.h"
 
 namespace {
@@ -270,6 +275,23 @@ TEST(GimmickEffect, EffectsOfIdZeroAndZeroHandlesDoNothing) {
   u32 handle = 0;
   EXPECT_EQ(DeleteEffect(&handle), 0);
   EXPECT_EQ(DeleteEffect(nullptr), 0);
+}
+
+// The pool's packages are data of the area's arrangement file: what their load refuses is named by
+// that file, not by the area's package, which is loaded just before.
+TEST_F(GimmickStage, WhatThePoolsPackagesRefuseIsNamedByTheArrangementFile) {
+  fixture::ModelPackage damaged;
+  damaged.id = 13;
+  damaged.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({})};
+  Boot({}, {fixture::BuildModelPackage(damaged)});
+  testsupport::ErrorLines lines;
+  Play();
+  ASSERT_NE(area_->GetArrangeName(), nullptr);
+  ASSERT_NE(area_->GetPackageName(), nullptr);
+  ASSERT_NE(GetGimmickTlx(13), nullptr);
+  EXPECT_EQ(lines.Count(std::string(area_->GetArrangeName()) + ": no texture chunk."), 1);
+  EXPECT_EQ(lines.Count(std::string(area_->GetPackageName()) + ": no texture chunk."), 0);
+  EXPECT_EQ(lines.Count("no texture chunk."), 0);
 }
 
 }  // namespace

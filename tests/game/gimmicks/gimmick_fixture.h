@@ -95,6 +95,11 @@ class GimmickStage : public testing::Test {
  protected:
   // The area: the pool element (the two packages, then the test's own), then the test's elements.
   void Start(std::vector<fixture::ArrElementSpec> elements, std::vector<fixture::ByteVec> packages = {}) {
+    Boot(std::move(elements), std::move(packages));
+    Play();
+  }
+  // Start in two steps: the game started over the area's disc, then the stage loaded and playing.
+  void Boot(std::vector<fixture::ArrElementSpec> elements, std::vector<fixture::ByteVec> packages = {}) {
     fixture::StageAreaSpec area;
     area.collision = fixture::ColImage({}, {});
     area.extra = {ShapesPackage(), MotionPackage()};
@@ -107,6 +112,9 @@ class GimmickStage : public testing::Test {
     AddFiles(&disc);
     run_ = std::make_unique<gametest::StageRun>(disc);
     ASSERT_TRUE(run_->started());
+  }
+  void Play() {
+    ASSERT_TRUE(run_ && run_->started());
     cntl_ = run_->Create(1, 2, 0, STAGE_MODE_DEBUG, 0xC0000000u);
     ASSERT_TRUE(run_->RunUntilPlay(cntl_));
     CStageChara* chara = GetStageCharaBase();

@@ -21,7 +21,9 @@
 #include "game/zdfs_service.h"
 #include "../game_fixture.h"
 #include "iop/input_source.h"
+#include "kaldo/kd_refusal.h"
 #include "support/disc_fixture.h"
+#include "support/error_lines.h"
 #include "support/formats/sound_builder.h"
 #include "support/game/boot_run.h"
 #include "support/hardware.h"
@@ -289,6 +291,27 @@ TEST_F(StageBanks, PackBanksOutsideTheImageAreNotRegistered) {
     // Only the banks the table lists inside the image were tried, each refused with its message.
     EXPECT_EQ(ScreenRecorder::Text(), c.messages);
   }
+}
+
+// Banks of a pack that the sound client refuses (in place, so their payloads must lie on 64-byte
+// lines of the file) are named by the pack's file once, and counted at the flush; a damaged single
+// bank registered between them is named by its own file alone.
+TEST_F(StageBanks, WhatTheSoundClientRefusesOfAPacksBanksIsNamedByThePack) {
+  std::vector<u32> offsets;
+  const ByteVec pack = fixture::SePack({Bank(7, 70), Bank(8, 80)}, 16, &offsets);
+  for (u32 at : offsets) ASSERT_NE(at % 64, 0u) << at;
+  ByteVec cut = Bank(5, 50);
+  cut.resize(cut.size() - 64);
+  Slot(0, "pack.tlt", STAGE_BANK_PACKED, pack);
+  Slot(1, "single.tlt", STAGE_BANK_SINGLE, Bank(3, 30));
+  Slot(2, "cut.tlt", STAGE_BANK_SINGLE, cut);
+  testsupport::ErrorLines lines;
+  info_.FlushSEBankPlus();
+  const std::string said = "pack.tlt: KSL error : sound bank data is not 64-byte aligned.";
+  EXPECT_EQ(lines.Get(), (std::vector<std::string>{said, "cut.tlt was refused (damaged data)."}));
+  EXPECT_EQ(DriverSeeds(), std::vector<int>{30});
+  KdRefusalFlush();
+  EXPECT_EQ(lines.Get(), (std::vector<std::string>{said, "cut.tlt was refused (damaged data).", said + " (2 times in all)."}));
 }
 
 TEST_F(StageBanks, ASingleBankThatFailsKeepsStateThreeAndSaysSo) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "ee/types.h"
 #include "kaldo/kd_base.h"
+#include "kaldo/kd_refusal.h"
 
 struct GvModel;
 struct GvMotion;
@@ -68,6 +69,8 @@ class VdModel : public KdBase {
   void* _vd_direct = nullptr;
   // The chunk-model chunk's payload, which bounds the walks over its polygon lists.
   VdChunkExtent _vd_model_extent;
+  // The file whose data the last Create took, which names the model's refusals at a draw.
+  KdRefusalName _vd_file;
 
  private:
   int Fail(const char* message);
@@ -108,6 +111,8 @@ class VdMotion : public KdBase {
   QVS_MOTION* _vd_cameramotion = nullptr;
   QVS_CAMERA* _vd_camera = nullptr;
   VdChunkExtent _vd_motion_extent, _vd_shape_extent, _vd_slist_extent, _vd_cameramotion_extent;
+  // The file whose data the last Create took, which names the motion's refusals at a draw.
+  KdRefusalName _vd_file;
 
  private:
   int Fail(const char* message);

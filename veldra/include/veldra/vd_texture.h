@@ -8,6 +8,7 @@
 #include "ee/memory.h"
 #include "ee/types.h"
 #include "kaldo/kd_base.h"
+#include "kaldo/kd_refusal.h"
 #include "quova/qv_texture.h"
 
 class KdHeap;
@@ -322,6 +323,9 @@ class VdTexture : public KdBase {
   s32 _vd_num_surface = 0;
   QVS_TEXLIST* _vd_tl = nullptr;
   _vdTextureUnit** _vd_tu = nullptr;
+  // The file whose data the last Create took, which names the set's refusals when it is set up
+  // for a draw.
+  KdRefusalName _vd_file;
 
  private:
   int Fail(const char* message);
