@@ -9,6 +9,8 @@
 #include "game/game_system.h"
 #include "game/stage/stage_area.h"
 #include "kaldo/kd_matrix.h"
+#include "kaldo/kd_refusal.h"
+#include "tl/tl_model_data.h"
 #include "veldra/vd_env.h"
 #include "veldra/vd_object3d.h"
 #include "veldra/vd_parcel.h"
@@ -26,6 +28,12 @@ void UseDirectPath(const VdModel* model, VdTexture* texture, const StageModelLoo
   if (look.direct && model && model->GetType() == VD_MODEL_TYPE_QUOVA) {
     const_cast<VdModel*>(model)->UseDirect(texture, GetGameHeap(), 0);
   }
+}
+
+// The package file the arrangement's shapes come from: what their collision refuses is named by it.
+const char* PackageFile(const MapArrange* arrange) {
+  const TlMultiModelData* package = arrange ? static_cast<const TlMultiModelData*>(arrange->package) : nullptr;
+  return package ? package->GetFileName() : nullptr;
 }
 
 }  // namespace
@@ -91,6 +99,7 @@ CStageObject::~CStageObject() {
 void CStageObject::DeleteSlot(Slot s) { scolDelete(&_so_slot[s].link, &_so_slot[s].data); }
 
 int CStageObject::CreateSlot(Slot s, const void* image, std::initializer_list<StageColTry> kinds) {
+  const KdRefusalFile file(PackageFile(GetArrange()));
   if (!stgObjCreateSlot(&_so_slot[s], image, kinds)) return 0;
   ColLinkData* link = _so_slot[s].link;
   link->ownerType = COL_OWNER_STAGE_OBJECT;
@@ -239,6 +248,7 @@ int StageObjectInfo::_Init(MapArrange* a, MapElement* e) {
 
   const void* image = a->GetEtc(e, 0);
   if (image) {
+    const KdRefusalFile file(PackageFile(a));
     const bool shapes[SLOT_NUM] = {
         stgObjCreateSlot(&slot[SLOT_BODY], image, {{COL_KIND_BODY, 0, 0, false}}) != 0,
         stgObjCreateSlot(&slot[SLOT_AREA], image, {{COL_KIND_AREA, key, 0, false}, {COL_KIND_EFFECT_GROUND, 0, 0, false}}) != 0,

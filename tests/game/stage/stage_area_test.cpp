@@ -9,6 +9,7 @@
 #include "game/gimmicks/gm_destroy_base.h"
 #include "game/gimmicks/gm_particles.h"
 #include "game/gimmicks/gm_pieces.h"
+#include "support/error_lines.h"
 
 namespace {
 
@@ -421,6 +422,28 @@ TEST_F(StageAreaTest, AreaBoxesGiveTheObjectSightKey) {
   EXPECT_EQ(stgAreaGetIdObjectSight(), key);
   EXPECT_EQ(stgAreaSetObjectSight(&off, 1), 0);
   EXPECT_EQ(stgAreaGetIdObjectSight(), 0u);
+}
+
+// The arrangement's elements take their shapes from the package's extension data: a damaged
+// collision image is named by the package's file, not by the arrangement being read, and said once
+// however many elements use it.
+TEST_F(StageAreaTest, ADamagedCollisionImageIsNamedByThePackageOnce) {
+  fixture::ColObjectSpec o;
+  o.model = fixture::ColStripModel({{{0, 0, 0}, {0, 0, 2}, {4, 0, 0}, {4, 0, 2}}}, kAreaFloorAttr);
+  fixture::ColMesh mesh = fixture::ColMeshChunk("CGFL", {o});
+  const u16 notAMesh = 5;  // the object's type word
+  std::memcpy(&mesh.chunk[16], &notAMesh, 2);
+  StageAreaSpec spec;
+  spec.collision = fixture::ColImage({}, {mesh});
+  spec.elements = {{.id = 1, .etc = std::vector<u32>{0}}, {.id = 2, .etc = std::vector<u32>{0}}};
+  MakeVolume({spec});
+  testsupport::ErrorLines lines;
+  auto* area = new CStageArea(root_, 1, 2, 0);
+  RunUntilLoaded(area);
+  ASSERT_EQ(area->GetStatus(), 1);
+  EXPECT_EQ(lines.Count("ma01_02_00.tlx: collision image refused."), 1);
+  EXPECT_EQ(lines.Count("ma01_02_00.est: collision image refused."), 0);
+  EXPECT_EQ(lines.Count("collision image refused."), 0);
 }
 
 TEST_F(StageAreaTest, AMultiObjectWhoseBlockSizeWouldPassThirtyTwoBitsGetsNoCapacity) {

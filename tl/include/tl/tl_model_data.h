@@ -4,6 +4,7 @@
 #pragma once
 #include "ee/types.h"
 #include "kaldo/kd_base.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_texture_table.h"
 
 struct KdChunk;
@@ -85,6 +86,9 @@ class TlMultiModelData : public KdBase {
   u16 GetExtDataNum() const { return _tl_extDataNum; }
   void SetTexFatLinkRoot(TlTextureNameFatLink* link);
   TlTextureNameFatLink* GetTexFatLink() const { return _tl_nameLink; }
+  // The file the package was loaded from (the file scope open at Load), a copy; null without one.
+  // What is later made from its extension data (collision shapes) is named by it.
+  const char* GetFileName() const { return _tl_file.Get(); }
 
  private:
   int _PreLoad(void* image);
@@ -122,4 +126,5 @@ class TlMultiModelData : public KdBase {
   u32 _tl_ownLink = 0;
   // Surfaces of FAT rows whose key names no file: never shared, so the package deletes them.
   VdTextureSurface** _tl_ownSurfaces = nullptr;
+  KdRefusalName _tl_file;
 };

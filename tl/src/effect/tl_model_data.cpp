@@ -130,6 +130,7 @@ void TlMultiModelData::SetTexFatLinkRoot(TlTextureNameFatLink* link) {
 }
 
 int TlMultiModelData::Load(void* image) {
+  _tl_file.Take();
   if (!_tl_chunkImage && !_PreLoad(image)) return 0;
   if (!CheckChunkImage()) return 0;
   _LoadVdModels();
