@@ -19,6 +19,9 @@ extern "C" {
 namespace cri {
 namespace {
 constexpr int kIoBufferSize = 4096;
+// The longest a movie's next picture may come after the last one's period has run out: a stamp
+// further on is damage (pictures come at the frame rate), not a pause in the movie.
+constexpr s64 kMaxPictureGap = kOutputRate;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -110,6 +113,7 @@ void MediaDecoder::Close() {
   first_pts_ = next_time_ = 0;
   source_samples = 0;
   pictures_decoded = 0;
+  times_refused = 0;
   source_channels = 0;
   src_ = nullptr;
 }
@@ -215,7 +219,12 @@ bool MediaDecoder::DecodeVideo(AVPacket* pkt, std::string* why) {
         first_pts_ = frame_->best_effort_timestamp;
         have_first_pts_ = true;
       }
-      time = std::max(next_time_, av_rescale_q(frame_->best_effort_timestamp - first_pts_, tb, AVRational{1, kOutputRate}));
+      const s64 stamped = av_rescale_q(frame_->best_effort_timestamp - first_pts_, tb, AVRational{1, kOutputRate});
+      if (stamped > next_time_ + kMaxPictureGap) {
+        ++times_refused;
+      } else {
+        time = std::max(next_time_, stamped);
+      }
     }
     next_time_ = time + duration;
     pictures.push_back(Picture{av_frame_clone(frame_), time, pictures_decoded++});

@@ -105,6 +105,9 @@ class MediaDecoder {
   std::deque<Picture> pictures;
   u64 source_samples = 0;     // sample frames decoded at the file's own rate
   u32 pictures_decoded = 0;
+  // Pictures whose time stamp lay too far past the last picture (damaged data): each follows the
+  // last picture instead, so that one bad stamp cannot hold the movie's end back for hours.
+  u32 times_refused = 0;
   int source_channels = 0;
 
  private:

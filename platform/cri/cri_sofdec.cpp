@@ -23,6 +23,7 @@ struct SofdecPlayer {
   int audio_ch = 0;
   s64 clock = 0;                      // samples since play began
   s64 end_time = 0;                   // end of the last picture decoded so far
+  bool said_times = false;            // a refused picture time has been said
   MwsfdPlyInf info{};
   std::string name;
   cri::DiscStream stream;
@@ -78,6 +79,12 @@ bool DecodeAhead(SofdecPlayer* p) {
     if (d.Next(&why) == cri::MediaDecoder::Step::kError) {
       Fail(p, "Sofdec: cannot decode '" + p->name + "' (" + why + ").");
       return false;
+    }
+    // Said once a movie: the pictures still play, each after the last.
+    if (d.times_refused > 0 && !p->said_times) {
+      p->said_times = true;
+      cri::ReportError(g_err_fn, g_err_obj,
+                       "Sofdec: '" + p->name + "' has a picture time far past the last (damaged data); it follows the last.");
     }
     for (size_t i = before; i < d.pictures.size(); ++i) {
       const cri::Picture& pic = d.pictures[i];
@@ -227,6 +234,7 @@ void mwSfdStartFname(MWPLY mwply, const char* fname) {
   Release(mwply);
   mwply->name = fname != nullptr ? fname : "";
   mwply->info = {};
+  mwply->said_times = false;
   if (!mwply->stream.Open(mwply->name.c_str(), mwply->read_buffer, kReadSectors)) {
     Fail(mwply, "Sofdec: cannot open '" + mwply->name + "'.");
     return;

@@ -225,6 +225,46 @@ TEST_F(SofdecMovie, FailuresGiveTheErrorStatus) {
   }
 }
 
+// One picture's time stamp pushed an hour on (damaged data) would keep the movie, and the game
+// waiting for its end, going for that hour: the picture follows the last one instead, the damage
+// is said once, and the movie ends after its twelve pictures as the whole one does.
+TEST_F(SofdecMovie, APictureTimeFarPastTheLastFollowsTheLastAndIsSaidOnce) {
+  std::vector<u8> movie = Movie();
+  // The seventh video packet's time stamp (after "00 00 01 E0" and the length), an hour later.
+  size_t at = 0;
+  for (int seen = 0; at + 4 < movie.size(); ++at) {
+    if (movie[at] == 0 && movie[at + 1] == 0 && movie[at + 2] == 1 && movie[at + 3] == 0xE0 && ++seen == 7) break;
+  }
+  ASSERT_LT(at + 11, movie.size());
+  u8* ts = &movie[at + 6];
+  ASSERT_EQ(ts[0] & 0xF1, 0x21);  // a presentation time stamp
+  const u64 was = (u64{ts[0] & 0x0Eu} << 29) | (u64{ts[1]} << 22) | (u64{ts[2] & 0xFEu} << 14) | (u64{ts[3]} << 7) |
+                  (ts[4] >> 1);
+  EXPECT_EQ(was, 6u * 3000u);  // 90 kHz, 30 pictures a second
+  const u64 late = was + 90000ull * 3600;
+  ts[0] = static_cast<u8>(0x21 | ((late >> 29) & 0x0E));
+  ts[1] = static_cast<u8>(late >> 22);
+  ts[2] = static_cast<u8>(((late >> 14) & 0xFE) | 1);
+  ts[3] = static_cast<u8>(late >> 7);
+  ts[4] = static_cast<u8>(((late << 1) & 0xFE) | 1);
+  disc_.reset();
+  disc_ = std::make_unique<MediaDisc>();
+  ADXM_SetCbErr(CollectError, nullptr);
+  disc_->Put("late.sfd", movie);
+  ASSERT_TRUE(disc_->Mount());
+  g_errors.clear();
+  MWPLY h = Create();
+  ASSERT_NE(h, nullptr);
+  mwSfdStartFname(h, "late.sfd");
+  std::vector<int> statuses;
+  const std::vector<Shown> shown = PlayAndFetch(h, disc_.get(), &statuses);
+  EXPECT_EQ(statuses, (std::vector<int>{MWSFD_STAT_PREP, MWSFD_STAT_PLAYING, MWSFD_STAT_PLAYEND}));
+  ASSERT_EQ(shown.size(), kColours.size());
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i].frame - shown[i - 1].frame, 2) << "picture " << i;
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "Sofdec: 'late.sfd' has a picture time far past the last (damaged data); it follows the last.");
+}
+
 // A stop gives 0; the work area size covers two full pictures; handles run out.
 TEST_F(SofdecMovie, StopAndHandleLimits) {
   MwsfdCrePrm prm{1, 0x600000, 640, 448, 3, 1, nullptr, 0, 17, {0, 0, 0}};
