@@ -13,6 +13,7 @@
 #include "game/stage/map_arrange.h"
 #include "game/stage/stage_action.h"
 #include "game/stage/stage_area.h"
+#include "game/file_access.h"
 #include "kaldo/kd_error.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_light.h"
@@ -71,6 +72,8 @@ EventAction::~EventAction() {
   if (EventActionExecuter* e = GetExecuter()) e->Kill();
   if (EventObjectManager* m = GetObjectManager()) m->RequestSuicide(1);
   if (_sot) DeleteSot(_sot);
+  // The captions still loading would be written into this task after it is gone.
+  if (AbortFileLoadRequest(&_sotFile)) _sotFile = nullptr;
   if (_sotFile) FreeHeap(&_sotFile);
 }
 

@@ -12,6 +12,7 @@
 #include "game/sequence/event_action.h"
 #include "game/stage/map_arrange.h"
 #include "game/stage/stage_area.h"
+#include "game/file_access.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_error.h"
 #include "tl/tl_model_data.h"
@@ -59,6 +60,7 @@ EventActionCtrl::~EventActionCtrl() {
   FreeRecords(&_packages);
   FreeRecords(&_arranges);
   _requests = 0;
+  if (AbortFileLoadRequest(&_image)) _image = nullptr;
   Free(_captions);
   Free(_events);
   Free(_modules);
@@ -215,6 +217,8 @@ void EventActionCtrl::Unlink(EactLoadRecord** list, EactLoadRecord* record) {
     }
   }
   delete record->data;
+  // A file still loading would be written into the record after it is gone.
+  if (AbortFileLoadRequest(&record->file)) record->file = nullptr;
   if (!(record->state & EACT_LOAD_KEPT)) Free(record->file);
   Free(record);
 }

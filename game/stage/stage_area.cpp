@@ -217,6 +217,9 @@ CStageArea::~CStageArea() {
   delete _package;
   delete _texLink;
   delete _map;
+  // A file still loading would be written into this area after it is gone.
+  for (void** image : {&_arrangeImage, &_packageImage})
+    if (AbortFileLoadRequest(image)) *image = nullptr;
   if (_arrangeImage) FreeHeap(&_arrangeImage);
   if (_packageImage) FreeHeap(&_packageImage);
   if (_names) {

@@ -14,6 +14,7 @@
 #include "game/stage/camera_control.h"
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_seams.h"
+#include "game/file_access.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
@@ -72,6 +73,9 @@ CStageChara::~CStageChara() {
   // The characters go while the registry they ask for (the player, the packages) is still whole.
   while (TlTask* child = GetChild()) delete child;
   PadSystemTerm();
+  // The stage files still loading would be written into this task after it is gone.
+  for (void** image : {&_def_image, &_data_image})
+    if (AbortFileLoadRequest(image)) *image = nullptr;
   delete _def_package;
   _def_package = nullptr;
   if (_def_image) FreeHeap(&_def_image);

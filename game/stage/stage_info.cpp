@@ -28,6 +28,13 @@ s16 Clamp(s16 n, s16 max) { return n < 0 ? 0 : (n > max ? max : n); }
 
 StageInfo::StageInfo() : status(STAGE_INFO_DEFAULT_STATUS), stage(0), area(0), local(0) { InitialSEReqBank(); }
 
+StageInfo::~StageInfo() {
+  // A bank still loading would be written into this record after it is gone (a stage that ends
+  // while it loads): its request, and any block it holds, go with it.
+  for (int i = 0; i < STAGE_INFO_BANKS; ++i)
+    if (AbortFileLoadRequest(&bank_image[i])) bank_image[i] = nullptr;
+}
+
 void StageInfo::SetStageNo(s16 n) { stage = Clamp(n, STAGE_INFO_MAX_STAGE); }
 void StageInfo::SetAreaNo(s16 n) { area = Clamp(n, STAGE_INFO_MAX_AREA); }
 void StageInfo::SetLocalNo(s16 n) { local = Clamp(n, STAGE_INFO_MAX_LOCAL); }

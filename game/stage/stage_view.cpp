@@ -63,6 +63,8 @@ StageViewPlayer::~StageViewPlayer() {
     FreeHeap(&block);
   }
   delete _package;
+  // A package still loading would be written into this task after it is gone.
+  if (AbortFileLoadRequest(&_image)) _image = nullptr;
   if (_image && !_imageKept) FreeHeap(&_image);
 }
 

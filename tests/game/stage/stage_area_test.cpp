@@ -4,11 +4,13 @@
 #include "stage_area_fixture.h"
 
 #include <cstring>
+#include <functional>
 
 #include "game/gimmicks/gm_destroy.h"
 #include "game/gimmicks/gm_destroy_base.h"
 #include "game/gimmicks/gm_particles.h"
 #include "game/gimmicks/gm_pieces.h"
+#include "game/stage/stage_info.h"
 #include "support/error_lines.h"
 
 namespace {
@@ -444,6 +446,37 @@ TEST_F(StageAreaTest, ADamagedCollisionImageIsNamedByThePackageOnce) {
   EXPECT_EQ(lines.Count("ma01_02_00.tlx: collision image refused."), 1);
   EXPECT_EQ(lines.Count("ma01_02_00.est: collision image refused."), 0);
   EXPECT_EQ(lines.Count("collision image refused."), 0);
+}
+
+// An area, or the stage record asking for a sound bank, that goes before its files have arrived (a
+// stage ending while it loads) takes its requests with it: nothing is later loaded into it, and no
+// block is left behind for an owner that is gone.
+TEST_F(StageAreaTest, AnOwnerGoneBeforeItsFilesArriveTakesItsRequestsWithIt) {
+  MakeVolume({NamedArea()}, {{"se01_02_00.tlt", fixture::ByteVec(4096, 0x11)}});
+  struct Case {
+    const char* what;
+    std::function<void()> ask_and_go;
+  };
+  const Case cases[] = {
+      {"area", [&] { delete new CStageArea(root_, 1, 2, 0); }},
+      {"sound bank", [] {
+         auto* info = new StageInfo;
+         info->ReqSEBank("se01_02_00.tlt", STAGE_BANK_SINGLE, 0);
+         delete info;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const u32 used = HeapUsed();
+    c.ask_and_go();
+    for (int i = 0; i < 60; ++i) {
+      tasks_.ExecMain();
+      gameSystem->FileService();
+      ee::WaitVBlank();
+    }
+    EXPECT_EQ(RemainFileLoadCheck(), 0);
+    EXPECT_EQ(HeapUsed(), used);
+  }
 }
 
 TEST_F(StageAreaTest, AMultiObjectWhoseBlockSizeWouldPassThirtyTwoBitsGetsNoCapacity) {

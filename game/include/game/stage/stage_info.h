@@ -38,7 +38,7 @@ enum : u8 {
 class StageInfo {
  public:
   StageInfo();
-  ~StageInfo() = default;
+  ~StageInfo();
   StageInfo(const StageInfo&) = default;
   StageInfo& operator=(const StageInfo&) = default;
 
