@@ -15,6 +15,7 @@
 #include "game/zdfs_service.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "veldra/vd_simple_font.h"
 
 namespace {
@@ -110,6 +111,7 @@ void GameSystem::_InitMultiStrings() {
   for (auto [name, handle] : {std::pair{kSotEnglish, &_sot_english}, std::pair{kSotJapanese, &_sot_japanese}}) {
     void* image = nullptr;
     if (ZdfsFileLoad(kDataDir, name, &image)) {
+      const KdRefusalFile file(name);
       *handle = EntrySot(image);
     } else {
       KdErrorPrint("%s could not be loaded.", name);

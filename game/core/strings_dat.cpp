@@ -7,6 +7,7 @@
 #include "ee/memory.h"
 #include "game/game_system.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 
 StringsLink::StringsLink(void* image, u32 handle) : _image(image), _handle(handle) {
   if (!image) return;
@@ -17,11 +18,23 @@ StringsLink::StringsLink(void* image, u32 handle) : _image(image), _handle(handl
     KdErrorPrint("string table outside the heaps: %08x.", ee::Addr(image));
     return;
   }
-  if (_image_size < SOT_ROWS_OFFSET) return;
+  constexpr const char* kCut = "string table cut short: rows or texts lie past the end of the file.";
+  if (_image_size < SOT_ROWS_OFFSET) {
+    KdRefusalPrint("%s", kCut);
+    return;
+  }
   u16 count;
   std::memcpy(&count, _header + SOT_COUNT_OFFSET, sizeof count);
   const u32 fit = (_image_size - SOT_ROWS_OFFSET) / SOT_ROW_SIZE;
   _rows_in_image = count < fit ? count : fit;
+  // A table cut short (or damaged) keeps what lies whole in the file, and says so once, named by
+  // the file being loaded.
+  bool cut = count > fit;
+  for (u32 i = 0; i < _rows_in_image && !cut; ++i) {
+    const u32 at = _rows[i].offset;
+    cut = at >= _image_size || !std::memchr(_header + at, 0, _image_size - at);
+  }
+  if (cut) KdRefusalPrint("%s", kCut);
 }
 
 StringsLink::~StringsLink() {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "game/etc_util.h"
+#include "game/file_access.h"
 #include "game/game_access.h"
 #include "game/sequence/event_action.h"
 #include "game/sequence/event_actor.h"
@@ -13,8 +14,8 @@
 #include "game/stage/map_arrange.h"
 #include "game/stage/stage_action.h"
 #include "game/stage/stage_area.h"
-#include "game/file_access.h"
 #include "kaldo/kd_error.h"
+#include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
 #include "veldra/vd_light.h"
 #include "veldra/vd_texture.h"
@@ -174,6 +175,7 @@ void EventAction::Main() {
           char name[32];
           std::snprintf(name, sizeof name, "ev%02d_%02d_%02d%c.sot", stage, area, local,
                         EactLanguageLetter(GetLanguage()));
+          std::memcpy(_sotName, name, sizeof _sotName);
           _sotRequest = FileLoadRequest(EACT_FOLDER, name, &_sotFile);
           // A kept table belongs to the file service; the captions then find no strings.
           if (_sotRequest == -2) _sotFile = nullptr;
@@ -223,6 +225,7 @@ void EventAction::Start() {
     if (!CheckFileLoadEnd(static_cast<u32>(_sotRequest))) return;
     _sotRequest = -1;
     if (_sotFile) {
+      const KdRefusalFile file(_sotName);
       _sot = AddSot(_sotFile);  // the string list takes the image
       _sotFile = nullptr;
     }

@@ -8,6 +8,7 @@
 #include "game/game_access.h"
 #include "game/strings_dat.h"
 #include "game_fixture.h"
+#include "kaldo/kd_refusal.h"
 #include "support/formats/archive_builder.h"
 
 namespace {
@@ -78,12 +79,25 @@ TEST_F(StringsTest, RowsAndTextsPastTheImageAreRefused) {
   // A row count far beyond the rows the image holds.
   bytes[12] = 0xFF;
   bytes[13] = 0x7F;
-  AddSot(InHeap(bytes));
+  {
+    const KdRefusalFile file("ev09_09_09E.sot");
+    AddSot(InHeap(bytes));
+  }
+  // Said once, named by its file.
+  EXPECT_EQ(Occurrences(Printed(), "/ev09_09_09E.sot: string table cut short: rows or texts lie past the end of the file.\n"), 1)
+      << Printed();
   EXPECT_STREQ(GetSotString(1, 'E'), "one");
   EXPECT_EQ(GetSotString(2, 'E'), nullptr);
   EXPECT_EQ(GetSotString(3, 'E'), nullptr);
   EXPECT_EQ(GetSotString(4, 'E'), nullptr);
   EXPECT_EQ(gameSystem->GetStringsDat()->GetFirst()->GetRowCount(), (bytes.size() - 32) / 8);
+  // A table cut inside its header holds nothing, and says so too.
+  {
+    const KdRefusalFile file("sysmes_e.sot");
+    AddSot(InHeap(ByteVec(bytes.begin(), bytes.begin() + 26)));
+  }
+  EXPECT_EQ(Occurrences(Printed(), "/sysmes_e.sot: string table cut short: rows or texts lie past the end of the file.\n"), 1)
+      << Printed();
 }
 
 }  // namespace

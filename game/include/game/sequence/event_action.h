@@ -256,6 +256,7 @@ class EventAction : public TlTask {
   u32 _sot = 0;
   void* _sotFile = nullptr;
   s32 _sotRequest = -1;
+  char _sotName[32] = {};  // the captions' file, which names what its table refuses
   VdColorReal _fade{1.0f, 0.0f, 0.0f, 0.0f};
   VdColor _fogColor{255, 255, 255, 255};
   f32 _fogParam[4] = {};
