@@ -12,6 +12,7 @@
 #include "iop/libpad.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_pad.h"
+#include "kaldo/kd_refusal.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ bool Reached(f32 clock, const VibParam& next) { return clock >= static_cast<f32>
 
 void VibSetFileLoader(const VibFileLoader* loader) { g_loader = loader ? loader : &kFileService; }
 
-u32 VibWalkPresets(const void* image, u32 size, const u8** out, u32 max) {
+u32 VibWalkPresets(const void* image, u32 size, const u8** out, u32 max, bool* damaged) {
   const u8* base = static_cast<const u8*>(image);
   if (!base) return 0;
   const u32 vpst = KdTag("VPST");
@@ -85,13 +86,18 @@ u32 VibWalkPresets(const void* image, u32 size, const u8** out, u32 max) {
   u32 count = 0;
   u64 pos = 0;
   bool first = true;
+  // A walk that does not reach the end chunk, or refuses a preset, met a file cut short or damaged.
+  bool whole = false, refused = false;
   while (pos + KD_CHUNK_HEADER_SIZE <= size) {
     const u8* chunk = base + pos;
     const u32 tag = Read32(chunk);
     const u32 data_size = Read32(chunk + 4);
     const u32 head_size = Read32(chunk + 8);
     const u64 extent = static_cast<u64>(head_size) + data_size;
-    if (!first && tag == eofc) break;
+    if (!first && tag == eofc) {
+      whole = true;
+      break;
+    }
     if (extent == 0 || pos + extent > size) break;
     if (!first && tag == vpst && head_size >= KD_CHUNK_HEADER_SIZE && data_size >= VIB_PRESET_HEADER_SIZE) {
       const u8* preset = chunk + head_size;
@@ -99,11 +105,16 @@ u32 VibWalkPresets(const void* image, u32 size, const u8** out, u32 max) {
       if (KeysInside(h.small_offset, h.small_count, data_size) && KeysInside(h.large_offset, h.large_count, data_size)) {
         if (out && count < max) out[count] = preset;
         ++count;
+      } else {
+        refused = true;
       }
+    } else if (!first && tag == vpst) {
+      refused = true;
     }
     first = false;
     pos += extent;
   }
+  if (damaged) *damaged = !whole || refused;
   return count;
 }
 
@@ -252,7 +263,12 @@ void VibControl::_LoadPresetTable() {
   _preset_num = 0;
   if (!_image) return;
   const u32 size = GetHeapImageSize(_image);
-  const u32 n = VibWalkPresets(_image, size, nullptr, 0);
+  bool damaged = false;
+  const u32 n = VibWalkPresets(_image, size, nullptr, 0, &damaged);
+  if (damaged) {
+    const KdRefusalFile file(VIB_PRESET_FILE);
+    KdRefusalPrint("presets cut short or damaged; the whole ones are used.");
+  }
   if (n == 0) return;
   _preset = new (std::nothrow) const u8*[n];
   if (!_preset) return;

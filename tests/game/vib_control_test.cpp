@@ -11,6 +11,7 @@
 #include "game/vib_control.h"
 #include "../../game/sequence/event_command_args.h"
 #include "game_fixture.h"
+#include "kaldo/kd_refusal.h"
 #include "iop/input_source.h"
 #include "iop/libpad.h"
 #include "kaldo/kd_pad.h"
@@ -379,6 +380,23 @@ TEST_F(VibControlTest, FailedLoadGivesNoPresets) {
   EXPECT_EQ(PadVibRequestKey(0, 1, 5, 0), 1);
 }
 
+// A preset file cut short keeps the presets it holds whole and says so once, named by its file;
+// the whole file says nothing.
+TEST_F(VibControlTest, APresetFileCutShortIsSaidOnceByName) {
+  const std::string line = "/preset.vib: presets cut short or damaged; the whole ones are used.\n";
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    Printed().clear();
+    KdRefusalReset();
+    File().bytes = StandardFile();
+    if (cut) File().bytes.resize(File().bytes.size() - 20);
+    Start();
+    ASSERT_TRUE(RunUntilStable());
+    EXPECT_EQ(Occurrences(Printed(), line), cut ? 1 : 0) << Printed();
+    delete Vib();
+  }
+}
+
 TEST_F(VibControlTest, DeletingTheTaskForgetsIt) {
   Start();
   delete Vib();
@@ -387,11 +405,13 @@ TEST_F(VibControlTest, DeletingTheTaskForgetsIt) {
 
 // --- the preset file walk ---
 
-// Preset ids found in an image of `size` bytes.
-std::vector<u32> Walk(const ByteVec& bytes, u32 size) {
+// Preset ids found in an image of `size` bytes; whether the walk found it cut short or damaged.
+std::vector<u32> Walk(const ByteVec& bytes, u32 size, bool* damaged = nullptr) {
   fixture::EeImage img(bytes.empty() ? ByteVec{0} : bytes);
   std::vector<const u8*> out(8);
-  const u32 n = VibWalkPresets(img.Data(), size, out.data(), 8);
+  bool cut = false;
+  const u32 n = VibWalkPresets(img.Data(), size, out.data(), 8, &cut);
+  if (damaged) *damaged = cut;
   std::vector<u32> ids;
   for (u32 i = 0; i < n && i < 8; ++i) {
     u32 id;
@@ -410,7 +430,9 @@ TEST(VibPresetWalk, FindsPresetsUpToTheEndChunkAndPassesOtherTagsOver) {
   // A preset after "EOFC" is not read.
   const ByteVec late = fixture::Chunk("VPST", VibPresetFile::PresetPayload({3, {}, {}}));
   bytes.insert(bytes.end(), late.begin(), late.end());
-  EXPECT_EQ(Walk(bytes, static_cast<u32>(bytes.size())), (std::vector<u32>{1, 2}));
+  bool damaged = true;
+  EXPECT_EQ(Walk(bytes, static_cast<u32>(bytes.size()), &damaged), (std::vector<u32>{1, 2}));
+  EXPECT_FALSE(damaged);
 }
 
 TEST(VibPresetWalk, FirstChunkIsTheFileHeaderEvenWhenTaggedAsAPreset) {
@@ -449,7 +471,10 @@ TEST(VibPresetWalk, DamagedChunksEndTheWalkOrAreRefused) {
     c.damage(f.ChunkAt(two));
     if (c.drop_end) f.DropEnd();
     const ByteVec bytes = f.Build();
-    EXPECT_EQ(Walk(bytes, static_cast<u32>(bytes.size())), c.ids) << c.what;
+    bool damaged = false;
+    EXPECT_EQ(Walk(bytes, static_cast<u32>(bytes.size()), &damaged), c.ids) << c.what;
+    // Every case stops short of the end chunk or passes a preset over.
+    EXPECT_TRUE(damaged) << c.what;
   }
 }
 
@@ -475,7 +500,14 @@ TEST(VibPresetWalk, TruncatedImageIsWalkedOnlyUpToItsSize) {
       {end2, {1, 2}},
       {end2 + 8, {1, 2}},
   };
-  for (const Cut& c : cuts) EXPECT_EQ(Walk(bytes, c.size), c.ids) << "size " << c.size;
+  for (const Cut& c : cuts) {
+    bool damaged = false;
+    EXPECT_EQ(Walk(bytes, c.size, &damaged), c.ids) << "size " << c.size;
+    EXPECT_TRUE(damaged) << "size " << c.size;  // every cut loses the end chunk
+  }
+  bool damaged = true;
+  EXPECT_EQ(Walk(bytes, static_cast<u32>(bytes.size()), &damaged), (std::vector<u32>{1, 2}));
+  EXPECT_FALSE(damaged);
   EXPECT_EQ(VibWalkPresets(nullptr, 100, nullptr, 0), 0u);
 }
 

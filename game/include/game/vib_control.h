@@ -53,8 +53,9 @@ inline constexpr u32 VIB_PRESET_HEADER_SIZE = 16;
 // Presets found in a loaded "preset.vib" image of `size` bytes: writes up to `max` pointers to
 // preset data into `out` (null: count only) and answers how many there are. The walk stays
 // inside the image: a chunk of zero length or one running past the end ends it, and a preset
-// whose header or keys lie outside its chunk is passed over.
-u32 VibWalkPresets(const void* image, u32 size, const u8** out, u32 max);
+// whose header or keys lie outside its chunk is passed over. `damaged` (when given) tells whether
+// the walk ended before the end chunk or passed a preset over: a file cut short or damaged.
+u32 VibWalkPresets(const void* image, u32 size, const u8** out, u32 max, bool* damaged = nullptr);
 
 // Where the task gets "preset.vib" from: an asynchronous load request (answers a request id,
 // -2 when held already, -1 on failure; the image pointer is written on success) and the count of
