@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "iop/input_source.h"
 
@@ -63,10 +65,30 @@ bool ParseNumber(std::string_view text, u64 max, u64* out) {
   return true;
 }
 
-std::string Lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
+// The word in lower case in `out` (room for `size` bytes); false when it is longer, and so no
+// word of the script's own.
+bool LowerShort(std::string_view word, char* out, size_t size) {
+  if (word.size() > size) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+  return true;
+}
+
+// A word of the script as an error message quotes it: whole when short, otherwise its first
+// characters and "..." (a word may be megabytes long).
+std::string Quote(std::string_view word) {
+  constexpr size_t kShown = 40;
+  size_t n = word.size();
+  if (n > kShown) {
+    n = kShown;
+    // Not in the middle of a UTF-8 character.
+    while (n > 0 && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) --n;
+  }
+  std::string quoted(1, '\'');
+  quoted.append(word.data(), n);
+  if (n < word.size()) quoted.append("...");
+  quoted.push_back('\'');
+  return quoted;
 }
 
 bool SameSample(const PadSample& a, const PadSample& b) {
@@ -101,7 +123,6 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
   std::vector<Line, ee::HostAllocator<Line>> lines;
   lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t last_of_port[kPadPorts] = {SIZE_MAX, SIZE_MAX};
-  std::vector<std::string_view> words;
   u32 line_no = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -116,8 +137,11 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
       unsigned char c = static_cast<unsigned char>(ch);
       if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return Fail(error, line_no, "control character");
     }
-    // Split into words on blanks.
-    words.clear();
+    // The words, split on blanks, are taken one by one as they are found: a line may hold
+    // millions of them.
+    Line l{};
+    l.line = line_no;
+    size_t words = 0;
     size_t i = 0;
     while (i < line.size()) {
       unsigned char c = static_cast<unsigned char>(line[i]);
@@ -127,23 +151,21 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
       }
       size_t j = i;
       while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
-      words.push_back(line.substr(i, j - i));
+      const std::string_view word = line.substr(i, j - i);
       i = j;
-    }
-    if (words.empty()) {
-      if (end == text.size()) break;
-      continue;
-    }
-    Line l{};
-    l.line = line_no;
-    if (!ParseNumber(words[0], 0xFFFFFFFFull, &l.frame))
-      return Fail(error, line_no, "expected a frame number, found '" + std::string(words[0]) + "'");
-    for (size_t w = 1; w < words.size(); ++w) {
-      std::string word = Lower(words[w]);
-      size_t eq = word.find('=');
-      std::string key = word.substr(0, eq);
-      std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
-      bool has_value = eq != std::string::npos;
+      if (words++ == 0) {
+        if (!ParseNumber(word, 0xFFFFFFFFull, &l.frame))
+          return Fail(error, line_no, "expected a frame number, found " + Quote(word));
+        continue;
+      }
+      const size_t eq = word.find('=');
+      const bool has_value = eq != std::string_view::npos;
+      const std::string_view value = has_value ? word.substr(eq + 1) : std::string_view();
+      // Every key of the script is short: a longer one is no key.
+      char key_buf[16];
+      const std::string_view key_text = word.substr(0, eq);
+      const bool short_key = LowerShort(key_text, key_buf, sizeof key_buf);
+      const std::string_view key = short_key ? std::string_view(key_buf, key_text.size()) : std::string_view();
       if (key == "unplug" && !has_value) {
         l.unplug = true;
         continue;
@@ -155,33 +177,39 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
         continue;
       }
       if (key == "type") {
+        char type_buf[16];
+        const bool short_type = LowerShort(value, type_buf, sizeof type_buf);
         const TypeName* t = nullptr;
         for (const TypeName& row : kTypes)
-          if (value == row.name) t = &row;
-        if (!t) return Fail(error, line_no, "unknown controller type '" + value + "'");
+          if (short_type && std::string_view(type_buf, value.size()) == row.name) t = &row;
+        if (!t) return Fail(error, line_no, "unknown controller type " + Quote(value));
         l.has_type = true;
         l.type = t->type;
         continue;
       }
       if (key == "lx" || key == "ly" || key == "rx" || key == "ry") {
         u64 v = 0;
-        if (!has_value || !ParseNumber(value, 255, &v)) return Fail(error, line_no, key + " must be 0-255");
+        if (!has_value || !ParseNumber(value, 255, &v)) return Fail(error, line_no, std::string(key) + " must be 0-255");
         u8* axis = key == "lx" ? &l.sample.lx : key == "ly" ? &l.sample.ly : key == "rx" ? &l.sample.rx : &l.sample.ry;
         *axis = static_cast<u8>(v);
         continue;
       }
       const ButtonName* b = nullptr;
       for (const ButtonName& row : kButtons)
-        if (key == row.name) b = &row;
-      if (!b) return Fail(error, line_no, "unknown word '" + std::string(words[w]) + "'");
+        if (short_key && key == row.name) b = &row;
+      if (!b) return Fail(error, line_no, "unknown word " + Quote(word));
       u64 pressure = 255;
       if (has_value) {
-        if (b->pressure < 0) return Fail(error, line_no, key + " takes no pressure");
-        if (!ParseNumber(value, 255, &pressure)) return Fail(error, line_no, key + " pressure must be 0-255");
+        if (b->pressure < 0) return Fail(error, line_no, std::string(key) + " takes no pressure");
+        if (!ParseNumber(value, 255, &pressure)) return Fail(error, line_no, std::string(key) + " pressure must be 0-255");
       }
       if (pressure == 0) continue;  // explicitly released
       l.sample.buttons |= b->bit;
       if (b->pressure >= 0) l.sample.pressure[b->pressure] = static_cast<u8>(pressure);
+    }
+    if (words == 0) {
+      if (end == text.size()) break;
+      continue;
     }
     if (l.unplug && (l.sample.buttons != 0 || l.has_type))
       return Fail(error, line_no, "unplug takes no buttons or type");

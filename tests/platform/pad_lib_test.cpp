@@ -4,6 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "ee/host_allocator.h"
 
 #include "iop/libpad.h"
 
@@ -256,6 +260,71 @@ TEST(PadScript, MalformedLinesAreRefusedWithTheirLineNumber) {
     EXPECT_FALSE(s.Parse(c.text, &error)) << c.text;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(s.EventCount(), 1u);  // the previous script stays
+  }
+}
+
+// A script text in host memory, as the host reads it: megabytes of it would crowd the arena.
+using HostText = std::vector<char, ee::HostAllocator<char>>;
+
+HostText Text(const std::string& head, const std::string& repeated, std::size_t times, const std::string& tail) {
+  HostText text(head.begin(), head.end());
+  text.reserve(head.size() + repeated.size() * times + tail.size());
+  for (std::size_t n = 0; n < times; ++n) text.insert(text.end(), repeated.begin(), repeated.end());
+  text.insert(text.end(), tail.begin(), tail.end());
+  return text;
+}
+
+std::string Repeat(const std::string& s, int times) {
+  std::string r;
+  for (int n = 0; n < times; ++n) r += s;
+  return r;
+}
+
+// One line may hold millions of words, as long as the script stays under its 16 MB: 4,194,305
+// words (12.6 MB) of one state load; a line of 2.8 million unknown words is refused at its first.
+TEST(PadScript, ALineOfMillionsOfWordsIsTakenWordByWord) {
+  iop::ScriptInputSource s;
+  std::string error;
+  const HostText held = Text("0", " up", 4194304, "\n");
+  ASSERT_EQ(held.size(), 12582914u);
+  ASSERT_TRUE(s.Parse(std::string_view(held.data(), held.size()), &error)) << error;
+  EXPECT_EQ(s.EventCount(), 1u);
+  iop::PadSample p;
+  s.Sample(0, 0, &p);
+  EXPECT_EQ(p.buttons, static_cast<u32>(iop::kPadUp));
+  EXPECT_EQ(p.pressure[iop::kPressUp], 255);
+
+  const HostText unknown = Text("0", " zz", 2800000, "\n");
+  EXPECT_FALSE(s.Parse(std::string_view(unknown.data(), unknown.size()), &error));
+  EXPECT_EQ(error, "input script line 1: unknown word 'zz'");
+  EXPECT_EQ(s.EventCount(), 1u);
+}
+
+// A bad word is quoted by its first 40 characters and "...", however long it is (a 15 MB word
+// is not echoed whole), and never cut in the middle of a UTF-8 character.
+TEST(PadScript, ALongBadWordIsQuotedShort) {
+  const std::string x40(40, 'x');
+  struct Case {
+    std::string head;
+    std::string repeated;
+    std::size_t times;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0 ", "x", 15u << 20, "input script line 1: unknown word '" + x40 + "...'"},
+      {"0 cross\n1 ", "Up", 1000, "input script line 2: unknown word '" + Repeat("Up", 20) + "...'"},
+      {"", "7", 15u << 20, "input script line 1: expected a frame number, found '" + std::string(40, '7') + "...'"},
+      {"0 type=", "q", 100, "input script line 1: unknown controller type '" + std::string(40, 'q') + "...'"},
+      {"0 type=", "q", 40, "input script line 1: unknown controller type '" + std::string(40, 'q') + "'"},
+      // 39 bytes, then a two-byte character across the 40th: the quote stops before it.
+      {"0 " + std::string(39, 'a'), "\xc3\xa9", 10, "input script line 1: unknown word '" + std::string(39, 'a') + "...'"},
+  };
+  for (const Case& c : cases) {
+    iop::ScriptInputSource s;
+    const HostText text = Text(c.head, c.repeated, c.times, "\n");
+    std::string error;
+    EXPECT_FALSE(s.Parse(std::string_view(text.data(), text.size()), &error)) << c.message;
+    EXPECT_EQ(error, c.message);
   }
 }
 
