@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "game_work.h"
 #include "input_script.h"
 #include "iop/input_source.h"
 #include "run_end.h"
@@ -104,29 +105,8 @@ long ClosingFrames(const std::string& log, const std::string& head) {
 }
 
 // A work folder with a boot disc, shared by the suite's child runs.
-class GameCli : public testing::Test {
+class GameCli : public hosttest::GameWork<GameCli> {
  protected:
-  static void SetUpTestSuite() {
-    work_ = new fs::path(runtest::MakeWorkFolder("game_cli"));
-    ASSERT_FALSE(work_->empty());
-    std::string error;
-    ASSERT_TRUE(bootfix::BootDisc{}.Write((*work_ / "disc").string(), &error)) << error;
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (work_ && !work_->empty()) fs::remove_all(*work_, ec);
-    delete work_;
-    work_ = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(work_, nullptr); }
-  // A fresh folder of the work folder for one case.
-  static fs::path Case(const std::string& name) {
-    const fs::path dir = *work_ / name;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir);
-    return dir;
-  }
   // The disc and a memory-card folder of the case's own.
   static std::vector<std::string> Disc(const fs::path& dir) {
     return {"--data", (*work_ / "disc").string(), "--memcard", (dir / "card").string()};
@@ -135,8 +115,6 @@ class GameCli : public testing::Test {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   }
-
-  static inline fs::path* work_ = nullptr;
 };
 
 // SIGINT and SIGTERM end a run at the next frame through the normal shut-down: the closing line

@@ -30,7 +30,7 @@ bool ReadPng(const fs::path& path, Picture* out) {
   return ok;
 }
 
-int Spawn(const std::vector<std::string>& words, const fs::path& log, char** env) {
+pid_t Start(const std::vector<std::string>& words, const fs::path& log, char** env) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -41,7 +41,12 @@ int Spawn(const std::vector<std::string>& words, const fs::path& log, char** env
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env ? env : environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  return rc == 0 ? pid : -1;
+}
+
+int Spawn(const std::vector<std::string>& words, const fs::path& log, char** env) {
+  const pid_t pid = Start(words, log, env);
+  if (pid < 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
