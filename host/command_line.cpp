@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "launcher/launcher.h"
 #include "sequence_runner.h"
 
 namespace host {
@@ -34,6 +35,10 @@ void Usage(std::FILE* out) {
                "  --trace-tasks FILE  write the run's screens, sequence, events, movies, stages and rating\n"
                "                      screen to FILE as \"FRAME NAME\" lines, as they are made\n"
                "  --verbose           also print the console stand-ins' notes (as GAME_VERBOSE=1 does)\n"
+               "  -- NAME=VALUE...    the launcher's parameters: NAME one of language, aspect, playmode,\n"
+               "                      to_inactive, to_total, mediaType, masterVolumeScale,\n"
+               "                      dataDirectorySectorNumber; VALUE 0 to 4294967295, decimal or 0x\n"
+               "                      hexadecimal\n"
                "exit status: 0 the run ended (by itself, the --frames cap or the window), 1 no disc, a\n"
                "failed start-up or an error the game met and said (a file it could not load or refused),\n"
                "2 a bad argument or input, 3 an output file could not be written, 130 or 143 stopped by\n"
@@ -76,7 +81,10 @@ bool ParseCommandLine(int argc, char** argv, Options* opt, std::string* error, b
       return argv[++i];
     };
     if (a == "--") {
-      for (++i; i < argc; ++i) opt->game_args.push_back(argv[i]);
+      for (++i; i < argc; ++i) {
+        if (!launcher::CheckParameter(argv[i], error)) return false;
+        opt->game_args.push_back(argv[i]);
+      }
       break;
     }
     // The arguments that name a file or folder.
@@ -137,6 +145,13 @@ bool ParseCommandLine(int argc, char** argv, Options* opt, std::string* error, b
     return fail("--dump-every needs --dump-frames DIR");
   }
   return true;
+}
+
+std::string StartNotice(const Options& opt) {
+  // A stage or a sequence runs without the title; a script, a cap or a window each end the wait.
+  if (opt.window || opt.frames != 0 || !opt.input_file.empty() || opt.stage || opt.sequence) return "";
+  return "headless with no --input script and no --frames cap, the run waits at the title for a button that "
+         "nothing presses: stop it with Ctrl-C, or give --frames N to end it or --window to play in a window";
 }
 
 }  // namespace host

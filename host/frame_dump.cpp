@@ -21,10 +21,17 @@ bool SetFrameDumpDir(const std::string& dir, std::string* error) {
     *error = "--dump-frames needs a folder";
     return false;
   }
+  const std::string head = "cannot use " + dir + " as the frame dump folder: ";
   std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(dir, ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_directory(st)) {
+    *error = head + "it is not a folder";
+    return false;
+  }
+  ec.clear();
   std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir, ec)) {
-    *error = "cannot use " + dir + " as the frame dump folder";
+  if (ec) {
+    *error = head + ec.message();
     return false;
   }
   g_dump_dir = dir;

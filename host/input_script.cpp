@@ -2,9 +2,13 @@
 // the README) and installs it as the source the libpad stand-in samples each field.
 #include "input_script.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +21,14 @@ constexpr long kMaxScriptBytes = 16l << 20;
 
 iop::ScriptInputSource g_script;
 
-}  // namespace
-
-bool LoadInputScript(const char* path, std::string* error) {
-  std::FILE* f = std::fopen(path, "rb");
+bool Load(const char* path, std::string* error) {
+  struct stat st {};
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = std::string("cannot read input script ") + path + ": it is a folder";
+    return false;
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
+  std::FILE* const f = file.get();
   if (!f) {
     *error = std::string("cannot open input script ") + path + ": " + std::strerror(errno);
     return false;
@@ -30,21 +38,22 @@ bool LoadInputScript(const char* path, std::string* error) {
   constexpr size_t kChunk = 1 << 20;
   size_t n = 0;
   bool too_big = false;
+  int read_errno = 0;
   do {
     const size_t had = text.size();
     text.resize(had + kChunk);
     n = std::fread(text.data() + had, 1, kChunk, f);
+    if (n < kChunk && std::ferror(f)) read_errno = errno;
     text.resize(had + n);
     if (static_cast<long>(text.size()) > kMaxScriptBytes) too_big = true;
   } while (n > 0 && !too_big);
-  bool read_error = std::ferror(f) != 0;
-  std::fclose(f);
+  const bool read_error = std::ferror(f) != 0;
   if (too_big) {
     *error = std::string("input script ") + path + " is larger than 16 MB";
     return false;
   }
   if (read_error) {
-    *error = std::string("cannot read input script ") + path;
+    *error = std::string("cannot read input script ") + path + ": " + std::strerror(read_errno ? read_errno : EIO);
     return false;
   }
   std::string parse_error;
@@ -54,4 +63,17 @@ bool LoadInputScript(const char* path, std::string* error) {
   }
   iop::SetInputSource(&g_script);
   return true;
+}
+
+}  // namespace
+
+bool LoadInputScript(const char* path, std::string* error) {
+  // The script's text and states take host memory in proportion to its size: when there is not
+  // that much, the script is refused with a word, not the program ended.
+  try {
+    return Load(path, error);
+  } catch (const std::bad_alloc&) {
+    *error = std::string("cannot load input script ") + path + ": not enough memory for it";
+    return false;
+  }
 }

@@ -1,8 +1,6 @@
 // The game executable: parses the command line, sets up the console stand-in (disc, frame
 // dumps, audio, controllers, memory cards) and hands over to the game's own entry, which runs
 // inside the launcher stand-in until the game ends or the frame limit asks it to.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "game/game_access.h"
 #include "game/game_main.h"
 #include "command_line.h"
+#include "disc_check.h"
 #include "input_script.h"
 #include "launcher/launcher.h"
 #include "memcard_folder.h"
@@ -128,10 +127,10 @@ int main(int argc, char** argv) {
   host::CatchStopSignals();
   // The data folder is the disc: the volume image the game mounts is found inside it.
   if (!opt.data_dir.empty()) {
-    struct stat st {};
-    if (stat(opt.data_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "game: --data %s is not a folder\n", opt.data_dir.c_str());
-      return host::kExitBadInput;
+    std::string error;
+    if (const int status = host::CheckDataDisc(opt.data_dir, &error)) {
+      std::fprintf(stderr, "game: %s\n", error.c_str());
+      return status;
     }
   }
   if (!opt.dump_dir.empty()) {
@@ -195,6 +194,7 @@ int main(int argc, char** argv) {
       return host::kExitStartUp;
     }
   }
+  if (const std::string notice = host::StartNotice(opt); !notice.empty()) std::fprintf(stderr, "game: %s\n", notice.c_str());
   cri::SetDiscRoot(opt.data_dir);
   g_frame_limit = opt.frames;
   g_dumping = !opt.dump_dir.empty();

@@ -2,10 +2,10 @@
 // --verbose) and the process ended with the status of the run.
 #include "launcher/launcher.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ee/print.h"
 
@@ -20,16 +20,34 @@ launcher::ExitHook g_exit_hook = nullptr;
 int g_last_code = -1;
 int g_last_status = -1;
 
+// A whole number from 0 to 0xFFFFFFFF, decimal or 0x hexadecimal, nothing else in the text.
+bool ParseValue(const char* text, u32* value) {
+  int base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text += 2;
+  }
+  if (*text == '\0') return false;
+  u64 v = 0;
+  for (; *text; ++text) {
+    const unsigned char c = static_cast<unsigned char>(*text);
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return false;
+    v = v * static_cast<u64>(base) + static_cast<u64>(d);
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  *value = static_cast<u32>(v);
+  return true;
+}
+
 // The value of a `name=value` word, false when the word is another or the value no number.
 bool ParseWord(const char* word, const char* name, u32* value) {
   const std::size_t n = std::strlen(name);
-  if (std::strncmp(word, name, n) != 0 || word[n] != '=' || word[n + 1] == '\0') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(word + n + 1, &end, 0);
-  if (errno != 0 || *end != '\0' || v > 0xFFFFFFFFull || word[n + 1] == '-') return false;
-  *value = static_cast<u32>(v);
-  return true;
+  if (std::strncmp(word, name, n) != 0 || word[n] != '=') return false;
+  return ParseValue(word + n + 1, value);
 }
 }  // namespace
 
@@ -60,6 +78,23 @@ void LauncherEnd(int code) {
 }
 
 namespace launcher {
+bool CheckParameter(const char* word, std::string* error) {
+  const char* eq = std::strchr(word, '=');
+  const std::string name = eq ? std::string(word, static_cast<std::size_t>(eq - word)) : std::string();
+  for (const char* known : kLauncherResultNames) {
+    if (name != known) continue;
+    u32 v = 0;
+    if (ParseValue(eq + 1, &v)) return true;
+    *error = "the launcher parameter " + name +
+             " takes a whole number from 0 to 4294967295, decimal or 0x hexadecimal, not '" + (eq + 1) + "'";
+    return false;
+  }
+  std::string names;
+  for (const char* known : kLauncherResultNames) names += std::string(names.empty() ? "" : ", ") + known;
+  *error = std::string("the launcher takes name=value words, the names being ") + names + ", not '" + word + "'";
+  return false;
+}
+
 void ReportStartUpFailed() { g_failed = true; }
 void ReportRunFailed() { g_failed = true; }
 void ReportStopped() { g_stopped = true; }

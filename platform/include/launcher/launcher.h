@@ -4,6 +4,8 @@
 // launcher; here it notes the code (verbose output only) and ends the process, with exit status
 // 0 after a completed run and 1 after a failed start-up or a run reported failed.
 #pragma once
+#include <string>
+
 #include "ee/types.h"
 
 // Order of the results: language, aspect, playmode, to_inactive, to_total, mediaType,
@@ -11,13 +13,18 @@
 inline constexpr int kLauncherResults = 8;
 extern const char* const kLauncherResultNames[kLauncherResults];
 
-// Fills each non-null result from a `name=value` argument (decimal or 0x hexadecimal), 0 when
-// the argument is not given or its value is not a number.
+// Fills each non-null result from a `name=value` argument (a whole number to 4294967295, decimal
+// or 0x hexadecimal; the last one of a name counts), 0 when the argument is not given or its
+// value is not such a number.
 void LauncherStart(int argc, char** argv, u32* const results[kLauncherResults]);
 // Notes the result code (ee::Note) and ends the process (through the exit hook when one is set).
 void LauncherEnd(int code);
 
 namespace launcher {
+
+// Whether LauncherStart takes `word`: one of the eight names, '=' and a value as above. False
+// with the message saying why, quoting the word, when it does not.
+bool CheckParameter(const char* word, std::string* error);
 
 // The game tells the launcher that its start-up failed: the end then exits with status 1.
 void ReportStartUpFailed();

@@ -1,0 +1,13 @@
+// What a disc folder given with --data must hold before the game is started on it.
+#pragma once
+#include <string>
+
+namespace host {
+
+// Checks that `dir` is a disc: a folder holding the program's folder "corvane" with its module
+// folders "module" and "driver" and its volume "rofssmp.cvm" (names in any case). Answers 0, or
+// the exit status with its one-line message (without the "game: " in front): kExitBadInput when
+// `dir` is no folder, kExitStartUp when it holds no disc, saying what is missing.
+int CheckDataDisc(const std::string& dir, std::string* error);
+
+}  // namespace host

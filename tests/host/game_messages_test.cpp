@@ -1,0 +1,344 @@
+// What the `game` executable says when a run cannot go as asked, run as a child process the way a
+// user meets it: controller scripts of one very long line or one huge word, a script the host has
+// no memory for, a --data folder that holds no disc, launcher words after "--", folders where
+// files belong, a headless run that nothing would end, and the README's boot-disc example.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "game_work.h"
+#include "launcher/launcher.h"
+#include "smoke/run_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GAME_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAME_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The exit status of the child, 1000 + the signal that ended it, or -1 when it did not start.
+int Finish(pid_t pid) {
+  if (pid < 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// The game's command line read from `args` (the program's name first) into `opt`.
+bool Parse(std::vector<std::string> args, host::Options* opt, std::string* error) {
+  std::vector<char*> argv;
+  for (std::string& w : args) argv.push_back(w.data());
+  bool usage = false;
+  return host::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), opt, error, &usage);
+}
+
+// A whole child run of the game, its signals as the test process has them; `address_space` > 0
+// caps its address space (as a shell's `ulimit -v`, given in bytes).
+int Game(const std::vector<std::string>& args, const fs::path& log, unsigned long address_space = 0) {
+  std::vector<std::string> words{GAME_PATH};
+  if (address_space > 0) {
+    words = {"/bin/sh", "-c", "ulimit -v " + std::to_string(address_space >> 10) + " && exec \"$0\" \"$@\"",
+             GAME_PATH};
+  }
+  words.insert(words.end(), args.begin(), args.end());
+  return Finish(runtest::Start(words, log));
+}
+
+// Writes `head`, `times` copies of `repeated` and `tail` to `path`.
+void WriteRepeated(const fs::path& path, const std::string& head, const std::string& repeated, std::size_t times,
+                   const std::string& tail) {
+  std::ofstream out(path, std::ios::binary);
+  out << head;
+  std::string chunk;
+  for (std::size_t n = 0; n < 4096; ++n) chunk += repeated;
+  for (std::size_t n = 0; n < times / 4096; ++n) out << chunk;
+  for (std::size_t n = 0; n < times % 4096; ++n) out << repeated;
+  out << tail;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// A work folder with a boot disc, shared by the suite's child runs.
+class GameMessages : public hosttest::GameWork<GameMessages> {
+ protected:
+  static std::vector<std::string> OnDisc(const fs::path& dir, std::vector<std::string> more) {
+    std::vector<std::string> args{"--data", (*work_ / "disc").string(), "--memcard", (dir / "card").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+};
+
+// A script of one line under the size limit loads however many words it holds, or is refused at
+// its first bad word by line, quoting at most 40 characters of the word.
+TEST_F(GameMessages, ScriptsOfOneLongLineLoadOrAreRefusedByLine) {
+  const fs::path dir = Case("long_line");
+  struct Script {
+    const char* name;
+    const char* head;
+    const char* repeated;
+    std::size_t times;
+    int status;
+    std::string said;  // the whole log when refused
+  };
+  const Script scripts[] = {
+      {"up", "0", " up", 4194304, 0, ""},                     // 12.6 MB
+      {"unknown", "0", " zz", 2800000, 2, "unknown word 'zz'"},  // 8.4 MB
+      {"word", "0 ", "x", 15u << 20, 2, "unknown word '" + std::string(40, 'x') + "...'"},
+  };
+  for (const Script& s : scripts) {
+    const fs::path script = dir / s.name;
+    WriteRepeated(script, s.head, s.repeated, s.times, "\n");
+    const int status = Game(OnDisc(dir, {"--input", script.string(), "--frames", "1"}), dir / "log");
+    const std::string log = runtest::ReadText(dir / "log");
+    EXPECT_EQ(status, s.status) << s.name << "\n" << log.substr(0, 2000);
+    if (s.status == 0) {
+      EXPECT_NE(log.find("game: stopped by the --frames cap after 1 frame\n"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log, "game: " + script.string() + ": input script line 1: " + s.said + "\n") << log.substr(0, 2000);
+    }
+  }
+}
+
+// A script the host has not the memory to hold is refused with a message and status 2, not ended
+// by an uncaught std::bad_alloc. Fifteen million blank lines under an address space of 768 MB
+// (the game itself takes some 400 MB of it); address sanitizers reserve far more than that.
+TEST_F(GameMessages, AScriptTheHostHasNoMemoryForIsRefusedWithAWord) {
+#ifdef GAME_ADDRESS_SANITIZER
+  GTEST_SKIP() << "an address sanitizer's shadow does not fit an address-space limit";
+#else
+  const fs::path dir = Case("no_memory");
+  constexpr unsigned long kLimit = 768ul << 20;
+  // The same limit leaves room for a run with a short script.
+  const fs::path small = dir / "small";
+  WriteRepeated(small, "0 cross", "", 0, "\n");
+  ASSERT_EQ(Game(OnDisc(dir, {"--input", small.string(), "--frames", "1"}), dir / "log", kLimit), 0)
+      << runtest::ReadText(dir / "log");
+  const fs::path blank = dir / "blank";
+  WriteRepeated(blank, "", "\n", 15u << 20, "");
+  EXPECT_EQ(Game(OnDisc(dir, {"--input", blank.string(), "--frames", "1"}), dir / "log", kLimit), 2);
+  EXPECT_EQ(runtest::ReadText(dir / "log"),
+            "game: cannot load input script " + blank.string() + ": not enough memory for it\n");
+#endif
+}
+
+// A --data folder that holds no disc is said in one line naming what is missing, with status 1,
+// before any output is opened (the last run's WAV file stays as it was). A path that is no
+// folder is a bad argument.
+TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
+  const fs::path dir = Case("no_disc");
+  const fs::path disc = *work_ / "disc";
+  const auto copy_without = [&](const char* name, const char* part) {
+    const fs::path copy = dir / name;
+    fs::copy(disc, copy, fs::copy_options::recursive);
+    fs::remove_all(copy / "CORVANE" / part);
+    return copy;
+  };
+  fs::create_directory(dir / "empty");
+  std::ofstream(dir / "file") << "not a disc";
+  const std::string none = " holds no demo disc: ";
+  struct Row {
+    fs::path data;
+    int status;
+    std::string said;
+  };
+  const Row cases[] = {
+      {dir / "empty", 1, "--data " + (dir / "empty").string() + none + "it has no folder \"corvane\""},
+      {disc / "CORVANE", 1,
+       "--data " + (disc / "CORVANE").string() + none +
+           "it has no folder \"corvane\" (it looks like that folder: give the folder above it)"},
+      {copy_without("no_module", "MODULE"), 1,
+       "--data " + (dir / "no_module").string() + none + (dir / "no_module" / "CORVANE").string() +
+           " has no folder \"module\" of IOP modules"},
+      {copy_without("no_driver", "DRIVER"), 1,
+       "--data " + (dir / "no_driver").string() + none + (dir / "no_driver" / "CORVANE").string() +
+           " has no folder \"driver\" of IOP modules"},
+      {copy_without("no_volume", "ROFSSMP.CVM"), 1,
+       "--data " + (dir / "no_volume").string() + none + (dir / "no_volume" / "CORVANE").string() +
+           " has no volume \"rofssmp.cvm\""},
+      {dir / "file", 2, "--data " + (dir / "file").string() + " is not a folder"},
+      {dir / "missing", 2, "--data " + (dir / "missing").string() + " is not a folder"},
+  };
+  const std::string last_run = "RIFF the last run's sound";
+  for (const Row& c : cases) {
+    std::ofstream(dir / "a.wav") << last_run;
+    EXPECT_EQ(Game({"--data", c.data.string(), "--wav", (dir / "a.wav").string(), "--frames", "5"}, dir / "log"),
+              c.status)
+        << c.data;
+    EXPECT_EQ(runtest::ReadText(dir / "log"), "game: " + c.said + "\n");
+    EXPECT_EQ(runtest::ReadText(dir / "a.wav"), last_run) << c.data;
+  }
+}
+
+// The words after "--" are the launcher's parameters: one of its eight names, '=' and a whole
+// number from 0 to 4294967295, decimal or 0x hexadecimal. Anything else is refused before the
+// run with status 2, as the other arguments are; the launcher reads the values as written.
+TEST_F(GameMessages, LauncherWordsAreCheckedBeforeTheRun) {
+  const std::string names =
+      "the launcher takes name=value words, the names being language, aspect, playmode, to_inactive, to_total, "
+      "mediaType, masterVolumeScale, dataDirectorySectorNumber, not '";
+  const std::string number = " takes a whole number from 0 to 4294967295, decimal or 0x hexadecimal, not '";
+  struct Row {
+    std::vector<std::string> words;
+    std::string message;  // "" when taken
+  };
+  const Row cases[] = {
+      {{"nonsense"}, names + "nonsense'"},
+      {{"language=abc"}, "the launcher parameter language" + number + "abc'"},
+      {{"language=4294967296"}, "the launcher parameter language" + number + "4294967296'"},
+      {{"aspect=-1"}, "the launcher parameter aspect" + number + "-1'"},
+      {{"aspect= 1"}, "the launcher parameter aspect" + number + " 1'"},
+      {{"playmode=+1"}, "the launcher parameter playmode" + number + "+1'"},
+      {{"playmode=0x"}, "the launcher parameter playmode" + number + "0x'"},
+      {{"to_total="}, "the launcher parameter to_total" + number + "'"},
+      {{"Language=1"}, names + "Language=1'"},
+      {{"=1"}, names + "=1'"},
+      {{"language=1", "mediatype=2"}, names + "mediatype=2'"},
+      {{"language=4294967295", "mediaType=0x1f", "masterVolumeScale=010", "dataDirectorySectorNumber=0XFFFFFFFF"}, ""},
+  };
+  for (const Row& c : cases) {
+    std::vector<std::string> words{"game", "--frames", "1", "--"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    host::Options opt;
+    std::string error;
+    EXPECT_EQ(Parse(words, &opt, &error), c.message.empty()) << c.words.back();
+    EXPECT_EQ(error, c.message);
+  }
+  // The values taken: decimal (leading zeros included) and hexadecimal.
+  std::vector<std::string> words{"game", "language=4294967295", "mediaType=0x1f", "masterVolumeScale=010",
+                                 "dataDirectorySectorNumber=0XFFFFFFFF"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  u32 results[kLauncherResults] = {1, 1, 1, 1, 1, 1, 1, 1};
+  u32* const slots[kLauncherResults] = {&results[0], &results[1], &results[2], &results[3],
+                                        &results[4], &results[5], &results[6], &results[7]};
+  LauncherStart(static_cast<int>(argv.size()), argv.data(), slots);
+  const u32 expected[kLauncherResults] = {4294967295u, 0, 0, 0, 0, 0x1F, 10, 0xFFFFFFFFu};
+  for (int r = 0; r < kLauncherResults; ++r) EXPECT_EQ(results[r], expected[r]) << kLauncherResultNames[r];
+  // The program refuses them with status 2 before it starts anything.
+  const fs::path dir = Case("launcher");
+  for (const char* word : {"nonsense", "language=abc"}) {
+    EXPECT_EQ(Game(OnDisc(dir, {"--frames", "1", "--", word}), dir / "log"), 2) << word;
+    EXPECT_EQ(runtest::ReadText(dir / "log").rfind("game: the launcher ", 0), 0u) << runtest::ReadText(dir / "log");
+  }
+}
+
+// A folder where a file belongs, or a file where a folder belongs, is refused with the reason.
+TEST_F(GameMessages, AFolderOrFileInTheWrongPlaceIsRefusedWithTheReason) {
+  const fs::path dir = Case("reasons");
+  std::ofstream(dir / "file") << "a file";
+  struct Row {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Row cases[] = {
+      {{"--input", dir.string()}, "cannot read input script " + dir.string() + ": it is a folder"},
+      {{"--dump-frames", (dir / "file").string()},
+       "cannot use " + (dir / "file").string() + " as the frame dump folder: it is not a folder"},
+      {{"--dump-frames", (dir / "file" / "frames").string()},
+       "cannot use " + (dir / "file" / "frames").string() + " as the frame dump folder: Not a directory"},
+  };
+  for (const Row& c : cases) {
+    std::vector<std::string> args = OnDisc(dir, c.args);
+    args.insert(args.end(), {"--frames", "1"});
+    EXPECT_EQ(Game(args, dir / "log"), 2) << c.said;
+    EXPECT_EQ(runtest::ReadText(dir / "log"), "game: " + c.said + "\n");
+  }
+}
+
+// A headless run with neither a script nor a frame cap waits at the title for ever: it says so on
+// start, in one line on stderr, with how to stop it or get a window. No other run says it.
+TEST_F(GameMessages, AHeadlessRunThatNothingEndsSaysHowToStopIt) {
+  const std::string notice =
+      "game: headless with no --input script and no --frames cap, the run waits at the title for a button that "
+      "nothing presses: stop it with Ctrl-C, or give --frames N to end it or --window to play in a window\n";
+  const fs::path dir = Case("for_ever");
+  std::vector<std::string> words = OnDisc(dir, {});
+  words.insert(words.begin(), GAME_PATH);
+  const pid_t pid = runtest::Start(words, dir / "log");
+  ASSERT_GT(pid, 0);
+  // The graphics library's first line comes once the game runs: the notice is before it.
+  int status = 0;
+  bool ended = false;
+  while (runtest::ReadText(dir / "log").find("Quova2 graphics library") == std::string::npos) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    usleep(2000);
+  }
+  ASSERT_FALSE(ended) << runtest::ReadText(dir / "log");
+  kill(pid, SIGINT);
+  EXPECT_EQ(Finish(pid), 130);
+  const std::string log = runtest::ReadText(dir / "log");
+  EXPECT_EQ(log.substr(0, notice.size()), notice) << log;
+  EXPECT_EQ(log.find(notice, 1), std::string::npos) << log;
+
+  // Which runs say it.
+  struct Row {
+    std::vector<std::string> args;
+    bool said;
+  };
+  const Row cases[] = {
+      {{}, true},
+      {{"--data", "d", "--wav", "a.wav", "--", "language=1"}, true},
+      {{"--frames", "5"}, false},
+      {{"--input", "pad.txt"}, false},
+      {{"--window"}, false},
+      {{"--stage", "1,0"}, false},
+      {{"--sequence", "70"}, false},
+  };
+  for (const Row& c : cases) {
+    std::vector<std::string> words{"game"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    host::Options opt;
+    std::string error;
+    ASSERT_TRUE(Parse(words, &opt, &error)) << error;
+    EXPECT_EQ("game: " + host::StartNotice(opt) + "\n" == notice, c.said) << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_EQ(host::StartNotice(opt).empty(), !c.said);
+  }
+}
+
+// The README's boot-disc example: `mkbootdisc DIR` writes the disc, and the game on it runs its
+// screens without the files the disc leaves out, saying each once by name: the logos give way to
+// the title, which runs without pictures; as after every error the game says, the status is 1.
+// (The README runs it in a window; here it is headless up to the title.)
+TEST_F(GameMessages, TheReadmesBootDiscExampleRunsAsItSays) {
+  const fs::path dir = Case("boot_disc");
+  ASSERT_EQ(runtest::Spawn({MKBOOTDISC_PATH, (dir / "bootdisc").string()}, dir / "log"), 0)
+      << runtest::ReadText(dir / "log");
+  EXPECT_EQ(runtest::ReadText(dir / "log"), "");
+  EXPECT_EQ(Game({"--data", (dir / "bootdisc").string(), "--memcard", (dir / "card").string(), "--frames", "450"},
+                 dir / "log"),
+            1);
+  const std::string log = runtest::ReadText(dir / "log");
+  const auto count = [&log](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("logos not shown: system.bda unreadable.\n"), 1) << log;
+  EXPECT_EQ(count("title: no title package in system.bda; the title runs without pictures.\n"), 1) << log;
+  EXPECT_EQ(count("file load failed: RATING.TLX.\n"), 1) << log;
+  EXPECT_EQ(count("file load failed: SE_STAT_SYS.TLT.\n"), 1) << log;
+  EXPECT_EQ(count("file load failed: SYSTEM.BDA."), 2) << log;
+  EXPECT_EQ(count("ADXT: 'MAINTHEME_2.ADX' is not on the disc: it stays silent.\n"), 1) << log;
+  EXPECT_EQ(count("file load failed:"), 4) << log;
+  EXPECT_NE(log.find("game: stopped by the --frames cap after 450 frames\n"), std::string::npos) << log;
+}
+
+}  // namespace
