@@ -186,7 +186,7 @@ TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
 
 // The words after "--" are the launcher's parameters: one of its eight names, '=' and a whole
 // number from 0 to 4294967295, decimal or 0x hexadecimal. Anything else is refused before the
-// run with status 2, as the other arguments are; the launcher reads the values as written.
+// run with status 2, as the other arguments are.
 TEST_F(GameMessages, LauncherWordsAreCheckedBeforeTheRun) {
   const std::string names =
       "the launcher takes name=value words, the names being language, aspect, playmode, to_inactive, to_total, "
@@ -218,17 +218,6 @@ TEST_F(GameMessages, LauncherWordsAreCheckedBeforeTheRun) {
     EXPECT_EQ(Parse(words, &opt, &error), c.message.empty()) << c.words.back();
     EXPECT_EQ(error, c.message);
   }
-  // The values taken: decimal (leading zeros included) and hexadecimal.
-  std::vector<std::string> words{"game", "language=4294967295", "mediaType=0x1f", "masterVolumeScale=010",
-                                 "dataDirectorySectorNumber=0XFFFFFFFF"};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  u32 results[kLauncherResults] = {1, 1, 1, 1, 1, 1, 1, 1};
-  u32* const slots[kLauncherResults] = {&results[0], &results[1], &results[2], &results[3],
-                                        &results[4], &results[5], &results[6], &results[7]};
-  LauncherStart(static_cast<int>(argv.size()), argv.data(), slots);
-  const u32 expected[kLauncherResults] = {4294967295u, 0, 0, 0, 0, 0x1F, 10, 0xFFFFFFFFu};
-  for (int r = 0; r < kLauncherResults; ++r) EXPECT_EQ(results[r], expected[r]) << kLauncherResultNames[r];
   // The program refuses them with status 2 before it starts anything.
   const fs::path dir = Case("launcher");
   for (const char* word : {"nonsense", "language=abc"}) {

@@ -25,6 +25,11 @@ TEST(Launcher, ParametersComeFromNameValueWords) {
        {2, 1, 16, 60, 600, 2, 100, 4096}},
       // Unknown words, a missing value, a negative or non-numeric one, a prefix of a name.
       {{"foo=1", "language=", "aspect=-3", "playmode=x", "to=5", "mediaType=7"}, {0, 0, 0, 0, 0, 7, 0, 0}},
+      // Decimal with leading zeros (not octal), either case of hexadecimal, the largest value, the
+      // last word of a name; a sign, a blank, a bare "0x" or a value past 32 bits is no number.
+      {{"language=010", "aspect=0XfF", "playmode=4294967295", "to_inactive=1", "to_inactive=2", "to_total=+1",
+        "mediaType= 1", "masterVolumeScale=0x", "dataDirectorySectorNumber=4294967296"},
+       {10, 255, 4294967295u, 2, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> words{"game"};
