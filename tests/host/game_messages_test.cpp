@@ -256,14 +256,14 @@ TEST_F(GameMessages, AHeadlessRunThatNothingEndsSaysHowToStopIt) {
       "game: headless with no --input script and no --frames cap, the run waits at the title for a button that "
       "nothing presses: stop it with Ctrl-C, or give --frames N to end it or --window to play in a window\n";
   const fs::path dir = Case("for_ever");
-  std::vector<std::string> words = OnDisc(dir, {});
+  // Frame dumps show the run going (they do not end it); the notice comes before the first frame.
+  std::vector<std::string> words = OnDisc(dir, {"--dump-frames", (dir / "frames").string(), "--dump-every", "10"});
   words.insert(words.begin(), GAME_PATH);
   const pid_t pid = runtest::Start(words, dir / "log");
   ASSERT_GT(pid, 0);
-  // The graphics library's first line comes once the game runs: the notice is before it.
   int status = 0;
   bool ended = false;
-  while (runtest::ReadText(dir / "log").find("Quova2 graphics library") == std::string::npos) {
+  while (!fs::exists(runtest::FramePath(dir / "frames", 10))) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
       ended = true;
       break;
