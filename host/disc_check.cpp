@@ -45,7 +45,8 @@ int CheckDataDisc(const std::string& dir, std::string* error) {
   if (program.empty()) {
     // The program's folder itself given in place of the disc.
     const bool inside = !Entry(dir, "module", true).empty() || !Entry(dir, "rofssmp.cvm", false).empty();
-    *error = none + "it has no folder \"corvane\"" + (inside ? " (it looks like that folder: give the folder above it)" : "");
+    *error = none + "it has no folder \"corvane\"";
+    if (inside) *error += " (it looks like that folder: give the folder above it)";
     return kExitStartUp;
   }
   for (const char* folder : {"module", "driver"}) {

@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
       return host::kExitStartUp;
     }
   }
-  if (const std::string notice = host::StartNotice(opt); !notice.empty()) std::fprintf(stderr, "game: %s\n", notice.c_str());
+  const std::string notice = host::StartNotice(opt);
+  if (!notice.empty()) std::fprintf(stderr, "game: %s\n", notice.c_str());
   cri::SetDiscRoot(opt.data_dir);
   g_frame_limit = opt.frames;
   g_dumping = !opt.dump_dir.empty();

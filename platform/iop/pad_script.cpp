@@ -189,7 +189,8 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
       }
       if (key == "lx" || key == "ly" || key == "rx" || key == "ry") {
         u64 v = 0;
-        if (!has_value || !ParseNumber(value, 255, &v)) return Fail(error, line_no, std::string(key) + " must be 0-255");
+        if (!has_value || !ParseNumber(value, 255, &v))
+          return Fail(error, line_no, std::string(key) + " must be 0-255");
         u8* axis = key == "lx" ? &l.sample.lx : key == "ly" ? &l.sample.ly : key == "rx" ? &l.sample.rx : &l.sample.ry;
         *axis = static_cast<u8>(v);
         continue;
@@ -201,7 +202,8 @@ bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
       u64 pressure = 255;
       if (has_value) {
         if (b->pressure < 0) return Fail(error, line_no, std::string(key) + " takes no pressure");
-        if (!ParseNumber(value, 255, &pressure)) return Fail(error, line_no, std::string(key) + " pressure must be 0-255");
+        if (!ParseNumber(value, 255, &pressure))
+          return Fail(error, line_no, std::string(key) + " pressure must be 0-255");
       }
       if (pressure == 0) continue;  // explicitly released
       l.sample.buttons |= b->bit;

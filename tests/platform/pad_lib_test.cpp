@@ -317,7 +317,8 @@ TEST(PadScript, ALongBadWordIsQuotedShort) {
       {"0 type=", "q", 100, "input script line 1: unknown controller type '" + std::string(40, 'q') + "...'"},
       {"0 type=", "q", 40, "input script line 1: unknown controller type '" + std::string(40, 'q') + "'"},
       // 39 bytes, then a two-byte character across the 40th: the quote stops before it.
-      {"0 " + std::string(39, 'a'), "\xc3\xa9", 10, "input script line 1: unknown word '" + std::string(39, 'a') + "...'"},
+      {"0 " + std::string(39, 'a'), "\xc3\xa9", 10,
+       "input script line 1: unknown word '" + std::string(39, 'a') + "...'"},
   };
   for (const Case& c : cases) {
     iop::ScriptInputSource s;
