@@ -777,6 +777,33 @@ int FirstNamed(const std::vector<Landmark>& lines, const std::string& name) {
   return -1;
 }
 
+// The spell stock's kind icon on the plate beside the hit-point base (32 x 32 at 104, 378) once
+// the plate has swung in with the player's spell: the blast's burst of fiery rays on black, not a
+// plain square. About three tenths of the box are the burst, half the dark between its rays.
+TEST_F(DemoRoad, TheSpellIconShowsTheBlastsBurst) {
+  ASSERT_NE(trace_, nullptr);
+  constexpr int kX = 104, kY = 378, kSize = 32, kSwingIn = 40;
+  for (const char* stage : {"StageMain 2-2", "StageMain 2-3"}) {
+    const std::vector<Landmark> play = StagePlay(*trace_, stage);
+    const int stocked = FirstNamed(play, "player spells 1");
+    ASSERT_GE(stocked, 0) << stage << ": the player holds no spell";
+    Picture pic;
+    int at = 0;
+    ASSERT_TRUE(DumpAfter(stocked + kSwingIn, &pic, &at)) << stage << " frame " << at;
+    int fiery = 0, dark = 0, white = 0;
+    for (int y = kY; y < kY + kSize; ++y)
+      for (int x = kX; x < kX + kSize; ++x) {
+        const unsigned char* p = pic.At(x, y);
+        fiery += p[0] > 120 && p[0] > p[1] && p[2] < 100 ? 1 : 0;
+        dark += std::max({p[0], p[1], p[2]}) < 40 ? 1 : 0;
+        white += std::min({p[0], p[1], p[2]}) >= 200 ? 1 : 0;
+      }
+    EXPECT_GE(fiery, 200) << stage << " frame " << at;
+    EXPECT_GE(dark, 300) << stage << " frame " << at;
+    EXPECT_LT(white, 10) << stage << " frame " << at;
+  }
+}
+
 // Stage 2-2 places two foot soldiers, a floating gunner, a flyer and a jumper; stage 2-3 the boss.
 // Each appears in its stage and the player's blows fell it there.
 TEST_F(DemoRoad, EachPlacedEnemyAppearsAndFallsInItsStage) {
