@@ -149,26 +149,30 @@ void VibrationOff() {
 
 }  // namespace
 
+// The letterbox boards are wider than the texture and wrap round it: they read rows 248 to 255 and
+// 0 to 81 across its whole width, which therefore hold nothing; the menu boards lie between. The
+// game-over prompt shares the pause menu's "quit", "yes" and "no"; the question line is never
+// drawn (only its y is read).
 TexBoard _system_spr[STAGE_SYSTEM_SPR_NUM] = {
-    Sys(200, 152, 0, 0, 240, 64),      // pause heading
-    Sys(192, 172, 256, 0, 256, 128),   // stage title
-    Sys(273, 281, 0, 64, 126, 22),     // restart
-    Sys(273, 305, 0, 86, 126, 22),     // quit
-    Sys(273, 353, 0, 108, 126, 22),    // return to game
-    Sys(273, 329, 128, 64, 78, 22),    // yes
-    Sys(273, 353, 128, 86, 78, 22),    // no
-    Sys(244, 288, 0, 130, 190, 22),    // cursor bar
-    Sys(520, 411, 0, 152, 102, 22),    // caption under both menus
-    Sys(16, 411, 128, 152, 86, 22),    // pause caption
+    Sys(200, 152, 0, 152, 240, 64),    // pause heading
+    Sys(192, 172, 256, 0, 256, 128),   // stage title (on the title package's texture)
+    Sys(273, 281, 240, 152, 126, 22),  // restart
+    Sys(273, 305, 366, 152, 126, 22),  // quit
+    Sys(273, 353, 240, 174, 126, 22),  // return to game
+    Sys(273, 329, 384, 88, 78, 22),    // yes
+    Sys(273, 353, 384, 110, 78, 22),   // no
+    Sys(244, 288, 240, 196, 190, 22),  // cursor bar
+    Sys(520, 411, 0, 216, 102, 22),    // caption under both menus
+    Sys(16, 411, 102, 216, 86, 22),    // pause caption
     Sys(0, 0, 504, 248, 640, 48),      // letterbox top
     Sys(0, 368, 504, 248, 640, 90),    // letterbox bottom
-    Sys(128, 152, 0, 174, 384, 64),    // game-over heading
-    Sys(273, 305, 256, 128, 126, 22),  // retry
-    Sys(273, 353, 256, 150, 126, 22),  // quit
-    Sys(273, 329, 384, 128, 78, 22),   // yes
-    Sys(273, 353, 384, 150, 78, 22),   // no
-    Sys(16, 411, 384, 172, 86, 22),    // game-over caption
-    Sys(273, 281, 256, 172, 126, 22),  // question line
+    Sys(128, 152, 0, 88, 384, 64),     // game-over heading
+    Sys(273, 305, 366, 174, 126, 22),  // retry
+    Sys(273, 353, 366, 152, 126, 22),  // quit
+    Sys(273, 329, 384, 88, 78, 22),    // yes
+    Sys(273, 353, 384, 110, 78, 22),   // no
+    Sys(16, 411, 240, 218, 86, 22),    // game-over caption
+    Sys(273, 281, 326, 218, 126, 22),  // question line
 };
 
 TexBoard _exstage_spr[STAGE_EXSTAGE_SPR_NUM] = {

@@ -365,6 +365,40 @@ TEST_F(DemoRoad, EachStageShowsTheHallAndTheHud) {
   }
 }
 
+// Each stage's intro flies the camera between two black letterbox bars (the top 48 rows and the
+// rows from 368 down). Every dumped frame of the flight (from the first whose picture between the
+// bars is mostly lit to the black cover before play) shows nothing in the bars' rows.
+TEST_F(DemoRoad, TheIntrosLetterboxBarsAreBlack) {
+  ASSERT_NE(trace_, nullptr);
+  constexpr int kTopBar = 48, kBottomBar = 368;
+  auto lit = [](const unsigned char* p) { return std::max({p[0], p[1], p[2]}) > 24; };
+  for (const char* stage : {"StageMain 2-2", "StageMain 2-3"}) {
+    const int made = MadeAt(stage);
+    ASSERT_GE(made, 0) << stage << " never made; stalled in " << LastLandmark();
+    int flight = 0;
+    std::string shown;  // the flight's frames whose bars show something, with the pixels lit there
+    for (int frame = made; frame < made + 400; frame += kDumpEvery) {
+      Picture pic;
+      int at = 0;
+      ASSERT_TRUE(DumpAfter(frame, &pic, &at)) << stage << " frame " << at;
+      int between = 0, in_bars = 0;
+      for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+          const bool bar = y < kTopBar || y >= kBottomBar;
+          (bar ? in_bars : between) += lit(pic.At(x, y)) ? 1 : 0;
+        }
+      if (between * 2 < pic.width * (kBottomBar - kTopBar)) {
+        if (flight > 0) break;  // the cover before play
+        continue;
+      }
+      ++flight;
+      if (in_bars > 0) shown += " " + std::to_string(at) + " (" + std::to_string(in_bars) + ")";
+    }
+    EXPECT_GE(flight, 10) << stage << ": no camera flight between the bars";
+    EXPECT_TRUE(shown.empty()) << stage << ": the letterbox bars show something in frames" << shown;
+  }
+}
+
 // The host says how a run ended: by itself, or stopped by the frame cap; a game that never ran a
 // frame (its volume missing) says neither, only why it stopped.
 TEST_F(DemoRoad, TheHostSaysHowTheRunEnded) {
@@ -741,6 +775,33 @@ int FirstNamed(const std::vector<Landmark>& lines, const std::string& name) {
   for (const Landmark& l : lines)
     if (l.name == name) return l.frame;
   return -1;
+}
+
+// The spell stock's kind icon on the plate beside the hit-point base (32 x 32 at 104, 378) once
+// the plate has swung in with the player's spell: the blast's burst of fiery rays on black, not a
+// plain square. About three tenths of the box are the burst, half the dark between its rays.
+TEST_F(DemoRoad, TheSpellIconShowsTheBlastsBurst) {
+  ASSERT_NE(trace_, nullptr);
+  constexpr int kX = 104, kY = 378, kSize = 32, kSwingIn = 40;
+  for (const char* stage : {"StageMain 2-2", "StageMain 2-3"}) {
+    const std::vector<Landmark> play = StagePlay(*trace_, stage);
+    const int stocked = FirstNamed(play, "player spells 1");
+    ASSERT_GE(stocked, 0) << stage << ": the player holds no spell";
+    Picture pic;
+    int at = 0;
+    ASSERT_TRUE(DumpAfter(stocked + kSwingIn, &pic, &at)) << stage << " frame " << at;
+    int fiery = 0, dark = 0, white = 0;
+    for (int y = kY; y < kY + kSize; ++y)
+      for (int x = kX; x < kX + kSize; ++x) {
+        const unsigned char* p = pic.At(x, y);
+        fiery += p[0] > 120 && p[0] > p[1] && p[2] < 100 ? 1 : 0;
+        dark += std::max({p[0], p[1], p[2]}) < 40 ? 1 : 0;
+        white += std::min({p[0], p[1], p[2]}) >= 200 ? 1 : 0;
+      }
+    EXPECT_GE(fiery, 200) << stage << " frame " << at;
+    EXPECT_GE(dark, 300) << stage << " frame " << at;
+    EXPECT_LT(white, 10) << stage << " frame " << at;
+  }
 }
 
 // Stage 2-2 places two foot soldiers, a floating gunner, a flyer and a jumper; stage 2-3 the boss.

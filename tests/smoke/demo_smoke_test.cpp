@@ -464,4 +464,46 @@ TEST_F(DemoSmoke, AfterTheFadeInTheFloorAndThePlayerShowAndThePlayerMoves) {
                       << " changed in the next 150 frames";
 }
 
+// The stage's pause menu on the demo disc, opened with START once the walk could begin: its
+// heading, rows and corner captions are lettered where the menu's boards stand on the screen
+// (heading 200, 152, 240 x 64; rows at x 273, 126 x 22; captions at the foot), and after "quit"
+// is chosen the question line and the answers "yes" and "no" are. Lettering is read inside each
+// board's frame, which the board's black leaves dark elsewhere: at least a twentieth of it.
+TEST_F(DemoSmoke, ThePauseMenuAndItsQuestionAreLettered) {
+  ASSERT_NE(work_, nullptr);
+  const fs::path disc = *work_ / "demo", script = *work_ / "pause.input", dumps = *work_ / "pause";
+  // START at 330 opens the menu on "return to game"; up to "quit" at 400 and circle at 410 ask
+  // the question.
+  std::ofstream(script) << "0\n330 start\n332\n400 up\n402\n410 circle\n412\n";
+  ASSERT_EQ(Spawn({GAME_PATH, "--data", disc.string(), "--stage", "1,0", "--input", script.string(), "--frames", "500",
+                   "--dump-frames", dumps.string(), "--dump-every", "10"},
+                  *work_ / "pause.log"),
+            0)
+      << ReadText(*work_ / "pause.log");
+  struct Board {
+    int frame;
+    int x, y, w, h;
+    const char* what;
+  };
+  const Board boards[] = {
+      {390, 200, 152, 240, 64, "the pause heading"}, {390, 273, 281, 126, 22, "restart"},
+      {390, 273, 305, 126, 22, "quit"},              {390, 273, 353, 126, 22, "return to game"},
+      {390, 16, 411, 86, 22, "the pause caption"},    {390, 520, 411, 102, 22, "the caption under the menu"},
+      {490, 273, 281, 126, 22, "the question line"}, {490, 273, 329, 78, 22, "yes"},
+      {490, 273, 353, 78, 22, "no"},
+  };
+  for (const Board& b : boards) {
+    Picture pic;
+    const fs::path path = runtest::FramePath(dumps, b.frame);
+    ASSERT_TRUE(ReadPng(path, &pic)) << path;
+    int inside = 0, lettered = 0;
+    for (int y = b.y + 3; y < b.y + b.h - 3; ++y)
+      for (int x = b.x + 3; x < b.x + b.w - 3; ++x, ++inside) {
+        const unsigned char* p = pic.At(x, y);
+        lettered += std::min({p[0], p[1], p[2]}) >= 60 ? 1 : 0;
+      }
+    EXPECT_GE(lettered * 20, inside) << b.what << " in frame " << b.frame;
+  }
+}
+
 }  // namespace

@@ -21,31 +21,28 @@
 namespace demo {
 namespace {
 
-// The common 2D texture: 512 x 256, 8-bit; black with grey frames on the menu and title boards,
-// each menu board lettered in white: the pause menu's and the game-over prompt's headings, rows,
-// answers and captions. The question line is left blank: its texels lie inside the game-over
-// heading's board, which would show its lettering.
-// The letterbox boards (from v 248, 48 and 90 rows high, 640 wide) reach past the texture's
-// edges and wrap over its first and last rows across the whole width, which therefore stay
-// black: the frames of the boards there are left out where they cross those rows.
+// The common 2D texture: 512 x 256, 8-bit; black with grey frames on the menu boards, each lettered
+// in white: the pause menu's and the game-over prompt's headings, rows, answers and captions (the
+// prompt's "quit", "yes" and "no" are the pause menu's). The cursor bar and the question line are
+// left blank. The stage title's board reads the title package's texture, not this one.
+// The letterbox boards (from v 248, 48 and 90 rows high, 640 wide) reach past the texture's edges
+// and wrap over rows 248 to 255 and 0 to 81 across its whole width: the boards lie from row 88 to
+// row 240, clear of them, so that the bars stay black.
 fixture::ByteVec Common2dPackage() {
   constexpr u32 kW = 512, kH = 256;
-  constexpr u32 kLetterboxStart = 248, kLetterboxBottomRows = 90;
-  constexpr u32 kLetterboxWrapEnd = kLetterboxStart + kLetterboxBottomRows - kH;
   std::vector<u8> image(kW * kH, 0);
   struct Board {
     u32 u, v, w, h;
     const char* text;  // null: unlettered
   };
-  const Board boards[] = {{0, 0, 240, 64, "PAUSE"},       {256, 0, 256, 128, nullptr}, {0, 64, 126, 22, "RESTART"},
-                          {0, 86, 126, 22, "QUIT"},       {0, 108, 126, 22, "RETURN"}, {128, 64, 78, 22, "YES"},
-                          {128, 86, 78, 22, "NO"},        {0, 130, 190, 22, nullptr},  {0, 152, 102, 22, "CHOOSE"},
-                          {128, 152, 86, 22, "PAUSED"},   {0, 174, 384, 64, "GAME OVER"}, {256, 128, 126, 22, "RETRY"},
-                          {256, 150, 126, 22, "QUIT"},    {384, 128, 78, 22, "YES"},   {384, 150, 78, 22, "NO"},
-                          {384, 172, 86, 22, "RETRY?"},   {256, 172, 126, 22, nullptr}};
+  const Board boards[] = {{0, 88, 384, 64, "GAME OVER"}, {384, 88, 78, 22, "YES"},      {384, 110, 78, 22, "NO"},
+                          {0, 152, 240, 64, "PAUSE"},    {240, 152, 126, 22, "RESTART"}, {366, 152, 126, 22, "QUIT"},
+                          {240, 174, 126, 22, "RETURN"}, {366, 174, 126, 22, "RETRY"},   {240, 196, 190, 22, nullptr},
+                          {0, 216, 102, 22, "CHOOSE"},   {102, 216, 86, 22, "PAUSED"},   {240, 218, 86, 22, "RETRY?"},
+                          {326, 218, 126, 22, nullptr}};
   for (const Board& b : boards) {
-    for (u32 y = std::max(b.v, kLetterboxWrapEnd); y < b.v + b.h && y < kLetterboxStart; ++y) {
-      for (u32 x = b.u; x < b.u + b.w && x < kW; ++x) {
+    for (u32 y = b.v; y < b.v + b.h; ++y) {
+      for (u32 x = b.u; x < b.u + b.w; ++x) {
         const bool edge = y < b.v + 2 || y + 2 >= b.v + b.h || x < b.u + 2 || x + 2 >= b.u + b.w;
         if (edge) image[y * kW + x] = 1;
       }
