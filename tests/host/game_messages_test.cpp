@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -302,32 +303,60 @@ TEST_F(GameMessages, AHeadlessRunThatNothingEndsSaysHowToStopIt) {
   }
 }
 
-// The README's boot-disc example: `mkbootdisc DIR` writes the disc, and the game on it runs its
-// screens without the files the disc leaves out, saying each once by name: the logos give way to
-// the title, which runs without pictures; as after every error the game says, the status is 1.
-// (The README runs it in a window; here it is headless up to the title.)
+// The README's boot-disc example: `mkbootdisc DIR` writes the disc, also over a folder holding an
+// earlier disc whose volume is an image file, and the game on it runs its top-level screens with
+// every file they read on the disc: nothing is retried or missed and no error is said. The
+// README's headless run goes into the logos (the start-up has then read the boot notice,
+// "system.bda" with the title's package, the title's sound bank and theme) and ends by its frame
+// cap with status 0; a run through the title's exit row also shows the end-of-demo screen, whose
+// button ends the run by itself with status 0.
 TEST_F(GameMessages, TheReadmesBootDiscExampleRunsAsItSays) {
-  const fs::path dir = Case("boot_disc");
-  ASSERT_EQ(runtest::Spawn({MKBOOTDISC_PATH, (dir / "bootdisc").string()}, dir / "log"), 0)
-      << runtest::ReadText(dir / "log");
-  EXPECT_EQ(runtest::ReadText(dir / "log"), "");
-  EXPECT_EQ(Game({"--data", (dir / "bootdisc").string(), "--memcard", (dir / "card").string(), "--frames", "450"},
-                 dir / "log"),
-            1);
-  const std::string log = runtest::ReadText(dir / "log");
-  const auto count = [&log](const std::string& text) {
-    int n = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
+  struct Row {
+    const char* name;
+    bool earlier_image;   // the folder already holds a disc whose volume is an image file
+    const char* script;   // controller script, or null: --frames 450
+    const char* trace;    // the run's landmarks
+    const char* end;      // the run's last line
   };
-  EXPECT_EQ(count("logos not shown: system.bda unreadable.\n"), 1) << log;
-  EXPECT_EQ(count("title: no title package in system.bda; the title runs without pictures.\n"), 1) << log;
-  EXPECT_EQ(count("file load failed: RATING.TLX.\n"), 1) << log;
-  EXPECT_EQ(count("file load failed: SE_STAT_SYS.TLT.\n"), 1) << log;
-  EXPECT_EQ(count("file load failed: SYSTEM.BDA."), 2) << log;
-  EXPECT_EQ(count("ADXT: 'MAINTHEME_2.ADX' is not on the disc: it stays silent.\n"), 1) << log;
-  EXPECT_EQ(count("file load failed:"), 4) << log;
-  EXPECT_NE(log.find("game: stopped by the --frames cap after 450 frames\n"), std::string::npos) << log;
+  const Row rows[] = {
+      {"readme", false, nullptr, "0 SetUp\n12 DemoEnd boot\n316 LogoDisp\n",
+       "game: stopped by the --frames cap after 450 frames\n"},
+      // START on the press-start screen (the title hub is made in frame 1637), Down to the exit row,
+      // OK; OK again once the end-of-demo screen has faded in.
+      {"over_an_image_to_the_end", true, "0\n1700 start\n1702\n1740 down\n1742\n1760 circle\n1762\n2000 circle\n2002\n",
+       "0 SetUp\n12 DemoEnd boot\n316 LogoDisp\n1637 MainTitle\n1787 DemoEnd end\n",
+       "game: the run ended by itself after 2026 frames\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path dir = Case(std::string("boot_disc_") + row.name);
+    const fs::path disc = dir / "bootdisc";
+    if (row.earlier_image) {
+      fs::create_directories(disc / "CORVANE");
+      std::ofstream(disc / "CORVANE" / "ROFSSMP.CVM", std::ios::binary) << "an earlier image";
+    }
+    ASSERT_EQ(runtest::Spawn({MKBOOTDISC_PATH, disc.string()}, dir / "log"), 0) << runtest::ReadText(dir / "log");
+    EXPECT_EQ(runtest::ReadText(dir / "log"), "");
+    std::vector<std::string> args{"--data", disc.string(), "--memcard", (dir / "card").string(), "--trace-tasks",
+                                  (dir / "trace.txt").string()};
+    if (row.script) {
+      std::ofstream(dir / "pad.txt") << row.script;
+      args.insert(args.end(), {"--input", (dir / "pad.txt").string()});
+    } else {
+      args.insert(args.end(), {"--frames", "450"});
+    }
+    EXPECT_EQ(Game(args, dir / "log"), 0);
+    const std::string log = runtest::ReadText(dir / "log");
+    // "File Open FAILED!", "ZDFS Open Retry NAME 0.", "file load failed: NAME." and the like, in any case.
+    std::string lower = log;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* fault : {"failed", "retry", "error", "not on the disc", "not shown", "no title package"}) {
+      EXPECT_EQ(lower.find(fault), std::string::npos) << fault << "\n" << log;
+    }
+    const std::string end = row.end;
+    EXPECT_TRUE(log.size() >= end.size() && log.compare(log.size() - end.size(), end.size(), end) == 0) << log;
+    EXPECT_EQ(runtest::ReadText(dir / "trace.txt"), row.trace);
+  }
 }
 
 }  // namespace

@@ -35,12 +35,20 @@ std::vector<isofix::IsoFile> RoadEnemyFiles();
 fixture::StageAreaSpec ArenaArea(u8 stage, u8 area);
 // Every file of the volume besides the boot disc's start-up resources.
 std::vector<isofix::IsoFile> DemoVolumeFiles();
+// The files of the volume the top-level screens read besides the boot disc's start-up resources,
+// as DemoVolumeFiles has them: the boot notice "rating.tlx" and the end picture "demoend.tlx",
+// the resident archive "system.bda" (the logos, the title hub's package, ...), the screens' sound
+// bank "se_stat_sys.tlt" and the title theme "maintheme_2.adx".
+std::vector<isofix::IsoFile> ScreenFiles();
 // "walk.input": the controller script of the stage 1-0 walk.
 std::string WalkScript();
 // The demo road's files (demo_road.cpp): "rating.tlx", "demoend.tlx", the four movie events with
 // their movies and two caption tables, the areas 2-2 and 2-3 with their empty enemy sets and
 // "stage_clear.adx".
 std::vector<isofix::IsoFile> RoadVolumeFiles();
+// The pictures of the end-of-demo screen: the boot notice "rating.tlx" and the end picture
+// "demoend.tlx" (demo_road.cpp).
+std::vector<isofix::IsoFile> NoticeFiles();
 // The HUD texture pack "cell0.cnk" with its digits, letters and gauge names lettered
 // (demo_hud.cpp) in kHudInk (0xRRGGBB).
 inline constexpr u32 kHudInk = 0xFFFFFF;

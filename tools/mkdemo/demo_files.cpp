@@ -177,19 +177,32 @@ fixture::EnemyPackage DemoSoldier() {
   return p;
 }
 
+fixture::SystemArchiveSpec SystemEntries() {
+  fixture::SystemArchiveSpec s;
+  s.common2d = Common2dPackage();
+  s.title_hub = TitleHubPackage();
+  s.logo = LogoPackage();
+  s.titles[0] = DemoTitlePackage("STAGE 1", "THE OLD HALL", 1);  // block 1: stage 1
+  s.titles[3] = RoadTitlePackage();                                // block 4: stage 2, areas 2 and 3
+  s.hp_info = HudPack();
+  s.se_map = SeMapFile();
+  return s;
+}
+
 }  // namespace
+
+std::vector<isofix::IsoFile> ScreenFiles() {
+  std::vector<isofix::IsoFile> files = NoticeFiles();
+  files.push_back({"system.bda", fixture::SystemArchive(SystemEntries())});
+  for (isofix::IsoFile& f : TitleHubFiles()) files.push_back(std::move(f));
+  return files;
+}
 
 std::vector<isofix::IsoFile> DemoVolumeFiles() {
   fixture::StageVolume v;
   v.areas = {DemoArea(1, 0)};
   for (fixture::StageAreaSpec& a : RoadAreas()) v.areas.push_back(std::move(a));
-  v.system.common2d = Common2dPackage();
-  v.system.title_hub = TitleHubPackage();
-  v.system.logo = LogoPackage();
-  v.system.titles[0] = DemoTitlePackage("STAGE 1", "THE OLD HALL", 1);  // block 1: stage 1
-  v.system.titles[3] = RoadTitlePackage();                                // block 4: stage 2, areas 2 and 3
-  v.system.hp_info = HudPack();
-  v.system.se_map = SeMapFile();
+  v.system = SystemEntries();
   v.stage_data = StageData();
   v.stage_def_textures = {ShadowTextures()};
   v.player = DemoPlayer();

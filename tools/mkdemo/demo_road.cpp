@@ -150,13 +150,16 @@ fixture::ByteVec RoadTitlePackage() {
   return DemoTitlePackage("STAGE 2", "THE WEST HALL", 2);
 }
 
-std::vector<isofix::IsoFile> RoadVolumeFiles() {
-  std::vector<isofix::IsoFile> files;
+std::vector<isofix::IsoFile> NoticeFiles() {
   // The boot notice (deep green) and the end picture (deep purple).
-  files.push_back({"rating.tlx", PicturePackage({0x10, 0x60, 0x30, 0x80}, {0x80, 0xD0, 0x90, 0x80},
-                                                {"DEMO DISC", "A SHORT RUN THROUGH", "TWO HALLS OF STAGE 2"})});
-  files.push_back({"demoend.tlx", PicturePackage({0x50, 0x10, 0x60, 0x80}, {0xD0, 0x90, 0xE0, 0x80},
-                                                 {"END OF THE DEMO", "THANK YOU FOR PLAYING", "PRESS ANY BUTTON"})});
+  return {{"rating.tlx", PicturePackage({0x10, 0x60, 0x30, 0x80}, {0x80, 0xD0, 0x90, 0x80},
+                                        {"DEMO DISC", "A SHORT RUN THROUGH", "TWO HALLS OF STAGE 2"})},
+          {"demoend.tlx", PicturePackage({0x50, 0x10, 0x60, 0x80}, {0xD0, 0x90, 0xE0, 0x80},
+                                         {"END OF THE DEMO", "THANK YOU FOR PLAYING", "PRESS ANY BUTTON"})}};
+}
+
+std::vector<isofix::IsoFile> RoadVolumeFiles() {
+  std::vector<isofix::IsoFile> files = NoticeFiles();
   double hz = 330.0;
   for (const MovieEvent& e : kMovieEvents) {
     files.push_back({EventName(e, ".evd"), MovieEventScript(e)});

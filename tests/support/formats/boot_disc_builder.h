@@ -3,8 +3,9 @@
 // "CORVANE/MODULE" and "CORVANE/DRIVER") and its data volume as a folder
 // ("CORVANE/ROFSSMP.CVM") with the start-up resources in its root: the font archive "font.bda",
 // the system message tables "sysmes_e.sot" and "sysmes_j.sot" and the vibration presets
-// "preset.vib". Written for the boot tests and, with the stage's files in its volume (as an ISO
-// 9660 image, the disc's own form), by the data tool for the demo disc.
+// "preset.vib". Written for the boot tests, by the data tool for the demo disc with the stage's
+// files in its volume (as an ISO 9660 image, the disc's own form) and by the boot-disc tool with
+// the files of the top-level screens.
 #pragma once
 #include <string>
 #include <utility>
