@@ -722,39 +722,100 @@ bool HalfMade(int port) {
   return data.valid() && HostNames(data.get()).empty();
 }
 
+// The folder `root` names as the system reaches it once its missing folders are made: the
+// existing part with its links resolved, the rest with "." and ".." folded. So "cards/gone/.."
+// names "cards" even while "gone" does not exist, and no folder "gone" is ever made for it.
+fs::path Normalised(const std::string& root, std::error_code& ec) {
+  fs::path p = fs::weakly_canonical(fs::absolute(root, ec), ec);
+  if (ec) return fs::path();
+  p = p.lexically_normal();
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();  // "cards/" as "cards"
+  return p;
+}
+
+enum class Holds { kNothing, kSlots, kOneCard, kOther };
+
+// What an existing folder holds: nothing, card slots (port0 or port1 a folder, perhaps through a
+// link), one card's own files (a slot folder given for the folder of slots) or something else.
+Holds WhatFolderHolds(const fs::path& folder, std::error_code& ec) {
+  bool slots = false, card = false, other = false;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind_ec;
+    if ((name == "port0" || name == "port1") && fs::is_directory(it->path(), kind_ec)) {
+      slots = true;
+    } else if (name == "formatted" || name == "data") {
+      card = true;
+    } else {
+      other = true;
+    }
+  }
+  if (slots) return Holds::kSlots;
+  if (card) return Holds::kOneCard;
+  return other ? Holds::kOther : Holds::kNothing;
+}
+
 }  // namespace
 
 bool McPrepareRoot(const std::string& root, std::string* error) {
-  std::error_code ec;
-  bool fresh = !fs::exists(root, ec);
-  const fs::path made = fresh ? FirstMissing(fs::absolute(root, ec)) : fs::path();
-  if (fresh) {
-    fs::create_directories(root, ec);
-    if (ec) {
-      if (error) *error = "cannot create memory card folder " + root + ": " + ec.message();
-      if (!made.empty()) fs::remove_all(made, ec);
-      return false;
-    }
-  } else if (!fs::is_directory(root, ec)) {
-    if (error) *error = "memory card folder " + root + " is not a folder";
-    return false;
-  }
-  McSetRoot(root);
-  std::string reason;
-  if (fresh && !McCreateCard(0, true, &reason)) {
-    if (error) *error = "cannot create a memory card in " + root + ": " + reason;
+  std::string shown = root;  // the folder as the user gave it, for the messages
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  const auto fail = [&](const std::string& message) {
+    if (error) *error = message;
     McSetRoot("");
-    if (!made.empty()) fs::remove_all(made, ec);  // nothing half-made stays behind
     return false;
+  };
+  std::error_code ec;
+  const fs::path folder = root.empty() ? fs::path() : Normalised(root, ec);
+  if (folder.empty()) return fail("cannot use memory card folder " + shown + ": " + (ec ? ec.message() : "no name"));
+  const fs::file_status st = fs::status(folder, ec);
+  const bool fresh = st.type() == fs::file_type::not_found;
+  if (ec && !fresh) return fail("cannot use memory card folder " + shown + ": " + ec.message());
+  if (!fresh && st.type() != fs::file_type::directory) return fail("memory card folder " + shown + " is not a folder");
+  fs::path made;  // the outermost folder this set-up made: what a failed set-up removes
+  bool new_card = fresh;
+  if (fresh) {
+    made = FirstMissing(folder);
+    fs::create_directories(folder, ec);
+    if (ec) {
+      const std::string reason = ec.message();
+      if (!made.empty()) fs::remove_all(made, ec);
+      return fail("cannot create memory card folder " + shown + ": " + reason);
+    }
+  } else {
+    switch (WhatFolderHolds(folder, ec)) {
+      case Holds::kNothing: new_card = true; break;
+      case Holds::kSlots: break;
+      case Holds::kOneCard:
+        return fail("memory card folder " + shown +
+                    " is one card's slot (it holds data or formatted): give the folder that holds port0");
+      case Holds::kOther:
+        return fail("memory card folder " + shown + " holds no memory card (port0, port1): give an empty or new folder");
+    }
+    if (ec) return fail("cannot read memory card folder " + shown + ": " + ec.message());
+  }
+  McSetRoot(folder.string());
+  std::string reason;
+  if (new_card) {
+    // The slot folder is made here, never taken over: the set-up formats no card that exists.
+    const fs::path slot = folder / "port0";
+    if (::mkdir(slot.c_str(), 0755) != 0) {
+      reason = std::strerror(errno);
+      if (!made.empty()) fs::remove_all(made, ec);
+      return fail("cannot create a memory card in " + shown + ": " + reason);
+    }
+    if (made.empty()) made = slot;
+    if (!McCreateCard(0, true, &reason)) {
+      fs::remove_all(made, ec);  // nothing half-made stays behind
+      return fail("cannot create a memory card in " + shown + ": " + reason);
+    }
+    return true;
   }
   // A card left half-made by an earlier set-up (stopped, or out of room) is completed.
-  for (int port = 0; port < kMcPorts && !fresh; ++port) {
+  for (int port = 0; port < kMcPorts; ++port) {
     if (!HalfMade(port)) continue;
-    if (!McCreateCard(port, true, &reason)) {
-      if (error) *error = "cannot complete the memory card " + CardDir(port) + ": " + reason;
-      McSetRoot("");
-      return false;
-    }
+    if (!McCreateCard(port, true, &reason))
+      return fail("cannot complete the memory card " + shown + "/port" + std::to_string(port) + ": " + reason);
   }
   return true;
 }

@@ -144,10 +144,13 @@ const std::string& McRoot();
 // folders; an existing card's files are erased. False when the folder cannot be made, with the
 // host's reason in *reason when given.
 bool McCreateCard(int port, bool formatted, std::string* reason = nullptr);
-// Creates the root with a fresh formatted card in port 0 when the root does not exist yet; when
-// that fails, the message gives the host's reason and nothing that was made stays. In an existing
-// root, a card whose set-up was cut short (an empty data folder without the format marker) is
-// completed. False with a message when the root or a card cannot be used; the root is then unset.
+// Sets up the root, taken as the system reaches it once missing folders are made ("." and ".."
+// folded, links of its existing part resolved), so that no spelling of an existing folder counts
+// as new. A new or empty folder gets a fresh formatted card in port 0; when that fails, the
+// message gives the host's reason and only what the set-up made is removed. An existing card is
+// never reformatted; one whose set-up was cut short (an empty data folder without the format
+// marker) is completed. A folder that holds other things but no card slot (port0, port1) is
+// refused. False with a message when the root or a card cannot be used; the root is then unset.
 bool McPrepareRoot(const std::string& root, std::string* error);
 
 // Polls a request stays running before it finishes (default 1).
