@@ -34,6 +34,7 @@ struct Slot {
   bool full = false;
   s64 free_limit = -1;    // clusters the card reports free at most (-1: no limit)
   bool write_error = false;
+  bool read_error = false;
   u64 generation = 0;     // bumped whenever open files of the card must end
 };
 
@@ -452,7 +453,8 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
     u64 size = 0;
     Kind k = KindAt(dir.get(), parts.back(), &size);
-    if (k == Kind::kDir || k == Kind::kOther) return static_cast<int>(sceMcResDeniedPermit);
+    // A folder, link or device where a file is named cannot be read as one.
+    if (k == Kind::kDir || k == Kind::kOther) return static_cast<int>(sceMcResFailRead);
     if (k == Kind::kMissing && !(mode & SCE_CREAT)) return static_cast<int>(sceMcResNoEntry);
     if (k == Kind::kMissing && FreeClusters(port) == 0) return static_cast<int>(sceMcResFullDevice);
     int fd = -1;
@@ -467,7 +469,13 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     h.mode = mode;
     h.exists = k == Kind::kFile;
     h.committed_size = h.exists ? static_cast<u32>(size) : 0;
-    if (h.exists && !(mode & SCE_TRUNC) && !LoadFile(dir.get(), parts.back(), &h.content)) return static_cast<int>(sceMcResDeniedPermit);
+    if (h.exists && !(mode & SCE_TRUNC)) {
+      // A file the host cannot read, or larger than the card, is a damaged file to the card.
+      Slot& s = g_mc.slot[port];
+      const bool fault = s.read_error;
+      s.read_error = false;
+      if (fault || !LoadFile(dir.get(), parts.back(), &h.content)) return static_cast<int>(sceMcResFailRead);
+    }
     // A truncating open empties only the handle's copy: the file on the card is replaced when a
     // write has succeeded and the handle is closed, so a save whose write fails (or never comes)
     // keeps the previous file whatever its size.
@@ -564,6 +572,10 @@ int sceMcGetDir(int port, int slot, const char* name, unsigned mode, int maxent,
       HostFd dir = OpenData(port, parts, parts.size() - 1);
       if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
       const std::string& pattern = parts.back();
+      // A name without wildcards that is there but foreign is an entry the card cannot read, not
+      // a missing one.
+      if (pattern.find_first_of("*?") == std::string::npos && KindAt(dir.get(), pattern) == Kind::kOther)
+        return static_cast<int>(sceMcResFailRead);
       if (parts.size() > 1) {
         for (const char* dot : {".", ".."})
           if (Match(pattern.c_str(), dot)) g_mc.listing.entries.push_back(MakeEntry(dir.get(), dot, true));
@@ -845,6 +857,9 @@ void McInjectFault(int port, McFault fault) {
     case McFault::kWriteError:
       s.write_error = true;
       break;
+    case McFault::kReadError:
+      s.read_error = true;
+      break;
   }
 }
 
@@ -862,6 +877,7 @@ void McClearFaults(int port) {
   }
   s.full = false;
   s.write_error = false;
+  s.read_error = false;
   s.free_limit = -1;
 }
 

@@ -157,9 +157,10 @@ TEST_F(McLibTest, LinksAnywhereOnTheCardAreNeverFollowed) {
   EXPECT_STREQ(reinterpret_cast<char*>(t[0].EntryName), "SAVE");
   EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/*", 0, 8, t)), 3);
   EXPECT_STREQ(reinterpret_cast<char*>(t[2].EntryName), "real");
-  // A linked file is neither read, nor written through, nor deleted through.
-  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDONLY)), sceMcResDeniedPermit);
-  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDWR | SCE_TRUNC)), sceMcResDeniedPermit);
+  // A linked file is neither read, nor written through, nor deleted through: to the card it is
+  // an entry it cannot read.
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDONLY)), sceMcResFailRead);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDWR | SCE_TRUNC)), sceMcResFailRead);
   EXPECT_EQ(Call(sceMcDelete(0, 0, "/SAVE/file")), sceMcResDeniedPermit);
   OutsideIntact();
   // The folder of files being written is a link: the save goes through a real folder instead.
@@ -380,6 +381,60 @@ TEST_F(McLibTest, FaultsEndOpenFilesAndUnformatTheCard) {
   iop::McClearFaults(0);
   EXPECT_EQ(Call(sceMcFormat(0, 0)), 0);
   EXPECT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+}
+
+// A save the card cannot read (damaged, larger than the card, a folder, link or device where the
+// file is named) is reported as unreadable: never as "not a card of this console"
+// (sceMcResDeniedPermit), never as missing, and the entry stays as it was.
+TEST_F(McLibTest, AnEntryTheCardCannotReadIsReportedAsUnreadableAndKept) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> damage;
+    bool listed;  // the exact name is listed (a folder or file); a foreign entry is not
+    bool fault = false;  // each open meets an injected read error
+  };
+  const std::string big(static_cast<size_t>(iop::kMcClusters) * iop::kMcClusterSize + 1, 'x');
+  std::vector<Case> cases = {
+      {"a file larger than the card", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << big; }, true},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, true},
+      {"a link to a file outside",
+       [&](const std::string& p) { ASSERT_EQ(::symlink((outside + "/passwd").c_str(), p.c_str()), 0); }, false},
+      {"a fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+      {"a read error", [](const std::string& p) { std::ofstream(p) << "save"; }, true, true},
+  };
+  // Only for a user the host's rights apply to (root reads any file).
+  if (::geteuid() != 0) {
+    cases.push_back({"a file the host may not read", [](const std::string& p) {
+                       std::ofstream(p) << "save";
+                       ::chmod(p.c_str(), 0);
+                     }, true});
+  }
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Data("SAVE/data");
+    c.damage(path);
+    sceMcTblGetDir t[2];
+    EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/data", 0, 2, t)), c.listed ? 1 : static_cast<int>(sceMcResFailRead));
+    for (int mode : {SCE_RDONLY, SCE_RDWR}) {
+      if (c.fault) iop::McInjectFault(0, iop::McFault::kReadError);
+      EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/data", mode)), sceMcResFailRead) << mode;
+    }
+    // An injected fault hits one open only: the file reads again.
+    if (c.fault) {
+      const int fd = Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDONLY));
+      EXPECT_GE(fd, 0);
+      if (fd >= 0) {
+        EXPECT_EQ(Call(sceMcClose(fd)), 0);
+      }
+    }
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+    EXPECT_EQ(ReadHostFile(outside + "/passwd"), "outside");
+    ::chmod(path.c_str(), 0644);
+    fs::remove_all(path);
+  }
+  // A name that is not there at all is still missing.
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDONLY)), sceMcResNoEntry);
 }
 
 TEST(McPrepareRoot, MakesAFreshCardOnlyInANewFolder) {

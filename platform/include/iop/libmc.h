@@ -23,6 +23,7 @@ enum : int {
   sceMcResUpLimitHandle = -7,
   sceMcResFailWrite = -8,    // the card failed to store the data
   sceMcResNoCard = -10,
+  sceMcResFailRead = -11,    // the entry cannot be read: damaged, too large, or not a file
 };
 
 // Results of registering a request.
@@ -120,7 +121,8 @@ int sceMcWrite(int fd, const void* buff, int size);
 int sceMcMkdir(int port, int slot, const char* name);
 // mode 0 starts a listing of the entries matching the last path element ('*' and '?' match),
 // any other mode continues the previous listing. Result: entries stored, or sceMcResNoEntry when
-// the folder holding them does not exist.
+// the folder holding them does not exist, or sceMcResFailRead when a name without wildcards is a
+// foreign entry (a link, a device) the card cannot read.
 int sceMcGetDir(int port, int slot, const char* name, unsigned mode, int maxent, sceMcTblGetDir* table);
 int sceMcDelete(int port, int slot, const char* name);
 int sceMcFormat(int port, int slot);
@@ -166,6 +168,7 @@ enum class McFault {
   kUnformatted, // the card loses its format (and its files)
   kFull,        // no free cluster left
   kWriteError,  // the next write or file store fails
+  kReadError,   // the next open that reads a file's contents fails (a damaged file)
 };
 void McInjectFault(int port, McFault fault);
 // The card has at most `clusters` free: get-info reports no more and writes past it fail as
