@@ -2,7 +2,8 @@
 // input, listed through libmc and read through the memory-card layer as the game reads a save:
 // card check, directory check, then each file of the save table into a buffer of its size.
 //
-// Input: flags, the save name the game asks for, the row sizes, a listing pattern, then entries
+// Input: flags (1: unformatted card, 2: files are folders in place of files, 4: the card fails
+// its first file read), the save name the game asks for, the row sizes, a listing pattern, then entries
 // (folder name, file name, contents). Names that no folder on the host can hold (with '/' or a
 // zero byte, "." and "..") are skipped: they could not come from a card folder.
 #include <sys/stat.h>
@@ -82,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!HostName(dir)) continue;
     fs::create_directories(card + "/" + dir, ec);
     if (!HostName(file)) continue;
+    if (flags & 2) {
+      fs::create_directories(card + "/" + dir + "/" + file, ec);
+      continue;
+    }
     std::ofstream(card + "/" + dir + "/" + file, std::ios::binary) << contents;
   }
 
@@ -97,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The save read as the game reads it, each row into a buffer of exactly its size.
   if (KdMemcInit() != 0) fuzz::Fail("memory card start");
+  if (flags & 4) iop::McInjectFault(0, iop::McFault::kReadError);
   std::vector<std::vector<char>> buffers;
   for (s32 s : sizes) buffers.emplace_back(static_cast<std::size_t>(s));
   KdMcFileInfo rows[KD_MC_ROWS] = {};

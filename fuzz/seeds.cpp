@@ -294,6 +294,10 @@ void Cards() {
   entry(v, save, save, Pattern(3000, 5));
   entry(v, "OTHER", "x", Pattern(10, 6));
   Write("memcard", "one_save", v);
+  v[0] = 2;  // folders in place of the files
+  Write("memcard", "folders_for_files", v);
+  v[0] = 4;  // the card fails its first read
+  Write("memcard", "read_error", v);
 }
 
 // The font harness's input: mode, the four block sizes, the double-byte codes to draw, the blocks.

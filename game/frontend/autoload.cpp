@@ -54,7 +54,8 @@ int MemoryCardAccessor::SubMode_DataMake() {
       _sub_step = kMakeAsk;
       break;
     case kMakeAsk:
-      if (CheckUserStatus(MCAC_ACCESS_ERROR) && !CheckUserStatus(MCAC_NO_CARD)) {
+      // A save that cannot be read is not written over: the card is left as it is.
+      if ((CheckUserStatus(MCAC_ACCESS_ERROR) && !CheckUserStatus(MCAC_NO_CARD)) || CheckUserStatus(MCAC_UNREADABLE)) {
         give_up();
       } else {
         _Question(kAskMake);
@@ -101,6 +102,12 @@ int MemoryCardAccessor::SubMode_DataMake() {
       }
       break;
     case kMakeDeleteBroken:
+      // Only a save that was read and found damaged is offered for deletion; one that could not
+      // be read at all (or a card that went) ends in the last question.
+      if (_result != MCAC_OK && !CheckUserStatus(MCAC_BROKEN)) {
+        give_up();
+        break;
+      }
       if (_result != MCAC_OK) SetJob(MCAC_JOB_DELETE_BROKEN);
       _sub_step = kMakeCheckFree;
       break;
@@ -143,7 +150,8 @@ void Autoload::_LoadFlow() {
     case 2: after(MCAC_JOB_CHECK_EXIST); break;
     case 3: after(MCAC_JOB_CHECK_BROKEN); break;
     case 4:
-      if (GetResult() != MCAC_OK) SetJob(MCAC_JOB_DELETE_BROKEN);
+      // Only a save that was read and found damaged is offered for deletion.
+      if (GetResult() != MCAC_OK && CheckUserStatus(MCAC_BROKEN)) SetJob(MCAC_JOB_DELETE_BROKEN);
       IncrementSubStep();
       break;
     case 5:

@@ -321,6 +321,15 @@ void MemoryCardAccessor::_CheckAccessError() {
   _error_pending = 1;
 }
 
+void MemoryCardAccessor::_Unreadable() {
+  if (!_unreadable_said) {
+    KdErrorPrint("memory card: the save %s cannot be read; it is kept.\n", _data_name);
+    _unreadable_said = true;
+  }
+  SetUserStatus(MCAC_UNREADABLE);
+  _FailNotice(kMsgLoadFailed);
+}
+
 // ---- jobs ----
 
 int MemoryCardAccessor::_RunJob() {
@@ -424,6 +433,7 @@ int MemoryCardAccessor::Job_CheckExistData() {
     ResetUserStatus(MCAC_NO_DATA);
     _result = MCAC_OK;
   } else {
+    if (_memCard.error == KD_MC_ERR_UNREADABLE) _Unreadable();
     SetUserStatus(MCAC_NO_DATA);
     _result = MCAC_ERR_NO_DATA;
   }
@@ -460,13 +470,15 @@ int MemoryCardAccessor::Job_CheckDataBroken() {
   // are no damage.
   if (s == 1 && CheckSystemDataBroken(block) == 0) {
     _result = MCAC_OK;
-    ResetUserStatus(MCAC_BROKEN);
+    ResetUserStatus(MCAC_BROKEN | MCAC_UNREADABLE);
     return 0;
   }
   const s32 error = s == 1 ? KD_MC_ERR_NOENTRY : _memCard.error;
   if (error == KD_MC_ERR_NOENTRY || error == KD_MC_ERR_NOSPACE) {
     _FailNotice(kMsgBroken);
     SetUserStatus(MCAC_BROKEN);
+  } else if (error == KD_MC_ERR_UNREADABLE) {
+    _Unreadable();
   } else if (error == KD_MC_ERR_NOFORMAT) {
     SetUserStatus(MCAC_NO_FORMAT);
   } else {

@@ -34,6 +34,7 @@ struct Slot {
   bool full = false;
   s64 free_limit = -1;    // clusters the card reports free at most (-1: no limit)
   bool write_error = false;
+  bool read_error = false;
   u64 generation = 0;     // bumped whenever open files of the card must end
 };
 
@@ -452,7 +453,8 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
     u64 size = 0;
     Kind k = KindAt(dir.get(), parts.back(), &size);
-    if (k == Kind::kDir || k == Kind::kOther) return static_cast<int>(sceMcResDeniedPermit);
+    // A folder, link or device where a file is named cannot be read as one.
+    if (k == Kind::kDir || k == Kind::kOther) return static_cast<int>(sceMcResFailRead);
     if (k == Kind::kMissing && !(mode & SCE_CREAT)) return static_cast<int>(sceMcResNoEntry);
     if (k == Kind::kMissing && FreeClusters(port) == 0) return static_cast<int>(sceMcResFullDevice);
     int fd = -1;
@@ -467,7 +469,13 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     h.mode = mode;
     h.exists = k == Kind::kFile;
     h.committed_size = h.exists ? static_cast<u32>(size) : 0;
-    if (h.exists && !(mode & SCE_TRUNC) && !LoadFile(dir.get(), parts.back(), &h.content)) return static_cast<int>(sceMcResDeniedPermit);
+    if (h.exists && !(mode & SCE_TRUNC)) {
+      // A file the host cannot read, or larger than the card, is a damaged file to the card.
+      Slot& s = g_mc.slot[port];
+      const bool fault = s.read_error;
+      s.read_error = false;
+      if (fault || !LoadFile(dir.get(), parts.back(), &h.content)) return static_cast<int>(sceMcResFailRead);
+    }
     // A truncating open empties only the handle's copy: the file on the card is replaced when a
     // write has succeeded and the handle is closed, so a save whose write fails (or never comes)
     // keeps the previous file whatever its size.
@@ -564,6 +572,10 @@ int sceMcGetDir(int port, int slot, const char* name, unsigned mode, int maxent,
       HostFd dir = OpenData(port, parts, parts.size() - 1);
       if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
       const std::string& pattern = parts.back();
+      // A name without wildcards that is there but foreign is an entry the card cannot read, not
+      // a missing one.
+      if (pattern.find_first_of("*?") == std::string::npos && KindAt(dir.get(), pattern) == Kind::kOther)
+        return static_cast<int>(sceMcResFailRead);
       if (parts.size() > 1) {
         for (const char* dot : {".", ".."})
           if (Match(pattern.c_str(), dot)) g_mc.listing.entries.push_back(MakeEntry(dir.get(), dot, true));
@@ -722,39 +734,100 @@ bool HalfMade(int port) {
   return data.valid() && HostNames(data.get()).empty();
 }
 
+// The folder `root` names as the system reaches it once its missing folders are made: the
+// existing part with its links resolved, the rest with "." and ".." folded. So "cards/gone/.."
+// names "cards" even while "gone" does not exist, and no folder "gone" is ever made for it.
+fs::path Normalised(const std::string& root, std::error_code& ec) {
+  fs::path p = fs::weakly_canonical(fs::absolute(root, ec), ec);
+  if (ec) return fs::path();
+  p = p.lexically_normal();
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();  // "cards/" as "cards"
+  return p;
+}
+
+enum class Holds { kNothing, kSlots, kOneCard, kOther };
+
+// What an existing folder holds: nothing, card slots (port0 or port1 a folder, perhaps through a
+// link), one card's own files (a slot folder given for the folder of slots) or something else.
+Holds WhatFolderHolds(const fs::path& folder, std::error_code& ec) {
+  bool slots = false, card = false, other = false;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind_ec;
+    if ((name == "port0" || name == "port1") && fs::is_directory(it->path(), kind_ec)) {
+      slots = true;
+    } else if (name == "formatted" || name == "data") {
+      card = true;
+    } else {
+      other = true;
+    }
+  }
+  if (slots) return Holds::kSlots;
+  if (card) return Holds::kOneCard;
+  return other ? Holds::kOther : Holds::kNothing;
+}
+
 }  // namespace
 
 bool McPrepareRoot(const std::string& root, std::string* error) {
-  std::error_code ec;
-  bool fresh = !fs::exists(root, ec);
-  const fs::path made = fresh ? FirstMissing(fs::absolute(root, ec)) : fs::path();
-  if (fresh) {
-    fs::create_directories(root, ec);
-    if (ec) {
-      if (error) *error = "cannot create memory card folder " + root + ": " + ec.message();
-      if (!made.empty()) fs::remove_all(made, ec);
-      return false;
-    }
-  } else if (!fs::is_directory(root, ec)) {
-    if (error) *error = "memory card folder " + root + " is not a folder";
-    return false;
-  }
-  McSetRoot(root);
-  std::string reason;
-  if (fresh && !McCreateCard(0, true, &reason)) {
-    if (error) *error = "cannot create a memory card in " + root + ": " + reason;
+  std::string shown = root;  // the folder as the user gave it, for the messages
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  const auto fail = [&](const std::string& message) {
+    if (error) *error = message;
     McSetRoot("");
-    if (!made.empty()) fs::remove_all(made, ec);  // nothing half-made stays behind
     return false;
+  };
+  std::error_code ec;
+  const fs::path folder = root.empty() ? fs::path() : Normalised(root, ec);
+  if (folder.empty()) return fail("cannot use memory card folder " + shown + ": " + (ec ? ec.message() : "no name"));
+  const fs::file_status st = fs::status(folder, ec);
+  const bool fresh = st.type() == fs::file_type::not_found;
+  if (ec && !fresh) return fail("cannot use memory card folder " + shown + ": " + ec.message());
+  if (!fresh && st.type() != fs::file_type::directory) return fail("memory card folder " + shown + " is not a folder");
+  fs::path made;  // the outermost folder this set-up made: what a failed set-up removes
+  bool new_card = fresh;
+  if (fresh) {
+    made = FirstMissing(folder);
+    fs::create_directories(folder, ec);
+    if (ec) {
+      const std::string reason = ec.message();
+      if (!made.empty()) fs::remove_all(made, ec);
+      return fail("cannot create memory card folder " + shown + ": " + reason);
+    }
+  } else {
+    switch (WhatFolderHolds(folder, ec)) {
+      case Holds::kNothing: new_card = true; break;
+      case Holds::kSlots: break;
+      case Holds::kOneCard:
+        return fail("memory card folder " + shown +
+                    " is one card's slot (it holds data or formatted): give the folder that holds port0");
+      case Holds::kOther:
+        return fail("memory card folder " + shown + " holds no memory card (port0, port1): give an empty or new folder");
+    }
+    if (ec) return fail("cannot read memory card folder " + shown + ": " + ec.message());
+  }
+  McSetRoot(folder.string());
+  std::string reason;
+  if (new_card) {
+    // The slot folder is made here, never taken over: the set-up formats no card that exists.
+    const fs::path slot = folder / "port0";
+    if (::mkdir(slot.c_str(), 0755) != 0) {
+      reason = std::strerror(errno);
+      if (!made.empty()) fs::remove_all(made, ec);
+      return fail("cannot create a memory card in " + shown + ": " + reason);
+    }
+    if (made.empty()) made = slot;
+    if (!McCreateCard(0, true, &reason)) {
+      fs::remove_all(made, ec);  // nothing half-made stays behind
+      return fail("cannot create a memory card in " + shown + ": " + reason);
+    }
+    return true;
   }
   // A card left half-made by an earlier set-up (stopped, or out of room) is completed.
-  for (int port = 0; port < kMcPorts && !fresh; ++port) {
+  for (int port = 0; port < kMcPorts; ++port) {
     if (!HalfMade(port)) continue;
-    if (!McCreateCard(port, true, &reason)) {
-      if (error) *error = "cannot complete the memory card " + CardDir(port) + ": " + reason;
-      McSetRoot("");
-      return false;
-    }
+    if (!McCreateCard(port, true, &reason))
+      return fail("cannot complete the memory card " + shown + "/port" + std::to_string(port) + ": " + reason);
   }
   return true;
 }
@@ -784,6 +857,9 @@ void McInjectFault(int port, McFault fault) {
     case McFault::kWriteError:
       s.write_error = true;
       break;
+    case McFault::kReadError:
+      s.read_error = true;
+      break;
   }
 }
 
@@ -801,6 +877,7 @@ void McClearFaults(int port) {
   }
   s.full = false;
   s.write_error = false;
+  s.read_error = false;
   s.free_limit = -1;
 }
 

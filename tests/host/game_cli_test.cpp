@@ -11,11 +11,13 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,70 @@ TEST_F(GameCli, ABadNumberEndsTheProgramWithStatus2) {
   EXPECT_EQ(RunGame({"--frames", "4294967297"}, *work_ / "numbers.log"), 2);
   EXPECT_EQ(runtest::ReadText(*work_ / "numbers.log"),
             "game: --frames takes a whole number from 0 (no limit) to 4294967295, not '4294967297'\n");
+}
+
+// The names under a folder, sorted, each file with its contents.
+std::vector<std::string> FolderListing(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string line = fs::relative(it->path(), folder).string();
+    if (fs::is_regular_file(it->symlink_status())) {
+      line += '=';
+      line += runtest::ReadText(it->path());
+    }
+    out.push_back(line);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The memory-card folder however the user gives it: every spelling of an existing card plays
+// on that card as it is (no folder made on the way); an existing empty folder gets a new card; a
+// folder that holds something else than cards is refused in one line with status 2, untouched.
+TEST_F(GameCli, TheMemoryCardFolderHoweverItIsGiven) {
+  const fs::path dir = Case("memcard_spellings");
+  const fs::path cards = dir / "CARDS";
+  fs::create_directories(cards / "port0" / "data" / "SAVE");
+  std::ofstream(cards / "port0" / "formatted") << "8 MB memory card\n";
+  std::ofstream(cards / "port0" / "data" / "SAVE" / "data") << "my save";
+  fs::create_directory_symlink(cards, dir / "link");
+  fs::create_directories(dir / "empty");
+  fs::create_directories(dir / "notes");
+  std::ofstream(dir / "notes" / "todo.txt") << "notes";
+  struct Row {
+    const char* what;
+    std::string folder;
+    int status;
+  };
+  const Row rows[] = {
+      {"through a folder that does not exist", (cards / "gone" / "..").string(), 0},
+      {"a trailing /.", cards.string() + "/.", 0},
+      {"a link to it", (dir / "link").string(), 0},
+      {"doubled slashes", dir.string() + "//CARDS//", 0},
+      {"an empty folder", (dir / "empty").string(), 0},
+      {"one card's slot given by mistake", (cards / "port0").string(), 2},
+      {"a folder of other files", (dir / "notes").string(), 2},
+  };
+  const std::vector<std::string> card = FolderListing(cards);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<std::string> before = FolderListing(r.folder);
+    const fs::path log = dir / "log";
+    EXPECT_EQ(RunGame({"--data", (*work_ / "disc").string(), "--memcard", r.folder, "--frames", "1"}, log), r.status);
+    EXPECT_EQ(FolderListing(cards), card);
+    EXPECT_FALSE(fs::exists(cards / "gone"));
+    if (r.status == 0) {
+      if (r.folder == (dir / "empty").string()) {
+        EXPECT_TRUE(fs::exists(dir / "empty" / "port0" / "formatted"));
+      }
+      continue;
+    }
+    const std::string text = runtest::ReadText(log);
+    EXPECT_EQ(text.rfind("game: memory card folder " + r.folder + " ", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "not one line:\n" << text;
+    EXPECT_EQ(FolderListing(r.folder), before);
+  }
 }
 
 // Without --data the game looks for the demo disc where `make run` writes it, beside its own

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "iop/libmc.h"
 
@@ -155,9 +157,10 @@ TEST_F(McLibTest, LinksAnywhereOnTheCardAreNeverFollowed) {
   EXPECT_STREQ(reinterpret_cast<char*>(t[0].EntryName), "SAVE");
   EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/*", 0, 8, t)), 3);
   EXPECT_STREQ(reinterpret_cast<char*>(t[2].EntryName), "real");
-  // A linked file is neither read, nor written through, nor deleted through.
-  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDONLY)), sceMcResDeniedPermit);
-  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDWR | SCE_TRUNC)), sceMcResDeniedPermit);
+  // A linked file is neither read, nor written through, nor deleted through: to the card it is
+  // an entry it cannot read.
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDONLY)), sceMcResFailRead);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/file", SCE_RDWR | SCE_TRUNC)), sceMcResFailRead);
   EXPECT_EQ(Call(sceMcDelete(0, 0, "/SAVE/file")), sceMcResDeniedPermit);
   OutsideIntact();
   // The folder of files being written is a link: the save goes through a real folder instead.
@@ -380,6 +383,60 @@ TEST_F(McLibTest, FaultsEndOpenFilesAndUnformatTheCard) {
   EXPECT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
 }
 
+// A save the card cannot read (damaged, larger than the card, a folder, link or device where the
+// file is named) is reported as unreadable: never as "not a card of this console"
+// (sceMcResDeniedPermit), never as missing, and the entry stays as it was.
+TEST_F(McLibTest, AnEntryTheCardCannotReadIsReportedAsUnreadableAndKept) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> damage;
+    bool listed;  // the exact name is listed (a folder or file); a foreign entry is not
+    bool fault = false;  // each open meets an injected read error
+  };
+  const std::string big(static_cast<size_t>(iop::kMcClusters) * iop::kMcClusterSize + 1, 'x');
+  std::vector<Case> cases = {
+      {"a file larger than the card", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << big; }, true},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, true},
+      {"a link to a file outside",
+       [&](const std::string& p) { ASSERT_EQ(::symlink((outside + "/passwd").c_str(), p.c_str()), 0); }, false},
+      {"a fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+      {"a read error", [](const std::string& p) { std::ofstream(p) << "save"; }, true, true},
+  };
+  // Only for a user the host's rights apply to (root reads any file).
+  if (::geteuid() != 0) {
+    cases.push_back({"a file the host may not read", [](const std::string& p) {
+                       std::ofstream(p) << "save";
+                       ::chmod(p.c_str(), 0);
+                     }, true});
+  }
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Data("SAVE/data");
+    c.damage(path);
+    sceMcTblGetDir t[2];
+    EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/data", 0, 2, t)), c.listed ? 1 : static_cast<int>(sceMcResFailRead));
+    for (int mode : {SCE_RDONLY, SCE_RDWR}) {
+      if (c.fault) iop::McInjectFault(0, iop::McFault::kReadError);
+      EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/data", mode)), sceMcResFailRead) << mode;
+    }
+    // An injected fault hits one open only: the file reads again.
+    if (c.fault) {
+      const int fd = Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDONLY));
+      EXPECT_GE(fd, 0);
+      if (fd >= 0) {
+        EXPECT_EQ(Call(sceMcClose(fd)), 0);
+      }
+    }
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+    EXPECT_EQ(ReadHostFile(outside + "/passwd"), "outside");
+    ::chmod(path.c_str(), 0644);
+    fs::remove_all(path);
+  }
+  // A name that is not there at all is still missing.
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDONLY)), sceMcResNoEntry);
+}
+
 TEST(McPrepareRoot, MakesAFreshCardOnlyInANewFolder) {
   std::string tmpl = (fs::temp_directory_path() / "mc_root_test_XXXXXX").string();
   ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -388,10 +445,12 @@ TEST(McPrepareRoot, MakesAFreshCardOnlyInANewFolder) {
   ASSERT_TRUE(iop::McPrepareRoot(fresh, &error)) << error;
   EXPECT_TRUE(fs::exists(fresh + "/port0/formatted"));
   EXPECT_FALSE(fs::exists(fresh + "/port1"));
-  // An existing folder is taken as it is: a slot emptied on purpose stays empty.
+  // An existing folder of slots is taken as it is: a slot emptied on purpose stays empty.
+  fs::create_directory(fresh + "/port1");
   fs::remove_all(fresh + "/port0");
   ASSERT_TRUE(iop::McPrepareRoot(fresh, &error)) << error;
   EXPECT_FALSE(fs::exists(fresh + "/port0"));
+  EXPECT_TRUE(fs::is_empty(fresh + "/port1"));
   std::ofstream(tmpl + "/file") << "x";
   EXPECT_FALSE(iop::McPrepareRoot(tmpl + "/file", &error));
   EXPECT_NE(error.find("not a folder"), std::string::npos);
@@ -476,6 +535,129 @@ TEST(McPrepareRoot, AFailedSetUpSaysWhyLeavesNothingAndAHalfMadeCardIsCompleted)
   EXPECT_FALSE(fs::exists(cards + "/port0/formatted"));
   EXPECT_TRUE(fs::exists(cards + "/port0/data/SAVE"));
   EXPECT_FALSE(CardFormatted());
+  iop::McSetRoot("");
+  iop::McReset();
+  fs::remove_all(tmpl);
+}
+
+// Names in a folder, sorted, with each file's contents: what a set-up must leave as it was.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string line = fs::relative(it->path(), folder).string();
+    if (fs::is_regular_file(it->symlink_status())) {
+      line += '=';
+      line += ReadHostFile(it->path().string());
+    }
+    out.push_back(line);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every spelling of an existing card folder names that folder: its card is taken as it is (no
+// reformat, the save kept) and no folder is made on the way, also through a folder that does not
+// exist followed by "..". A new folder spelled so is made where the path leads, and nowhere else.
+TEST(McPrepareRoot, NoSpellingOfAnExistingCardFolderReformatsIt) {
+  std::string tmpl = (fs::temp_directory_path() / "mc_root_test_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  iop::McReset();
+  const std::string cards = tmpl + "/CARDS";
+  std::string error;
+  ASSERT_TRUE(iop::McPrepareRoot(cards, &error)) << error;
+  fs::create_directories(cards + "/port0/data/SAVE");
+  std::ofstream(cards + "/port0/data/SAVE/data") << "my save";
+  fs::create_directories(cards + "/port1");
+  ASSERT_EQ(::symlink(cards.c_str(), (tmpl + "/link").c_str()), 0);
+  const std::vector<std::string> card = Listing(cards);
+  const char* spellings[] = {
+      "/CARDS/gone/..", "/CARDS/gone/../", "/CARDS/gone/deeper/../..", "/gone/../CARDS", "/CARDS/.",
+      "/CARDS/./",      "/CARDS//",        "//CARDS",                  "/link",          "/link/",
+      "/link/.",        "/link/gone/..",   "/CARDS/port0/..",
+  };
+  for (const char* spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    ASSERT_TRUE(iop::McPrepareRoot(tmpl + spelling, &error)) << error;
+    EXPECT_EQ(Listing(cards), card);
+    EXPECT_FALSE(fs::exists(cards + "/gone"));
+    EXPECT_FALSE(fs::exists(tmpl + "/gone"));
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(iop::McRoot(), cards, ec));
+    EXPECT_TRUE(CardFormatted());
+  }
+  // A new folder through a folder that does not exist: made where the path leads.
+  ASSERT_TRUE(iop::McPrepareRoot(tmpl + "/NEW/gone/../cards/.", &error)) << error;
+  EXPECT_TRUE(fs::exists(tmpl + "/NEW/cards/port0/formatted"));
+  EXPECT_FALSE(fs::exists(tmpl + "/NEW/gone"));
+  EXPECT_EQ(Listing(cards), card);
+  iop::McSetRoot("");
+  iop::McReset();
+  fs::remove_all(tmpl);
+}
+
+// An existing empty folder gets a card in its first slot; a folder that holds other things but no
+// card slot is refused in one line and left as it was, with no card library root set.
+TEST(McPrepareRoot, AnEmptyFolderGetsACardAndAFolderOfOtherThingsIsRefused) {
+  std::string tmpl = (fs::temp_directory_path() / "mc_root_test_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  iop::McReset();
+  std::string error;
+  ASSERT_TRUE(iop::McPrepareRoot(tmpl + "/cards", &error)) << error;  // a card folder of slots
+  fs::create_directories(tmpl + "/cards/port0/data/SAVE");
+  std::ofstream(tmpl + "/cards/port0/data/SAVE/data") << "my save";
+  fs::create_directories(tmpl + "/empty");
+  fs::create_directories(tmpl + "/notes");
+  std::ofstream(tmpl + "/notes/todo.txt") << "notes";
+  fs::create_directories(tmpl + "/hidden");
+  std::ofstream(tmpl + "/hidden/.keep") << "";
+  fs::create_directories(tmpl + "/fileslot");
+  std::ofstream(tmpl + "/fileslot/port0") << "not a slot";
+  struct Case {
+    const char* what;
+    const char* folder;
+    const char* refusal;  // nullptr: a card in port 0
+  };
+  const Case cases[] = {
+      {"an empty folder", "/empty", nullptr},
+      {"one card's slot given for the folder of slots", "/cards/port0", "is one card's slot"},
+      {"unrelated files", "/notes", "holds no memory card"},
+      {"a hidden file only", "/hidden", "holds no memory card"},
+      {"a file named as a slot", "/fileslot", "holds no memory card"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = tmpl + c.folder;
+    const std::vector<std::string> before = Listing(folder);
+    const std::vector<std::string> cards = Listing(tmpl + "/cards");
+    error.clear();
+    const bool ok = iop::McPrepareRoot(folder, &error);
+    if (!c.refusal) {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_TRUE(fs::exists(folder + "/port0/formatted"));
+      EXPECT_FALSE(fs::exists(folder + "/port1"));
+      EXPECT_TRUE(CardFormatted());
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_NE(error.find(folder), std::string::npos) << error;
+    EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    EXPECT_EQ(Listing(folder), before);
+    EXPECT_EQ(Listing(tmpl + "/cards"), cards);
+    EXPECT_EQ(iop::McRoot(), "");
+  }
+  // No room for the card in an empty folder: the slot made for it goes again, the folder stays.
+  fs::remove_all(tmpl + "/empty/port0");
+  bool ok = true;
+  {
+    FileSizeCap full(0);
+    ok = iop::McPrepareRoot(tmpl + "/empty", &error);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "cannot create a memory card in " + tmpl + "/empty: " + std::strerror(EFBIG));
+  EXPECT_TRUE(fs::is_directory(tmpl + "/empty"));
+  EXPECT_TRUE(fs::is_empty(tmpl + "/empty"));
   iop::McSetRoot("");
   iop::McReset();
   fs::remove_all(tmpl);

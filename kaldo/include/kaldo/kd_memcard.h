@@ -44,6 +44,7 @@ enum : s32 {
   KD_MC_ERR_NOENTRY = -4,
   KD_MC_ERR_NOTPS2 = -5,
   KD_MC_ERR_INFO = -9,
+  KD_MC_ERR_UNREADABLE = sceMcResFailRead,  // a file the card cannot read (the library's own result)
   KD_MC_ERR_ISSUE_210 = -210,
   KD_MC_ERR_EXCHANGED = -900,
   KD_MC_ERR_SYNC = -999,

@@ -23,6 +23,7 @@ enum : int {
   sceMcResUpLimitHandle = -7,
   sceMcResFailWrite = -8,    // the card failed to store the data
   sceMcResNoCard = -10,
+  sceMcResFailRead = -11,    // the entry cannot be read: damaged, too large, or not a file
 };
 
 // Results of registering a request.
@@ -120,7 +121,8 @@ int sceMcWrite(int fd, const void* buff, int size);
 int sceMcMkdir(int port, int slot, const char* name);
 // mode 0 starts a listing of the entries matching the last path element ('*' and '?' match),
 // any other mode continues the previous listing. Result: entries stored, or sceMcResNoEntry when
-// the folder holding them does not exist.
+// the folder holding them does not exist, or sceMcResFailRead when a name without wildcards is a
+// foreign entry (a link, a device) the card cannot read.
 int sceMcGetDir(int port, int slot, const char* name, unsigned mode, int maxent, sceMcTblGetDir* table);
 int sceMcDelete(int port, int slot, const char* name);
 int sceMcFormat(int port, int slot);
@@ -144,10 +146,13 @@ const std::string& McRoot();
 // folders; an existing card's files are erased. False when the folder cannot be made, with the
 // host's reason in *reason when given.
 bool McCreateCard(int port, bool formatted, std::string* reason = nullptr);
-// Creates the root with a fresh formatted card in port 0 when the root does not exist yet; when
-// that fails, the message gives the host's reason and nothing that was made stays. In an existing
-// root, a card whose set-up was cut short (an empty data folder without the format marker) is
-// completed. False with a message when the root or a card cannot be used; the root is then unset.
+// Sets up the root, taken as the system reaches it once missing folders are made ("." and ".."
+// folded, links of its existing part resolved), so that no spelling of an existing folder counts
+// as new. A new or empty folder gets a fresh formatted card in port 0; when that fails, the
+// message gives the host's reason and only what the set-up made is removed. An existing card is
+// never reformatted; one whose set-up was cut short (an empty data folder without the format
+// marker) is completed. A folder that holds other things but no card slot (port0, port1) is
+// refused. False with a message when the root or a card cannot be used; the root is then unset.
 bool McPrepareRoot(const std::string& root, std::string* error);
 
 // Polls a request stays running before it finishes (default 1).
@@ -163,6 +168,7 @@ enum class McFault {
   kUnformatted, // the card loses its format (and its files)
   kFull,        // no free cluster left
   kWriteError,  // the next write or file store fails
+  kReadError,   // the next open that reads a file's contents fails (a damaged file)
 };
 void McInjectFault(int port, McFault fault);
 // The card has at most `clusters` free: get-info reports no more and writes past it fail as

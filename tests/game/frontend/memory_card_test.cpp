@@ -187,6 +187,77 @@ TEST(MemoryCardFlows, StartUpLoadAndMakeFlows) {
   }
 }
 
+// A save the card cannot read is said once by name and kept: the load says it could not be
+// loaded, the flow offers to go on without a save (or to start over), never to delete the save
+// or to write a new one over it, and never calls the card missing.
+TEST(MemoryCardFlows, ASaveTheCardCannotReadIsSaidAndKeptNeverOfferedForDeletion) {
+  struct Case {
+    const char* what;
+    std::function<void(CardScreen&, const std::string& dir, const std::string& file)> damage;
+  };
+  const std::string big(static_cast<size_t>(iop::kMcClusters) * iop::kMcClusterSize + 1, 'x');
+  const Case cases[] = {
+      {"a data file larger than the card",
+       [&](CardScreen&, const std::string&, const std::string& file) { std::ofstream(file, std::ios::binary) << big; }},
+      {"a folder in place of the data file",
+       [](CardScreen&, const std::string&, const std::string& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+       }},
+      {"a link in place of the data file",
+       [](CardScreen& s, const std::string&, const std::string& file) {
+         fs::rename(file, s.card.root() + "/elsewhere");
+         ASSERT_EQ(::symlink((s.card.root() + "/elsewhere").c_str(), file.c_str()), 0);
+       }},
+      {"the save folder is a link",
+       [](CardScreen& s, const std::string& dir, const std::string&) {
+         fs::rename(dir, s.card.root() + "/elsewhere");
+         ASSERT_EQ(::symlink((s.card.root() + "/elsewhere").c_str(), dir.c_str()), 0);
+       }},
+      {"the card fails to read the file",
+       [](CardScreen&, const std::string&, const std::string&) { iop::McInjectFault(0, iop::McFault::kReadError); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool start_over : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (start_over ? ", then start over" : ""));
+      CardScreen s;
+      ASSERT_TRUE(s.run.started());
+      const std::string name = MemoryCardDataName(GetTitleMode());
+      PutSave(s, Bytes(CardBlock()));
+      const std::string dir = s.card.Data(name), file = s.card.Data(name + "/" + name);
+      c.damage(s, dir, file);
+      const auto before = fs::symlink_status(file).type();
+      const std::string bytes = fs::is_regular_file(fs::symlink_status(file)) ? ReadHost(file) : std::string();
+      s.answers = {{0x6003D, {Answer::kYes}}, {0x60046, {Answer::kYes}}, {0x60043, {Answer::kYes}}};
+      s.answers[0x60051] = start_over ? std::vector<Answer>{Answer::kNo, Answer::kYes} : std::vector<Answer>{Answer::kYes};
+      auto* task = new Autoload(s.run.root());
+      if (start_over && std::string(c.what) == "the card fails to read the file") {
+        // The card fails again when the flow starts over.
+        s.answers[0x60051] = {Answer::kYes};
+        s.actions[0x60051] = [&s, task] {
+          iop::McInjectFault(0, iop::McFault::kReadError);
+          s.Reply(task->GetWindow(), Answer::kNo);
+        };
+      }
+      EXPECT_TRUE(s.Drive(task, 6000));
+      std::vector<u32> shown = {0x1004E, 0x10034, 0x60051};
+      if (start_over) shown.insert(shown.end(), {0x1004E, 0x10034, 0x60051});
+      EXPECT_EQ(s.shown, shown);
+      // Kept as it was, and said once.
+      EXPECT_EQ(fs::symlink_status(file).type(), before);
+      if (!bytes.empty()) {
+        EXPECT_TRUE(ReadHost(file) == bytes);
+      }
+      const std::string line = "memory card: the save " + name + " cannot be read; it is kept.";
+      const size_t at = s.output.find(line);
+      EXPECT_NE(at, std::string::npos) << s.output;
+      EXPECT_EQ(s.output.find(line, at + 1), std::string::npos) << s.output;
+      EXPECT_EQ(CheckSysDatStatus(SYSDAT_MC_EXIST), 0u);
+      EXPECT_EQ(GetPointerToGameSys()->total_time, 0u);
+    }
+  }
+}
+
 TEST(MemoryCardFlows, NoCardNoticeClosesItselfWhenACardIsInserted) {
   CardScreen s;
   ASSERT_TRUE(s.run.started());

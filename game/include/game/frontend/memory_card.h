@@ -16,13 +16,14 @@ enum : u16 {
   MCAC_NOTICE = 0x0004,
   MCAC_JOB = 0x0008,
   MCAC_SLOT_POLL = 0x0020,
+  MCAC_UNREADABLE = 0x0200,  // the save is there but the card cannot read it: it is kept
   MCAC_NO_CARD = 0x0400,
   MCAC_NO_FORMAT = 0x0800,
   MCAC_NO_DATA = 0x1000,
   MCAC_BROKEN = 0x2000,
   MCAC_NO_SPACE = 0x4000,
   MCAC_ACCESS_ERROR = 0x8000,
-  MCAC_CARD_STATE = 0xFC00,  // every card-state bit
+  MCAC_CARD_STATE = 0xFE00,  // every card-state bit
 };
 
 // Job results.
@@ -108,6 +109,8 @@ class MemoryCardAccessor : public TlTask {
   void _Prepare();
   int _CheckSlotSys();
   void _CheckAccessError();
+  // The save is on the card but cannot be read: said (its name once a run) and kept.
+  void _Unreadable();
   int _RunJob();
 
   // Messages: a notice (opens 0x0004), a question (opens 0x0002), a progress note.
@@ -153,6 +156,7 @@ class MemoryCardAccessor : public TlTask {
   u16 _job = 0;
   u16 _job_step = 0;
   bool _issue_failed = false;
+  bool _unreadable_said = false;
 
   KdMcInfo _memCard{};
   KdMcFileInfo _file_info[KD_MC_ROWS] = {};
