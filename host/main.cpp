@@ -53,14 +53,9 @@ bool HoldsDisc(const std::string& dir) {
   return false;
 }
 
-// The disc the run plays: the --data folder, else the demo disc where `make run` writes it. False
-// with the message when there is none.
-bool FindDisc(std::string* data_dir, std::string* error) {
-  if (!data_dir->empty()) {
-    if (HoldsDisc(*data_dir)) return true;
-    *error = "no disc in " + *data_dir + ": it holds no CORVANE folder";
-    return false;
-  }
+// Without --data: the demo disc where `make run` writes it. False with the message when there is
+// none there.
+bool FindDefaultDisc(std::string* data_dir, std::string* error) {
   *data_dir = DefaultDiscDir();
   if (!data_dir->empty() && HoldsDisc(*data_dir)) return true;
   *error = "no disc found: no --data DIR was given and there is none at " +
@@ -196,16 +191,16 @@ int main(int argc, char** argv) {
       return host::kExitBadInput;
     }
   }
-  // Controller script and memory-card slots.
+  // The controller script.
   std::string io_error;
   if (!opt.input_file.empty() && !LoadInputScript(opt.input_file.c_str(), &io_error)) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
     return host::kExitBadInput;
   }
-  // The disc (after the arguments and the files they name are checked, so that a bad one is said
-  // first).
+  // Without --data: the demo disc where `make run` writes it (after the arguments and the files
+  // they name are checked, so that a bad one is said first).
   io_error.clear();
-  if (!FindDisc(&opt.data_dir, &io_error)) {
+  if (opt.data_dir.empty() && !FindDefaultDisc(&opt.data_dir, &io_error)) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
     return host::kExitStartUp;
   }
@@ -213,6 +208,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game: --sequence %d: the game has no block %d\n", opt.sequence_block, opt.sequence_block);
     return host::kExitStartUp;
   }
+  // The memory-card slots.
   io_error.clear();
   if (!SetUpMemoryCards(opt.memcard_dir, &io_error)) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
