@@ -23,6 +23,9 @@ bool OutputFile::Open(const std::string& path, std::string* reason) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   made_ = fd_ >= 0;
   if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  // A link to a file not made yet: the file is made where it points (and left if the run never
+  // starts, as the link is what the path names).
+  if (fd_ < 0 && errno == ENOENT) fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     *reason = std::strerror(errno);
     return false;
