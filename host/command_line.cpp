@@ -41,8 +41,8 @@ void Usage(std::FILE* out) {
                "                      hexadecimal\n"
                "exit status: 0 the run ended (by itself, the --frames cap or the window), 1 no disc, a\n"
                "failed start-up or an error the game met and said (a file it could not load or refused),\n"
-               "2 a bad argument or input, 3 an output file could not be written, 130 or 143 stopped by\n"
-               "SIGINT or SIGTERM\n");
+               "2 a bad argument or input, 3 an output could not be written, 129, 130 or 143 stopped by\n"
+               "SIGHUP, SIGINT or SIGTERM\n");
 }
 
 namespace {

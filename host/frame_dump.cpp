@@ -2,7 +2,13 @@
 // numbered PNGs.
 #include "frame_dump.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +21,27 @@ std::string g_dump_dir;
 FieldWeave g_weave;
 u32 g_every = 1;
 }
+
+namespace {
+
+// Whether a file can be made in the folder: an unnamed one where the file system has them, else a
+// named one removed at once. False with the host's reason.
+bool CanWriteIn(const std::string& dir, std::string* reason) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string probe = (std::filesystem::path(dir) / ".frame_dump_XXXXXX").string();
+    fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(probe.c_str());
+  }
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
 
 bool SetFrameDumpDir(const std::string& dir, std::string* error) {
   if (dir.empty()) {
@@ -32,6 +59,11 @@ bool SetFrameDumpDir(const std::string& dir, std::string* error) {
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     *error = head + ec.message();
+    return false;
+  }
+  std::string reason;
+  if (!CanWriteIn(dir, &reason)) {
+    *error = "cannot write in the frame dump folder " + dir + ": " + reason;
     return false;
   }
   g_dump_dir = dir;

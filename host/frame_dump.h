@@ -6,7 +6,8 @@
 
 namespace host {
 
-// Selects (and creates) the dump folder; false with a message when it cannot be used.
+// Selects (and creates) the dump folder; false with a message when it cannot be used or no file
+// can be made in it.
 bool SetFrameDumpDir(const std::string& dir, std::string* error);
 bool FrameDumpEnabled();
 // Writes only every n-th frame (frame numbers divisible by n; 0 and 1: every frame).

@@ -2,6 +2,7 @@
 // dumps, audio, controllers, memory cards) and hands over to the game's own entry, which runs
 // inside the launcher stand-in until the game ends or the frame limit asks it to.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "input_script.h"
 #include "launcher/launcher.h"
 #include "memcard_folder.h"
+#include "output_file.h"
 #include "run_end.h"
 #include "sdl_window.h"
 #include "sequence_runner.h"
@@ -50,6 +52,27 @@ bool HoldsDisc(const std::string& dir) {
   return false;
 }
 
+// Without --data: the demo disc where `make run` writes it. False with the message when there is
+// none there.
+bool FindDefaultDisc(std::string* data_dir, std::string* error) {
+  *data_dir = DefaultDiscDir();
+  if (!data_dir->empty() && HoldsDisc(*data_dir)) return true;
+  *error = "no disc found: no --data DIR was given and there is none at " +
+           (data_dir->empty() ? std::string("the demo disc's place") : *data_dir) +
+           "; give --data DIR, or run `make run` to write the demo disc there and play it";
+  return false;
+}
+
+// Standard output is flushed: one that cannot take the program's lines (a full disc) is said on
+// standard error and makes the status 3.
+int FinishStdout(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  const int err = errno ? errno : EIO;
+  std::fprintf(stderr, "game: cannot write the standard output: %s\n", std::strerror(err));
+  return host::kExitWriteError;
+}
+
 u64 g_frame_limit = 0;
 u32 g_frames_run = 0;
 bool g_dumping = false;
@@ -59,6 +82,9 @@ int g_signal = 0;
 bool g_write_failed = false;
 bool g_audio_failed = false;
 int g_exit_status = 0;
+// The output files until the run starts.
+host::OutputFile g_trace_file, g_wav_file;
+std::string g_trace_path, g_wav_path;
 
 // An output file that takes no more: said once, at once; the run then ends.
 void WriteFailed(const std::string& error) {
@@ -75,11 +101,38 @@ void Stop(host::RunEnd end) {
   ExitMainLoopFlag();
 }
 
+// The run has started (its first frame is done): the output files are emptied and written from
+// here on, the WAV file from the sound held since the start.
+void StartOutputs() {
+  std::string reason;
+  if (!g_trace_path.empty()) {
+    const int fd = g_trace_file.Start(&reason);
+    if (fd >= 0) {
+      host::UseTaskTrace(fd, g_trace_path);
+    } else {
+      WriteFailed("cannot write the task trace " + g_trace_path + ": " + reason);
+      Stop(host::RunEnd::kWriteError);
+    }
+  }
+  if (!g_wav_path.empty()) {
+    const int fd = g_wav_file.Start(&reason);
+    if (fd >= 0) {
+      cri::UseWavSink(fd, g_wav_path);
+    } else {
+      g_audio_failed = true;
+      cri::CloseAudioSink();
+      WriteFailed("cannot write the WAV file " + g_wav_path + ": " + reason);
+      Stop(host::RunEnd::kWriteError);
+    }
+  }
+}
+
 // After each frame of the game: the trace and the displayed picture written, and the end of the
 // game asked for when an output failed, a stop signal came, the window was closed or the frame
 // limit is reached.
 void AfterFrame(u32 frames_run) {
   g_frames_run = frames_run;
+  if (frames_run == 1) StartOutputs();
   std::string error;
   if (!host::TraceTasks(frames_run - 1, &error)) {
     WriteFailed(error);
@@ -120,11 +173,15 @@ int main(int argc, char** argv) {
   }
   if (opt.help) {
     host::Usage(stdout);
-    return host::kExitNormal;
+    return FinishStdout(host::kExitNormal);
   }
   ee::SetVerbose(opt.verbose);
-  // Ctrl-C and SIGTERM end the run at the next frame, through the shut-down below.
+  // A file-size limit fails the write it stops, which the outputs report, instead of killing the run.
+  host::IgnoreFileSizeSignal();
+  // SIGHUP, Ctrl-C and SIGTERM end the run at the next frame, through the shut-down below.
   host::CatchStopSignals();
+  // What the run needs is checked before any output is touched, so that a refused run leaves the
+  // last run's files as they were: the arguments, the script, the disc and the card folder.
   // The data folder is the disc: the volume image the game mounts is found inside it.
   if (!opt.data_dir.empty()) {
     std::string error;
@@ -132,6 +189,43 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "game: %s\n", error.c_str());
       return status;
     }
+  }
+  // The controller script.
+  std::string io_error;
+  if (!opt.input_file.empty() && !LoadInputScript(opt.input_file.c_str(), &io_error)) {
+    std::fprintf(stderr, "game: %s\n", io_error.c_str());
+    return host::kExitBadInput;
+  }
+  // Without --data: the demo disc where `make run` writes it (after the arguments and the files
+  // they name are checked, so that a bad one is said first).
+  io_error.clear();
+  if (opt.data_dir.empty() && !FindDefaultDisc(&opt.data_dir, &io_error)) {
+    std::fprintf(stderr, "game: %s\n", io_error.c_str());
+    return host::kExitStartUp;
+  }
+  if (opt.sequence && !host::HasSequenceBlock(opt.sequence_block)) {
+    std::fprintf(stderr, "game: --sequence %d: the game has no block %d\n", opt.sequence_block, opt.sequence_block);
+    return host::kExitStartUp;
+  }
+  // The memory-card slots.
+  io_error.clear();
+  if (!SetUpMemoryCards(opt.memcard_dir, &io_error)) {
+    std::fprintf(stderr, "game: %s\n", io_error.c_str());
+    return host::kExitBadInput;
+  }
+  if (!io_error.empty()) std::fprintf(stderr, "game: %s\n", io_error.c_str());
+  // The output files are opened as they are (a new one is removed again if the run never starts)
+  // and emptied when its first frame is done (StartOutputs).
+  g_trace_path = opt.trace_file;
+  g_wav_path = opt.wav_file;
+  std::string reason;
+  if (!opt.trace_file.empty() && !g_trace_file.Open(opt.trace_file, &reason)) {
+    std::fprintf(stderr, "game: cannot write the task trace %s: %s\n", opt.trace_file.c_str(), reason.c_str());
+    return host::kExitBadInput;
+  }
+  if (!opt.wav_file.empty() && !g_wav_file.Open(opt.wav_file, &reason)) {
+    std::fprintf(stderr, "game: cannot create the WAV file %s: %s\n", opt.wav_file.c_str(), reason.c_str());
+    return host::kExitBadInput;
   }
   if (!opt.dump_dir.empty()) {
     std::string error;
@@ -141,58 +235,23 @@ int main(int argc, char** argv) {
     }
     host::SetFrameDumpEvery(static_cast<u32>(opt.dump_every));
   }
-  if (!opt.trace_file.empty()) {
-    std::string error;
-    if (!host::OpenTaskTrace(opt.trace_file, &error)) {
-      std::fprintf(stderr, "game: %s\n", error.c_str());
-      return host::kExitBadInput;
-    }
-  }
-  // Audio output: a WAV file when asked, the audio device in the window, otherwise none.
-  if (!opt.wav_file.empty()) {
-    std::string error;
-    if (!cri::UseWavSink(opt.wav_file, &error)) {
-      std::fprintf(stderr, "game: %s\n", error.c_str());
-      return host::kExitBadInput;
-    }
-  } else if (opt.window) {
-    std::string error;
-    if (!cri::UseSdlSink(&error)) std::fprintf(stderr, "game: %s; going on without sound\n", error.c_str());
-  }
-  // Controller script and memory-card slots.
-  std::string io_error;
-  if (!opt.input_file.empty() && !LoadInputScript(opt.input_file.c_str(), &io_error)) {
-    std::fprintf(stderr, "game: %s\n", io_error.c_str());
-    return host::kExitBadInput;
-  }
-  io_error.clear();
-  if (!SetUpMemoryCards(opt.memcard_dir, &io_error)) {
-    std::fprintf(stderr, "game: %s\n", io_error.c_str());
-    return host::kExitBadInput;
-  }
-  if (!io_error.empty()) std::fprintf(stderr, "game: %s\n", io_error.c_str());
   // The window takes the live controllers unless a script drives them.
   if (opt.window) {
     std::string error;
     if (!host::OpenGameWindow(opt.input_file.empty(), &error)) {
       std::fprintf(stderr, "game: %s\n", error.c_str());
-      cri::CloseAudioSink();
       return host::kExitBadInput;
     }
   }
-  // Without --data: the demo disc where `make run` writes it (after the arguments, the files they
-  // name and the window are checked, so that a bad one is said first).
-  if (opt.data_dir.empty()) {
-    opt.data_dir = DefaultDiscDir();
-    if (opt.data_dir.empty() || !HoldsDisc(opt.data_dir)) {
-      std::fprintf(stderr,
-                   "game: no disc found: no --data DIR was given and there is none at %s; give --data DIR, or run "
-                   "`make run` to write the demo disc there and play it\n",
-                   opt.data_dir.empty() ? "the demo disc's place" : opt.data_dir.c_str());
-      host::CloseGameWindow();
-      cri::CloseAudioSink();
-      return host::kExitStartUp;
-    }
+  // Audio output: a WAV file when asked (its fields held until the run starts), the audio device in
+  // the window, otherwise none.
+  if (!opt.wav_file.empty()) {
+    // Tests reach the end of a WAV file without writing 4 GB.
+    if (const char* limit = std::getenv("GAME_TEST_WAV_DATA_LIMIT")) cri::SetWavDataLimit(std::strtoull(limit, nullptr, 10));
+    cri::HoldAudioOutput();
+  } else if (opt.window) {
+    std::string error;
+    if (!cri::UseSdlSink(&error)) std::fprintf(stderr, "game: %s; going on without sound\n", error.c_str());
   }
   const std::string notice = host::StartNotice(opt);
   if (!notice.empty()) std::fprintf(stderr, "game: %s\n", notice.c_str());
@@ -218,8 +277,8 @@ int main(int argc, char** argv) {
   if (!g_audio_failed && !cri::AudioSinkError().empty()) WriteFailed(cri::AudioSinkError());
   // How the run ended (nothing when it never ran a frame: its start-up has said why).
   if (g_frames_run > 0) std::printf("%s\n", host::EndLine(g_end, g_frames_run, g_signal).c_str());
-  std::fflush(stdout);
-  if (g_write_failed) return host::kExitWriteError;
-  if (g_end == host::RunEnd::kSignal) return 128 + g_signal;
-  return g_exit_status;
+  int status = g_exit_status;
+  if (g_end == host::RunEnd::kSignal) status = 128 + g_signal;
+  if (g_write_failed) status = host::kExitWriteError;
+  return FinishStdout(status);
 }

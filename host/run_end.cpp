@@ -24,6 +24,7 @@ void OnStopSignal(int sig) {
 
 const char* SignalName(int sig) {
   switch (sig) {
+    case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     default: return "a signal";
@@ -51,7 +52,7 @@ void CatchStopSignals() {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
     struct sigaction old {};
     sigaction(sig, &action, &old);
     // A signal the program was started to ignore (a background job's SIGINT) stays ignored.
@@ -60,5 +61,7 @@ void CatchStopSignals() {
 }
 
 int StopSignal() { return g_signal.load(); }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace host

@@ -1,6 +1,6 @@
-// How a run of the game ends: the host's closing line, the exit statuses, and SIGINT and SIGTERM
-// caught so that they end the run at the next frame through the normal shut-down (the WAV header,
-// the trace and the frame dumps then stay whole).
+// How a run of the game ends: the host's closing line, the exit statuses, and SIGHUP, SIGINT and
+// SIGTERM caught so that they end the run at the next frame through the normal shut-down (the WAV
+// header, the trace and the frame dumps then stay whole).
 #pragma once
 #include <string>
 
@@ -9,7 +9,7 @@
 namespace host {
 
 // Exit statuses of the `game` executable; a run stopped by a signal exits with 128 + its
-// number (130 for SIGINT, 143 for SIGTERM), as a shell reports it.
+// number (129 for SIGHUP, 130 for SIGINT, 143 for SIGTERM), as a shell reports it.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitStartUp = 1;     // no disc, or the game's start-up failed
 inline constexpr int kExitBadInput = 2;    // a bad argument, input script or output path
@@ -18,14 +18,19 @@ inline constexpr int kExitWriteError = 3;  // an output file could not be writte
 enum class RunEnd { kByItself, kFramesCap, kSignal, kWindowClosed, kWriteError };
 
 // The closing line: "game: the run ended by itself after 1 frame", "game: stopped by the --frames
-// cap after N frames", "game: stopped by SIGINT after N frames" (`signal` names it), "game: the
+// cap after N frames", "game: stopped by SIGINT after N frames" (`signal` names it: SIGHUP,
+// SIGINT or SIGTERM), "game: the
 // window was closed after N frames", "game: stopped by a write error after N frames".
 std::string EndLine(RunEnd end, u32 frames, int signal = 0);
 
-// Catches SIGINT and SIGTERM (and keeps SDL from taking them): the first one caught is kept for
-// StopSignal(); a second one ends the program at once, by that signal.
+// Catches SIGHUP (the terminal closed), SIGINT and SIGTERM (and keeps SDL from taking them): the
+// first one caught is kept for StopSignal(); a second one ends the program at once, by that
+// signal.
 void CatchStopSignals();
-// The first SIGINT or SIGTERM caught, or 0.
+// The first SIGHUP, SIGINT or SIGTERM caught, or 0.
 int StopSignal();
+// A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead of ending the program
+// by SIGXFSZ, so that it takes the outputs' write-error path: whole files, status 3.
+void IgnoreFileSizeSignal();
 
 }  // namespace host

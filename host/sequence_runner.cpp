@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/sequence/game_sequence.h"
+#include "game/sequence/seq_sheet.h"
 
 namespace host {
 namespace {
@@ -28,6 +29,10 @@ bool ParseSequenceBlock(const char* text, s16* out, std::string* error) {
   }
   *out = static_cast<s16>(std::strtol(value.c_str(), nullptr, 10));
   return true;
+}
+
+bool HasSequenceBlock(s16 block) {
+  return PickUpSheetByBlockNo(block, CountSequenceSheetNum(_def_seqlist), _def_seqlist) != nullptr;
 }
 
 void InstallSequenceRunner(s16 block) {

@@ -13,6 +13,10 @@ namespace host {
 // Parses a block number (decimal, 0 to 999); false with `error` on anything else.
 bool ParseSequenceBlock(const char* text, s16* out, std::string* error);
 
+// Whether the game's sequence has block N: a sheet that starts it (the runner plays the first
+// block set, character 0).
+bool HasSequenceBlock(s16 block);
+
 // Installs the runner for the next start of the game (the root task's start hook).
 void InstallSequenceRunner(s16 block);
 void RemoveSequenceRunner();

@@ -18,9 +18,13 @@ namespace host {
 
 // Opens (truncates) the trace file; false with `error` when it cannot be written.
 bool OpenTaskTrace(const std::string& path, std::string* error);
-// Walks the tree after frame `frame` and writes the landmarks made since the last walk. False,
-// with "cannot write the task trace PATH: reason" in `error`, when the file takes no more: the
-// trace is then closed and nothing more is written to it.
+// Writes the trace to an open descriptor (taken over, closed by CloseTaskTrace); `path` names it
+// in messages.
+void UseTaskTrace(int fd, const std::string& path);
+// Walks the tree after frame `frame` and writes the landmarks made since the last walk, the
+// frame's lines at once. False, with "cannot write the task trace PATH: reason" in `error`, when
+// the file takes no more: a line written in part is cut off again, the trace is closed and
+// nothing more is written to it.
 bool TraceTasks(u32 frame, std::string* error = nullptr);
 // Closes the file; false (with the reason, as above) when its last lines could not be written.
 bool CloseTaskTrace(std::string* error = nullptr);

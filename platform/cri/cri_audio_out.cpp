@@ -17,12 +17,15 @@
 
 #include "cri/audio_out.h"
 #include "cri_media.h"
+#include "ee/host_file.h"
 #include "ee/kernel.h"
 
 namespace cri {
 namespace {
 
 std::unique_ptr<AudioSink> g_sink;
+bool g_holding = false;
+std::vector<s16> g_held;  // the fields mixed while held, for the next sink
 u64 g_fraction = 0;  // samples x the field rate's denominator not yet turned into a whole sample
 u64 g_mixed = 0;
 bool g_mono = false;
@@ -55,65 +58,74 @@ void WavHeader(u8* h, u32 data_bytes) {
 // The first failed write of the current sink, or its close ("" while none failed).
 std::string g_sink_error;
 
-void SinkFailed(const std::string& what, int err) {
-  if (g_sink_error.empty()) g_sink_error = what + ": " + std::strerror(err);
+void SinkFailed(const std::string& what, const std::string& reason) {
+  if (g_sink_error.empty()) g_sink_error = what + ": " + reason;
 }
 
-// Writes all of `n` bytes at the file's position; false (errno set) when the file takes no more.
-bool WriteAll(int fd, const u8* p, size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      if (done == 0) errno = ENOSPC;
-      return false;
-    }
-    p += done;
-    n -= static_cast<size_t>(done);
-  }
-  return true;
-}
+// The most sample bytes a WAV file's data chunk takes: the RIFF size (36 + the data) must fit in
+// 32 bits, in whole sample frames.
+constexpr u64 kWavDataMax = (0xFFFFFFFFull - 36) / 4 * 4;
+u64 g_wav_data_limit = kWavDataMax;
+
+using ee::WriteAll;
 
 // Each field goes to the file as it comes, unbuffered, so a failed write is seen at its field.
 // After a failure nothing more is written; the close cuts the file after the last whole field
-// and writes the header for the samples before it, so the file stays playable.
+// and writes the header for the samples before it, so the file stays playable. A file that is
+// full at the format's 4 GB takes the samples that fit and then fails likewise. An output that
+// cannot seek (a pipe) keeps its first header, whose sizes say "unknown" as streams do, and has
+// no such limit.
 class WavSink : public AudioSink {
  public:
   WavSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+    stream_ = ::lseek(fd_, 0, SEEK_CUR) < 0 && errno == ESPIPE;
     u8 h[44];
     WavHeader(h, 0);
+    if (stream_) {
+      PutLe32(h + 4, 0xFFFFFFFFu);
+      PutLe32(h + 40, 0xFFFFFFFFu);
+    }
     if (!WriteAll(fd_, h, sizeof h)) Fail();
   }
   ~WavSink() override {
-    // The sizes are known now: rewrite the header.
-    u8 h[44];
-    WavHeader(h, data_bytes_);
-    if (failed_) (void)::ftruncate(fd_, 44 + static_cast<off_t>(data_bytes_));
-    if (::pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) Fail();
+    if (!stream_) {
+      // The sizes are known now: rewrite the header.
+      u8 h[44];
+      WavHeader(h, data_bytes_);
+      if (failed_) (void)::ftruncate(fd_, 44 + static_cast<off_t>(data_bytes_));
+      if (::pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) Fail();
+    }
     if (::close(fd_) != 0) Fail();
   }
   void Write(const s16* stereo, u32 frames) override {
-    // A WAV data chunk holds at most 4 GB: later samples are dropped.
-    const u64 bytes = u64{frames} * 4;
-    if (failed_ || data_bytes_ + bytes > 0xFFFFFFFFull - 36) return;
+    if (failed_) return;
+    u32 fit = frames;
+    if (!stream_ && data_bytes_ + u64{frames} * 4 > g_wav_data_limit)
+      fit = static_cast<u32>((g_wav_data_limit - std::min(data_bytes_, g_wav_data_limit)) / 4);
+    const u64 bytes = u64{fit} * 4;
     std::vector<u8> le(bytes);
-    for (u32 i = 0; i < frames * 2; ++i) PutLe16(&le[i * 2], static_cast<u16>(stereo[i]));
+    for (u32 i = 0; i < fit * 2; ++i) PutLe16(&le[i * 2], static_cast<u16>(stereo[i]));
     if (!WriteAll(fd_, le.data(), le.size())) {
       Fail();
       return;
     }
-    data_bytes_ += static_cast<u32>(bytes);
+    data_bytes_ += bytes;
+    if (fit < frames) {
+      SinkFailed("cannot write the WAV file " + path_, "a WAV file holds at most 4 GB of sound");
+      failed_ = true;
+    }
   }
 
  private:
   void Fail() {
-    if (!failed_) SinkFailed("cannot write the WAV file " + path_, errno);
+    if (!failed_) SinkFailed("cannot write the WAV file " + path_, std::strerror(errno));
     failed_ = true;
   }
 
   int fd_;
   std::string path_;
-  u32 data_bytes_ = 0;
+  u64 data_bytes_ = 0;
+  bool stream_ = false;
   bool failed_ = false;
 };
 
@@ -185,12 +197,21 @@ class SdlSink : public AudioSink {
   u32 count_ = 0;
 };
 
+// The sink from now on; the fields held until now are its first.
+void Install(std::unique_ptr<AudioSink> sink) {
+  g_sink = std::move(sink);
+  if (g_sink && !g_held.empty()) g_sink->Write(g_held.data(), static_cast<u32>(g_held.size() / 2));
+  g_held.clear();
+  g_held.shrink_to_fit();
+  g_holding = false;
+}
+
 }  // namespace
 
 void SetAudioSink(std::unique_ptr<AudioSink> sink) {
   g_sink.reset();
   g_sink_error.clear();
-  g_sink = std::move(sink);
+  Install(std::move(sink));
 }
 
 bool UseWavSink(const std::string& path, std::string* error) {
@@ -201,8 +222,22 @@ bool UseWavSink(const std::string& path, std::string* error) {
     *error = "cannot create the WAV file " + path + ": " + std::strerror(errno);
     return false;
   }
-  g_sink = std::make_unique<WavSink>(fd, path);
+  UseWavSink(fd, path);
   return true;
+}
+
+void UseWavSink(int fd, const std::string& path) {
+  g_sink.reset();
+  g_sink_error.clear();
+  Install(std::make_unique<WavSink>(fd, path));
+}
+
+void SetWavDataLimit(u64 bytes) { g_wav_data_limit = std::min(bytes / 4 * 4, kWavDataMax); }
+
+void HoldAudioOutput() {
+  g_sink.reset();
+  g_held.clear();
+  g_holding = true;
 }
 
 bool UseSdlSink(std::string* error) {
@@ -210,17 +245,23 @@ bool UseSdlSink(std::string* error) {
   g_sink_error.clear();
   auto sink = std::make_unique<SdlSink>();
   if (!sink->Open(error)) return false;
-  g_sink = std::move(sink);
+  Install(std::move(sink));
   return true;
 }
 
-void CloseAudioSink() { g_sink.reset(); }
+void CloseAudioSink() {
+  g_sink.reset();
+  g_held.clear();
+  g_holding = false;
+}
 
 const std::string& AudioSinkError() { return g_sink_error; }
 
 u64 MixedFrames() { return g_mixed; }
 
 void ResetAudioOutput() {
+  g_held.clear();
+  g_holding = false;
   g_fraction = 0;
   g_mixed = 0;
   g_mono = false;
@@ -255,6 +296,7 @@ void OutputField(const s32* acc, u32 frames) {
   }
   g_mixed += frames;
   if (g_sink) g_sink->Write(out.data(), frames);
+  else if (g_holding) g_held.insert(g_held.end(), out.begin(), out.end());
 }
 
 void ReportError(void (*fn)(void*, char*), void* obj, const std::string& line) {

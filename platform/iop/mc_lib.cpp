@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ee/host_file.h"
 #include "iop/libmc.h"
 
 namespace fs = std::filesystem;
@@ -253,18 +254,7 @@ u32 FreeClusters(int port) {
   return limit >= 0 && static_cast<u64>(limit) < free ? static_cast<u32>(limit) : free;
 }
 
-bool WriteAll(int fd, const u8* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using ee::WriteAll;
 
 // The card's folder for files being written. Anything else under its name (a link, a file) is
 // removed first, so a write never lands outside the card.

@@ -1,15 +1,19 @@
-// The `game` executable as a command-line program, run as a child process on a boot disc: stop
-// signals end the run through the normal shut-down (whole WAV, trace and frame dumps; exit status
-// 128 + the signal) and a second one ends it at once; an output that takes no more is named with
-// its reason and ends the run with status 3; numeric arguments are checked whole; a run without
-// --data says where it looked for the disc; the closing line says how the run ended. And in this
-// process: controller scripts as long as the size limit allows load without taking the arena.
+// The `game` executable as a command-line program, run as a child process on a boot disc with the
+// signals at the dispositions a shell leaves them: stop signals end the run through the normal
+// shut-down (whole WAV, trace and frame dumps; exit status 128 + the signal) and a second one ends
+// it at once; an output that takes no more (a full disc, a file-size limit, the WAV format's size,
+// standard output) is named with its reason and ends the run with status 3, keeping its files
+// whole; a WAV to a pipe is a stream; a refused run leaves the last run's outputs as they were;
+// numeric arguments are checked whole; a run without --data says where it looked for the disc; the
+// closing line says how the run ended. And in this process: controller scripts as long as the size
+// limit allows load without taking the arena.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,8 +37,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// In a child about to run the game: the signals the game meets at the dispositions a shell leaves
+// them (a harness that ignores one would hide what it does to the program).
+void DefaultSignals() {
+  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In a child: `file_limit` > 0 caps the size of every file it writes (RLIMIT_FSIZE).
+void LimitFiles(long file_limit) {
+  if (file_limit <= 0) return;
+  const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 // A child run of the game: its pid, started with stdout and stderr to `log`; `file_limit` > 0
-// caps the size of every file it writes (RLIMIT_FSIZE, SIGXFSZ ignored: a write past it fails).
+// caps the size of every file it writes (the log's too).
 pid_t StartGame(const std::vector<std::string>& args, const fs::path& log, long file_limit = 0,
                 const std::string& program = GAME_PATH) {
   std::vector<std::string> words = {program};
@@ -49,11 +69,8 @@ pid_t StartGame(const std::vector<std::string>& args, const fs::path& log, long 
   if (fd < 0) _exit(127);
   dup2(fd, 1);
   dup2(fd, 2);
-  if (file_limit > 0) {
-    const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);
-  }
+  DefaultSignals();
+  LimitFiles(file_limit);
   execv(argv[0], argv.data());
   _exit(127);
 }
@@ -89,6 +106,13 @@ u32 Le32(const std::string& bytes, std::size_t at) {
          static_cast<u32>(static_cast<unsigned char>(bytes[at + 3])) << 24;
 }
 
+void WriteText(const fs::path& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
 // The WAV file's header gives the sizes of what the file holds: whole sample frames after it.
 void ExpectWholeWav(const fs::path& path) {
   const std::string wav = runtest::ReadText(path);
@@ -119,7 +143,7 @@ class GameCli : public hosttest::GameWork<GameCli> {
   }
 };
 
-// SIGINT and SIGTERM end a run at the next frame through the normal shut-down: the closing line
+// SIGHUP, SIGINT and SIGTERM end a run at the next frame through the normal shut-down: the closing line
 // names the signal, the exit status is 128 + its number, the WAV header matches what was written
 // and the trace and the frame dumps are whole up to that frame.
 TEST_F(GameCli, StopSignalsEndTheRunThroughTheShutDown) {
@@ -128,7 +152,8 @@ TEST_F(GameCli, StopSignalsEndTheRunThroughTheShutDown) {
     const char* name;
     int status;
   };
-  for (const Signal& s : {Signal{SIGINT, "SIGINT", 130}, Signal{SIGTERM, "SIGTERM", 143}}) {
+  for (const Signal& s :
+       {Signal{SIGHUP, "SIGHUP", 129}, Signal{SIGINT, "SIGINT", 130}, Signal{SIGTERM, "SIGTERM", 143}}) {
     const fs::path dir = Case(s.name);
     // The title waits for input: the run goes on until it is stopped (the cap is only a safety net).
     const pid_t pid = StartGame(With(Disc(dir), {"--frames", "200000", "--wav", (dir / "a.wav").string(),
@@ -224,6 +249,226 @@ TEST_F(GameCli, OutputWriteErrorsNameTheFileAndEndTheRun) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(runtest::FramePath(dumps, 0)))) << "the failed dump is still there";
   ExpectWholeWav(limited / "a.wav");
   EXPECT_GT(fs::file_size(limited / "a.wav"), 44u);
+}
+
+// A child run whose standard output and error come through a pipe (so that neither a file-size
+// limit nor a full disc touches them), or standard output to `stdout_path` when given; `env` adds
+// NAME=VALUE settings.
+struct ChildEnd {
+  int status = -1;  // the exit status, -1 when a signal ended the child
+  std::string output;
+};
+
+ChildEnd RunChild(const std::vector<std::string>& args, long file_limit = 0, const std::string& stdout_path = "",
+                  std::vector<std::string> env = {}) {
+  std::vector<std::string> words = {GAME_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], 2);
+    if (stdout_path.empty()) {
+      dup2(out[1], 1);
+    } else {
+      const int fd = open(stdout_path.c_str(), O_WRONLY);
+      if (fd < 0) _exit(127);
+      dup2(fd, 1);
+    }
+    for (std::string& e : env) putenv(e.data());
+    DefaultSignals();
+    LimitFiles(file_limit);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  ChildEnd end;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    end.output.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  const int status = Wait(pid);
+  end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return end;
+}
+
+// Under a file-size limit, with SIGXFSZ at its default disposition, a write past the limit fails
+// instead of ending the program: each output takes the write-error path (status 3, its message, no
+// picture cut short, the trace's whole lines), and a fresh memory-card folder that cannot be made
+// is refused with nothing of it left behind.
+TEST_F(GameCli, AFileSizeLimitFailsTheWriteNotTheRun) {
+  struct Run {
+    const char* what;
+    long file_limit;
+    int status;
+    std::string message;  // what the log says, after "game: "
+  };
+  const fs::path dir = Case("fsize");
+  fs::create_directories(dir / "card");  // an existing card folder: nothing is written to it at the start
+  const std::vector<std::string> disc = {"--data", (*work_ / "disc").string(), "--frames", "600"};
+  // The first frame's picture is some 6 KB; the trace's first line 8 bytes, its next one longer;
+  // a fresh card's format marker 17 bytes.
+  const Run runs[] = {
+      {"frame dump", 4000, 3, "cannot write " + runtest::FramePath(dir / "frames", 0).string() + ": File too large"},
+      {"task trace", 12, 3, "cannot write the task trace " + (dir / "trace.txt").string() + ": File too large"},
+      {"fresh card", 10, 2, "cannot create a memory card in " + (dir / "new" / "card").string() + ": File too large"},
+  };
+  const std::vector<std::string> outputs[] = {
+      {"--memcard", (dir / "card").string(), "--dump-frames", (dir / "frames").string()},
+      {"--memcard", (dir / "card").string(), "--trace-tasks", (dir / "trace.txt").string()},
+      {"--memcard", (dir / "new" / "card").string()},
+  };
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    const Run& r = runs[i];
+    const ChildEnd end = RunChild(With(disc, outputs[i]), r.file_limit);
+    EXPECT_EQ(end.status, r.status) << r.what << "\n" << end.output;
+    EXPECT_NE(end.output.find("game: " + r.message + "\n"), std::string::npos) << r.what << "\n" << end.output;
+  }
+  // No picture cut short: every dump left is whole (the one that failed is gone).
+  for (const auto& entry : fs::directory_iterator(dir / "frames")) {
+    runtest::Picture picture;
+    EXPECT_TRUE(runtest::ReadPng(entry.path(), &picture)) << entry.path();
+  }
+  EXPECT_FALSE(fs::exists(runtest::FramePath(dir / "frames", 0)));
+  // The trace keeps its whole lines only.
+  const std::string trace = runtest::ReadText(dir / "trace.txt");
+  EXPECT_EQ(trace, "0 SetUp\n");
+  // Nothing of the fresh card folder is left.
+  EXPECT_FALSE(fs::exists(dir / "new")) << "a half-made card folder";
+}
+
+// A run that is refused leaves the last run's outputs as they were, however far it got: a bad
+// argument, a script that is not there, a folder without a disc or a disc the game cannot start
+// from, an unusable card folder, a sequence block the game lacks, a dump folder that cannot be
+// written, an output path that cannot be made. An output file the refused run made is gone again;
+// a run that starts replaces them.
+TEST_F(GameCli, ARefusedRunLeavesTheOutputsAsTheyWere) {
+  const fs::path dir = Case("refused");
+  // A disc without its modules: the game's start-up fails before the first frame.
+  const fs::path damaged = dir / "damaged";
+  fs::copy(*work_ / "disc", damaged, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::exists(damaged / "CORVANE" / "MODULE"));
+  fs::remove_all(damaged / "CORVANE" / "MODULE");
+  fs::create_directories(dir / "empty");
+  WriteText(dir / "file", "a file\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after the disc, the card and the outputs: the last value wins
+    int status;
+    std::string message;  // a piece of what is said
+  };
+  const Case cases[] = {
+      {"bad argument", {"--frames", "x"}, 2, "--frames takes a whole number"},
+      {"script not there", {"--input", (dir / "walk.inptu").string()}, 2, "walk.inptu"},
+      {"no disc", {"--data", (dir / "empty").string()}, 1, ""},
+      {"disc without modules", {"--data", damaged.string()}, 1, ""},
+      {"card folder a file", {"--memcard", (dir / "file").string()}, 2, (dir / "file").string()},
+      {"no such block", {"--sequence", "999"}, 1, "game: --sequence 999: the game has no block 999\n"},
+      {"dump folder not writable", {"--trace-tasks", (dir / "new.txt").string(), "--dump-frames", "/sys"}, 2,
+       "cannot write in the frame dump folder /sys: "},
+      {"WAV folder not there", {"--trace-tasks", (dir / "new.txt").string(), "--wav", (dir / "no" / "a.wav").string()},
+       2, "cannot create the WAV file " + (dir / "no" / "a.wav").string()},
+  };
+  const std::vector<std::string> outputs = {"--memcard",
+                                            (dir / "card").string(),
+                                            "--frames",
+                                            "5",
+                                            "--wav",
+                                            (dir / "a.wav").string(),
+                                            "--trace-tasks",
+                                            (dir / "t.txt").string(),
+                                            "--dump-frames",
+                                            (dir / "frames").string()};
+  for (const Case& c : cases) {
+    WriteText(dir / "a.wav", "the last run's sound");
+    WriteText(dir / "t.txt", "0 SetUp\n");
+    const ChildEnd end = RunChild(With(With({"--data", (*work_ / "disc").string()}, outputs), c.args));
+    EXPECT_EQ(end.status, c.status) << c.what << "\n" << end.output;
+    EXPECT_NE(end.output.find(c.message), std::string::npos) << c.what << "\n" << end.output;
+    EXPECT_EQ(end.output.find("game: stopped by"), std::string::npos) << c.what << "\n" << end.output;
+    EXPECT_EQ(runtest::ReadText(dir / "a.wav"), "the last run's sound") << c.what;
+    EXPECT_EQ(runtest::ReadText(dir / "t.txt"), "0 SetUp\n") << c.what;
+    EXPECT_FALSE(fs::exists(dir / "new.txt")) << c.what;
+  }
+  // A run that starts replaces them.
+  const ChildEnd end = RunChild(With({"--data", (*work_ / "disc").string()}, outputs));
+  EXPECT_EQ(end.status, 0) << end.output;
+  ExpectWholeWav(dir / "a.wav");
+  EXPECT_GT(fs::file_size(dir / "a.wav"), 44u);
+  EXPECT_EQ(runtest::ReadText(dir / "t.txt"), "0 SetUp\n");
+}
+
+// A WAV written to a pipe is a stream: the same samples as a file gets come through behind a
+// header whose sizes say "unknown", and the run ends as it does with a file.
+TEST_F(GameCli, AWavToAPipeIsAStream) {
+  const fs::path dir = Case("fifo");
+  const int file_status = RunGame(With(Disc(dir), {"--frames", "60", "--wav", (dir / "a.wav").string()}), dir / "log");
+  ASSERT_NE(file_status, 3) << runtest::ReadText(dir / "log");
+  const std::string file = runtest::ReadText(dir / "a.wav");
+  const fs::path fifo = dir / "audio";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  // The reading end is open before the game opens the writing one, so neither waits for the other.
+  const int in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  const pid_t pid = StartGame(With(Disc(dir), {"--frames", "60", "--wav", fifo.string()}), dir / "log");
+  std::string wav;
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    char buf[1 << 16];
+    const ssize_t n = read(in, buf, sizeof buf);
+    if (n > 0) {
+      wav.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // Nothing to read: no writer yet, or for now, or any more.
+    if (ended) break;
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(1000);
+  }
+  close(in);
+  const std::string log = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << log;
+  EXPECT_EQ(WEXITSTATUS(status), file_status) << log;
+  EXPECT_NE(log.find("game: stopped by the --frames cap after 60 frames\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot write"), std::string::npos) << log;
+  ASSERT_GE(wav.size(), 44u);
+  ASSERT_GT(file.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(Le32(wav, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(wav.substr(8, 32), file.substr(8, 32));
+  EXPECT_EQ(Le32(wav, 40), 0xFFFFFFFFu);
+  EXPECT_TRUE(wav.substr(44) == file.substr(44)) << "the stream holds " << wav.size() - 44 << " bytes of samples, the file "
+                                                 << file.size() - 44;
+}
+
+// A WAV file full at the size the format allows ends the run as a write error, the file whole up
+// to the last sample that fits (the limit lowered for the test, as 4 GB would take long); a
+// standard output that takes nothing is said on standard error with status 3.
+TEST_F(GameCli, AFullWavOrStandardOutputEndsTheRunAsAWriteError) {
+  const fs::path dir = Case("full");
+  const ChildEnd wav = RunChild(With(Disc(dir), {"--frames", "2000", "--wav", (dir / "a.wav").string()}), 0, "",
+                                {"GAME_TEST_WAV_DATA_LIMIT=40002"});
+  EXPECT_EQ(wav.status, 3) << wav.output;
+  EXPECT_NE(wav.output.find("game: cannot write the WAV file " + (dir / "a.wav").string() +
+                            ": a WAV file holds at most 4 GB of sound\n"),
+            std::string::npos)
+      << wav.output;
+  EXPECT_GT(ClosingFrames(wav.output, "game: stopped by a write error"), 0) << wav.output;
+  ExpectWholeWav(dir / "a.wav");
+  EXPECT_EQ(fs::file_size(dir / "a.wav"), 44u + 40000u);
+  const ChildEnd out = RunChild(With(Disc(dir), {"--frames", "3"}), 0, "/dev/full");
+  EXPECT_EQ(out.status, 3) << out.output;
+  EXPECT_EQ(out.output, "game: cannot write the standard output: No space left on device\n");
 }
 
 // Numbers are taken whole and within their range (0 frames: no limit); anything else is refused

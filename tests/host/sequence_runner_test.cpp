@@ -51,6 +51,13 @@ TEST(SequenceSwitch, ValuesAndErrors) {
   }
 }
 
+// The blocks the game's sequence has: the story's first, the last movie's, the demo block; not the
+// gap before the demo block nor blocks no sheet names.
+TEST(SequenceSwitch, TheGameHasTheBlock) {
+  const std::pair<s16, bool> blocks[] = {{0, true}, {68, true}, {69, false}, {70, true}, {500, false}, {999, false}};
+  for (const auto& [block, has] : blocks) EXPECT_EQ(host::HasSequenceBlock(block), has) << block;
+}
+
 class SequenceRunnerTest : public testing::Test {
  protected:
   void TearDown() override { host::RemoveSequenceRunner(); }

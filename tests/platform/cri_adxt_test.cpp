@@ -382,6 +382,28 @@ TEST(AudioSinks, SdlSinkNeverHoldsTheVBlank) {
   cri::CloseAudioSink();
 }
 
+// Fields mixed while the output is held go to the next sink first (a run's WAV file is made only
+// once the run has started, with the sound from its start): three held fields and two more make
+// the five fields' 4004 sample frames. Closing the output drops what it held.
+TEST(AudioSinks, HeldFieldsGoToTheNextSinkFirst) {
+  MediaDisc disc;
+  cri::ResetAudioOutput();
+  std::vector<s16> out;
+  cri::HoldAudioOutput();
+  for (int i = 0; i < 3; ++i) mwPlySwitchToIdle();
+  cri::SetAudioSink(std::make_unique<CaptureSink>(&out));
+  EXPECT_EQ(out.size() / 2, 2402u);
+  for (int i = 0; i < 2; ++i) mwPlySwitchToIdle();
+  EXPECT_EQ(out.size() / 2, 4004u);
+  std::vector<s16> later;
+  cri::HoldAudioOutput();
+  mwPlySwitchToIdle();
+  cri::CloseAudioSink();
+  cri::SetAudioSink(std::make_unique<CaptureSink>(&later));
+  EXPECT_TRUE(later.empty());
+  cri::CloseAudioSink();
+}
+
 // A WAV file that cannot be created is refused with its name; no sink is left behind.
 TEST(AudioSinks, WavSinkRefusesAPathItCannotCreate) {
   MediaDisc disc;

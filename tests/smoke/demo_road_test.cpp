@@ -400,7 +400,7 @@ TEST_F(DemoRoad, TheIntrosLetterboxBarsAreBlack) {
 }
 
 // The host says how a run ended: by itself, or stopped by the frame cap; a game that never ran a
-// frame (its volume missing) says neither, only why it stopped.
+// frame (its volume missing, a sequence block the game lacks) says neither, only why it stopped.
 TEST_F(DemoRoad, TheHostSaysHowTheRunEnded) {
   ASSERT_NE(work_, nullptr);
   const fs::path empty = *work_ / "empty_disc";
@@ -412,7 +412,9 @@ TEST_F(DemoRoad, TheHostSaysHowTheRunEnded) {
     const char* line;  // null: neither line
   };
   const Case cases[] = {
-      {{"--data", disc, "--sequence", "999"}, 0, "game: the run ended by itself after "},
+      // Block 36 plays the opening movie alone, which the demo disc has; block 999 is none of the game's.
+      {{"--data", disc, "--sequence", "36"}, 0, "game: the run ended by itself after "},
+      {{"--data", disc, "--sequence", "999"}, 1, nullptr},
       {{"--data", disc, "--frames", "5"}, 0, "game: stopped by the --frames cap after 5 frames\n"},
       {{"--data", empty.string()}, 1, nullptr},
   };

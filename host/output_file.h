@@ -1,0 +1,30 @@
+// The run's output files (--wav, --trace-tasks): opened before the run without touching what
+// they hold, so that a run refused after they were opened leaves the last run's files as they
+// were; emptied only when the run starts.
+#pragma once
+#include <string>
+
+namespace host {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Not started: closed, and a file it made is removed again.
+  ~OutputFile();
+
+  // Opens `path` for writing: made when missing, else opened as it is. False with the host's
+  // reason in `reason`.
+  bool Open(const std::string& path, std::string* reason);
+  // The run starts: an existing regular file is emptied. Hands the descriptor over (the caller
+  // closes it), or -1 with the reason when the file cannot be emptied.
+  int Start(std::string* reason);
+
+ private:
+  int fd_ = -1;
+  bool made_ = false;
+  std::string path_;
+};
+
+}  // namespace host
