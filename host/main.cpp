@@ -196,13 +196,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
     return host::kExitBadInput;
   }
-  // Without --data: the demo disc where `make run` writes it (after the arguments and the files
-  // they name are checked, so that a bad one is said first).
-  io_error.clear();
-  if (opt.data_dir.empty() && !FindDefaultDisc(&opt.data_dir, &io_error)) {
-    std::fprintf(stderr, "game: %s\n", io_error.c_str());
-    return host::kExitStartUp;
-  }
   if (opt.sequence && !host::HasSequenceBlock(opt.sequence_block)) {
     std::fprintf(stderr, "game: --sequence %d: the game has no block %d\n", opt.sequence_block, opt.sequence_block);
     return host::kExitStartUp;
@@ -242,6 +235,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "game: %s\n", error.c_str());
       return host::kExitBadInput;
     }
+  }
+  // Without --data: the demo disc where `make run` writes it (after the arguments, the files they
+  // name and the window are checked, so that a bad one is said first; outputs opened so far are
+  // left as they were).
+  io_error.clear();
+  if (opt.data_dir.empty() && !FindDefaultDisc(&opt.data_dir, &io_error)) {
+    std::fprintf(stderr, "game: %s\n", io_error.c_str());
+    host::CloseGameWindow();
+    return host::kExitStartUp;
   }
   // Audio output: a WAV file when asked (its fields held until the run starts), the audio device in
   // the window, otherwise none.
