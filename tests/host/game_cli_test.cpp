@@ -525,22 +525,6 @@ TEST_F(GameCli, ABadNumberEndsTheProgramWithStatus2) {
             "game: --frames takes a whole number from 0 (no limit) to 4294967295, not '4294967297'\n");
 }
 
-// The names under a folder, sorted, each file with its contents.
-std::vector<std::string> FolderListing(const fs::path& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string line = fs::relative(it->path(), folder).string();
-    if (fs::is_regular_file(it->symlink_status())) {
-      line += '=';
-      line += runtest::ReadText(it->path());
-    }
-    out.push_back(line);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // The memory-card folder however the user gives it: every spelling of an existing card plays
 // on that card as it is (no folder made on the way); an existing empty folder gets a new card; a
 // folder that holds something else than cards is refused in one line with status 2, untouched.
@@ -568,13 +552,13 @@ TEST_F(GameCli, TheMemoryCardFolderHoweverItIsGiven) {
       {"one card's slot given by mistake", (cards / "port0").string(), 2},
       {"a folder of other files", (dir / "notes").string(), 2},
   };
-  const std::vector<std::string> card = FolderListing(cards);
+  const std::vector<std::string> card = runtest::FolderListing(cards);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    const std::vector<std::string> before = FolderListing(r.folder);
+    const std::vector<std::string> before = runtest::FolderListing(r.folder);
     const fs::path log = dir / "log";
     EXPECT_EQ(RunGame({"--data", (*work_ / "disc").string(), "--memcard", r.folder, "--frames", "1"}, log), r.status);
-    EXPECT_EQ(FolderListing(cards), card);
+    EXPECT_EQ(runtest::FolderListing(cards), card);
     EXPECT_FALSE(fs::exists(cards / "gone"));
     if (r.status == 0) {
       if (r.folder == (dir / "empty").string()) {
@@ -585,7 +569,7 @@ TEST_F(GameCli, TheMemoryCardFolderHoweverItIsGiven) {
     const std::string text = runtest::ReadText(log);
     EXPECT_EQ(text.rfind("game: memory card folder " + r.folder + " ", 0), 0u) << text;
     EXPECT_EQ(text.find('\n'), text.size() - 1) << "not one line:\n" << text;
-    EXPECT_EQ(FolderListing(r.folder), before);
+    EXPECT_EQ(runtest::FolderListing(r.folder), before);
   }
 }
 

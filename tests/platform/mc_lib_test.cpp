@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "iop/libmc.h"
+#include "smoke/run_support.h"
 
 namespace {
 
@@ -540,22 +541,6 @@ TEST(McPrepareRoot, AFailedSetUpSaysWhyLeavesNothingAndAHalfMadeCardIsCompleted)
   fs::remove_all(tmpl);
 }
 
-// Names in a folder, sorted, with each file's contents: what a set-up must leave as it was.
-std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string line = fs::relative(it->path(), folder).string();
-    if (fs::is_regular_file(it->symlink_status())) {
-      line += '=';
-      line += ReadHostFile(it->path().string());
-    }
-    out.push_back(line);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // Every spelling of an existing card folder names that folder: its card is taken as it is (no
 // reformat, the save kept) and no folder is made on the way, also through a folder that does not
 // exist followed by "..". A new folder spelled so is made where the path leads, and nowhere else.
@@ -570,7 +555,7 @@ TEST(McPrepareRoot, NoSpellingOfAnExistingCardFolderReformatsIt) {
   std::ofstream(cards + "/port0/data/SAVE/data") << "my save";
   fs::create_directories(cards + "/port1");
   ASSERT_EQ(::symlink(cards.c_str(), (tmpl + "/link").c_str()), 0);
-  const std::vector<std::string> card = Listing(cards);
+  const std::vector<std::string> card = runtest::FolderListing(cards);
   const char* spellings[] = {
       "/CARDS/gone/..", "/CARDS/gone/../", "/CARDS/gone/deeper/../..", "/gone/../CARDS", "/CARDS/.",
       "/CARDS/./",      "/CARDS//",        "//CARDS",                  "/link",          "/link/",
@@ -579,7 +564,7 @@ TEST(McPrepareRoot, NoSpellingOfAnExistingCardFolderReformatsIt) {
   for (const char* spelling : spellings) {
     SCOPED_TRACE(spelling);
     ASSERT_TRUE(iop::McPrepareRoot(tmpl + spelling, &error)) << error;
-    EXPECT_EQ(Listing(cards), card);
+    EXPECT_EQ(runtest::FolderListing(cards), card);
     EXPECT_FALSE(fs::exists(cards + "/gone"));
     EXPECT_FALSE(fs::exists(tmpl + "/gone"));
     std::error_code ec;
@@ -590,7 +575,7 @@ TEST(McPrepareRoot, NoSpellingOfAnExistingCardFolderReformatsIt) {
   ASSERT_TRUE(iop::McPrepareRoot(tmpl + "/NEW/gone/../cards/.", &error)) << error;
   EXPECT_TRUE(fs::exists(tmpl + "/NEW/cards/port0/formatted"));
   EXPECT_FALSE(fs::exists(tmpl + "/NEW/gone"));
-  EXPECT_EQ(Listing(cards), card);
+  EXPECT_EQ(runtest::FolderListing(cards), card);
   iop::McSetRoot("");
   iop::McReset();
   fs::remove_all(tmpl);
@@ -628,8 +613,8 @@ TEST(McPrepareRoot, AnEmptyFolderGetsACardAndAFolderOfOtherThingsIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = tmpl + c.folder;
-    const std::vector<std::string> before = Listing(folder);
-    const std::vector<std::string> cards = Listing(tmpl + "/cards");
+    const std::vector<std::string> before = runtest::FolderListing(folder);
+    const std::vector<std::string> cards = runtest::FolderListing(tmpl + "/cards");
     error.clear();
     const bool ok = iop::McPrepareRoot(folder, &error);
     if (!c.refusal) {
@@ -643,8 +628,8 @@ TEST(McPrepareRoot, AnEmptyFolderGetsACardAndAFolderOfOtherThingsIsRefused) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_NE(error.find(folder), std::string::npos) << error;
     EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
-    EXPECT_EQ(Listing(folder), before);
-    EXPECT_EQ(Listing(tmpl + "/cards"), cards);
+    EXPECT_EQ(runtest::FolderListing(folder), before);
+    EXPECT_EQ(runtest::FolderListing(tmpl + "/cards"), cards);
     EXPECT_EQ(iop::McRoot(), "");
   }
   // No room for the card in an empty folder: the slot made for it goes again, the folder stays.

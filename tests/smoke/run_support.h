@@ -22,6 +22,9 @@ int Spawn(const std::vector<std::string>& words, const std::filesystem::path& lo
 // Starts it the same way and answers its pid at once (-1 when it did not start).
 pid_t Start(const std::vector<std::string>& words, const std::filesystem::path& log, char** env = nullptr);
 std::string ReadText(const std::filesystem::path& path);
+// The names under a folder, sorted, each regular file followed by "=" and its contents (links are
+// not followed): what a refused set-up or run must leave as it was.
+std::vector<std::string> FolderListing(const std::filesystem::path& folder);
 // A fresh folder under /tmp named from `stem`.
 std::filesystem::path MakeWorkFolder(const char* stem);
 // DIR/frame_NNNNNN.png
