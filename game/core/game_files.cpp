@@ -16,6 +16,7 @@
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_error.h"
 #include "kaldo/kd_refusal.h"
+#include "tl/tl_model_data.h"
 #include "veldra/vd_simple_font.h"
 
 namespace {
@@ -199,6 +200,12 @@ int CheckContainerImage(const void* image, u32 size) {
 }
 
 void FileRefusedPrint(const char* name) { KdErrorPrint("%s was refused (damaged data).", name ? name : "?"); }
+
+const char* PicturePackageFault(const TlMultiModelData& package) {
+  if (package.GetModelNum() > 0 || package.GetMotionNum() > 0) return "holds models or motions, not a picture";
+  if (!package.GetTexture(0)) return "holds no picture (no texture 0)";
+  return nullptr;
+}
 
 int CheckContainerHeapImage(const void* image) { return image ? CheckContainerImage(image, GetHeapImageSize(image)) : 0; }
 

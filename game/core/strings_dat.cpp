@@ -27,6 +27,13 @@ StringsLink::StringsLink(void* image, u32 handle) : _image(image), _handle(handl
   std::memcpy(&count, _header + SOT_COUNT_OFFSET, sizeof count);
   const u32 fit = (_image_size - SOT_ROWS_OFFSET) / SOT_ROW_SIZE;
   _rows_in_image = count < fit ? count : fit;
+  // A file of another kind in a table's place: no rows, or a first row that names no language
+  // letter or whose text lies inside the header or the row table. Nothing of it is read.
+  if (count == 0 || (fit > 0 && !_LooksLikeRow(_rows[0], count > fit ? 1u : count))) {
+    _rows_in_image = 0;
+    KdRefusalPrint("not a string table: it holds no rows of texts.");
+    return;
+  }
   // A table cut short (or damaged) keeps what lies whole in the file, and says so once, named by
   // the file being loaded.
   bool cut = count > fit;
@@ -35,6 +42,12 @@ StringsLink::StringsLink(void* image, u32 handle) : _image(image), _handle(handl
     cut = at >= _image_size || !std::memchr(_header + at, 0, _image_size - at);
   }
   if (cut) KdRefusalPrint("%s", kCut);
+}
+
+bool StringsLink::_LooksLikeRow(const SotRow& row, u32 rows) const {
+  const u8 letter = static_cast<u8>(row.key >> 24);
+  return letter >= 'A' && letter <= 'Z' && row.offset >= SOT_ROWS_OFFSET + rows * SOT_ROW_SIZE &&
+         row.offset < _image_size;
 }
 
 StringsLink::~StringsLink() {

@@ -86,7 +86,8 @@ void DemoEnd::_SetUp() {
   // A failed load ends with a null image (the file service has reported it): the screen runs its
   // course without the picture. The package reads only what its container declares, so the
   // container must lie inside the file.
-  // A package the loader refuses is named and dropped: the screen shows no picture.
+  // A package the loader refuses is named and dropped: the screen shows no picture. So is a package
+  // of another kind (a character's, an area's, one without the texture 0 the picture is drawn from).
   if (_file && CheckContainerHeapImage(_file)) {
     _package = new TlMultiModelData;
     const KdRefusalFile file(_FileName());
@@ -94,6 +95,10 @@ void DemoEnd::_SetUp() {
       delete _package;
       _package = nullptr;
       FileRefusedPrint(_FileName());
+    } else if (const char* fault = PicturePackageFault(*_package)) {
+      delete _package;
+      _package = nullptr;
+      KdRefusalPrint("%s.", fault);
     }
   } else if (_file) {
     FileRefusedPrint(_FileName());

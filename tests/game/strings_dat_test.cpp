@@ -1,5 +1,5 @@
-// String tables: handles, lookup in order of adding, the 'X' letter, deletion, and rows or texts
-// that reach past the image.
+// String tables: handles, lookup in order of adding, the 'X' letter, deletion, rows or texts
+// that reach past the image, and files of other kinds in a table's place.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "game_fixture.h"
 #include "kaldo/kd_refusal.h"
 #include "support/formats/archive_builder.h"
+#include "support/formats/model_package_builder.h"
 
 namespace {
 
@@ -98,6 +99,53 @@ TEST_F(StringsTest, RowsAndTextsPastTheImageAreRefused) {
   }
   EXPECT_EQ(Occurrences(Printed(), "/sysmes_e.sot: string table cut short: rows or texts lie past the end of the file.\n"), 1)
       << Printed();
+}
+
+// A file of another kind loaded in a table's place (a model package, an event script, a table whose
+// header says it has no rows): said once by its file as no string table, and nothing of it is read,
+// so that no lookup answers with bytes of another format. A whole table beside it still answers.
+TEST_F(StringsTest, AFileOfAnotherKindInATablesPlaceIsRefused) {
+  fixture::ModelPackage package;
+  package.textures = std::vector<ByteVec>{ByteVec(64, 0x11)};
+  ByteVec no_rows = sotfix::Table({{'E', 1, "one"}});
+  no_rows[12] = 0;
+  // Rows of binary words: the key's top byte names no letter.
+  ByteVec binary(96, 0);
+  for (size_t i = 32; i < binary.size(); i += 4) binary[i] = static_cast<u8>(i);
+  binary[12] = 4;
+  // The first row's text would lie inside the row table itself.
+  ByteVec inside = sotfix::Table({{'E', 1, "one"}, {'E', 2, "two"}});
+  const u32 in_rows = 32 + 8;
+  std::memcpy(&inside[32 + 4], &in_rows, 4);
+  const struct {
+    const char* what;
+    ByteVec bytes;
+  } cases[] = {
+      {"a model package", fixture::BuildModelPackage(package)},
+      {"no rows", no_rows},
+      {"rows that name no language", binary},
+      {"a text inside the row table", inside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Printed().clear();
+    KdRefusalReset();
+    gameSystem->GetStringsDat()->ReleaseAllList();
+    {
+      const KdRefusalFile file("sysmes_e.sot");
+      AddSot(InHeap(c.bytes));
+    }
+    AddSot(InHeap(sotfix::Table({{'E', 3, "three"}})));
+    EXPECT_EQ(Occurrences(Printed(), "/sysmes_e.sot: not a string table: it holds no rows of texts.\n"), 1) << Printed();
+    EXPECT_EQ(Occurrences(Printed(), "\n"), 1) << Printed();
+    EXPECT_EQ(gameSystem->GetStringsDat()->GetFirst()->GetRowCount(), 0u);
+    for (u32 id = 0; id < 64; ++id) {
+      if (id != 3) {
+        EXPECT_EQ(GetSotString(id, 'E'), nullptr) << id;
+      }
+    }
+    EXPECT_STREQ(GetSotString(3, 'E'), "three");
+  }
 }
 
 }  // namespace

@@ -172,6 +172,50 @@ size_t Count(const std::string& text, const std::string& words) {
   return n;
 }
 
+// The demo disc written as a folder with a file read outside a stage replaced by a file of another
+// kind, as a mis-copied disc has it: the file is named once as what it is not, and the run ends with
+// status 1, where it went on with the other file's bytes and ended with 0. Each run is cut short
+// once the file has been read (at start-up, by the boot form of the end-of-demo screen, by the
+// first event block).
+TEST(DemoDiscFileOfAnotherKind, IsNamedOnceAndTheRunEndsWithStatus1) {
+  const fs::path work = runtest::MakeWorkFolder("demo_other_kind");
+  const fs::path disc = work / "demo";
+  ASSERT_EQ(Spawn({MKDEMO_PATH, disc.string(), "--folder"}, work / "mkdemo.log"), 0) << ReadText(work / "mkdemo.log");
+  const fs::path volume = disc / "CORVANE" / "ROFSSMP.CVM";
+  const struct {
+    const char* file;
+    const char* other;
+    std::vector<std::string> run;
+    const char* said;
+  } cases[] = {
+      {"sysmes_e.sot", "player00.tld", {"--frames", "5"}, "/sysmes_e.sot: not a string table: it holds no rows of texts.\n"},
+      {"sysmes_j.sot", "ev00_00_00.sfd", {"--frames", "5"}, "/sysmes_j.sot: not a string table: it holds no rows of texts.\n"},
+      {"rating.tlx", "player00.tld", {"--frames", "40"}, "/rating.tlx: holds models or motions, not a picture.\n"},
+      {"rating.tlx", "STAGEDATA02.TLD", {"--frames", "40"}, "/rating.tlx: holds no picture (no texture 0).\n"},
+      {"ev00_00_00E.sot", "se02_02_00.tlt", {"--sequence", "70", "--frames", "150"},
+       "/ev00_00_00E.sot: not a string table: it holds no rows of texts.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " replaced by " + c.other);
+    const fs::path file = volume / c.file;
+    const fs::path kept = work / "kept";
+    ASSERT_TRUE(fs::exists(file));
+    fs::rename(file, kept);
+    fs::copy_file(volume / c.other, file);
+    std::vector<std::string> args = {GAME_PATH, "--data", disc.string()};
+    args.insert(args.end(), c.run.begin(), c.run.end());
+    const int status = Spawn(args, work / "game.log");
+    fs::remove(file);
+    fs::rename(kept, file);
+    const std::string log = ReadText(work / "game.log");
+    EXPECT_EQ(status, 1) << log;
+    EXPECT_EQ(Count(log, c.said), 1u) << log;
+    EXPECT_NE(log.find("game: stopped by the --frames cap"), std::string::npos) << log;
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
 // The demo disc written as a folder with one file of stage 2-2 removed, as a bad copy loses it:
 // `--stage 2,2` names the file once the retries are spent (once, though the player's package is
 // asked for twice), the stage ends with code 4 instead of playing on without it (or waiting for it

@@ -134,6 +134,12 @@ int Estimate::_LoadArrived() {
       _Fail();
       return 0;
     }
+    // Both are picture packages: a character's or an area's package in their place is refused.
+    if (const char* fault = PicturePackageFault(*_package[i])) {
+      KdRefusalPrint("%s.", fault);
+      _Fail();
+      return 0;
+    }
     ++made;
   }
   return made == needed;

@@ -4,6 +4,7 @@
 #include "ee/types.h"
 
 class CompFile;
+class TlMultiModelData;
 
 // Queues a load of `name` in the root directory ("dir" is not used): the request id, -2 when the
 // file is kept already (the variable is then set), -1 on failure.
@@ -19,6 +20,10 @@ int CheckContainerHeapImage(const void* image);
 // Says that a loaded file's data was refused: "NAME was refused (damaged data)." (the loaders go
 // on as their data errors say; this gives the user the file to look at).
 void FileRefusedPrint(const char* name);
+// Why a loaded package cannot be a picture package (its texture 0 is the picture; models or
+// motions make it a character's or an area's package): the words said after the file's name, or
+// null when it can.
+const char* PicturePackageFault(const TlMultiModelData& package);
 // Unfinished requests.
 int RemainFileLoadCheck();
 // 1 once the request has ended (loaded, or failed with a null image); 1 without a file service.

@@ -36,6 +36,9 @@ class StringsLink {
   u32 GetRowCount() const { return _rows_in_image; }
 
  private:
+  // The row names a language letter and a text past the first `rows` rows and inside the image.
+  bool _LooksLikeRow(const SotRow& row, u32 rows) const;
+
   void* _image;
   u32 _handle;
   StringsLink* _pre = nullptr;

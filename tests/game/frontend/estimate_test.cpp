@@ -24,6 +24,8 @@
 #include "support/display_check.h"
 #include "support/formats/rating_atlas_builder.h"
 #include "support/formats/sound_builder.h"
+#include "support/formats/texture_builder.h"
+#include "support/formats/texture_container_builder.h"
 #include "support/game/stage_run.h"
 #include "tl/effect_fixture.h"
 #include "tl/tl_effect_system.h"
@@ -36,11 +38,14 @@ enum : s8 { PHASE_LOAD = 1, PHASE_MENU = 5, PHASE_QUESTION = 7, PHASE_TOTAL_WAIT
 class Rating : public testing::Test {
  protected:
   // The packages on the disc but those omitted; with `effect` the common one carries the top-rank
-  // effect (id 100: one sequence drawing one source).
-  void Start(const std::vector<std::string>& omit = {}, bool effect = false) {
+  // effect (id 100: one sequence drawing one source). Those `swapped` hold `other` in their place.
+  void Start(const std::vector<std::string>& omit = {}, bool effect = false, const std::vector<std::string>& swapped = {},
+             const fixture::ByteVec& other = {}) {
     bootfix::BootDisc disc;
     for (auto& f : ratingfix::RatingFiles()) {
-      if (std::find(omit.begin(), omit.end(), f.first) == omit.end()) disc.volume_files.push_back(f);
+      if (std::find(omit.begin(), omit.end(), f.first) != omit.end()) continue;
+      disc.volume_files.push_back(f);
+      if (std::find(swapped.begin(), swapped.end(), f.first) != swapped.end()) disc.volume_files.back().second = other;
     }
     if (effect) disc.volume_files[0].second = ratingfix::AtlasPackage({TopRankEffect()});
     disc.volume_files.push_back(
@@ -362,6 +367,36 @@ TEST_F(Rating, MissingCommonPackageEndsTheScreenWithNoBit) {
   ASSERT_TRUE(UntilGone());
   EXPECT_EQ(CheckGameStatus(kBits), 0u);
   EXPECT_NE(Errors().find("sec00000.tlx"), std::string::npos);
+}
+
+// A character's package (a model and a texture) in the place of the common atlas or of the stage's
+// picture: the file is named once as no picture, and the screen ends with no bit as for a missing one.
+TEST_F(Rating, ACharactersPackageInAPicturesPlaceIsNamedAndEndsTheScreenWithNoBit) {
+  fixture::ModelPackage character;
+  character.models = std::vector<fixture::ByteVec>{fixture::BuildVmdl(fixture::UnlitQuadModel(true))};
+  const texfix::PvrFile skin = texfix::Native8(64, 64, {{200, 180, 160, 0x80}}, std::vector<u8>(64 * 64, 0));
+  character.textures = std::vector<fixture::ByteVec>{texfix::VtexContainer({texfix::VtsfChunk(skin)})};
+  std::vector<std::string> stages;
+  for (int s = 0; s < ratingfix::kStages; ++s) stages.push_back(ratingfix::StagePackageName(s));
+  const struct {
+    const char* what;
+    std::vector<std::string> swapped;
+    const char* named;  // the file's name as said
+  } cases[] = {{"common atlas", {"sec00000.tlx"}, "/sec00000.tlx"}, {"stage picture", stages, "/s_s000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start({}, false, c.swapped, fixture::BuildModelPackage(character));
+    SetGameStatus(ESTIMATE_STATUS_REPLAY);
+    Create(1);
+    ASSERT_TRUE(UntilGone());
+    EXPECT_EQ(CheckGameStatus(kBits), 0u);
+    const std::string said = ".tlx: holds models or motions, not a picture.\n";
+    const size_t at = Errors().find(said);
+    ASSERT_NE(at, std::string::npos) << Errors();
+    EXPECT_EQ(Errors().find(said, at + 1), std::string::npos) << Errors();
+    EXPECT_NE(Errors().rfind(c.named, at), std::string::npos) << Errors();
+    TearDown();
+  }
 }
 
 TEST_F(Rating, AScreenKilledWhileItsFilesLoadLeavesNothingWritingIntoIt) {

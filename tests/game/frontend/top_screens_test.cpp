@@ -16,6 +16,7 @@
 #include "game/heap_cntl.h"
 #include "gs/gs.h"
 #include "kaldo/kd_error.h"
+#include "support/formats/gvmd_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/texture_builder.h"
 #include "support/formats/texture_container_builder.h"
@@ -195,17 +196,28 @@ TEST_F(TopScreens, TheEndOfDemoPictureFillsTheScreenBetweenItsFades) {
 }
 
 // Without its picture the screen still runs its course: the file is reported once (by the file
-// service when it is missing) and nothing shows between the fades.
+// service when it is missing) and nothing shows between the fades. So for a package of another kind
+// in the picture's place: one without textures (as a stage's data package), a character's.
 TEST_F(TopScreens, AMissingOrDamagedPictureIsReportedAndTheScreenGoesOn) {
   ByteVec damaged = Picture();
   damaged.resize(64);
+  fixture::ModelPackage data;
+  data.textures = std::vector<ByteVec>{};
+  fixture::ModelPackage character;
+  character.models = std::vector<ByteVec>{fixture::BuildVmdl(fixture::UnlitQuadModel(true))};
+  character.textures = std::vector<ByteVec>{texfix::VtexContainer(
+      {texfix::VtsfChunk(texfix::Native8(64, 64, {{200, 180, 160, 0x80}}, std::vector<u8>(64 * 64, 0)))})};
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, ByteVec>> files;
     const char* report;
   };
   const Case cases[] = {{"missing", {}, "file load failed: RATING.TLX."},
-                        {"damaged", {{"rating.tlx", damaged}}, "rating.tlx was refused (damaged data)."}};
+                        {"damaged", {{"rating.tlx", damaged}}, "rating.tlx was refused (damaged data)."},
+                        {"no texture", {{"rating.tlx", fixture::BuildModelPackage(data)}},
+                         "rating.tlx: holds no picture (no texture 0)."},
+                        {"a character's package", {{"rating.tlx", fixture::BuildModelPackage(character)}},
+                         "rating.tlx: holds models or motions, not a picture."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.files);
