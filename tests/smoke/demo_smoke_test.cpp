@@ -248,8 +248,8 @@ TEST(DemoDiscFileMissing, AFileOutsideAStageIsNamedAndTheRunEndsWithStatus1) {
 // Each is named once and the run ends with status 1; a file the stage cannot be played without (the
 // boss's or the area's package, the stage definition, the enemy set) ends the stage with code 4,
 // as a missing one does, where the stage waited for an enemy that never came or played on without
-// its ground; the stage's sound banks leave the stage playing without their sounds. Nothing
-// swapped, the same capped runs end with status 0.
+// its ground, or was cleared at once by a set file without sets; the stage's sound banks leave the
+// stage playing without their sounds. Nothing swapped, the same capped runs end with status 0.
 TEST(DemoDiscFileOfAnotherKind, IsNamedOnceAndTheRunEndsWithStatus1) {
   const fs::path work = runtest::MakeWorkFolder("demo_swapped");
   const fs::path disc = work / "demo";
@@ -271,6 +271,7 @@ TEST(DemoDiscFileOfAnotherKind, IsNamedOnceAndTheRunEndsWithStatus1) {
       {"2,2", "STAGEDEF.TLD", "rating.tlx", "STAGEDEF.TLD was refused (damaged data).\n", true},
       {"2,2", "STAGEDEF.TLD", "sysmes_e.sot", "STAGEDEF.TLD was refused (damaged data).\n", true},
       {"2,2", "ecset02_02_00.esp", "ma01_00_00.est", "ecset02_02_00.esp was refused (damaged data).\n", true},
+      {"2,3", "ecset02_03_00.esp", "rating.tlx", "ecset02_03_00.esp was refused (damaged data).\n", true},
       {"2,2", "se02_02_00.tlt", "sysmes_e.sot", "se02_02_00.tlt was refused (damaged data).\n", false},
       {"2,2", "se_stat_00.tlt", "rating.tlx", "se_stat_00.tlt: no sound bank description in the file.\n", false},
   };
