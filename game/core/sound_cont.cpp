@@ -7,6 +7,7 @@
 #include "game/etc_util.h"
 #include "game/game_access.h"
 #include "game/junk_link.h"
+#include "kaldo/kd_refusal.h"
 #include "kaldo/kd_sound.h"
 #include "kaldo/kd_sound_port.h"
 #include "kaldo/kd_sound_utility.h"
@@ -103,7 +104,8 @@ int SoundCont::EntryTlt(KdChunk* chunk, TltInfo* info, int kind) {
     info = &taken;
   }
   if (!info) {
-    EtcLogPrint("TLT Entry Failure.\n");
+    // A bank file's header carries its description: a chunk without one is no sound bank.
+    if (chunk) KdRefusalPrint("no sound bank description in the file.");
     return 0;
   }
   if (_banks->GetChainMatchID(info->id)) {

@@ -9,6 +9,7 @@
 #include "game/enemies/enemy_factory.h"
 #include "game/etc_util.h"
 #include "game/file_access.h"
+#include "game/file_failures.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/objects/enemy_base.h"
@@ -58,7 +59,11 @@ EcGenerate* Gen() { return gameSystem ? gameSystem->GetEcGenerate() : nullptr; }
 EcGenerate::EcGenerate(TlTask* parent, KdChunk* image, s16, s16 stage, s16 area)
     : TlTask(parent), _stage(stage), _area(area), _image(image) {
   if (_image && !CheckEnemySetImage(_image, GetHeapImageSize(_image))) {
-    FileRefusedPrint("the enemy set file");
+    // Named as its loader requested it; a refused set places no enemy, as a missing one.
+    const auto* loader = dynamic_cast<EnemySet*>(parent);
+    const char* name = loader ? loader->GetFileName() : nullptr;
+    FileRefusedPrint(name && name[0] ? name : "the enemy set file");
+    NoteFileFailure();
     _image = nullptr;
   }
   _table = CreateEnesetTable(&_setCount, _image, &_listCount, &_list);
@@ -178,20 +183,44 @@ void EcGenerate::_DataSetup() {
     char name[32];
     GetEnemyDataFile(f->number, name, sizeof name);
     // The package reads only what its container declares: a container past the file is refused.
+    // A refused package makes none of its enemies, which the stage cannot be cleared without: it
+    // counts as a file the stage could not load.
     if (!CheckContainerHeapImage(f->image)) {
       FileRefusedPrint(name);
+      NoteFileFailure();
       continue;
     }
     auto* model = new TlMultiModelData();
     const KdRefusalFile file(name);
-    if (model->Load(f->image) != 1) {
+    if (model->Load(f->image) != 1 || !_HoldsEnemyData(model, f->number)) {
       FileRefusedPrint(name);
+      NoteFileFailure();
       delete model;
       continue;
     }
     f->model = model;
     ActionCharacterLoaded(model);
   }
+}
+
+bool EcGenerate::_HoldsEnemyData(TlMultiModelData* model, s32 number) const {
+  // A package of another kind holds the data of none of the variants the sets place of its type,
+  // looked up as an enemy entry does (one of the enemy's own may lack a variant).
+  const int level = GetPlayingGameLevel();
+  bool placed = false;
+  for (s16 i = 0; i < _setCount; ++i) {
+    EnesetData* set = _table[i];
+    if (!CheckEnesetKidou(set->kind)) continue;
+    for (s32 k = 0; k < set->count; ++k) {
+      const EnemyData* e = set->Enemy(k);
+      if (e->delay < 0 || e->number < 0 || e->number >= _listCount) continue;  // a switch placement
+      const s32 c = GetAreaEcNo(_list, static_cast<s16>(e->number));
+      if (AreaEcType(c) != AreaEcType(number)) continue;
+      if (EnemyPackageFind(model, level, AreaEcDigit1(c), nullptr, nullptr)) return true;
+      placed = true;
+    }
+  }
+  return !placed;
 }
 
 void EcGenerate::_CountEstimateEnemy() {

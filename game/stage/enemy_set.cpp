@@ -46,6 +46,8 @@ bool InSpan(f32 v, f32 o, f32 e) { return e >= 0.0f ? v >= o && v <= o + e : v >
 int CheckEnemySetImage(const KdChunk* image, u32 size) {
   if (!image || size < KD_CHUNK_HEADER_SIZE || (ee::Addr(image) & 3) != 0) return 0;
   if (image->headsize < KD_CHUNK_HEADER_SIZE || (image->headsize & 3) != 0 || image->Extent() > size) return 0;
+  // The file is one chunk of sets: a chunk container is a package, a file of another kind.
+  if (image->tag == KdTag("KDCA")) return 0;
   const u8* body = reinterpret_cast<const u8*>(image) + image->headsize;
   const u64 bodySize = image->size;
   if (bodySize < ENESET_BODY_LIST_AT) return 0;

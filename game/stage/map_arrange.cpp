@@ -106,6 +106,23 @@ void* mapArrFixAddress(void* image) {
   return end;
 }
 
+int mapArrPackageHolds(const MapArrange* arrange, const TlMultiModelData* package) {
+  if (!arrange || !package) return 0;
+  auto holds = [](const Parameters* list, s32 count) {
+    s16 n = 0;
+    for (u32 i = 0; list && i < list->count; ++i)
+      if (PackageIndex(list, i, &n) && n >= count) return false;
+    return true;
+  };
+  for (u32 i = 0; i < arrange->count; ++i) {
+    const MapElement& e = arrange->Elements()[i];
+    if (!holds(e.models, package->GetModelNum()) || !holds(e.motions, package->GetMotionNum()) ||
+        !holds(e.etc, package->GetExtDataNum()))
+      return 0;
+  }
+  return 1;
+}
+
 void mapArrResetGlobalId(MapArrange* arrange) {
   if (!arrange) return;
   for (u32 i = 0; i < arrange->count; ++i) arrange->Elements()[i].globalId = static_cast<u16>(arrange->areaId);

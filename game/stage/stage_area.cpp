@@ -340,6 +340,8 @@ void CStageArea::LoadComplete() {
     const KdRefusalFile file(_packageName);
     loaded = _package->Load(_packageImage);
   }
+  // A package of another kind loads as well: it must hold what the elements name in it.
+  if (loaded && !mapArrPackageHolds(mapArrCnkToMapArrange(_arrangeImage), _package)) loaded = 0;
   if (!loaded) {
     _refused = AREA_FILE_PACKAGE;
     delete _package;
@@ -383,12 +385,25 @@ void CStageArea::_CallAction() {
     KdErrorPrint("%s: %u element(s) refused (damaged data); the area is loaded without them.", _names ? _names : byId,
                  _elementsRefused);
   }
+  if (_packageRefused) {
+    _refused = AREA_FILE_PACKAGE;
+    NoteFileFailure();
+  }
 }
 
 void StageAreaElementRefused(TlTask* parent) {
   for (TlTask* t = parent; t; t = t->GetParent()) {
     if (auto* area = dynamic_cast<CStageArea*>(t)) {
       area->ElementRefused();
+      return;
+    }
+  }
+}
+
+void StageAreaPackageRefused(TlTask* parent) {
+  for (TlTask* t = parent; t; t = t->GetParent()) {
+    if (auto* area = dynamic_cast<CStageArea*>(t)) {
+      area->PackageRefused();
       return;
     }
   }

@@ -15,6 +15,7 @@
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_seams.h"
 #include "game/file_access.h"
+#include "game/file_failures.h"
 #include "kaldo/kd_chunk.h"
 #include "kaldo/kd_refusal.h"
 #include "tl/tl_model_data.h"
@@ -31,16 +32,23 @@ constexpr f32 kStageColorAlpha = 0.7f;
 constexpr f32 kStageColorAlphaDark = 0.9f;
 
 // A package loaded from its image and reported; null without an image (the file service has named
-// the file) or when the image does not hold the whole container (the file is named here).
+// the file) or when the image does not hold the whole container or is no package (the file is
+// named here, and the stage counts it as a file it could not load).
 TlMultiModelData* LoadPackage(void* image, const char* name) {
   if (!image) return nullptr;
-  if (!CheckContainerHeapImage(image)) {
+  auto* p = CheckContainerHeapImage(image) ? new TlMultiModelData : nullptr;
+  if (p) {
+    const KdRefusalFile file(name);
+    if (!p->Load(image)) {
+      delete p;
+      p = nullptr;
+    }
+  }
+  if (!p) {
     FileRefusedPrint(name);
+    NoteFileFailure();
     return nullptr;
   }
-  auto* p = new TlMultiModelData;
-  const KdRefusalFile file(name);
-  p->Load(image);
   ActionCharacterLoaded(p);
   return p;
 }
@@ -108,6 +116,12 @@ void CStageChara::StageFileLoadEnd() {
   // too short for the fields before the death heights is not taken: the defaults stay.
   _stage_data = StageDataOf(_def_package, &_stage_data_size);
   if (_stage_data) SetStageData(_stage_data);
+  // A definition package that holds no stage data is a file of another kind: the defaults stay,
+  // and the stage counts it as a file it could not load.
+  if (_def_package && !_stage_data) {
+    FileRefusedPrint(STAGE_DEF_FILE);
+    NoteFileFailure();
+  }
   // The stage's camera control, with the stage camera data when there is stage data.
   if (!_camera_task) {
     _camera_control = new CCameraControl(_camera_root, _stage_data ? _stage_data->camera : nullptr);

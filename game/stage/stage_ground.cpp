@@ -16,13 +16,30 @@ CActGround::CActGround(TlTask* parent, MapArrange* arrange, MapElement* element)
     : CStageObject(parent, arrange, element) {
   const void* image = GetEtc(0);
   if (!image) return;
-  if (CreateCollision(image, 0)) SyncColPosition(1);
-  if (CreateFloorCol(image, 0)) SyncFloorPosition(1);
-  if (CreateWallCol(image, 0)) SyncWallPosition(1);
-  if (CreateCeilingCol(image)) SyncCeilingPosition(1);
+  bool made = false;
+  if (CreateCollision(image, 0)) {
+    SyncColPosition(1);
+    made = true;
+  }
+  if (CreateFloorCol(image, 0)) {
+    SyncFloorPosition(1);
+    made = true;
+  }
+  if (CreateWallCol(image, 0)) {
+    SyncWallPosition(1);
+    made = true;
+  }
+  if (CreateCeilingCol(image)) {
+    SyncCeilingPosition(1);
+    made = true;
+  }
   // The area boxes: at the level of this element's key, else the effect ground.
-  if (CreateSlot(SLOT_AREA, image, {{COL_KIND_AREA, _sa_key, 0, false}, {COL_KIND_EFFECT_GROUND, 0, 0, false}}))
+  if (CreateSlot(SLOT_AREA, image, {{COL_KIND_AREA, _sa_key, 0, false}, {COL_KIND_EFFECT_GROUND, 0, 0, false}})) {
     SyncAreaPosition(1);
+    made = true;
+  }
+  // Data that makes no collision of any kind is not the area's ground: the area cannot be walked.
+  if (!made) StageAreaPackageRefused(parent);
 }
 
 CActGround::~CActGround() = default;

@@ -120,9 +120,11 @@ void StageInfo::FlushSEBankPlus() {
     slot = i;
   }
   const u32 count = pack ? PackBankCount(pack) : 0;
-  // A pack whose table or banks do not lie whole inside the file is said once by name.
+  // A pack whose table or banks do not lie whole inside the file, or that holds no bank (a file of
+  // another kind), is said once by name.
   if (pack) {
-    bool whole = GetHeapImageSize(pack) >= offsetof(ECSEPACKINFO, offset) && count == pack->bank_count;
+    bool whole = GetHeapImageSize(pack) >= offsetof(ECSEPACKINFO, offset) && pack->bank_count > 0 &&
+                 count == pack->bank_count;
     for (u32 b = 0; b < count && whole; ++b) whole = StagePackedBank(pack, static_cast<s16>(b)) != nullptr;
     if (!whole) FileRefusedPrint(bank_name[slot]);
   }

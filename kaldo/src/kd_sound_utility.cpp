@@ -48,7 +48,11 @@ void KdSoundUtility::FreeTransferBuff() {
 
 int KdSoundUtility::LoadTLT(void* tlt, int type, int stable) {
   if (!tlt) return 0;
-  if (type != KD_SOUND_UTILITY_BGM && type != KD_SOUND_UTILITY_SE) return 0;
+  if (type != KD_SOUND_UTILITY_BGM && type != KD_SOUND_UTILITY_SE) {
+    // The kind comes from the bank's description.
+    KdRefusalPrint("KSL error : unknown sound bank kind %d.", type);
+    return 0;
+  }
   auto* ca = static_cast<KdChunk*>(tlt);
   // The container check keeps every chunk inside the file's own extent.
   if (!KdKDCA_Initialize(ca, nullptr)) {
@@ -70,12 +74,14 @@ int KdSoundUtility::LoadTLT(void* tlt, int type, int stable) {
   _kd_Program_block = _kd_Sequence_block = -1;
   _kd_Ready = _kd_RepeatF = _kd_RepeatCount = 0;
   bool has_sequence = false;  // an empty sequence chunk still makes a (0-byte) sequence
+  bool has_part = false;      // a container of another kind holds none of the bank's chunks
   const u32 count = KdKDCA_GetNumList(ca) > 0 ? KdKDCA_GetNumCnkUnderList(ca, 0) : 0;
   for (u32 i = 0; i < count; ++i) {
     KdChunk* c = KdKDCA_GetCnk(ca, 0, i);
     if (!c) continue;
     for (const TltPart& p : kTltParts) {
       if (c->tag != p.tag) continue;
+      has_part = true;
       if (p.ptr == &KdSoundUtility::_kd_pSequence) has_sequence = true;
       u8* payload = c->Payload();
       if (stable) {
@@ -97,6 +103,10 @@ int KdSoundUtility::LoadTLT(void* tlt, int type, int stable) {
       }
       this->*p.size = c->size;
     }
+  }
+  if (!has_part) {
+    KdRefusalPrint("KSL error : no sound bank in the file.");
+    return fail();
   }
 
   // Everything that can fail happens before a download is left pending on payloads that a

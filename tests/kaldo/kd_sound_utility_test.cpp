@@ -322,6 +322,44 @@ TEST_F(SoundUtility, BadFilesAreRefused) {
   EXPECT_EQ(KdSoundCheckCompleteTransfer(), 1);
 }
 
+// A file of another kind in a bank's place: a chunk container holding none of the bank's chunks
+// (a model package's), or a description naming a kind that is neither music nor effects. Each is
+// refused, named by the file in scope, and leaves no utility and no transfer behind.
+TEST_F(SoundUtility, AFileOfAnotherKindIsRefusedByName) {
+  fixture::KdcaBuilder package;
+  package.AddList({fixture::Chunk("TLD0", Pattern(20, 1)), fixture::Chunk("VMDL", Pattern(64, 2))});
+  fixture::EeImage other(package.Build(), 64);
+  fixture::KdcaBuilder empty;
+  empty.AddList({});
+  fixture::EeImage no_chunks(empty.Build(), 64);
+  fixture::EeImage bank = MakeTlt({Pattern(50, 1), Pattern(300, 2), {}});
+  const struct {
+    const char* name;
+    int type;
+    void* image;
+    const char* said;
+  } cases[] = {
+      {"a model package", KD_SOUND_UTILITY_SE, other.Data(), "SE.TLT: KSL error : no sound bank in the file."},
+      {"an empty container", KD_SOUND_UTILITY_BGM, no_chunks.Data(), "SE.TLT: KSL error : no sound bank in the file."},
+      {"kind 2", 2, bank.Data(), "SE.TLT: KSL error : unknown sound bank kind 2."},
+      {"kind -1", -1, bank.Data(), "SE.TLT: KSL error : unknown sound bank kind -1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ErrorLines lines;
+    {
+      const KdRefusalFile file("SE.TLT");
+      EXPECT_EQ(KdSoundSetSoundUtilityData(c.type, c.image, 0), -1);
+    }
+    EXPECT_EQ(lines.Get(), (std::vector<std::string>{c.said}));
+    KdRefusalReset();
+    EXPECT_EQ(gKdSoundUtilityCont._kd_chainTop, nullptr);
+    EXPECT_EQ(KdSoundCheckCompleteTransfer(), 1);
+  }
+  // The bank itself still loads.
+  EXPECT_GE(KdSoundSetSoundUtilityData(KD_SOUND_UTILITY_BGM, bank.Data(), 0), 0);
+}
+
 TEST_F(SoundUtility, LoadFailsWhenTheBankLayerCannotTakeIt) {
   // Fill SPU2 memory so the bank's program block cannot be created.
   ASSERT_GE(KdSoundCreateMemoryBlock(KD_SOUND_BANK_TYPE_MIDI_PROGRAM, KD_SOUND_SPU_END - 0x5010 - 512), 0);

@@ -287,6 +287,67 @@ TEST(DemoDiscFileMissing, AFileOutsideAStageIsNamedAndTheRunEndsWithStatus1) {
   fs::remove_all(work, ec);
 }
 
+// The demo disc written as a folder with one file of a stage copied over by a file of another kind,
+// as a mis-copied disc holds it: the file loads, but holds nothing of what the stage reads in it.
+// Each is named once and the run ends with status 1; a file the stage cannot be played without (the
+// boss's or the area's package, the stage definition, the enemy set) ends the stage with code 4,
+// as a missing one does, where the stage waited for an enemy that never came or played on without
+// its ground, or was cleared at once by a set file without sets; the stage's sound banks leave the
+// stage playing without their sounds. Nothing swapped, the same capped runs end with status 0.
+TEST(DemoDiscFileOfAnotherKind, IsNamedOnceAndTheRunEndsWithStatus1) {
+  const fs::path work = runtest::MakeWorkFolder("demo_swapped");
+  const fs::path disc = work / "demo";
+  ASSERT_EQ(Spawn({MKDEMO_PATH, disc.string(), "--folder"}, work / "mkdemo.log"), 0) << ReadText(work / "mkdemo.log");
+  const fs::path volume = disc / "CORVANE" / "ROFSSMP.CVM";
+  const struct {
+    const char* stage;
+    const char* file;  // nullptr: nothing swapped
+    const char* from;
+    const char* said;
+    bool ends;  // the stage ends with code 4
+  } cases[] = {
+      {"2,2", nullptr, nullptr, nullptr, false},
+      {"2,3", nullptr, nullptr, nullptr, false},
+      {"2,3", "ec480.tld", "rating.tlx", "ec480.tld was refused (damaged data).\n", true},
+      {"2,3", "ec480.tld", "player00.tld", "ec480.tld was refused (damaged data).\n", true},
+      {"2,2", "ma02_02_00.tlx", "player00.tld", "ma02_02_00.tlx was refused (damaged data).\n", true},
+      {"2,2", "ma02_02_00.tlx", "rating.tlx", "ma02_02_00.tlx was refused (damaged data).\n", true},
+      {"2,2", "STAGEDEF.TLD", "rating.tlx", "STAGEDEF.TLD was refused (damaged data).\n", true},
+      {"2,2", "STAGEDEF.TLD", "sysmes_e.sot", "STAGEDEF.TLD was refused (damaged data).\n", true},
+      {"2,2", "ecset02_02_00.esp", "ma01_00_00.est", "ecset02_02_00.esp was refused (damaged data).\n", true},
+      {"2,3", "ecset02_03_00.esp", "rating.tlx", "ecset02_03_00.esp was refused (damaged data).\n", true},
+      {"2,2", "se02_02_00.tlt", "sysmes_e.sot", "se02_02_00.tlt was refused (damaged data).\n", false},
+      {"2,2", "se_stat_00.tlt", "rating.tlx", "se_stat_00.tlt: no sound bank description in the file.\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stage) + " " + (c.file ? c.file : "nothing swapped") + " <- " + (c.from ? c.from : ""));
+    const fs::path file = volume / (c.file ? c.file : "");
+    const fs::path kept = work / "kept";
+    if (c.file) {
+      fs::copy_file(file, kept, fs::copy_options::overwrite_existing);
+      fs::copy_file(volume / c.from, file, fs::copy_options::overwrite_existing);
+    }
+    // The boss of 2-3 appears within its first 260 frames, the refusals come while the stage loads.
+    const int status = Spawn({GAME_PATH, "--data", disc.string(), "--stage", c.stage, "--frames", "300"}, work / "game.log");
+    if (c.file) fs::copy_file(kept, file, fs::copy_options::overwrite_existing);
+    const std::string log = ReadText(work / "game.log");
+    const std::string stage = std::string("stage ") + c.stage[0] + "-" + c.stage[2] + "-0 ended with code 4\n";
+    EXPECT_EQ(log.find(stage) != std::string::npos, c.ends) << log;
+    if (!c.said) {
+      EXPECT_EQ(status, 0) << log;
+      continue;
+    }
+    EXPECT_EQ(status, 1) << log;
+    EXPECT_EQ(Count(log, c.said), 1u) << log;
+    EXPECT_EQ(Count(log, c.file), 1u) << log;
+    if (c.ends) {
+      EXPECT_NE(log.find("game: the run ended by itself"), std::string::npos) << log;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
 class DemoSmoke : public testing::Test {
  protected:
   static void SetUpTestSuite() {

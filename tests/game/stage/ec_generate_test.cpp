@@ -10,6 +10,7 @@
 
 #include "../objects/enemy_fixture.h"
 #include "game/enemies/enemy_factory.h"
+#include "game/file_failures.h"
 #include "game/game_access.h"
 #include "game/game_system.h"
 #include "game/stage/ec_generate.h"
@@ -18,7 +19,9 @@
 #include "game/stage/stage_cntl.h"
 #include "game/stage/stage_info.h"
 #include "kaldo/kd_error.h"
+#include "support/error_lines.h"
 #include "support/formats/enemy_set_builder.h"
+#include "support/formats/stage_volume_builder.h"
 
 namespace {
 
@@ -289,6 +292,35 @@ TEST_F(Generator, NumberSplitsIntoTheVariantDigitsAndAVariantThePackageLacksIsNo
   // Variant 2 is not in the package: the placement waits, and the area stays uncleared.
   EXPECT_EQ(CheckEnemyGenrateStatus(1, ENEMY_ST_ENTERED), 0u);
   EXPECT_EQ(g->GetPendingCount(), 2);
+}
+
+// A package of another kind in an enemy's place (here one without the four difficulty chunks):
+// it holds the data of none of the variants placed, so the enemy would never come and its set
+// never clear. It is named once and counts as a file the stage could not load; the other enemies
+// still come.
+class GeneratorWithAPackageOfAnotherKind : public Generator {
+ protected:
+  void AddFiles(bootfix::BootDisc* disc) override {
+    Generator::AddFiles(disc);
+    disc->volume_files.emplace_back("ec102.tld", fixture::EmptyModelPackage());
+  }
+};
+
+TEST_F(GeneratorWithAPackageOfAnotherKind, IsNamedOnceAndCountsAsAFileNotLoaded) {
+  EnemySetFile f;
+  f.area_enemies = {10200, 10210, 10000};
+  f.sets = {Set(1, ENESET_KIND_SPAWN, 3, {0, 1, 2})};
+  testsupport::ErrorLines lines;
+  const u32 failures = FileFailureCount();
+  EcGenerate* g = Start(f);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(lines.Count("ec102.tld was refused (damaged data)."), 1);
+  EXPECT_EQ(lines.Get().size(), 1u);
+  EXPECT_EQ(FileFailureCount() - failures, 1u);
+  At(5, 5);
+  Frames(3);
+  EXPECT_EQ(gMade.calls, 1);
+  EXPECT_EQ(gMade.args.digit1, 0);
 }
 
 TEST_F(Generator, PlacementWithoutACreatorIsClosedForGoodAndNotCounted) {

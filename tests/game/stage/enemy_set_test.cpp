@@ -82,6 +82,8 @@ TEST_F(EnemySetFile, BoundsCheckRefusesAFileReachingPastItsChunkOrNamingANumberO
       {"record over the offset words", [&](fixture::ByteVec* v) { Put(v, firstOffset, 0); }, 0},
       {"record over the area list's last word",
        [&](fixture::ByteVec* v) { Put(v, firstOffset, fixture::kEnemySetOffsetsAt + 2 * 4 + 2 * 4 - 4); }, 0},
+      // A chunk container (a package) is a file of another kind, whatever its words read as.
+      {"tagged as a chunk container", [](fixture::ByteVec* v) { std::memcpy(v->data(), "KDCA", 4); }, 0},
       {"records listed in reverse order", [&](fixture::ByteVec* v) {
          const u32 a = Word(*v, firstOffset);
          Put(v, firstOffset, Word(*v, firstOffset + 4));

@@ -10,6 +10,8 @@
 #include "game/gimmicks/gm_destroy_base.h"
 #include "game/gimmicks/gm_particles.h"
 #include "game/gimmicks/gm_pieces.h"
+#include "game/file_failures.h"
+#include "game/stage/stage_ground.h"
 #include "game/stage/stage_info.h"
 #include "support/error_lines.h"
 
@@ -127,6 +129,14 @@ TEST_F(StageAreaTest, BadFilesLeaveTheAreaInTheErrorPhaseWithoutObjects) {
   const fixture::ByteVec pastBody = fixture::ArrangeFile(body, {step});
   const fixture::ByteVec package = fixture::StageAreaPackage(good);
   const fixture::ByteVec arrangement = fixture::StageAreaArrangement(good);
+  // The good package holds two extension data entries, no model and no motion: an element naming
+  // one past them finds the package of another area or kind.
+  auto naming = [good](ArrElementSpec e) {
+    StageAreaSpec s = good;
+    e.id = 9;
+    s.elements.push_back(e);
+    return fixture::StageAreaArrangement(s);
+  };
   const Case cases[] = {
       {"missing package", {{"ma01_02_00.est", arrangement}}, nullptr},
       {"missing arrangement", {{"ma01_02_00.tlx", package}}, nullptr},
@@ -140,6 +150,15 @@ TEST_F(StageAreaTest, BadFilesLeaveTheAreaInTheErrorPhaseWithoutObjects) {
        {{"ma01_02_00.est", fixture::ByteVec(arrangement.begin(), arrangement.begin() + 40)},
         {"ma01_02_00.tlx", package}},
        "ma01_02_00.est"},
+      {"an element naming a model the package lacks",
+       {{"ma01_02_00.est", naming({.models = std::vector<u32>{0}})}, {"ma01_02_00.tlx", package}},
+       "ma01_02_00.tlx"},
+      {"an element naming a motion the package lacks",
+       {{"ma01_02_00.est", naming({.motions = std::vector<u32>{0}})}, {"ma01_02_00.tlx", package}},
+       "ma01_02_00.tlx"},
+      {"an element naming extension data the package lacks",
+       {{"ma01_02_00.est", naming({.etc = std::vector<u32>{MAP_PARAM_NONE, 2}})}, {"ma01_02_00.tlx", package}},
+       "ma01_02_00.tlx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,6 +207,29 @@ int ChildrenOfClass(CStageArea* area) {
   int n = 0;
   for (TlTask* t : StageAreaTest::Children(area)) n += dynamic_cast<T*>(t) != nullptr;
   return n;
+}
+
+// A ground element takes the area's stage mesh from the package: data that makes no collision of any
+// kind (a package of another kind) refuses the package once, by name, and counts as a file the
+// stage could not load; the other elements still load. Ground from a collision image says nothing.
+TEST_F(StageAreaTest, AGroundWithoutCollisionRefusesThePackageOnce) {
+  for (const bool other : {false, true}) {
+    SCOPED_TRACE(other ? "not a collision image" : "a collision image");
+    TearDown();
+    SetUp();
+    StageAreaSpec spec = NamedArea();
+    if (other) spec.extra = {fixture::Chunk("TLD0", fixture::ByteVec(64, 7))};
+    spec.elements.push_back({.id = 7, .name = "factGround", .etc = std::vector<u32>{1}});
+    spec.elements.push_back({.id = 8, .name = "factGround", .etc = std::vector<u32>{1}});
+    MakeVolume({spec});
+    const u32 failures = FileFailureCount();
+    auto* area = new CStageArea(root_, 1, 2, 0);
+    RunUntilLoaded(area);
+    EXPECT_EQ(Occurrences(Printed(), "ma01_02_00.tlx was refused (damaged data)."), other ? 1 : 0) << Printed();
+    EXPECT_EQ(Occurrences(Printed(), "refused"), other ? 1 : 0) << Printed();
+    EXPECT_EQ(FileFailureCount() - failures, other ? 1u : 0u);
+    EXPECT_EQ(ChildrenOfClass<CActGround>(area), 2);
+  }
 }
 
 TEST_F(StageAreaTest, ElementsAskingForMoreThanTheyCanHoldAreRefusedAndTheRestLoads) {

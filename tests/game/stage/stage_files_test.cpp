@@ -12,17 +12,26 @@
 
 #include "game/collision/col_mesh.h"
 #include "game/collision/scol.h"
+#include "game/file_failures.h"
 #include "game/game_access.h"
 #include "game/objects/object_base.h"
 #include "game/objects/object_fixture.h"
 #include "game/objects/power_data.h"
+#include "game/sequence/score.h"
 #include "game/stage/stage_chara.h"
 #include "game/stage/stage_cntl.h"
+#include "support/formats/enemy_set_builder.h"
 #include "support/game/stage_run.h"
 
 namespace {
 
 using objtest::Record;
+
+size_t Count(const std::string& text, const std::string& words) {
+  size_t n = 0;
+  for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
+  return n;
+}
 
 TEST(StageFileNames, StageDataFileAndColourFollowTheLastStageNumber) {
   struct Case {
@@ -219,6 +228,42 @@ TEST_F(RegistryStageFiles, ADefinitionCutShortIsNamedOnceAndTheDefaultsStay) {
     }
     EXPECT_EQ(chara_->GetPerformance() != nullptr, !cut);
     EXPECT_EQ(chara_->GetGravity(), cut ? STAGE_DEFAULT_GRAVITY : -0.25f);
+    TearDown();
+  }
+}
+
+// A stage file of another kind: a definition package without stage data, or a definition or data
+// file that is one chunk and no package. Each is named once and counts as a file the stage could not
+// load (the stage then ends as for a missing one); the stage's own files count nothing.
+TEST_F(RegistryStageFiles, AFileOfAnotherKindIsNamedOnceAndCountsAsAFileNotLoaded) {
+  const fixture::ByteVec one_chunk = fixture::BuildEnemySetFile({});
+  const struct {
+    const char* what;
+    const char* file;  // replaced by `bytes`; nullptr: none
+    std::optional<fixture::StageDataSpec> data;
+    bool chunk;  // the file replaced by a single chunk
+    const char* said;
+  } cases[] = {
+      {"the stage's own files", nullptr, Physics(), false, nullptr},
+      {"a definition without stage data", nullptr, std::nullopt, false, "STAGEDEF.TLD was refused (damaged data)."},
+      {"a definition that is no package", STAGE_DEF_FILE, Physics(), true, "STAGEDEF.TLD was refused (damaged data)."},
+      {"stage data files that are no package", "STAGEDATA", Physics(), true, "was refused (damaged data)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bootfix::BootDisc disc = gametest::StageDisc(Volume(c.data));
+    for (auto& [name, bytes] : disc.volume_files)
+      if (c.file && name.rfind(c.file, 0) == 0) bytes = one_chunk;
+    const u32 failures = FileFailureCount();
+    Start(disc);
+    std::string said = c.said ? c.said : "";
+    if (c.file && std::string(c.file) == "STAGEDATA")
+      said = std::string(StageDataFileName(scoreGetLastStageNo())) + " " + said;
+    EXPECT_EQ(Count(set_output_, "was refused"), c.said ? 1u : 0u) << set_output_;
+    if (c.said) {
+      EXPECT_EQ(Count(set_output_, said), 1u) << set_output_;
+    }
+    EXPECT_EQ(FileFailureCount() - failures, c.said ? 1u : 0u);
     TearDown();
   }
 }

@@ -24,6 +24,7 @@
 #include "kaldo/kd_refusal.h"
 #include "support/disc_fixture.h"
 #include "support/error_lines.h"
+#include "support/formats/model_package_builder.h"
 #include "support/formats/sound_builder.h"
 #include "support/game/boot_run.h"
 #include "support/hardware.h"
@@ -256,6 +257,8 @@ TEST_F(StageBanks, PackBanksOutsideTheImageAreNotRegistered) {
   const u32 table = 28;
   const Case cases[] = {
       {"count far past the table", [](ByteVec& b) { Put16(b, 10, 30000); }, {70, 30, 80, 90}, ""},
+      // A file of another kind (a string table) reads as a pack of no bank.
+      {"no bank at all", [](ByteVec& b) { Put16(b, 10, 0); }, {30}, ""},
       {"second offset inside the table", [](ByteVec& b) { Put32(b, table + 4, 8); }, {70, 30}, ""},
       {"third offset past the end", [](ByteVec& b) { Put32(b, table + 8, 0x00800000u); }, {70, 30, 80},
        "48,48:Entry Packed Tlt Error[2];"},
@@ -312,6 +315,19 @@ TEST_F(StageBanks, WhatTheSoundClientRefusesOfAPacksBanksIsNamedByThePack) {
   EXPECT_EQ(DriverSeeds(), std::vector<int>{30});
   KdRefusalFlush();
   EXPECT_EQ(lines.Get(), (std::vector<std::string>{said, "cut.tlt was refused (damaged data).", said + " (2 times in all)."}));
+}
+
+// A single bank's file replaced by a package (a chunk container without the bank's description
+// in its header): named once by its file, the slot failed, the other banks registered.
+TEST_F(StageBanks, ASingleBankOfAnotherKindIsNamedOnce) {
+  Slot(0, "other.tlt", STAGE_BANK_SINGLE, fixture::BuildModelPackage(fixture::ModelPackage{}));
+  Slot(1, "single.tlt", STAGE_BANK_SINGLE, Bank(3, 30));
+  testsupport::ErrorLines lines;
+  info_.FlushSEBankEx();
+  EXPECT_EQ(lines.Get(), (std::vector<std::string>{"other.tlt: no sound bank description in the file."}));
+  EXPECT_EQ(info_.bank_state[0], STAGE_BANK_FAILED);
+  EXPECT_EQ(info_.bank_state[1], STAGE_BANK_REGISTERED);
+  EXPECT_EQ(DriverSeeds(), (std::vector<int>{30}));
 }
 
 TEST_F(StageBanks, ASingleBankThatFailsKeepsStateThreeAndSaysSo) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/formats/archive_builder.h"
+#include "support/formats/enemy_package_builder.h"
 #include "support/formats/enemy_set_builder.h"
 #include "support/formats/model_package_builder.h"
 #include "support/formats/sound_builder.h"
@@ -141,7 +142,7 @@ std::vector<isofix::IsoFile> StageVolumeFiles(const StageVolume& v) {
     for (const isofix::IsoFile& g : files) have = have || g.path == name;
     if (!have) files.push_back({name, BuildEnemySetFile(waiting)});
   }
-  files.push_back({"ec100.tld", EmptyModelPackage()});
+  files.push_back({"ec100.tld", BuildEnemyPackage(EnemyPackage{})});
   return files;
 }
 

@@ -115,8 +115,9 @@ struct StageVolume {
   // "player00.tld", the character the stage starts with; none when unset.
   std::optional<PlayerPackage> player{};
   // An enemy set file for every area ("ecsetSS_AA_LL.esp", as a stage task loads it) holding one
-  // counted enemy that never appears (its package "ec100.tld" holds no enemy data): the area
-  // then stays in play without an exit, as an area whose enemies are not all beaten.
+  // counted enemy that never appears (its trigger box lies far off the area; its package
+  // "ec100.tld" holds the enemy's data): the area then stays in play without an exit, as an area
+  // whose enemies are not all beaten.
   bool enemy_sets = false;
 };
 std::vector<isofix::IsoFile> StageVolumeFiles(const StageVolume& volume);

@@ -95,6 +95,8 @@ class EcGenerate : public TlTask {
   void _ClearStatus(EnemyData* e, u32 bits);
   int _Available(const EnemyData* e) const;
   EnesetFileInfo* _FileOfType(s32 type) const;
+  // Whether the package holds the data of a variant of its type the sets place (or none is placed).
+  bool _HoldsEnemyData(TlMultiModelData* model, s32 number) const;
   // The set of the id after the counts are refreshed; null when there is none or it is finished.
   EnesetData* _RequestedSet(s16 id, s16* index);
 

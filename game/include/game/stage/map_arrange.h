@@ -87,5 +87,8 @@ void* mapArrCnvPof0(void* image);
 // The header of both chunks lies inside `size` bytes from `image`: what a loaded file must pass
 // before the functions above read it.
 int mapArrCheckImage(const void* image, u32 size);
+// Whether the package holds every model, motion and extension data entry the elements name by
+// index (an entry marked as none names nothing).
+int mapArrPackageHolds(const MapArrange* arrange, const TlMultiModelData* package);
 void mapArrResetGlobalId(MapArrange* arrange);
 MapElement* mapArrSearchElement(MapArrange* arrange, u16 id);

@@ -112,6 +112,9 @@ class CStageArea : public TlTask {
   // the rest of the area loads, and the file is named once when its elements have been made.
   void ElementRefused() { ++_elementsRefused; }
   u32 GetElementsRefused() const { return _elementsRefused; }
+  // What an element needs of the area's package is not there (a package of another kind): the
+  // package is refused once the elements have been made, as a file the stage could not load.
+  void PackageRefused() { _packageRefused = 1; }
 
  private:
   void Clear();
@@ -139,6 +142,7 @@ class CStageArea : public TlTask {
   char* _packageName = nullptr;
   u8 _refused = AREA_FILE_NONE;
   u32 _elementsRefused = 0;
+  u8 _packageRefused = 0;
 
   u8 _fogSet = 0;
   VdColor _fogColor{};
@@ -157,6 +161,8 @@ extern CStageArea* _CurrentArea;
 // Notes a refused element on the area above `parent` (an element's object is made under its area
 // or under another element's object).
 void StageAreaElementRefused(TlTask* parent);
+// Notes on the area above `parent` that its package lacks what an element needs from it.
+void StageAreaPackageRefused(TlTask* parent);
 
 // Map searches; ids are area ids as the maps hold them (local bits clear).
 MapArrange* stageMapSearchArea(u32 id);
