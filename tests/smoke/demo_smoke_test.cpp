@@ -177,7 +177,7 @@ size_t Count(const std::string& text, const std::string& words) {
 // status 1, where it went on with the other file's bytes and ended with 0. Each run is cut short
 // once the file has been read (at start-up, by the boot form of the end-of-demo screen, by the
 // first event block).
-TEST(DemoDiscFileOfAnotherKind, IsNamedOnceAndTheRunEndsWithStatus1) {
+TEST(DemoDiscFileOfAnotherKind, AFileReadOutsideAStageIsNamedOnceAndTheRunEndsWithStatus1) {
   const fs::path work = runtest::MakeWorkFolder("demo_other_kind");
   const fs::path disc = work / "demo";
   ASSERT_EQ(Spawn({MKDEMO_PATH, disc.string(), "--folder"}, work / "mkdemo.log"), 0) << ReadText(work / "mkdemo.log");
@@ -294,7 +294,7 @@ TEST(DemoDiscFileMissing, AFileOutsideAStageIsNamedAndTheRunEndsWithStatus1) {
 // as a missing one does, where the stage waited for an enemy that never came or played on without
 // its ground, or was cleared at once by a set file without sets; the stage's sound banks leave the
 // stage playing without their sounds. Nothing swapped, the same capped runs end with status 0.
-TEST(DemoDiscFileOfAnotherKind, IsNamedOnceAndTheRunEndsWithStatus1) {
+TEST(DemoDiscFileOfAnotherKind, AStageFileIsNamedOnceAndTheRunEndsWithStatus1) {
   const fs::path work = runtest::MakeWorkFolder("demo_swapped");
   const fs::path disc = work / "demo";
   ASSERT_EQ(Spawn({MKDEMO_PATH, disc.string(), "--folder"}, work / "mkdemo.log"), 0) << ReadText(work / "mkdemo.log");
