@@ -468,7 +468,11 @@ TEST_F(GameCli, AFullWavOrStandardOutputEndsTheRunAsAWriteError) {
   EXPECT_EQ(fs::file_size(dir / "a.wav"), 44u + 40000u);
   const ChildEnd out = RunChild(With(Disc(dir), {"--frames", "3"}), 0, "/dev/full");
   EXPECT_EQ(out.status, 3) << out.output;
-  EXPECT_EQ(out.output, "game: cannot write the standard output: No space left on device\n");
+  // The one line said (a sanitizer's build may put its own warnings before it).
+  const std::string said = "game: cannot write the standard output: No space left on device\n";
+  EXPECT_TRUE(out.output.size() >= said.size() && out.output.compare(out.output.size() - said.size(), said.size(), said) == 0)
+      << out.output;
+  EXPECT_EQ(out.output.find("game:"), out.output.size() - said.size()) << out.output;
 }
 
 // Numbers are taken whole and within their range (0 frames: no limit); anything else is refused
