@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "gs/gs.h"
 #include "whole_frame.h"
@@ -20,6 +21,7 @@ namespace {
 std::string g_dump_dir;
 FieldWeave g_weave;
 u32 g_every = 1;
+std::vector<std::string> g_made;  // the folders SetFrameDumpDir made, the deepest first
 }
 
 namespace {
@@ -55,19 +57,34 @@ bool SetFrameDumpDir(const std::string& dir, std::string* error) {
     *error = head + "it is not a folder";
     return false;
   }
+  // The folders missing on the way, so that a run that never starts can take them away again.
+  g_made.clear();
+  for (std::filesystem::path at = dir; !at.empty(); at = at.parent_path()) {
+    ec.clear();
+    if (std::filesystem::exists(std::filesystem::symlink_status(at, ec))) break;
+    g_made.push_back(at.string());
+    if (at == at.parent_path()) break;
+  }
   ec.clear();
   std::filesystem::create_directories(dir, ec);
+  std::string reason;
   if (ec) {
     *error = head + ec.message();
-    return false;
-  }
-  std::string reason;
-  if (!CanWriteIn(dir, &reason)) {
+  } else if (!CanWriteIn(dir, &reason)) {
     *error = "cannot write in the frame dump folder " + dir + ": " + reason;
-    return false;
+  } else {
+    g_dump_dir = dir;
+    return true;
   }
-  g_dump_dir = dir;
-  return true;
+  RemoveMadeFrameDumpDir();
+  return false;
+}
+
+void RemoveMadeFrameDumpDir() {
+  // Only an empty folder goes: whatever else was put there stays, and so does the folder.
+  for (const std::string& made : g_made) ::rmdir(made.c_str());
+  g_made.clear();
+  g_dump_dir.clear();
 }
 
 bool FrameDumpEnabled() { return !g_dump_dir.empty(); }

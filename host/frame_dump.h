@@ -7,8 +7,12 @@
 namespace host {
 
 // Selects (and creates) the dump folder; false with a message when it cannot be used or no file
-// can be made in it.
+// can be made in it (the folders it made for it then removed again).
 bool SetFrameDumpDir(const std::string& dir, std::string* error);
+// A run that never started: the folders SetFrameDumpDir made are removed again, the deepest first,
+// each only when empty (what the run made in them removed before); a folder that was there stays.
+// No dump folder is set from then on.
+void RemoveMadeFrameDumpDir();
 bool FrameDumpEnabled();
 // Writes only every n-th frame (frame numbers divisible by n; 0 and 1: every frame).
 void SetFrameDumpEvery(u32 n);

@@ -15,6 +15,7 @@
 #include "cri/volume.h"
 #include "ee/memory.h"
 #include "ee/print.h"
+#include "iop/libmc.h"
 #include "frame_dump.h"
 #include "game/game_access.h"
 #include "game/game_main.h"
@@ -23,6 +24,7 @@
 #include "input_script.h"
 #include "launcher/launcher.h"
 #include "memcard_folder.h"
+#include "output_clash.h"
 #include "output_file.h"
 #include "run_end.h"
 #include "sdl_window.h"
@@ -85,6 +87,34 @@ int g_exit_status = 0;
 // The output files until the run starts.
 host::OutputFile g_trace_file, g_wav_file;
 std::string g_trace_path, g_wav_path;
+
+bool g_console_moved = false;  // an output is the standard output
+
+// An output opened: the standard output as it is open, or the file.
+bool OpenOutput(host::OutputFile* file, const std::string& path, std::string* reason) {
+  if (!host::IsStandardOutput(path)) return file->Open(path, reason);
+  g_console_moved = true;
+  return file->OpenStandardOutput(path, reason);
+}
+
+// The files the run reads and writes, for the check that no output is one it reads or another's.
+host::RunFiles RunFilesOf(const host::Options& opt) {
+  host::RunFiles files;
+  files.script = opt.input_file;
+  files.disc = opt.data_dir;
+  // Without --data: the demo disc the run will look for.
+  if (files.disc.empty()) {
+    const std::string demo = DefaultDiscDir();
+    if (!demo.empty() && HoldsDisc(demo)) files.disc = demo;
+  }
+  files.card = iop::McRoot();
+  if (!opt.wav_file.empty()) files.outputs.push_back({"--wav", opt.wav_file});
+  if (!opt.trace_file.empty()) files.outputs.push_back({"--trace-tasks", opt.trace_file});
+  files.dump_dir = opt.dump_dir;
+  files.dump_every = static_cast<u32>(opt.dump_every);
+  files.frames = opt.frames;
+  return files;
+}
 
 // An output file that takes no more: said once, at once; the run then ends.
 void WriteFailed(const std::string& error) {
@@ -207,19 +237,22 @@ int main(int argc, char** argv) {
     return host::kExitBadInput;
   }
   if (!io_error.empty()) std::fprintf(stderr, "game: %s\n", io_error.c_str());
-  // The output files are opened as they are (a new one is removed again if the run never starts)
-  // and emptied when its first frame is done (StartOutputs).
-  g_trace_path = opt.trace_file;
-  g_wav_path = opt.wav_file;
-  std::string reason;
-  if (!opt.trace_file.empty() && !g_trace_file.Open(opt.trace_file, &reason)) {
-    std::fprintf(stderr, "game: cannot write the task trace %s: %s\n", opt.trace_file.c_str(), reason.c_str());
+  // No output may be a file the run reads, another output or a frame the dump writes.
+  const std::string clash = host::OutputClash(RunFilesOf(opt));
+  if (!clash.empty()) {
+    std::fprintf(stderr, "game: %s\n", clash.c_str());
     return host::kExitBadInput;
   }
-  if (!opt.wav_file.empty() && !g_wav_file.Open(opt.wav_file, &reason)) {
-    std::fprintf(stderr, "game: cannot create the WAV file %s: %s\n", opt.wav_file.c_str(), reason.c_str());
-    return host::kExitBadInput;
-  }
+  // What the run makes before its first frame is taken away again if it never gets there.
+  struct UnlessStarted {
+    ~UnlessStarted() {
+      if (g_frames_run > 0) return;
+      g_trace_file.Discard();
+      g_wav_file.Discard();
+      host::RemoveMadeFrameDumpDir();
+    }
+  } unless_started;
+  // The dump folder first, as outputs may go into it.
   if (!opt.dump_dir.empty()) {
     std::string error;
     if (!host::SetFrameDumpDir(opt.dump_dir, &error)) {
@@ -228,6 +261,21 @@ int main(int argc, char** argv) {
     }
     host::SetFrameDumpEvery(static_cast<u32>(opt.dump_every));
   }
+  // The output files are opened as they are (a new one is removed again if the run never starts)
+  // and emptied when its first frame is done (StartOutputs).
+  g_trace_path = opt.trace_file;
+  g_wav_path = opt.wav_file;
+  std::string reason;
+  if (!opt.trace_file.empty() && !OpenOutput(&g_trace_file, opt.trace_file, &reason)) {
+    std::fprintf(stderr, "game: cannot write the task trace %s: %s\n", opt.trace_file.c_str(), reason.c_str());
+    return host::kExitBadInput;
+  }
+  if (!opt.wav_file.empty() && !OpenOutput(&g_wav_file, opt.wav_file, &reason)) {
+    std::fprintf(stderr, "game: cannot create the WAV file %s: %s\n", opt.wav_file.c_str(), reason.c_str());
+    return host::kExitBadInput;
+  }
+  // An output on the standard output has it to itself: the program's lines go to standard error.
+  if (g_console_moved) host::ConsoleToStandardError();
   // The window takes the live controllers unless a script drives them.
   if (opt.window) {
     std::string error;

@@ -10,10 +10,27 @@
 
 namespace host {
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
   if (fd_ < 0) return;
   ::close(fd_);
+  fd_ = -1;
   if (made_) ::unlink(path_.c_str());
+  made_ = false;
+}
+
+bool OutputFile::OpenStandardOutput(const std::string& path, std::string* reason) {
+  path_ = path;
+  made_ = false;
+  standard_output_ = true;
+  // A copy of descriptor 1: the same open file, its offset and append mode shared with it.
+  fd_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 bool OutputFile::Open(const std::string& path, std::string* reason) {
@@ -35,7 +52,7 @@ bool OutputFile::Open(const std::string& path, std::string* reason) {
 
 int OutputFile::Start(std::string* reason) {
   struct stat st {};
-  if (!made_ && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+  if (!made_ && !standard_output_ && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
     *reason = std::strerror(errno);
     return -1;
   }

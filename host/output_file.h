@@ -17,13 +17,19 @@ class OutputFile {
   // Opens `path` for writing: made when missing, else opened as it is. False with the host's
   // reason in `reason`.
   bool Open(const std::string& path, std::string* reason);
-  // The run starts: an existing regular file is emptied. Hands the descriptor over (the caller
+  // The output `path` is the standard output: written through descriptor 1 as it is open (a
+  // copy of it), never emptied. False with the host's reason.
+  bool OpenStandardOutput(const std::string& path, std::string* reason);
+  // The run starts: an existing regular file is emptied (the standard output is not). Hands the descriptor over (the caller
   // closes it), or -1 with the reason when the file cannot be emptied.
   int Start(std::string* reason);
+  // The run never started: closed, and a file it made is removed. Nothing once started.
+  void Discard();
 
  private:
   int fd_ = -1;
   bool made_ = false;
+  bool standard_output_ = false;
   std::string path_;
 };
 

@@ -41,6 +41,7 @@ int g_trace = -1;
 std::string g_trace_path;
 std::string g_lines;  // the lines of the frame being walked
 u64 g_whole = 0;      // bytes of whole lines in the file
+off_t g_start = 0;    // where the trace begins in a file (after what a shell's output held)
 u32 g_last_id = 0;  // the highest task id already walked
 
 // What the play lines follow, by task id: enemies seen (and whether their death was written),
@@ -143,7 +144,7 @@ bool Failed(int err, std::string* error) {
   if (error) *error = "cannot write the task trace " + g_trace_path + ": " + std::strerror(err);
   if (g_trace >= 0) {
     struct stat st {};
-    if (::fstat(g_trace, &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(g_trace, static_cast<off_t>(g_whole));
+    if (::fstat(g_trace, &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(g_trace, g_start + static_cast<off_t>(g_whole));
     ::close(g_trace);
   }
   g_trace = -1;
@@ -212,6 +213,10 @@ void UseTaskTrace(int fd, const std::string& path) {
   g_trace = fd;
   g_trace_path = path;
   g_whole = 0;
+  // Appended lines go after the file's end, others where the descriptor stands.
+  struct stat st {};
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  g_start = (::fcntl(fd, F_GETFL) & O_APPEND) && ::fstat(fd, &st) == 0 ? st.st_size : std::max<off_t>(at, 0);
   g_last_id = 0;
   g_play = PlayState{};
 }

@@ -74,11 +74,14 @@ using ee::WriteAll;
 // and writes the header for the samples before it, so the file stays playable. A file that is
 // full at the format's 4 GB takes the samples that fit and then fails likewise. An output that
 // cannot seek (a pipe) keeps its first header, whose sizes say "unknown" as streams do, and has
-// no such limit.
+// no such limit. A file is written from where its descriptor stands (a shell's standard output
+// may hold lines before it), and one open for appending, where the header cannot be rewritten in
+// place, is written like a stream.
 class WavSink : public AudioSink {
  public:
   WavSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
-    stream_ = ::lseek(fd_, 0, SEEK_CUR) < 0 && errno == ESPIPE;
+    start_ = ::lseek(fd_, 0, SEEK_CUR);
+    stream_ = (start_ < 0 && errno == ESPIPE) || (::fcntl(fd_, F_GETFL) & O_APPEND) != 0;
     u8 h[44];
     WavHeader(h, 0);
     if (stream_) {
@@ -92,8 +95,8 @@ class WavSink : public AudioSink {
       // The sizes are known now: rewrite the header.
       u8 h[44];
       WavHeader(h, data_bytes_);
-      if (failed_) (void)::ftruncate(fd_, 44 + static_cast<off_t>(data_bytes_));
-      if (::pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) Fail();
+      if (failed_) (void)::ftruncate(fd_, start_ + 44 + static_cast<off_t>(data_bytes_));
+      if (::pwrite(fd_, h, sizeof h, start_) != static_cast<ssize_t>(sizeof h)) Fail();
     }
     if (::close(fd_) != 0) Fail();
   }
@@ -125,6 +128,7 @@ class WavSink : public AudioSink {
   int fd_;
   std::string path_;
   u64 data_bytes_ = 0;
+  off_t start_ = 0;  // where the header is
   bool stream_ = false;
   bool failed_ = false;
 };
