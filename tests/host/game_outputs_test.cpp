@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +35,9 @@ struct Streams {
 };
 
 // Runs the game with standard output to `out_fd`, or to a pipe read here when it is -1, and
-// standard error to a pipe read here; the signals at the dispositions a shell leaves them.
-Streams RunWithStdout(const std::vector<std::string>& args, int out_fd = -1) {
+// standard error to a pipe read here; the signals at the dispositions a shell leaves them, and
+// `file_limit` > 0 the most bytes a file may hold (RLIMIT_FSIZE; pipes have no such limit).
+Streams RunWithStdout(const std::vector<std::string>& args, int out_fd = -1, long file_limit = 0) {
   std::vector<std::string> words = {GAME_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -53,6 +55,10 @@ Streams RunWithStdout(const std::vector<std::string>& args, int out_fd = -1) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (file_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -316,20 +322,32 @@ TEST_F(GameOutputs, TheStandardOutputAsAnOutputHoldsOnlyThatOutput) {
     EXPECT_NE(run.err.find(closing), std::string::npos) << run.err;
     EXPECT_EQ(run.out, trace);
   }
-  // To a file, as `>`, `>>` or after lines written to it before.
+  // To a file, as `>`, `>>` or after lines written to it before. Appended, a WAV's header cannot
+  // be rewritten: it says "unknown" as a stream's; a trace cut by a write error keeps what the
+  // file held before it and its own whole lines (the first frame's line is 8 bytes, the next
+  // frames' longer).
+  std::string wav_stream = wav;
+  wav_stream.replace(4, 4, "\xFF\xFF\xFF\xFF");
+  wav_stream.replace(40, 4, "\xFF\xFF\xFF\xFF");
+  ASSERT_EQ(trace.rfind("0 SetUp\n", 0), 0u) << trace;
   struct Row {
     const char* what;
     std::vector<std::string> outputs;
     int flags;
     std::string before;  // what the file holds when the game is started on it
     std::string after;   // what it then holds
+    long file_limit = 0;
+    int status = 0;
   };
   const fs::path file = dir / "out";
   const Row rows[] = {
       {"a WAV to > FILE", {"--wav", "/dev/stdout"}, O_TRUNC, "", wav},
       {"a WAV to > FILE, given by the file's name", {"--wav", file.string()}, O_TRUNC, "", wav},
       {"a WAV after what the file took before", {"--wav", "/dev/fd/1"}, 0, "head\n", "head\n" + wav},
+      {"a WAV to >> FILE", {"--wav", "/dev/stdout"}, O_APPEND, "earlier\n", "earlier\n" + wav_stream},
       {"a trace to >> FILE", {"--trace-tasks", "/dev/stdout"}, O_APPEND, "earlier\n", "earlier\n" + trace},
+      {"a trace to >> FILE cut by a file-size limit", {"--trace-tasks", "/dev/stdout"}, O_APPEND, "earlier\n",
+       "earlier\n0 SetUp\n", 20, 3},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -340,10 +358,12 @@ TEST_F(GameOutputs, TheStandardOutputAsAnOutputHoldsOnlyThatOutput) {
       const off_t at = static_cast<off_t>(r.before.size());
       ASSERT_EQ(lseek(fd, at, SEEK_SET), at);
     }
-    const Streams run = RunWithStdout(args(r.outputs), fd);
+    const Streams run = RunWithStdout(args(r.outputs), fd, r.file_limit);
     close(fd);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find(closing), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, r.status) << run.err;
+    if (r.status == 0) {
+      EXPECT_NE(run.err.find(closing), std::string::npos) << run.err;
+    }
     EXPECT_TRUE(runtest::ReadText(file) == r.after) << "the file holds " << runtest::ReadText(file).size() << " bytes, not "
                                                    << r.after.size();
   }
