@@ -14,8 +14,8 @@ class OutputFile {
   // Not started: closed, and a file it made is removed again.
   ~OutputFile();
 
-  // Opens `path` for writing: made when missing, else opened as it is. False with the host's
-  // reason in `reason`.
+  // Opens `path` for writing: made when missing (at the end of a link to a missing file too),
+  // else opened as it is. False with the host's reason in `reason`.
   bool Open(const std::string& path, std::string* reason);
   // The run starts: an existing regular file is emptied. Hands the descriptor over (the caller
   // closes it), or -1 with the reason when the file cannot be emptied.
@@ -25,6 +25,7 @@ class OutputFile {
   int fd_ = -1;
   bool made_ = false;
   std::string path_;
+  std::string made_path_;  // the file made: the path, or where the link the path names ends
 };
 
 }  // namespace host

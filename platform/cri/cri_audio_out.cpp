@@ -74,21 +74,33 @@ using ee::WriteAll;
 // and writes the header for the samples before it, so the file stays playable. A file that is
 // full at the format's 4 GB takes the samples that fit and then fails likewise. An output that
 // cannot seek (a pipe) keeps its first header, whose sizes say "unknown" as streams do, and has
-// no such limit.
+// no such limit. A file that cannot take even the header is left empty.
 class WavSink : public AudioSink {
  public:
   WavSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
-    stream_ = ::lseek(fd_, 0, SEEK_CUR) < 0 && errno == ESPIPE;
+    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+    stream_ = start < 0 && errno == ESPIPE;
     u8 h[44];
     WavHeader(h, 0);
     if (stream_) {
       PutLe32(h + 4, 0xFFFFFFFFu);
       PutLe32(h + 40, 0xFFFFFFFFu);
     }
-    if (!WriteAll(fd_, h, sizeof h)) Fail();
+    if (!WriteAll(fd_, h, sizeof h)) {
+      const int err = errno;
+      // A file that cannot take the header whole (a file-size limit under 44 bytes) would be a
+      // cut header, which no player reads: it is left empty instead (cut where the header began).
+      if (!stream_ && start >= 0 && ::ftruncate(fd_, start) == 0) {
+        SinkFailed("cannot write the WAV file " + path_,
+                   std::string(std::strerror(err)) + "; it cannot hold the 44-byte WAV header and is left empty");
+        emptied_ = true;
+      }
+      errno = err;
+      Fail();
+    }
   }
   ~WavSink() override {
-    if (!stream_) {
+    if (!stream_ && !emptied_) {
       // The sizes are known now: rewrite the header.
       u8 h[44];
       WavHeader(h, data_bytes_);
@@ -127,6 +139,7 @@ class WavSink : public AudioSink {
   u64 data_bytes_ = 0;
   bool stream_ = false;
   bool failed_ = false;
+  bool emptied_ = false;  // the header did not fit: the file is left empty
 };
 
 // The SDL2 device pulls from a ring the v-blank work fills; neither side waits for the other.
