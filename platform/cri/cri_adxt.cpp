@@ -115,16 +115,17 @@ void ReadHeader(AdxtPlayer* p) {
     return;
   }
   p->header_samples = Be32(h + 12);
-  // A file cut short is said as it is opened (once): what it holds still plays, up to the cut.
-  p->cut = p->stream.Size() < AnnouncedSize(h);
-  if (p->cut && SayOnce(&g_cut, p->name))
-    cri::ReportError(g_err_fn, g_err_obj,
-                     "ADXT: '" + p->name + "' is shorter than its header says: it plays up to the cut.");
+  const bool cut = p->stream.Size() < AnnouncedSize(h);
   std::string why;
   if (!p->decoder.Open(&p->stream, cri::MediaDecoder::Kind::kAdx, -1, &why)) {
     Fail(p, ADXT_ERR_FORMAT, "ADXT: '" + p->name + "' is not an ADX stream (" + why + ").");
     return;
   }
+  // A file cut short is said as it is opened (once): what it holds still plays, up to the cut.
+  p->cut = cut;
+  if (cut && SayOnce(&g_cut, p->name))
+    cri::ReportError(g_err_fn, g_err_obj,
+                     "ADXT: '" + p->name + "' is shorter than its header says: it plays up to the cut.");
   p->stat = ADXT_STAT_PREP;
 }
 
