@@ -148,8 +148,16 @@ bool ParseCommandLine(int argc, char** argv, Options* opt, std::string* error, b
 }
 
 std::string StartNotice(const Options& opt) {
-  // A stage or a sequence runs without the title; a script, a cap or a window each end the wait.
-  if (opt.window || opt.frames != 0 || !opt.input_file.empty() || opt.stage || opt.sequence) return "";
+  // A script, a cap or a window each end the wait.
+  if (opt.window || opt.frames != 0 || !opt.input_file.empty()) return "";
+  // A stage or a sequence runs without the title but with nothing to play it: the player stands
+  // still, and the run may never end (a --stage run ends only if the enemies win).
+  if (opt.stage || opt.sequence) {
+    return std::string("headless with no --input script and no --frames cap, nothing plays the ") +
+           (opt.stage ? "stage" : "sequence") +
+           ", which may never end: stop it with Ctrl-C, or give --frames N to end it, --input FILE to play it or "
+           "--window to play in a window";
+  }
   return "headless with no --input script and no --frames cap, the run waits at the title for a button that "
          "nothing presses: stop it with Ctrl-C, or give --frames N to end it or --window to play in a window";
 }

@@ -37,9 +37,10 @@ void Usage(std::FILE* out);
 // Reads the arguments into `opt`. False with the message (without the "game: " in front) on a
 // bad command line; `usage` is then set when the usage should follow it.
 bool ParseCommandLine(int argc, char** argv, Options* opt, std::string* error, bool* usage);
-// The line a run says on start (without the "game: " in front) when, headless with neither a
-// controller script nor a frame cap, it would wait at the title for ever in silence: how to stop
-// it or play it in a window. Empty for every other run.
+// The line a run says on start (without the "game: " in front) when it is headless with neither a
+// controller script nor a frame cap: the title run would wait at the title for ever in silence,
+// and a --stage or --sequence run has nothing to play it, so that it may never end. Says how to
+// stop it, end it or play it. Empty for every other run.
 std::string StartNotice(const Options& opt);
 
 }  // namespace host

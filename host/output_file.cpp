@@ -2,21 +2,47 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace host {
+namespace {
+
+// Where the symbolic link `path` ends when that is a name with nothing there yet (the links
+// followed, a relative one from the folder of the link that holds it); "" when `path` is no link,
+// or its end is something, or the links go round.
+std::string MissingLinkEnd(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return hops > 0 && errno == ENOENT ? path : "";
+    if (!S_ISLNK(st.st_mode)) return "";
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof to)) return "";
+    const std::filesystem::path next(std::string(to, static_cast<size_t>(n)));
+    path = next.is_absolute() ? next.string() : (std::filesystem::path(path).parent_path() / next).string();
+  }
+  return "";
+}
+
+}  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard() {
   if (fd_ < 0) return;
+  // Removed only while the name still holds the file made (nothing put there since).
+  struct stat held {}, named {};
+  const bool same = made_ && ::fstat(fd_, &held) == 0 && ::lstat(made_path_.c_str(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino;
   ::close(fd_);
   fd_ = -1;
-  if (made_) ::unlink(path_.c_str());
+  if (same) ::unlink(made_path_.c_str());
   made_ = false;
 }
 
@@ -39,10 +65,22 @@ bool OutputFile::Open(const std::string& path, std::string* reason) {
   // file, a device, a pipe) is opened without being cut.
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   made_ = fd_ >= 0;
+  made_path_ = path;
   if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  // A link to a file not made yet: the file is made where it points (and left if the run never
-  // starts, as the link is what the path names).
-  if (fd_ < 0 && errno == ENOENT) fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // A link to a file not made yet: the file is made where it ends, as new (and removed again if
+  // the run never starts; the link stays).
+  if (fd_ < 0 && errno == ENOENT) {
+    const std::string end = MissingLinkEnd(path);
+    if (!end.empty()) {
+      fd_ = ::open(end.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      made_ = fd_ >= 0;
+      made_path_ = end;
+      // Made meanwhile by another: opened as it is.
+      if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    } else {
+      errno = ENOENT;
+    }
+  }
   if (fd_ < 0) {
     *reason = std::strerror(errno);
     return false;

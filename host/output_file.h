@@ -14,8 +14,8 @@ class OutputFile {
   // Not started: closed, and a file it made is removed again.
   ~OutputFile();
 
-  // Opens `path` for writing: made when missing, else opened as it is. False with the host's
-  // reason in `reason`.
+  // Opens `path` for writing: made when missing (at the end of a link to a missing file too),
+  // else opened as it is. False with the host's reason in `reason`.
   bool Open(const std::string& path, std::string* reason);
   // The output `path` is the standard output: written through descriptor 1 as it is open (a
   // copy of it), never emptied. False with the host's reason.
@@ -31,6 +31,7 @@ class OutputFile {
   bool made_ = false;
   bool standard_output_ = false;
   std::string path_;
+  std::string made_path_;  // the file made: the path, or where the link the path names ends
 };
 
 }  // namespace host

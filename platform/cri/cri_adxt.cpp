@@ -23,6 +23,7 @@ struct AdxtPlayer {
   int err = ADXT_ERR_OK;
   int vol = 0;
   u32 header_samples = 0;     // total sample frames the file's header announces
+  bool cut = false;           // the file ends before them: said when it was opened
   std::string name;
   cri::DiscStream stream;
   cri::MediaDecoder decoder;
@@ -39,8 +40,10 @@ constexpr u32 kFirstBuffer = cri::kOutputRate / 10;
 constexpr u32 kDecodeAhead = cri::kOutputRate / 4;
 
 AdxtPlayer g_players[kAdxtMaxHandles];
-// Streams found missing from the disc: each is said once from ADXT_Init to ADXT_Finish.
+// Streams found missing from the disc, and files found shorter than their headers say: each is
+// said once from ADXT_Init to ADXT_Finish.
 std::vector<std::string> g_missing;
+std::vector<std::string> g_cut;
 AdxErrFunc g_err_fn = nullptr;
 void* g_err_obj = nullptr;
 std::string g_dvd_root;
@@ -69,6 +72,25 @@ bool HostName(const char* name) {
 
 u32 Be32(const u8* p) { return u32{p[0]} << 24 | u32{p[1]} << 16 | u32{p[2]} << 8 | p[3]; }
 
+// The bytes an ADX file of header `h` needs for the samples it announces: the data from just
+// after the copyright offset, in blocks of `block size` bytes a channel (2 of scale, then the
+// samples at the bit depth). 0 when the header gives no such layout.
+u64 AnnouncedSize(const u8* h) {
+  const u32 data_start = (u32{h[2]} << 8 | h[3]) + 4u;
+  const u32 block = h[5], depth = h[6], channels = h[7];
+  if (block <= 2 || depth == 0) return 0;
+  const u64 per_block = u64{block - 2} * 8 / depth;
+  if (per_block == 0) return 0;
+  return data_start + (u64{Be32(h + 12)} + per_block - 1) / per_block * block * channels;
+}
+
+// True the first time `name` is put in `said` (its line is to be said), false after.
+bool SayOnce(std::vector<std::string>* said, const std::string& name) {
+  if (std::find(said->begin(), said->end(), name) != said->end()) return false;
+  said->push_back(name);
+  return true;
+}
+
 // Decodes while fewer than `target` samples wait and the read-ahead covers a step. False after
 // an error (reported).
 bool DecodeAhead(AdxtPlayer* p, u32 target) {
@@ -93,11 +115,17 @@ void ReadHeader(AdxtPlayer* p) {
     return;
   }
   p->header_samples = Be32(h + 12);
+  const bool cut = p->stream.Size() < AnnouncedSize(h);
   std::string why;
   if (!p->decoder.Open(&p->stream, cri::MediaDecoder::Kind::kAdx, -1, &why)) {
     Fail(p, ADXT_ERR_FORMAT, "ADXT: '" + p->name + "' is not an ADX stream (" + why + ").");
     return;
   }
+  // A file cut short is said as it is opened (once): what it holds still plays, up to the cut.
+  p->cut = cut;
+  if (cut && SayOnce(&g_cut, p->name))
+    cri::ReportError(g_err_fn, g_err_obj,
+                     "ADXT: '" + p->name + "' is shorter than its header says: it plays up to the cut.");
   p->stat = ADXT_STAT_PREP;
 }
 
@@ -118,10 +146,12 @@ void ServeStream(AdxtPlayer* p) {
     case ADXT_STAT_PLAYING:
       if (!DecodeAhead(p, kDecodeAhead)) return;
       if (p->decoder.Ended()) {
-        // A file that stops before the samples its header announces is damaged.
+        // A file that stops before the samples its header announces is damaged: said here when
+        // its size did not show it; what was decoded plays out, and the stream then ends in the
+        // error status.
         if (p->decoder.source_samples < p->header_samples) {
-          Fail(p, ADXT_ERR_SHORT, "ADXT: '" + p->name + "' ends before its last sample.");
-          return;
+          if (!p->cut) cri::ReportError(g_err_fn, g_err_obj, "ADXT: '" + p->name + "' ends before its last sample.");
+          p->cut = true;
         }
         p->stream.Close();
         p->stat = ADXT_STAT_DECEND;
@@ -134,13 +164,17 @@ void ServeStream(AdxtPlayer* p) {
 
 }  // namespace
 
-void ADXT_Init() { g_missing.clear(); }
+void ADXT_Init() {
+  g_missing.clear();
+  g_cut.clear();
+}
 
 void ADXT_Finish() {
   for (AdxtPlayer& p : g_players) {
     if (p.used) ADXT_Destroy(&p);
   }
   g_missing.clear();
+  g_cut.clear();
   g_err_fn = nullptr;
   g_err_obj = nullptr;
 }
@@ -189,6 +223,7 @@ void ADXT_StartFname(ADXT adxt, const char* fname) {
   adxt->name = fname != nullptr ? fname : "";
   adxt->err = ADXT_ERR_OK;
   adxt->header_samples = 0;
+  adxt->cut = false;
   if (HostName(adxt->name.c_str())) {
     Fail(adxt, ADXT_ERR_HOSTFS, "ADXT: '" + adxt->name + "' names the host file system, which is not available.");
     return;
@@ -200,9 +235,8 @@ void ADXT_StartFname(ADXT adxt, const char* fname) {
     }
     // A stream the disc does not carry (the demo disc leaves the music out) plays nothing; said
     // the first time only.
-    const bool said = std::find(g_missing.begin(), g_missing.end(), adxt->name) != g_missing.end();
-    if (!said) g_missing.push_back(adxt->name);
-    Fail(adxt, ADXT_ERR_OPEN, said ? "" : "ADXT: '" + adxt->name + "' is not on the disc: it stays silent.");
+    const bool first = SayOnce(&g_missing, adxt->name);
+    Fail(adxt, ADXT_ERR_OPEN, first ? "ADXT: '" + adxt->name + "' is not on the disc: it stays silent." : "");
     return;
   }
   adxt->stat = ADXT_STAT_DECINFO;
@@ -241,7 +275,8 @@ void ADXPS2_ExecVint(int) {
     p.decoder.pcm.MixInto(acc.data(), frames, cri::VolumeGain(p.vol));
     if (p.stat == ADXT_STAT_DECEND && p.decoder.pcm.Frames() == 0) {
       p.decoder.Close();
-      p.stat = ADXT_STAT_PLAYEND;
+      p.stat = p.cut ? ADXT_STAT_ERROR : ADXT_STAT_PLAYEND;
+      if (p.cut) p.err = ADXT_ERR_SHORT;
     }
   }
   cri::SofdecField(acc.data(), frames);

@@ -76,7 +76,8 @@ using ee::WriteAll;
 // cannot seek (a pipe) keeps its first header, whose sizes say "unknown" as streams do, and has
 // no such limit. A file is written from where its descriptor stands (a shell's standard output
 // may hold lines before it), and one open for appending, where the header cannot be rewritten in
-// place, is written like a stream.
+// place, is written like a stream. A file that cannot take even the header is left as it was
+// before it (empty when the run made it).
 class WavSink : public AudioSink {
  public:
   WavSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
@@ -88,10 +89,21 @@ class WavSink : public AudioSink {
       PutLe32(h + 4, 0xFFFFFFFFu);
       PutLe32(h + 40, 0xFFFFFFFFu);
     }
-    if (!WriteAll(fd_, h, sizeof h)) Fail();
+    if (!WriteAll(fd_, h, sizeof h)) {
+      const int err = errno;
+      // A file that cannot take the header whole (a file-size limit under 44 bytes) would be a
+      // cut header, which no player reads: it is left empty instead (cut where the header began).
+      if (!stream_ && start_ >= 0 && ::ftruncate(fd_, start_) == 0) {
+        SinkFailed("cannot write the WAV file " + path_,
+                   std::string(std::strerror(err)) + "; it cannot hold the 44-byte WAV header and is left empty");
+        emptied_ = true;
+      }
+      errno = err;
+      Fail();
+    }
   }
   ~WavSink() override {
-    if (!stream_) {
+    if (!stream_ && !emptied_) {
       // The sizes are known now: rewrite the header.
       u8 h[44];
       WavHeader(h, data_bytes_);
@@ -131,6 +143,7 @@ class WavSink : public AudioSink {
   off_t start_ = 0;  // where the header is
   bool stream_ = false;
   bool failed_ = false;
+  bool emptied_ = false;  // the header did not fit: the file is left empty
 };
 
 // The SDL2 device pulls from a ring the v-blank work fills; neither side waits for the other.

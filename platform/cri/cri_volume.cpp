@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <map>
 
+#include "cri/volume.h"
+
 namespace cri {
 namespace {
 
@@ -258,21 +260,27 @@ bool SplitPath(std::string_view path, SplitName* out) {
   }
 }
 
-std::string FindHostEntry(const std::string& dir, const std::string& key, bool* ambiguous) {
-  *ambiguous = false;
+std::vector<std::string> HostEntries(const std::string& dir, const std::string& key) {
+  std::vector<std::string> found;
   std::error_code ec;
-  std::string found;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::file_status st = it->symlink_status(ec);
     if (ec || (!fs::is_regular_file(st) && !fs::is_directory(st))) continue;
-    if (NameKey(it->path().filename().string()) != key) continue;
-    if (!found.empty()) {
-      *ambiguous = true;
-      return {};
-    }
-    found = it->path().string();
+    if (NameKey(it->path().filename().string()) == key) found.push_back(it->path().string());
   }
+  std::sort(found.begin(), found.end());  // the same order, whatever the folder's
   return found;
+}
+
+std::string FindHostEntry(const std::string& dir, const std::string& key, bool* ambiguous) {
+  const std::vector<std::string> found = HostEntries(dir, key);
+  *ambiguous = found.size() > 1;
+  return found.size() == 1 ? found[0] : std::string();
+}
+
+std::vector<std::string> DiscEntries(const std::string& dir, std::string_view name) {
+  const std::string key = NameKey(name);
+  return key.empty() ? std::vector<std::string>() : HostEntries(dir, key);
 }
 
 std::unique_ptr<Volume> MountFolder(const std::string& path, std::string* error) {

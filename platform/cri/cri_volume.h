@@ -49,5 +49,8 @@ std::string NameKey(std::string_view name);
 // Finds a host folder entry inside `dir` whose name matches `key`; "" when none. A second
 // match is refused ("" and `ambiguous` set).
 std::string FindHostEntry(const std::string& dir, const std::string& key, bool* ambiguous);
+// Every host folder entry inside `dir` whose name matches `key` (a file or a folder, as
+// FindHostEntry counts them), in byte order.
+std::vector<std::string> HostEntries(const std::string& dir, const std::string& key);
 
 }  // namespace cri

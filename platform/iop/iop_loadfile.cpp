@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -54,6 +56,7 @@ struct LoaderState {
   std::vector<std::string> log;
   std::vector<std::string> tries;
   std::vector<std::string> fail_next;  // matching keys
+  std::vector<std::string> clashes;    // console paths whose clash was said
   u32 refuse_reboot = 0;
   u32 reboots = 0;
   u32 polls = 0;
@@ -92,9 +95,20 @@ bool FindDiscFile(const char* path, std::string* host, std::string* key) {
   if (!cri::SplitPath(p.substr(kDevice.size()), &split) || split.keys.empty()) return false;
   std::string at = cri::DiscRoot();
   for (const std::string& k : split.keys) {
-    bool ambiguous = false;
-    at = cri::FindHostEntry(at, k, &ambiguous);
-    if (at.empty() || ambiguous) return false;
+    const std::vector<std::string> found = cri::HostEntries(at, k);
+    if (found.size() > 1) {
+      // Two host names in different case: the disc finds neither. Said once for each path (the
+      // game retries a reboot).
+      std::vector<std::string>& said = State().clashes;
+      if (std::find(said.begin(), said.end(), p) == said.end()) {
+        said.emplace_back(p);
+        std::fprintf(stderr, "IOP: cannot find %s: %s and %s clash (the disc's names ignore case)\n", path,
+                     found[0].c_str(), found[1].c_str());
+      }
+      return false;
+    }
+    if (found.empty()) return false;
+    at = found[0];
   }
   struct stat st {};
   if (stat(at.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

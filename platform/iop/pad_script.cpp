@@ -108,6 +108,9 @@ bool Fail(std::string* error, u32 line, const std::string& what) {
 }  // namespace
 
 bool ScriptInputSource::Parse(std::string_view text, std::string* error) {
+  // A UTF-8 byte-order mark, which some editors write at the start of a text file, is no word.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   struct Line {
     u64 frame;
     int port;

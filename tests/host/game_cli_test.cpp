@@ -302,8 +302,8 @@ ChildEnd RunChild(const std::vector<std::string>& args, long file_limit = 0, con
 
 // Under a file-size limit, with SIGXFSZ at its default disposition, a write past the limit fails
 // instead of ending the program: each output takes the write-error path (status 3, its message, no
-// picture cut short, the trace's whole lines), and a fresh memory-card folder that cannot be made
-// is refused with nothing of it left behind.
+// picture cut short, the trace's whole lines, a WAV file too small for its header left empty), and
+// a fresh memory-card folder that cannot be made is refused with nothing of it left behind.
 TEST_F(GameCli, AFileSizeLimitFailsTheWriteNotTheRun) {
   struct Run {
     const char* what;
@@ -320,11 +320,15 @@ TEST_F(GameCli, AFileSizeLimitFailsTheWriteNotTheRun) {
       {"frame dump", 4000, 3, "cannot write " + runtest::FramePath(dir / "frames", 0).string() + ": File too large"},
       {"task trace", 12, 3, "cannot write the task trace " + (dir / "trace.txt").string() + ": File too large"},
       {"fresh card", 10, 2, "cannot create a memory card in " + (dir / "new" / "card").string() + ": File too large"},
+      {"WAV header", 20, 3,
+       "cannot write the WAV file " + (dir / "a.wav").string() +
+           ": File too large; it cannot hold the 44-byte WAV header and is left empty"},
   };
   const std::vector<std::string> outputs[] = {
       {"--memcard", (dir / "card").string(), "--dump-frames", (dir / "frames").string()},
       {"--memcard", (dir / "card").string(), "--trace-tasks", (dir / "trace.txt").string()},
       {"--memcard", (dir / "new" / "card").string()},
+      {"--memcard", (dir / "card").string(), "--wav", (dir / "a.wav").string()},
   };
   for (std::size_t i = 0; i < std::size(runs); ++i) {
     const Run& r = runs[i];
@@ -343,6 +347,8 @@ TEST_F(GameCli, AFileSizeLimitFailsTheWriteNotTheRun) {
   EXPECT_EQ(trace, "0 SetUp\n");
   // Nothing of the fresh card folder is left.
   EXPECT_FALSE(fs::exists(dir / "new")) << "a half-made card folder";
+  // A WAV file too small for its header is no cut header: it is empty.
+  EXPECT_EQ(fs::file_size(dir / "a.wav"), 0u);
 }
 
 // A run that is refused leaves the last run's outputs as they were, however far it got: a bad
@@ -404,6 +410,44 @@ TEST_F(GameCli, ARefusedRunLeavesTheOutputsAsTheyWere) {
   ExpectWholeWav(dir / "a.wav");
   EXPECT_GT(fs::file_size(dir / "a.wav"), 44u);
   EXPECT_EQ(runtest::ReadText(dir / "t.txt"), "0 SetUp\n");
+}
+
+// A --wav or --trace-tasks path that is a link to a file not there yet (relative, or through a
+// second link): the file is made where the link ends, and a run refused after the outputs were
+// opened (its start-up fails on a disc without a module file) removes it again, leaving the
+// links as they were; a file that was at a link's end is left as it was. A run that starts
+// writes through the links.
+TEST_F(GameCli, ARefusedRunRemovesTheFileItMadeAtALinksEnd) {
+  const fs::path dir = Case("link_end");
+  const fs::path damaged = dir / "damaged";
+  fs::copy(*work_ / "disc", damaged, fs::copy_options::recursive);
+  fs::remove(damaged / "CORVANE" / "MODULE" / "SIO2MAN.IRX");
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  fs::create_symlink("out/a.wav", dir / "a.wav");
+  fs::create_symlink("t2.txt", dir / "t.txt");
+  fs::create_symlink(out / "t.txt", dir / "t2.txt");
+  WriteText(out / "kept.txt", "the last run's trace\n");
+  fs::create_symlink("out/kept.txt", dir / "kept.txt");
+  const auto outputs = [&](const fs::path& disc, const char* trace) {
+    return std::vector<std::string>{"--data",  disc.string(), "--memcard", (dir / "card").string(), "--frames", "5",
+                                    "--wav",   (dir / "a.wav").string(), "--trace-tasks", (dir / trace).string()};
+  };
+  for (const char* trace : {"t.txt", "kept.txt"}) {
+    const ChildEnd end = RunChild(outputs(damaged, trace));
+    EXPECT_EQ(end.status, 1) << trace << "\n" << end.output;
+    EXPECT_NE(end.output.find("Can't load sio2man.irx."), std::string::npos) << end.output;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / "a.wav"))) << trace;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / "t.txt"))) << trace;
+    EXPECT_EQ(runtest::ReadText(out / "kept.txt"), "the last run's trace\n") << trace;
+    for (const char* link : {"a.wav", "t.txt", "t2.txt", "kept.txt"}) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+  }
+  const ChildEnd end = RunChild(outputs(*work_ / "disc", "t.txt"));
+  EXPECT_EQ(end.status, 0) << end.output;
+  ExpectWholeWav(out / "a.wav");
+  EXPECT_EQ(runtest::ReadText(out / "t.txt"), "0 SetUp\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "a.wav"));
+  EXPECT_TRUE(fs::is_symlink(dir / "t.txt"));
 }
 
 // A WAV written to a pipe is a stream: the same samples as a file gets come through behind a

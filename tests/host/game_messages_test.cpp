@@ -138,8 +138,9 @@ TEST_F(GameMessages, AScriptTheHostHasNoMemoryForIsRefusedWithAWord) {
 }
 
 // A --data folder that holds no disc is said in one line naming what is missing, with status 1,
-// before any output is opened (the last run's WAV file stays as it was). A path that is no
-// folder is a bad argument.
+// before any output is opened (the last run's WAV file stays as it was); so are two names of the
+// disc's layout that differ only in case, which the disc cannot tell apart. A path that is no
+// folder, or is not there, is a bad argument.
 TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
   const fs::path dir = Case("no_disc");
   const fs::path disc = *work_ / "disc";
@@ -148,6 +149,18 @@ TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
     fs::copy(disc, copy, fs::copy_options::recursive);
     fs::remove_all(copy / "CORVANE" / part);
     return copy;
+  };
+  // A copy with a second folder `twin` beside the name it differs from only in case (under
+  // `part`, or at the top when that is empty).
+  const auto copy_with = [&](const char* name, const char* part, const char* twin) {
+    const fs::path copy = dir / name;
+    fs::copy(disc, copy, fs::copy_options::recursive);
+    fs::create_directory((*part == '\0' ? copy : copy / part) / twin);
+    return copy;
+  };
+  const auto clash = [](const fs::path& at, const char* first, const char* second) {
+    return ": " + (at / first).string() + " and " + (at / second).string() +
+           " clash (the disc's names ignore case): keep one of them";
   };
   fs::create_directory(dir / "empty");
   std::ofstream(dir / "file") << "not a disc";
@@ -171,8 +184,16 @@ TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
       {copy_without("no_volume", "ROFSSMP.CVM"), 1,
        "--data " + (dir / "no_volume").string() + none + (dir / "no_volume" / "CORVANE").string() +
            " has no volume \"rofssmp.cvm\""},
+      {copy_with("twin_top", "", "corvane"), 1,
+       "--data " + (dir / "twin_top").string() + clash(dir / "twin_top", "CORVANE", "corvane")},
+      {copy_with("twin_module", "CORVANE", "Module"), 1,
+       "--data " + (dir / "twin_module").string() + clash(dir / "twin_module" / "CORVANE", "MODULE", "Module")},
+      {copy_with("twin_volume", "CORVANE", "rofssmp.cvm"), 1,
+       "--data " + (dir / "twin_volume").string() +
+           clash(dir / "twin_volume" / "CORVANE", "ROFSSMP.CVM", "rofssmp.cvm")},
       {dir / "file", 2, "--data " + (dir / "file").string() + " is not a folder"},
-      {dir / "missing", 2, "--data " + (dir / "missing").string() + " is not a folder"},
+      {dir / "missing", 2, "--data " + (dir / "missing").string() + " does not exist"},
+      {dir / "file" / "below", 2, "--data " + (dir / "file" / "below").string() + " does not exist"},
   };
   const std::string last_run = "RIFF the last run's sound";
   for (const Row& c : cases) {
@@ -182,6 +203,62 @@ TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
         << c.data;
     EXPECT_EQ(runtest::ReadText(dir / "log"), "game: " + c.said + "\n");
     EXPECT_EQ(runtest::ReadText(dir / "a.wav"), last_run) << c.data;
+  }
+}
+
+// The number of times `piece` is in `text`.
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// A module file that two names of the disc match (in different case) is named, once, as the
+// start-up fails to load it, with both names; the run ends with status 1.
+TEST_F(GameMessages, AModuleFileTwoNamesMatchIsNamedAsTheStartUpFails) {
+  const fs::path dir = Case("twin_module_file");
+  const fs::path disc = dir / "disc";
+  fs::copy(*work_ / "disc", disc, fs::copy_options::recursive);
+  const fs::path module = disc / "CORVANE" / "MODULE";
+  for (const char* name : {"SIO2MAN.IRX", "IOPRP254.IMG"}) {
+    SCOPED_TRACE(name);
+    std::string twin = name;
+    for (char& c : twin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::copy_file(module / name, module / twin);
+    EXPECT_EQ(Game({"--data", disc.string(), "--memcard", (dir / "card").string(), "--frames", "5"}, dir / "log"), 1);
+    const std::string log = runtest::ReadText(dir / "log");
+    const std::string line = std::string("IOP: cannot find cdrom0:\\CORVANE\\MODULE\\") + name + ";1: " +
+                             (module / name).string() + " and " + (module / twin).string() +
+                             " clash (the disc's names ignore case)\n";
+    EXPECT_EQ(Count(log, line), 1u) << log;
+    fs::remove(module / twin);
+  }
+}
+
+// A stream whose file is shorter than its header says (the boot disc's title theme cut to 90 %) is
+// named once, as the title opens it (frame 1637), not when it is played past the cut some 200
+// frames later; the run then ends with status 1, as after every error the game says.
+TEST_F(GameMessages, AStreamCutShortIsNamedAsItOpens) {
+  const fs::path dir = Case("cut_stream");
+  const fs::path disc = dir / "bootdisc";
+  ASSERT_EQ(runtest::Spawn({MKBOOTDISC_PATH, disc.string()}, dir / "log"), 0) << runtest::ReadText(dir / "log");
+  fs::path theme;
+  for (const auto& entry : fs::directory_iterator(disc / "CORVANE" / "ROFSSMP.CVM")) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "maintheme_2.adx") theme = entry.path();
+  }
+  ASSERT_FALSE(theme.empty());
+  fs::resize_file(theme, fs::file_size(theme) * 9 / 10);
+  const std::string line = "ADXT: 'MAINTHEME_2.ADX' is shorter than its header says: it plays up to the cut.\n";
+  for (const char* frames : {"1700", "2600"}) {
+    SCOPED_TRACE(frames);
+    EXPECT_EQ(Game(OnDisc(dir, {"--data", disc.string(), "--frames", frames}), dir / "log"), 1);
+    const std::string log = runtest::ReadText(dir / "log");
+    EXPECT_EQ(Count(log, line), 1u) << log;
+    EXPECT_EQ(Count(log, "MAINTHEME_2.ADX"), 1u) << log;
+    const std::string end = std::string("game: stopped by the --frames cap after ") + frames + " frames\n";
+    EXPECT_NE(log.find(end), std::string::npos) << log;
   }
 }
 
@@ -251,46 +328,67 @@ TEST_F(GameMessages, AFolderOrFileInTheWrongPlaceIsRefusedWithTheReason) {
 }
 
 // A headless run with neither a script nor a frame cap waits at the title for ever: it says so on
-// start, in one line on stderr, with how to stop it or get a window. No other run says it.
+// start, in one line on stderr, with how to stop it or get a window. A --stage or --sequence run
+// without them has nothing to play it and may never end (stage 1-0's player stands for ever): it
+// says that. No other run says either.
 TEST_F(GameMessages, AHeadlessRunThatNothingEndsSaysHowToStopIt) {
-  const std::string notice =
+  const std::string title =
       "game: headless with no --input script and no --frames cap, the run waits at the title for a button that "
       "nothing presses: stop it with Ctrl-C, or give --frames N to end it or --window to play in a window\n";
+  const auto unplayed = [](const char* what) {
+    return std::string("game: headless with no --input script and no --frames cap, nothing plays the ") + what +
+           ", which may never end: stop it with Ctrl-C, or give --frames N to end it, --input FILE to play it or "
+           "--window to play in a window\n";
+  };
   const fs::path dir = Case("for_ever");
-  // Frame dumps show the run going (they do not end it); the notice comes before the first frame.
-  std::vector<std::string> words = OnDisc(dir, {"--dump-frames", (dir / "frames").string(), "--dump-every", "10"});
-  words.insert(words.begin(), GAME_PATH);
-  const pid_t pid = runtest::Start(words, dir / "log");
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  bool ended = false;
-  while (!fs::exists(runtest::FramePath(dir / "frames", 10))) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
+  // Stage 1-0 is on the demo disc.
+  ASSERT_EQ(runtest::Spawn({MKDEMO_PATH, (dir / "demo").string()}, dir / "log"), 0) << runtest::ReadText(dir / "log");
+  struct Run {
+    std::vector<std::string> args;
+    std::string notice;
+  };
+  const Run runs[] = {{{}, title}, {{"--data", (dir / "demo").string(), "--stage", "1,0"}, unplayed("stage")}};
+  for (const Run& r : runs) {
+    // Frame dumps show the run going (they do not end it); the notice comes before the first frame.
+    fs::remove_all(dir / "frames");
+    std::vector<std::string> words = OnDisc(dir, {"--dump-frames", (dir / "frames").string(), "--dump-every", "10"});
+    words.insert(words.end(), r.args.begin(), r.args.end());
+    words.insert(words.begin(), GAME_PATH);
+    const pid_t pid = runtest::Start(words, dir / "log");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = false;
+    while (!fs::exists(runtest::FramePath(dir / "frames", 10))) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      usleep(2000);
     }
-    usleep(2000);
+    ASSERT_FALSE(ended) << runtest::ReadText(dir / "log");
+    kill(pid, SIGINT);
+    EXPECT_EQ(Finish(pid), 130);
+    const std::string log = runtest::ReadText(dir / "log");
+    EXPECT_EQ(log.substr(0, r.notice.size()), r.notice) << log;
+    EXPECT_EQ(log.find(r.notice, 1), std::string::npos) << log;
   }
-  ASSERT_FALSE(ended) << runtest::ReadText(dir / "log");
-  kill(pid, SIGINT);
-  EXPECT_EQ(Finish(pid), 130);
-  const std::string log = runtest::ReadText(dir / "log");
-  EXPECT_EQ(log.substr(0, notice.size()), notice) << log;
-  EXPECT_EQ(log.find(notice, 1), std::string::npos) << log;
 
-  // Which runs say it.
+  // Which runs say which.
   struct Row {
     std::vector<std::string> args;
-    bool said;
+    std::string notice;  // "" for none
   };
   const Row cases[] = {
-      {{}, true},
-      {{"--data", "d", "--wav", "a.wav", "--", "language=1"}, true},
-      {{"--frames", "5"}, false},
-      {{"--input", "pad.txt"}, false},
-      {{"--window"}, false},
-      {{"--stage", "1,0"}, false},
-      {{"--sequence", "70"}, false},
+      {{}, title},
+      {{"--data", "d", "--wav", "a.wav", "--", "language=1"}, title},
+      {{"--frames", "5"}, ""},
+      {{"--input", "pad.txt"}, ""},
+      {{"--window"}, ""},
+      {{"--stage", "1,0"}, unplayed("stage")},
+      {{"--sequence", "70", "--wav", "a.wav"}, unplayed("sequence")},
+      {{"--stage", "1,0", "--frames", "5"}, ""},
+      {{"--sequence", "70", "--input", "pad.txt"}, ""},
+      {{"--stage", "1,0", "--window"}, ""},
   };
   for (const Row& c : cases) {
     std::vector<std::string> words{"game"};
@@ -298,8 +396,8 @@ TEST_F(GameMessages, AHeadlessRunThatNothingEndsSaysHowToStopIt) {
     host::Options opt;
     std::string error;
     ASSERT_TRUE(Parse(words, &opt, &error)) << error;
-    EXPECT_EQ("game: " + host::StartNotice(opt) + "\n" == notice, c.said) << (c.args.empty() ? "" : c.args[0]);
-    EXPECT_EQ(host::StartNotice(opt).empty(), !c.said);
+    const std::string notice = host::StartNotice(opt);
+    EXPECT_EQ(notice.empty() ? "" : "game: " + notice + "\n", c.notice) << (c.args.empty() ? "" : c.args[0]);
   }
 }
 

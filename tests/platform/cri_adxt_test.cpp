@@ -275,6 +275,45 @@ TEST_F(AdxStream, FailuresGiveTheErrorStatusAndOneLine) {
   }
 }
 
+// The sample frames from the first sound to the last.
+size_t SoundFrames(const std::vector<s16>& s) {
+  const auto first = std::find_if(s.begin(), s.end(), [](s16 v) { return v != 0; });
+  const auto last = std::find_if(s.rbegin(), s.rend(), [](s16 v) { return v != 0; });
+  return first == s.end() ? 0 : static_cast<size_t>((s.rend() - last) - (first - s.begin()) + 1) / 2;
+}
+
+// A file shorter than the samples its header announces (cut to 90 %) is said once, as it is
+// opened and before any of it plays; what it holds plays to the cut, and the stream then ends in
+// the error status without a second line. Played again, it is not said again.
+TEST_F(AdxStream, AFileCutShortIsSaidAsItOpensAndPlaysToTheCut) {
+  const std::vector<u8> adx = mediafix::BuildAdx(mediafix::Tone(48000, 2, 24000, 440.0, 8000), 2, 48000);
+  disc_->Put("tone.adx", adx);
+  disc_->Put("CUT.ADX", std::vector<u8>(adx.begin(), adx.begin() + static_cast<std::ptrdiff_t>(adx.size() * 9 / 10)));
+  ASSERT_TRUE(disc_->Mount());
+  const size_t whole = SoundFrames(PlayCaptured("tone.adx", 0));
+  ASSERT_NEAR(static_cast<double>(whole), 24000.0, 100.0);
+  ASSERT_TRUE(g_errors.empty());
+  out_.clear();
+  Capture();
+  ADXT h = Create();
+  for (int time = 0; time < 2; ++time) {
+    ADXT_StartFname(h, "CUT.ADX");
+    for (int frames = 0; frames < 50 && ADXT_GetStat(h) == ADXT_STAT_DECINFO; ++frames) disc_->Frame();
+    EXPECT_EQ(ADXT_GetStat(h), ADXT_STAT_PREP);
+    EXPECT_EQ(g_errors,
+              std::vector<std::string>(1, "ADXT: 'CUT.ADX' is shorter than its header says: it plays up to the cut."));
+    EXPECT_EQ(SoundFrames(out_), 0u) << "said after it began to play";
+    PlayToEnd(h);
+    EXPECT_EQ(ADXT_GetStat(h), ADXT_STAT_ERROR);
+    EXPECT_EQ(ADXT_GetErrCode(h), ADXT_ERR_SHORT);
+    // 90 % of the bytes hold some 90 % of the samples, all of which are heard.
+    EXPECT_NEAR(static_cast<double>(SoundFrames(out_)), whole * 0.9, 400.0);
+    out_.clear();
+  }
+  EXPECT_EQ(g_errors.size(), 1u);
+  ADXT_Destroy(h);
+}
+
 // A stream the disc does not carry is said once, as such; a file on the disc that cannot be
 // opened is said every time.
 TEST_F(AdxStream, AStreamNotOnTheDiscIsSaidOnceAndAFailedOpenEveryTime) {

@@ -214,6 +214,8 @@ TEST(PadScript, TheLastLineOfAFrameWinsAndKeepsTheTypeSetBeforeIt) {
       {"0 type=digital\n0 unplug\n", iop::PadType::kNone, 0},
       {"0 circle\n5 square\n0 cross\n", iop::PadType::kDualShock2, iop::kPadCross},
       {"0 cross\n1 cross\n2 cross\n", iop::PadType::kDualShock2, iop::kPadCross},
+      // A UTF-8 byte-order mark before the first line, as some editors save text.
+      {"\xEF\xBB\xBF" "0 type=digital\n0 cross\n", iop::PadType::kDigital, iop::kPadCross},
   };
   for (const Case& c : cases) {
     iop::ScriptInputSource s;
@@ -252,6 +254,9 @@ TEST(PadScript, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"0 unplug cross\n", "line 1: unplug takes no buttons"},
       {"99999999999 cross\n", "line 1: expected a frame number"},
       {"0 cross\x01\n", "line 1: control character"},
+      // The mark is skipped at the start of the text only.
+      {"0 cross\n\xEF\xBB\xBF" "1 cross\n", "line 2: expected a frame number"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "0 cross\n", "line 1: expected a frame number"},
   };
   for (const Case& c : cases) {
     iop::ScriptInputSource s;

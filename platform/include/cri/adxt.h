@@ -17,7 +17,8 @@ enum : int {
   ADXT_STAT_PLAYING = 3,   // playing
   ADXT_STAT_DECEND = 4,    // decoding reached the end; the rest still plays
   ADXT_STAT_PLAYEND = 5,   // the last sample has been mixed
-  ADXT_STAT_ERROR = 6,     // missing, unreadable or undecodable file (see ADXT_GetErrCode)
+  ADXT_STAT_ERROR = 6,     // missing, unreadable or undecodable file, or a cut one played to its cut
+                           // (see ADXT_GetErrCode)
 };
 
 // Error codes (ADXT_GetErrCode), 0 while there is none.
@@ -27,7 +28,8 @@ enum : int {
   ADXT_ERR_HOSTFS = -2,    // a "HST:" name: the host file system is never opened
   ADXT_ERR_READ = -3,      // the volume reported a read error
   ADXT_ERR_FORMAT = -4,    // not an ADX stream, or the decoder refused it
-  ADXT_ERR_SHORT = -5,     // the file ends before the samples its header announces
+  ADXT_ERR_SHORT = -5,     // the file ends before the samples its header announces (said as the
+                           // header is read when its size shows it; what it holds plays first)
 };
 
 inline constexpr int kAdxtMaxHandles = 8;

@@ -41,8 +41,10 @@ void HoldAudioOutput();
 // Closes the current sink (none from then on; held fields are dropped).
 void CloseAudioSink();
 // The first write of the current (or just closed) sink that failed, as "cannot write the WAV
-// file PATH: reason" (also once a file holds the 4 GB the format allows); "" while none failed. A WAV sink writes nothing more after it and, when
-// closed, keeps the samples written before it under a header that matches them.
+// file PATH: reason" (also once a file holds the 4 GB the format allows); "" while none failed. A
+// WAV sink writes nothing more after it and, when closed, keeps the samples written before it
+// under a header that matches them; a file that cannot take the 44-byte header is left empty,
+// which the reason says.
 const std::string& AudioSinkError();
 
 // Sample frames mixed and handed to the sink since the last ResetAudioOutput.

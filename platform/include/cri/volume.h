@@ -2,6 +2,7 @@
 // for tests and tools, and test hooks (injected failures, a cap on sectors per read, a log).
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ee/types.h"
@@ -12,6 +13,10 @@ namespace cri {
 // ADXF_AddRofsVol resolve inside it, case-insensitively; no other host path is ever opened.
 void SetDiscRoot(const std::string& root);
 const std::string& DiscRoot();
+// The files and folders inside host folder `dir` that the disc name `name` matches by the disc's
+// rules (any case, an ISO version ";N" and one trailing "." left out). Two or more are a clash:
+// the disc then finds neither.
+std::vector<std::string> DiscEntries(const std::string& dir, std::string_view name);
 
 // Mounts the folder or ISO 9660 image at host path `path` as device `dev`, as ADXF_AddRofsVol
 // does after resolving its image inside the disc root. 0 or a negative ADXF_ERR_*; `error`

@@ -57,10 +57,10 @@ void SetInputSource(InputSource* source);
 InputSource* GetInputSource();
 
 // The scripted source. Text format: one state per line, "<frame> [port=N] word...", '#' starts a
-// comment. Words: button names (up down left right triangle circle cross square l1 r1 l2 r2 l3
-// r3 start select analog), <pressure button>=0..255, lx= ly= rx= ry= (0..255), unplug,
-// type=digital|dualshock|dualshock2. Each line gives the whole state of its port from that
-// frame on; the controller type stays until changed.
+// comment, a UTF-8 byte-order mark at the very start is skipped. Words: button names (up down
+// left right triangle circle cross square l1 r1 l2 r2 l3 r3 start select analog), <pressure
+// button>=0..255, lx= ly= rx= ry= (0..255), unplug, type=digital|dualshock|dualshock2. Each line
+// gives the whole state of its port from that frame on; the controller type stays until changed.
 class ScriptInputSource : public InputSource {
  public:
   // Replaces the script. False with a message naming the line when the text is malformed (the
