@@ -5,9 +5,11 @@
 namespace host {
 
 // Checks that `dir` is a disc: a folder holding the program's folder "corvane" with its module
-// folders "module" and "driver" and its volume "rofssmp.cvm" (names in any case). Answers 0, or
-// the exit status with its one-line message (without the "game: " in front): kExitBadInput when
-// `dir` is no folder, kExitStartUp when it holds no disc, saying what is missing.
+// folders "module" and "driver" and its volume "rofssmp.cvm" (names in any case), the volume an
+// image file or a folder that can be read, not a link, FIFO or device. Answers 0, or the exit
+// status with its one-line message (without the "game: " in front): kExitBadInput when `dir` is
+// no folder, kExitStartUp when it holds no disc, saying what is missing or what is in the
+// volume's place.
 int CheckDataDisc(const std::string& dir, std::string* error);
 
 }  // namespace host
