@@ -161,9 +161,13 @@ HostFd OpenCard(int port) {
 // be reached, *error (if given) holds the host's reason.
 HostFd OpenData(int port, const std::vector<std::string>& parts, size_t count, int* error = nullptr) {
   HostFd dir = OpenCard(port);
-  if (dir.valid()) dir = OpenFolder(dir.get(), "data");
-  for (size_t i = 0; i < count && dir.valid(); ++i) dir = OpenFolder(dir.get(), parts[i]);
-  if (error) *error = dir.valid() ? 0 : errno;
+  int reason = dir.valid() ? 0 : errno;
+  for (size_t i = 0; i <= count && dir.valid(); ++i) {
+    HostFd next = OpenFolder(dir.get(), i == 0 ? std::string("data") : parts[i - 1]);
+    reason = next.valid() ? 0 : errno;
+    dir = std::move(next);
+  }
+  if (error) *error = reason;
   return dir;
 }
 
