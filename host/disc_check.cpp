@@ -2,7 +2,9 @@
 // layout would otherwise fail deep in the start-up, with the IOP's messages only.
 #include "disc_check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -44,6 +46,42 @@ bool Clash(const std::string& head, const fs::path& dir, const char* name, std::
   return true;
 }
 
+// Why the volume entry `path` cannot be mounted, "" when it can be: the volume layer takes the
+// image file or the folder itself, follows no link, and must be able to read it.
+std::string NotAVolume(const fs::path& path) {
+  const std::string not_one = ", not an ISO 9660 image file or a folder of the files";
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (ec) return "cannot be examined: " + ec.message();
+  switch (st.type()) {
+    case fs::file_type::regular: {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
+      ::close(fd);
+      return {};
+    }
+    case fs::file_type::directory:
+      fs::directory_iterator(path, ec);
+      return ec ? "cannot be read: " + ec.message() : std::string();
+    case fs::file_type::symlink: {
+      const fs::path target = fs::read_symlink(path, ec);
+      std::error_code target_ec;
+      if (!fs::exists(path, target_ec) && !target_ec) return "is a link to a missing file (" + target.string() + ")";
+      return "is a link to " + target.string() + ": the volume is read from the image file or the folder itself, "
+             "never through a link";
+    }
+    case fs::file_type::fifo:
+      return "is a FIFO" + not_one;
+    case fs::file_type::socket:
+      return "is a socket" + not_one;
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "is a device" + not_one;
+    default:
+      return "is not a file or a folder" + not_one;
+  }
+}
+
 }  // namespace
 
 int CheckDataDisc(const std::string& dir, std::string* error) {
@@ -77,8 +115,13 @@ int CheckDataDisc(const std::string& dir, std::string* error) {
       return kExitStartUp;
     }
   }
-  if (Entry(program, "rofssmp.cvm", false).empty()) {
+  const fs::path volume = Entry(program, "rofssmp.cvm", false);
+  if (volume.empty()) {
     *error = none + program.string() + " has no volume \"rofssmp.cvm\"";
+    return kExitStartUp;
+  }
+  if (const std::string what = NotAVolume(volume); !what.empty()) {
+    *error = none + "its volume " + volume.string() + " " + what;
     return kExitStartUp;
   }
   return kExitNormal;

@@ -5,11 +5,12 @@
 namespace host {
 
 // Checks that `dir` is a disc: a folder holding the program's folder "corvane" with its module
-// folders "module" and "driver" and its volume "rofssmp.cvm" (names in any case). Answers 0, or
-// the exit status with its one-line message (without the "game: " in front): kExitBadInput when
-// `dir` does not exist or is no folder, kExitStartUp when it holds no disc, saying what is missing,
-// or when two of those names differ only in case (the disc, whose names ignore case, finds
-// neither), naming both.
+// folders "module" and "driver" and its volume "rofssmp.cvm" (names in any case), the volume an
+// image file or a folder that can be read, not a link, FIFO or device. Answers 0, or the exit
+// status with its one-line message (without the "game: " in front): kExitBadInput when `dir` does
+// not exist or is no folder, kExitStartUp when it holds no disc, saying what is missing or what is
+// in the volume's place, or when two of those names differ only in case (the disc, whose names
+// ignore case, finds neither), naming both.
 int CheckDataDisc(const std::string& dir, std::string* error);
 
 }  // namespace host

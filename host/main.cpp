@@ -230,7 +230,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game: --sequence %d: the game has no block %d\n", opt.sequence_block, opt.sequence_block);
     return host::kExitStartUp;
   }
-  // The memory-card slots.
+  // The memory-card slots: a folder given that cannot be used refuses the run; the default one
+  // that cannot be had is a note, and the game runs with no card inserted.
   io_error.clear();
   if (!SetUpMemoryCards(opt.memcard_dir, &io_error)) {
     std::fprintf(stderr, "game: %s\n", io_error.c_str());

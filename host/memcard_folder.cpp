@@ -2,29 +2,56 @@
 // tree by default) and hands it to the libmc stand-in.
 #include "memcard_folder.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "iop/libmc.h"
 
 namespace {
 
-// The user's data folder for the game's memory cards, or "" when there is no home.
-std::string DefaultFolder() {
+// The user's data folder for the game's memory cards, or "" with the reason there is none. It is
+// made only inside a base folder that exists ($XDG_DATA_HOME, else $HOME): the set-up never makes
+// the user's home.
+std::string DefaultFolder(std::string* why) {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/game-rebuild/memcard";
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.local/share/game-rebuild/memcard";
-  return std::string();
+  std::string base, below, named;
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+    below = "/game-rebuild/memcard";
+    named = "XDG_DATA_HOME";
+  } else if (home && home[0] == '/') {
+    base = home;
+    below = "/.local/share/game-rebuild/memcard";
+    named = "home folder";
+  } else {
+    *why = "no home folder (HOME is not set)";
+    return std::string();
+  }
+  struct stat st;
+  if (::stat(base.c_str(), &st) != 0) {
+    *why = "cannot use the " + named + " " + base + ": " + std::strerror(errno);
+    return std::string();
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = "the " + named + " " + base + " is not a folder";
+    return std::string();
+  }
+  return base + below;
 }
 
 }  // namespace
 
 bool SetUpMemoryCards(const std::string& dir, std::string* error) {
-  std::string folder = dir.empty() ? DefaultFolder() : dir;
-  if (folder.empty()) {
-    iop::McSetRoot("");
-    *error = "no home folder: running with empty memory-card slots";
-    return true;
-  }
-  return iop::McPrepareRoot(folder, error);
+  if (!dir.empty()) return iop::McPrepareRoot(dir, error);
+  // The default folder is a convenience: a run that cannot have it goes on without a card.
+  std::string why;
+  const std::string folder = DefaultFolder(&why);
+  if (!folder.empty() && iop::McPrepareRoot(folder, &why)) return true;
+  iop::McSetRoot("");
+  *error = why + "; the game runs with no memory card inserted";
+  return true;
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -293,8 +294,12 @@ std::unique_ptr<Volume> MountFolder(const std::string& path, std::string* error)
 std::unique_ptr<Volume> MountImage(const std::string& path, std::string* error) {
   auto vol = std::make_unique<ImageVolume>();
   vol->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (vol->fd < 0) {
+    *error = "\"" + path + "\" cannot be read: " + std::strerror(errno);
+    return nullptr;
+  }
   struct stat st {};
-  if (vol->fd < 0 || fstat(vol->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(vol->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = "\"" + path + "\" is not a file";
     return nullptr;
   }

@@ -74,11 +74,26 @@ struct Library {
   Listing listing;
   int latency = 1;
   std::vector<std::string>* trace = nullptr;
+  std::string refused_name;  // an entry every host access to fails with refused_error (tests)
+  int refused_error = 0;
 };
 
 Library g_mc;
 
-enum class Kind { kMissing, kFile, kDir, kOther };
+// kRefused: the host would not say (no search right, an I/O error...): the entry may well be
+// there, so it is never taken for missing.
+enum class Kind { kMissing, kFile, kDir, kOther, kRefused };
+
+// Only "does not exist" means an entry is not there; any other refusal of the host leaves it
+// unknown.
+bool Absent(int error) { return error == ENOENT; }
+
+// True, with errno set, when a test has the host refuse every access to `name`.
+bool HostRefuses(const std::string& name) {
+  if (g_mc.refused_error == 0 || name != g_mc.refused_name) return false;
+  errno = g_mc.refused_error;
+  return true;
+}
 
 // A host folder or file descriptor, closed when it goes out of scope.
 class HostFd {
@@ -113,7 +128,8 @@ class HostFd {
 // deleted through.
 Kind KindAt(int dir, const std::string& name, u64* size = nullptr, time_t* mtime = nullptr) {
   struct stat st;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::kMissing;
+  if (HostRefuses(name)) return Kind::kRefused;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Absent(errno) ? Kind::kMissing : Kind::kRefused;
   if (size) *size = static_cast<u64>(st.st_size);
   if (mtime) *mtime = st.st_mtime;
   if (S_ISREG(st.st_mode)) return Kind::kFile;
@@ -121,8 +137,10 @@ Kind KindAt(int dir, const std::string& name, u64* size = nullptr, time_t* mtime
   return Kind::kOther;  // links and devices are never followed
 }
 
-// A real folder below `dir` (invalid when the name is missing, a file or a link).
+// A real folder below `dir` (invalid, with errno set, when the name is missing, a file or a link,
+// or the host refuses it).
 HostFd OpenFolder(int dir, const std::string& name) {
+  if (HostRefuses(name)) return HostFd();
   return HostFd(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -132,18 +150,31 @@ std::string CardDir(int port) { return g_mc.root + "/port" + std::to_string(port
 
 // The card folder itself: the configured slot folder, which may be placed anywhere by the user.
 HostFd OpenCard(int port) {
-  if (g_mc.root.empty()) return HostFd();
+  if (g_mc.root.empty()) {
+    errno = ENOENT;
+    return HostFd();
+  }
   return HostFd(::open(CardDir(port).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The card's data folder walked down through the first `count` names of `parts`.
-HostFd OpenData(int port, const std::vector<std::string>& parts, size_t count) {
-  HostFd card = OpenCard(port);
-  if (!card.valid()) return card;
-  HostFd dir = OpenFolder(card.get(), "data");
-  for (size_t i = 0; i < count && dir.valid(); ++i) dir = OpenFolder(dir.get(), parts[i]);
+// The card's data folder walked down through the first `count` names of `parts`. When it cannot
+// be reached, *error (if given) holds the host's reason.
+HostFd OpenData(int port, const std::vector<std::string>& parts, size_t count, int* error = nullptr) {
+  HostFd dir = OpenCard(port);
+  int reason = dir.valid() ? 0 : errno;
+  for (size_t i = 0; i <= count && dir.valid(); ++i) {
+    HostFd next = OpenFolder(dir.get(), i == 0 ? std::string("data") : parts[i - 1]);
+    reason = next.valid() ? 0 : errno;
+    dir = std::move(next);
+  }
+  if (error) *error = reason;
   return dir;
 }
+
+// The result for a folder on the way to an entry that could not be reached: missing only when
+// the host says it does not exist; a folder the host refuses, a link or a file in its place
+// cannot be read.
+int Unreached(int error) { return Absent(error) ? sceMcResNoEntry : sceMcResFailRead; }
 
 // Splits a card path into validated names below the root.
 bool SplitPath(const char* name, bool wildcard_last, std::vector<std::string>* parts) {
@@ -167,14 +198,17 @@ bool SplitPath(const char* name, bool wildcard_last, std::vector<std::string>* p
   return true;
 }
 
-enum class CardState { kNone, kUnformatted, kFormatted };
+// kUnreadable: a card whose folder or format the host refuses to show. It is never taken for
+// unformatted (which would offer to format it) nor for missing.
+enum class CardState { kNone, kUnformatted, kFormatted, kUnreadable };
 
 CardState StateOf(int port) {
   if (g_mc.root.empty() || g_mc.slot[port].removed) return CardState::kNone;
   HostFd card = OpenCard(port);
-  if (!card.valid()) return CardState::kNone;
-  if (KindAt(card.get(), "formatted") != Kind::kFile || KindAt(card.get(), "data") != Kind::kDir)
-    return CardState::kUnformatted;
+  if (!card.valid()) return Absent(errno) || errno == ENOTDIR ? CardState::kNone : CardState::kUnreadable;
+  const Kind marker = KindAt(card.get(), "formatted"), data = KindAt(card.get(), "data");
+  if (marker == Kind::kRefused || data == Kind::kRefused) return CardState::kUnreadable;
+  if (marker != Kind::kFile || data != Kind::kDir) return CardState::kUnformatted;
   return CardState::kFormatted;
 }
 
@@ -183,6 +217,7 @@ int NeedFormatted(int port) {
   switch (StateOf(port)) {
     case CardState::kNone: return sceMcResNoCard;
     case CardState::kUnformatted: return sceMcResNoFormat;
+    case CardState::kUnreadable: return sceMcResFailRead;
     case CardState::kFormatted: return 0;
   }
   return sceMcResNoCard;
@@ -190,42 +225,52 @@ int NeedFormatted(int port) {
 
 u32 Clusters(u64 bytes) { return static_cast<u32>((bytes + iop::kMcClusterSize - 1) / iop::kMcClusterSize); }
 
-// Every name in a host folder but "." and "..".
-std::vector<std::string> HostNames(int dir) {
-  std::vector<std::string> names;
+// Every name in a host folder but "." and "..". False when the folder could not be read whole.
+bool HostNames(int dir, std::vector<std::string>* names) {
+  names->clear();
   int copy = ::dup(dir);
-  if (copy < 0) return names;
+  if (copy < 0) return false;
   DIR* d = ::fdopendir(copy);
   if (!d) {
     ::close(copy);
-    return names;
+    return false;
   }
   ::rewinddir(d);
+  errno = 0;
   while (struct dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
+    if (n != "." && n != "..") names->push_back(n);
+    errno = 0;
   }
+  const bool whole = errno == 0;
   ::closedir(d);
-  return names;
+  return whole;
 }
 
 // Card entries of a host folder: real files and folders with names that keep the card's rules.
-std::vector<std::string> Entries(int dir) {
-  std::vector<std::string> names;
-  for (const std::string& n : HostNames(dir)) {
+// False when the folder cannot be read or an entry with a card name cannot be examined: such an
+// entry may be a save, so no listing leaves it out.
+bool Entries(int dir, std::vector<std::string>* names) {
+  std::vector<std::string> host;
+  names->clear();
+  if (!HostNames(dir, &host)) return false;
+  for (const std::string& n : host) {
     if (!iop::McValidName(n.c_str(), false)) continue;
     Kind k = KindAt(dir, n);
-    if (k == Kind::kFile || k == Kind::kDir) names.push_back(n);
+    if (k == Kind::kRefused) return false;
+    if (k == Kind::kFile || k == Kind::kDir) names->push_back(n);
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(names->begin(), names->end());
+  return true;
 }
 
 // Clusters in use: each file its size, each folder one 512-byte entry per name plus "." and "..".
 u32 UsedClusters(int port) {
+  // What the host refuses to show is not counted.
   HostFd data = OpenData(port, {}, 0);
+  std::vector<std::string> top;
   if (!data.valid()) return 0;
-  std::vector<std::string> top = Entries(data.get());
+  Entries(data.get(), &top);
   u32 used = Clusters((top.size() + 2) * 512);
   for (const std::string& n : top) {
     u64 size = 0;
@@ -235,7 +280,8 @@ u32 UsedClusters(int port) {
     } else if (k == Kind::kDir) {
       HostFd sub = OpenFolder(data.get(), n);
       if (!sub.valid()) continue;
-      std::vector<std::string> inner = Entries(sub.get());
+      std::vector<std::string> inner;
+      Entries(sub.get(), &inner);
       used += Clusters((inner.size() + 2) * 512);
       for (const std::string& f : inner) {
         u64 fsize = 0;
@@ -288,6 +334,7 @@ bool StoreFile(int port, int dir, const std::string& name, const u8* data, size_
 }
 
 bool LoadFile(int dir, const std::string& name, std::vector<u8>* out) {
+  if (HostRefuses(name)) return false;
   int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -307,15 +354,18 @@ bool LoadFile(int dir, const std::string& name, std::vector<u8>* out) {
   return ok;
 }
 
-// Removes `name` from `dir` and, for a real folder, everything in it. A link is removed as a link.
+// Removes `name` from `dir` and, for a real folder, everything in it. A link is removed as a link;
+// an entry the host will not show is left alone.
 bool RemoveTree(int dir, const std::string& name) {
   Kind k = KindAt(dir, name);
   if (k == Kind::kMissing) return true;
+  if (k == Kind::kRefused) return false;
   if (k != Kind::kDir) return ::unlinkat(dir, name.c_str(), 0) == 0;
   HostFd sub = OpenFolder(dir, name);
-  if (!sub.valid()) return false;
+  std::vector<std::string> names;
+  if (!sub.valid() || !HostNames(sub.get(), &names)) return false;
   bool ok = true;
-  for (const std::string& n : HostNames(sub.get())) ok = RemoveTree(sub.get(), n) && ok;
+  for (const std::string& n : names) ok = RemoveTree(sub.get(), n) && ok;
   return ok && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
@@ -358,9 +408,10 @@ void FillDate(sceMcStDateTime* d, time_t t) {
   d->Year = static_cast<u16>(tm.tm_year + 1900);
 }
 
-// The listing entry of `name` in folder `dir` ("." and ".." describe `dir` itself).
-sceMcTblGetDir MakeEntry(int dir, const std::string& name, bool dot) {
-  sceMcTblGetDir e;
+// The listing entry of `name` in folder `dir` ("." and ".." describe `dir` itself). False when
+// the host refuses to show the entry or, for a folder, what it holds.
+bool MakeEntry(int dir, const std::string& name, bool dot, sceMcTblGetDir* entry) {
+  sceMcTblGetDir& e = *entry;
   std::memset(&e, 0, sizeof e);
   u64 size = 0;
   time_t mtime = 0;
@@ -370,21 +421,26 @@ sceMcTblGetDir MakeEntry(int dir, const std::string& name, bool dot) {
     if (::fstat(dir, &st) == 0) mtime = st.st_mtime;
   } else {
     k = KindAt(dir, name, &size, &mtime);
+    if (k == Kind::kRefused) return false;
   }
   FillDate(&e._Create, mtime);
   FillDate(&e._Modify, mtime);
   if (k == Kind::kDir) {
     e.AttrFile = sceMcFileAttrExists | sceMcFileAttrSubdir | sceMcFileAttrReadable | sceMcFileAttrWriteable |
                  sceMcFileAttrExecutable;
-    HostFd sub = dot ? HostFd() : OpenFolder(dir, name);
-    e.FileSizeByte = sub.valid() ? static_cast<u32>(Entries(sub.get()).size() + 2) : 0;
+    if (!dot) {
+      HostFd sub = OpenFolder(dir, name);
+      std::vector<std::string> inner;
+      if (!sub.valid() || !Entries(sub.get(), &inner)) return false;
+      e.FileSizeByte = static_cast<u32>(inner.size() + 2);
+    }
   } else {
     e.AttrFile = sceMcFileAttrExists | sceMcFileAttrClosed | sceMcFileAttrFile | sceMcFileAttrReadable |
                  sceMcFileAttrWriteable | sceMcFileAttrExecutable;
     e.FileSizeByte = static_cast<u32>(size);
   }
   std::memcpy(e.EntryName, name.c_str(), std::min<size_t>(name.size(), sizeof e.EntryName - 1));
-  return e;
+  return true;
 }
 
 bool Match(const char* pat, const char* s) {
@@ -414,10 +470,14 @@ int sceMcEnd() {
 int sceMcGetInfo(int port, int slot, int* type, int* free, int* format) {
   if (!ValidPort(port, slot)) return sceMcIssueBadArg;
   return Issue(sceMcFuncNoCardInfo, "getinfo", [=] {
+    // A card the host will not show is a formatted card to the game: its requests then answer
+    // that its entries cannot be read, and nothing offers to format it.
     CardState st = StateOf(port);
+    const bool formatted = st == CardState::kFormatted || st == CardState::kUnreadable;
+    if (st == CardState::kUnreadable) st = CardState::kFormatted;
     int t = st == CardState::kNone ? sceMcTypeNoCard : sceMcTypePS2;
-    int f = st == CardState::kFormatted ? static_cast<int>(FreeClusters(port)) : 0;
-    int fm = st == CardState::kFormatted ? 1 : 0;
+    int f = formatted ? static_cast<int>(FreeClusters(port)) : 0;
+    int fm = formatted ? 1 : 0;
     if (type) *type = t;
     if (free) *free = f;
     if (format) *format = fm;
@@ -439,12 +499,14 @@ int sceMcOpen(int port, int slot, const char* name, int mode) {
     return sceMcIssueBadArg;
   return Issue(sceMcFuncNoOpen, std::string("open ") + name, [=] {
     if (int r = NeedFormatted(port)) return r;
-    HostFd dir = OpenData(port, parts, parts.size() - 1);
-    if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
+    int error = 0;
+    HostFd dir = OpenData(port, parts, parts.size() - 1, &error);
+    if (!dir.valid()) return Unreached(error);
     u64 size = 0;
     Kind k = KindAt(dir.get(), parts.back(), &size);
-    // A folder, link or device where a file is named cannot be read as one.
-    if (k == Kind::kDir || k == Kind::kOther) return static_cast<int>(sceMcResFailRead);
+    // A folder, link or device where a file is named cannot be read as one, nor can an entry the
+    // host will not show.
+    if (k == Kind::kDir || k == Kind::kOther || k == Kind::kRefused) return static_cast<int>(sceMcResFailRead);
     if (k == Kind::kMissing && !(mode & SCE_CREAT)) return static_cast<int>(sceMcResNoEntry);
     if (k == Kind::kMissing && FreeClusters(port) == 0) return static_cast<int>(sceMcResFullDevice);
     int fd = -1;
@@ -559,19 +621,35 @@ int sceMcGetDir(int port, int slot, const char* name, unsigned mode, int maxent,
     if (int r = NeedFormatted(port)) return r;
     if (mode == 0) {
       g_mc.listing = Listing{};
-      HostFd dir = OpenData(port, parts, parts.size() - 1);
-      if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
+      int error = 0;
+      HostFd dir = OpenData(port, parts, parts.size() - 1, &error);
+      if (!dir.valid()) return Unreached(error);
       const std::string& pattern = parts.back();
-      // A name without wildcards that is there but foreign is an entry the card cannot read, not
-      // a missing one.
-      if (pattern.find_first_of("*?") == std::string::npos && KindAt(dir.get(), pattern) == Kind::kOther)
-        return static_cast<int>(sceMcResFailRead);
-      if (parts.size() > 1) {
-        for (const char* dot : {".", ".."})
-          if (Match(pattern.c_str(), dot)) g_mc.listing.entries.push_back(MakeEntry(dir.get(), dot, true));
+      // A name without wildcards that is there but foreign, or that the host will not show, is an
+      // entry the card cannot read, not a missing one.
+      if (pattern.find_first_of("*?") == std::string::npos) {
+        const Kind k = KindAt(dir.get(), pattern);
+        if (k == Kind::kOther || k == Kind::kRefused) return static_cast<int>(sceMcResFailRead);
       }
-      for (const std::string& n : Entries(dir.get()))
-        if (Match(pattern.c_str(), n.c_str())) g_mc.listing.entries.push_back(MakeEntry(dir.get(), n, false));
+      // A listing that would leave out an entry the host will not show is no listing at all.
+      std::vector<std::string> names;
+      sceMcTblGetDir e;
+      if (!Entries(dir.get(), &names)) return static_cast<int>(sceMcResFailRead);
+      if (parts.size() > 1) {
+        for (const char* dot : {".", ".."}) {
+          if (!Match(pattern.c_str(), dot)) continue;
+          MakeEntry(dir.get(), dot, true, &e);
+          g_mc.listing.entries.push_back(e);
+        }
+      }
+      for (const std::string& n : names) {
+        if (!Match(pattern.c_str(), n.c_str())) continue;
+        if (!MakeEntry(dir.get(), n, false, &e)) {
+          g_mc.listing = Listing{};
+          return static_cast<int>(sceMcResFailRead);
+        }
+        g_mc.listing.entries.push_back(e);
+      }
     }
     int count = 0;
     while (count < maxent && g_mc.listing.next < g_mc.listing.entries.size())
@@ -585,21 +663,25 @@ int sceMcDelete(int port, int slot, const char* name) {
   if (!ValidPort(port, slot) || !SplitPath(name, false, &parts) || parts.empty()) return sceMcIssueBadArg;
   return Issue(sceMcFuncNoDelete, std::string("delete ") + name, [=] {
     if (int r = NeedFormatted(port)) return r;
-    HostFd dir = OpenData(port, parts, parts.size() - 1);
-    if (!dir.valid()) return static_cast<int>(sceMcResNoEntry);
+    // What the host will not show is never deleted.
+    int error = 0;
+    HostFd dir = OpenData(port, parts, parts.size() - 1, &error);
+    if (!dir.valid()) return Absent(error) ? static_cast<int>(sceMcResNoEntry) : static_cast<int>(sceMcResDeniedPermit);
     const std::string& name = parts.back();
     switch (KindAt(dir.get(), name)) {
       case Kind::kMissing:
         return static_cast<int>(sceMcResNoEntry);
       case Kind::kOther:
+      case Kind::kRefused:
         return static_cast<int>(sceMcResDeniedPermit);
       case Kind::kFile:
         return ::unlinkat(dir.get(), name.c_str(), 0) == 0 ? static_cast<int>(sceMcResSucceed)
                                                             : static_cast<int>(sceMcResDeniedPermit);
       case Kind::kDir: {
         HostFd sub = OpenFolder(dir.get(), name);
-        if (!sub.valid()) return static_cast<int>(sceMcResDeniedPermit);
-        if (!Entries(sub.get()).empty()) return static_cast<int>(sceMcResNotEmpty);
+        std::vector<std::string> inner;
+        if (!sub.valid() || !Entries(sub.get(), &inner)) return static_cast<int>(sceMcResDeniedPermit);
+        if (!inner.empty()) return static_cast<int>(sceMcResNotEmpty);
         return ::unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR) == 0 ? static_cast<int>(sceMcResSucceed) : static_cast<int>(sceMcResNotEmpty);
       }
     }
@@ -715,13 +797,29 @@ fs::path FirstMissing(const fs::path& path) {
   return missing;
 }
 
+// The link on the way to `path` that leads nowhere (the first existing entry from the path up is
+// a link whose target is missing), or "": a folder is never made through it.
+fs::path DanglingLink(const fs::path& path) {
+  std::error_code ec;
+  for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+    const fs::file_status st = fs::symlink_status(p, ec);
+    if (st.type() == fs::file_type::not_found) {
+      if (p == p.parent_path()) break;
+      continue;
+    }
+    return fs::is_symlink(st) && fs::status(p, ec).type() == fs::file_type::not_found ? p : fs::path();
+  }
+  return fs::path();
+}
+
 // A card whose set-up was cut short: an empty data folder and no format marker (a format lays
 // down the folder, then the marker; an unformatted card has no data folder).
 bool HalfMade(int port) {
   HostFd card = OpenCard(port);
   if (!card.valid() || KindAt(card.get(), "formatted") != Kind::kMissing) return false;
   HostFd data = OpenFolder(card.get(), "data");
-  return data.valid() && HostNames(data.get()).empty();
+  std::vector<std::string> names;
+  return data.valid() && HostNames(data.get(), &names) && names.empty();
 }
 
 // The folder `root` names as the system reaches it once its missing folders are made: the
@@ -777,6 +875,12 @@ bool McPrepareRoot(const std::string& root, std::string* error) {
   fs::path made;  // the outermost folder this set-up made: what a failed set-up removes
   bool new_card = fresh;
   if (fresh) {
+    if (const fs::path link = DanglingLink(folder); !link.empty()) {
+      std::error_code link_ec;
+      const std::string target = fs::read_symlink(link, link_ec).string();
+      const std::string which = link == folder ? std::string("is") : "leads through " + link.string() + ",";
+      return fail("memory card folder " + shown + " " + which + " a link to a missing folder (" + target + ")");
+    }
     made = FirstMissing(folder);
     fs::create_directories(folder, ec);
     if (ec) {
@@ -869,6 +973,11 @@ void McClearFaults(int port) {
   s.write_error = false;
   s.read_error = false;
   s.free_limit = -1;
+}
+
+void McInjectHostError(const std::string& name, int error) {
+  g_mc.refused_name = error != 0 ? name : std::string();
+  g_mc.refused_error = error;
 }
 
 void McReset() {

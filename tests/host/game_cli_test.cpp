@@ -575,7 +575,8 @@ TEST_F(GameCli, ABadNumberEndsTheProgramWithStatus2) {
 
 // The memory-card folder however the user gives it: every spelling of an existing card plays
 // on that card as it is (no folder made on the way); an existing empty folder gets a new card; a
-// folder that holds something else than cards is refused in one line with status 2, untouched.
+// folder that holds something else than cards is refused in one line with status 2, untouched; so
+// is a link to a missing folder, said as such, with nothing made where it leads.
 TEST_F(GameCli, TheMemoryCardFolderHoweverItIsGiven) {
   const fs::path dir = Case("memcard_spellings");
   const fs::path cards = dir / "CARDS";
@@ -586,10 +587,13 @@ TEST_F(GameCli, TheMemoryCardFolderHoweverItIsGiven) {
   fs::create_directories(dir / "empty");
   fs::create_directories(dir / "notes");
   std::ofstream(dir / "notes" / "todo.txt") << "notes";
+  fs::create_directory_symlink(dir / "nowhere", dir / "dangling");
+  const std::string to_nowhere = "a link to a missing folder (" + (dir / "nowhere").string() + ")";
   struct Row {
     const char* what;
     std::string folder;
     int status;
+    std::string said = "";  // in the refusal
   };
   const Row rows[] = {
       {"through a folder that does not exist", (cards / "gone" / "..").string(), 0},
@@ -599,6 +603,9 @@ TEST_F(GameCli, TheMemoryCardFolderHoweverItIsGiven) {
       {"an empty folder", (dir / "empty").string(), 0},
       {"one card's slot given by mistake", (cards / "port0").string(), 2},
       {"a folder of other files", (dir / "notes").string(), 2},
+      {"a link to a missing folder", (dir / "dangling").string(), 2, "is " + to_nowhere},
+      {"a folder through a link to a missing folder", (dir / "dangling" / "card").string(), 2,
+       "leads through " + (dir / "dangling").string() + ", " + to_nowhere},
   };
   const std::vector<std::string> card = runtest::FolderListing(cards);
   for (const Row& r : rows) {
@@ -617,6 +624,8 @@ TEST_F(GameCli, TheMemoryCardFolderHoweverItIsGiven) {
     const std::string text = runtest::ReadText(log);
     EXPECT_EQ(text.rfind("game: memory card folder " + r.folder + " ", 0), 0u) << text;
     EXPECT_EQ(text.find('\n'), text.size() - 1) << "not one line:\n" << text;
+    EXPECT_NE(text.find(r.said), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "nowhere")));
     EXPECT_EQ(runtest::FolderListing(r.folder), before);
   }
 }

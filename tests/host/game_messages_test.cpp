@@ -1,17 +1,26 @@
 // What the `game` executable says when a run cannot go as asked, run as a child process the way a
 // user meets it: controller scripts of one very long line or one huge word, a script the host has
-// no memory for, a --data folder that holds no disc, launcher words after "--", folders where
-// files belong, a headless run that nothing would end, and the README's boot-disc example.
+// no memory for, a --data folder that holds no disc or something else in its volume's place,
+// launcher words after "--", folders where files belong, a memory-card folder that cannot be made
+// (as a user who is not root), a headless run that nothing would end, and the README's boot-disc
+// example.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +28,7 @@
 #include "game_work.h"
 #include "launcher/launcher.h"
 #include "smoke/run_support.h"
+#include "support/host_rights.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define GAME_ADDRESS_SANITIZER 1
@@ -59,6 +69,45 @@ int Game(const std::vector<std::string>& args, const fs::path& log, unsigned lon
   }
   words.insert(words.end(), args.begin(), args.end());
   return Finish(runtest::Start(words, log));
+}
+
+// A whole child run of the game as a user who is not root (the host's file rights apply to it even
+// when the tests run as root), its output to `log`, with this environment but for `unset` and
+// `set` (NAME=value words).
+int GameAsAUser(const std::vector<std::string>& args, const fs::path& log, const std::vector<std::string>& unset,
+                const std::vector<std::string>& set) {
+  std::vector<std::string> words{GAME_PATH}, env;
+  words.insert(words.end(), args.begin(), args.end());
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (std::none_of(unset.begin(), unset.end(), [&](const std::string& n) { return entry.rfind(n + "=", 0) == 0; }))
+      env.push_back(entry);
+  }
+  env.insert(env.end(), set.begin(), set.end());
+  std::vector<char*> argv, envp;
+  for (std::string& w : words) argv.push_back(w.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  const std::string log_path = log.string();
+  const pid_t pid = fork();
+  if (pid != 0) return Finish(pid);
+  const int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0 || !hostrights::DropFileOverridesForGood()) _exit(126);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+// The lines of `log` the program says itself ("game: ..."), in order.
+std::vector<std::string> SaidLines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    if (log.compare(at, 6, "game: ") == 0) lines.push_back(log.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 // Writes `head`, `times` copies of `repeated` and `tail` to `path`.
@@ -162,6 +211,18 @@ TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
     return ": " + (at / first).string() + " and " + (at / second).string() +
            " clash (the disc's names ignore case): keep one of them";
   };
+  // A copy of the disc with something else in its volume's place, made by `put` at the path.
+  const auto volume_as = [&](const char* name, const std::function<void(const fs::path&)>& put) {
+    const fs::path copy = copy_without(name, "ROFSSMP.CVM");
+    put(copy / "CORVANE" / "ROFSSMP.CVM");
+    return copy;
+  };
+  const auto volume_said = [&](const char* name, const std::string& what) {
+    return "--data " + (dir / name).string() + " holds no demo disc: its volume " +
+           (dir / name / "CORVANE" / "ROFSSMP.CVM").string() + " " + what;
+  };
+  const std::string not_one = ", not an ISO 9660 image file or a folder of the files";
+  const fs::path volume = disc / "CORVANE" / "ROFSSMP.CVM";
   fs::create_directory(dir / "empty");
   std::ofstream(dir / "file") << "not a disc";
   const std::string none = " holds no demo disc: ";
@@ -194,16 +255,112 @@ TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
       {dir / "file", 2, "--data " + (dir / "file").string() + " is not a folder"},
       {dir / "missing", 2, "--data " + (dir / "missing").string() + " does not exist"},
       {dir / "file" / "below", 2, "--data " + (dir / "file" / "below").string() + " does not exist"},
+      {volume_as("fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }), 1,
+       volume_said("fifo", "is a FIFO" + not_one)},
+      {volume_as("socket",
+                 [](const fs::path& p) {
+                   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                   sockaddr_un at{};
+                   at.sun_family = AF_UNIX;
+                   ASSERT_LT(p.string().size(), sizeof at.sun_path);
+                   std::strcpy(at.sun_path, p.c_str());
+                   EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+                   ::close(fd);
+                 }),
+       1, volume_said("socket", "is a socket" + not_one)},
+      {volume_as("dangling", [&](const fs::path& p) { fs::create_symlink(dir / "gone.cvm", p); }), 1,
+       volume_said("dangling", "is a link to a missing file (" + (dir / "gone.cvm").string() + ")")},
+      {volume_as("linked", [&](const fs::path& p) { fs::create_directory_symlink(volume, p); }), 1,
+       volume_said("linked", "is a link to " + volume.string() +
+                                 ": the volume is read from the image file or the folder itself, never through a link")},
+      {volume_as("closed_folder",
+                 [&](const fs::path& p) {
+                   fs::copy(volume, p, fs::copy_options::recursive);
+                   fs::permissions(p, fs::perms::none);
+                 }),
+       1, volume_said("closed_folder", "cannot be read: " + std::string(std::strerror(EACCES)))},
+      {volume_as("closed_image",
+                 [&](const fs::path& p) {
+                   std::ofstream(p) << "an image";
+                   fs::permissions(p, fs::perms::none);
+                 }),
+       1, volume_said("closed_image", "cannot be read: " + std::string(std::strerror(EACCES)))},
   };
   const std::string last_run = "RIFF the last run's sound";
+  // As a user the host's rights apply to.
   for (const Row& c : cases) {
     std::ofstream(dir / "a.wav") << last_run;
-    EXPECT_EQ(Game({"--data", c.data.string(), "--wav", (dir / "a.wav").string(), "--frames", "5"}, dir / "log"),
+    EXPECT_EQ(GameAsAUser({"--data", c.data.string(), "--wav", (dir / "a.wav").string(), "--frames", "5"}, dir / "log",
+                          {}, {}),
               c.status)
         << c.data;
     EXPECT_EQ(runtest::ReadText(dir / "log"), "game: " + c.said + "\n");
     EXPECT_EQ(runtest::ReadText(dir / "a.wav"), last_run) << c.data;
   }
+  // A volume folder holding the disc's files, and an image file, are volumes: the check takes
+  // them (an image of the demo's files is the README's `make run` disc).
+  EXPECT_EQ(GameAsAUser({"--data", disc.string(), "--memcard", (dir / "card").string(), "--frames", "1"}, dir / "log",
+                        {}, {}),
+            0)
+      << runtest::ReadText(dir / "log");
+  for (const char* name : {"closed_folder", "closed_image"}) fs::permissions(dir / name / "CORVANE" / "ROFSSMP.CVM", fs::perms::owner_all);
+}
+
+// With no --memcard the cards live in the user's data folder, made only inside a home (or
+// XDG_DATA_HOME) that exists. When that folder cannot be had (no home, a home that does not
+// exist, is a file or cannot be written, an XDG_DATA_HOME that cannot be written) the run says
+// why in one line, and that the game runs with no memory card inserted, plays on and ends with
+// status 0; nothing is made, the home least of all. A --memcard the user gives that cannot be
+// made still refuses the run with status 2. The runs meet the host's rights as a user who is not
+// root.
+TEST_F(GameMessages, WithoutMemcardAFolderThatCannotBeMadeIsSaidAndTheGamePlaysOn) {
+  const fs::path dir = Case("default_card");
+  fs::create_directories(dir / "shut");
+  fs::permissions(dir / "shut", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::create_directories(dir / "home");
+  std::ofstream(dir / "file") << "a file";
+  const std::string no_card = "; the game runs with no memory card inserted";
+  const std::string denied = std::strerror(EACCES);
+  const std::string cap = "game: stopped by the --frames cap after 1 frame";
+  struct Row {
+    const char* what;
+    std::vector<std::string> set;   // HOME and XDG_DATA_HOME are unset but for these
+    std::vector<std::string> card;  // --memcard and its folder, if given
+    int status;
+    std::string said;  // the line about the card, "" for none
+  };
+  const Row rows[] = {
+      {"a home that does not exist", {"HOME=" + (dir / "gone" / "home").string()}, {}, 0,
+       "game: cannot use the home folder " + (dir / "gone" / "home").string() + ": " + std::strerror(ENOENT) + no_card},
+      {"a home that cannot be written", {"HOME=" + (dir / "shut").string()}, {}, 0,
+       "game: cannot create memory card folder " + (dir / "shut").string() + "/.local/share/game-rebuild/memcard: " +
+           denied + no_card},
+      {"a home that is a file", {"HOME=" + (dir / "file").string()}, {}, 0,
+       "game: the home folder " + (dir / "file").string() + " is not a folder" + no_card},
+      {"no home", {}, {}, 0, "game: no home folder (HOME is not set)" + no_card},
+      {"an XDG_DATA_HOME that cannot be written",
+       {"HOME=" + (dir / "home").string(), "XDG_DATA_HOME=" + (dir / "shut").string()}, {}, 0,
+       "game: cannot create memory card folder " + (dir / "shut").string() + "/game-rebuild/memcard: " + denied + no_card},
+      {"a --memcard that cannot be made", {"HOME=" + (dir / "home").string()},
+       {"--memcard", (dir / "shut" / "card").string()}, 2,
+       "game: cannot create memory card folder " + (dir / "shut" / "card").string() + ": " + denied},
+      {"a home that can be written", {"HOME=" + (dir / "home").string()}, {}, 0, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> args{"--data", (*work_ / "disc").string(), "--frames", "1"};
+    args.insert(args.end(), r.card.begin(), r.card.end());
+    EXPECT_EQ(GameAsAUser(args, dir / "log", {"HOME", "XDG_DATA_HOME"}, r.set), r.status);
+    const std::string log = runtest::ReadText(dir / "log");
+    std::vector<std::string> said;
+    if (!r.said.empty()) said.push_back(r.said);
+    if (r.status == 0) said.push_back(cap);
+    EXPECT_EQ(SaidLines(log), said) << log;
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_TRUE(fs::is_empty(dir / "shut"));
+  }
+  // The card is made in the home that can be written.
+  EXPECT_TRUE(fs::exists(dir / "home" / ".local" / "share" / "game-rebuild" / "memcard" / "port0" / "formatted"));
 }
 
 // The number of times `piece` is in `text`.

@@ -1,8 +1,10 @@
 // The disc volume stand-in (ADXF over ROFS): one table of cases over both backends, a host
 // folder and an ISO 9660 image made by the format writer, plus the mount refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "ee/memory.h"
 #include "support/disc_fixture.h"
 #include "support/hardware.h"
+#include "support/host_rights.h"
 
 namespace {
 
@@ -317,6 +320,16 @@ TEST_F(VolumeLayerTest, MountRefusesMissingImagesAndFilesThatAreNotImages) {
   EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", kImage), ADXF_ERR_BADVOL);
   EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", "/corvane/other.cvm"), ADXF_ERR_NOIMAGE);
   EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", "/corvane/../corvane/rofssmp.cvm"), ADXF_ERR_NOIMAGE);
+  // An image the host will not open (for a user who is not root) is named with the host's reason.
+  {
+    hostrights::FileRightsApplied rights;
+    ASSERT_TRUE(rights.ok() && hostrights::RightsApply(disc_.root()));
+    ::chmod((disc_.root() + "/corvane/rofssmp.cvm").c_str(), 0);
+    EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", kImage), ADXF_ERR_BADVOL);
+    EXPECT_NE(cri::LastMountError().find("rofssmp.cvm\" cannot be read: " + std::string(std::strerror(EACCES))),
+              std::string::npos)
+        << cri::LastMountError();
+  }
   cri::SetDiscRoot("");
   EXPECT_EQ(ADXF_AddRofsVol("ZDFS_VOL", kImage), ADXF_ERR_NOIMAGE);
 }

@@ -17,6 +17,7 @@
 
 #include "iop/libmc.h"
 #include "smoke/run_support.h"
+#include "support/host_rights.h"
 
 namespace {
 
@@ -125,9 +126,9 @@ TEST_F(McLibTest, NamesAreConfinedToTheCard) {
   EXPECT_TRUE(iop::McValidName("0123456789012345678901234567890", false));  // 31 bytes
   EXPECT_FALSE(fs::exists(root + "/port0/escape"));
   EXPECT_FALSE(fs::exists(root + "/escape"));
-  // A link planted in the card folder is never followed.
+  // A link planted in the card folder is never followed: what lies beyond it cannot be read.
   ASSERT_EQ(::symlink(outside.c_str(), Data("LINK").c_str()), 0);
-  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINK/passwd", SCE_RDONLY)), sceMcResNoEntry);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINK/passwd", SCE_RDONLY)), sceMcResFailRead);
   EXPECT_EQ(Call(sceMcDelete(0, 0, "/LINK")), sceMcResDeniedPermit);
   EXPECT_EQ(ReadHostFile(outside + "/passwd"), "outside");
 }
@@ -147,12 +148,12 @@ TEST_F(McLibTest, LinksAnywhereOnTheCardAreNeverFollowed) {
     EXPECT_EQ(ReadHostFile(outside + "/write.tmp"), "outside tmp");
     EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 3);
   };
-  // Through a linked save folder.
-  EXPECT_EQ(Call(sceMcDelete(0, 0, "/LINKED/icon.sys")), sceMcResNoEntry);
-  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINKED/icon.sys", SCE_RDONLY)), sceMcResNoEntry);
-  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINKED/new", SCE_RDWR | SCE_CREAT)), sceMcResNoEntry);
+  // Through a linked save folder: its files are there but cannot be read, and are not deleted.
+  EXPECT_EQ(Call(sceMcDelete(0, 0, "/LINKED/icon.sys")), sceMcResDeniedPermit);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINKED/icon.sys", SCE_RDONLY)), sceMcResFailRead);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/LINKED/new", SCE_RDWR | SCE_CREAT)), sceMcResFailRead);
   sceMcTblGetDir t[8];
-  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/LINKED/*", 0, 8, t)), sceMcResNoEntry);
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/LINKED/*", 0, 8, t)), sceMcResFailRead);
   // The linked folder is not listed as a save folder; a linked file is not listed at all.
   EXPECT_EQ(Call(sceMcGetDir(0, 0, "/*", 0, 8, t)), 1);
   EXPECT_STREQ(reinterpret_cast<char*>(t[0].EntryName), "SAVE");
@@ -402,14 +403,14 @@ TEST_F(McLibTest, AnEntryTheCardCannotReadIsReportedAsUnreadableAndKept) {
        [&](const std::string& p) { ASSERT_EQ(::symlink((outside + "/passwd").c_str(), p.c_str()), 0); }, false},
       {"a fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
       {"a read error", [](const std::string& p) { std::ofstream(p) << "save"; }, true, true},
+      {"a file the host may not read", [](const std::string& p) {
+         std::ofstream(p) << "save";
+         ::chmod(p.c_str(), 0);
+       }, true},
   };
-  // Only for a user the host's rights apply to (root reads any file).
-  if (::geteuid() != 0) {
-    cases.push_back({"a file the host may not read", [](const std::string& p) {
-                       std::ofstream(p) << "save";
-                       ::chmod(p.c_str(), 0);
-                     }, true});
-  }
+  // The host's rights apply as to a user who is not root (root reads any file).
+  hostrights::FileRightsApplied rights;
+  ASSERT_TRUE(rights.ok() && hostrights::RightsApply(root));
   ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,6 +437,83 @@ TEST_F(McLibTest, AnEntryTheCardCannotReadIsReportedAsUnreadableAndKept) {
   }
   // A name that is not there at all is still missing.
   EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/data", SCE_RDONLY)), sceMcResNoEntry);
+}
+
+// Every refusal of the host but "does not exist" (no rights on the save folder or on the card's
+// folders, an I/O error, a link loop, a name too long, a file where a folder is named) makes the
+// save unreadable: each listing that would hold it and each open says so, never "no entry", no
+// listing leaves it out, no delete removes it, and it is there as it was once the host shows it
+// again. The rights are the host's own, applied as to a user who is not root.
+TEST_F(McLibTest, EverythingTheHostRefusesToShowIsUnreadableNeverMissing) {
+  struct Case {
+    const char* what;
+    const char* host_path;  // below the card's slot folder, given `mode`
+    mode_t mode;
+    const char* refused_name = nullptr;  // or: every access to it fails with `error`
+    int error = 0;
+  };
+  const Case cases[] = {
+      {"the save folder at mode 000", "data/SAVE", 0},
+      {"the save folder at mode 300", "data/SAVE", 0300},
+      {"the save folder at mode 600", "data/SAVE", 0600},
+      {"the data folder at mode 000", "data", 0},
+      {"the data folder at mode 300", "data", 0300},
+      {"the data folder at mode 600", "data", 0600},
+      {"the card's slot folder at mode 000", "", 0},
+      {"the card's slot folder at mode 600", "", 0600},
+      {"an I/O error on the save folder", nullptr, 0, "SAVE", EIO},
+      {"an I/O error on the save file", nullptr, 0, "BODY", EIO},
+      {"no permission for the save folder", nullptr, 0, "SAVE", EPERM},
+      {"a link loop at the save file", nullptr, 0, "BODY", ELOOP},
+      {"a save folder name too long for the host", nullptr, 0, "SAVE", ENAMETOOLONG},
+  };
+  const std::string file = Data("SAVE/BODY");
+  ASSERT_EQ(Call(sceMcMkdir(0, 0, "/SAVE")), 0);
+  Store("/SAVE/BODY", "my save");
+  Store("/OTHER", "another file");
+  hostrights::FileRightsApplied rights;
+  ASSERT_TRUE(rights.ok() && hostrights::RightsApply(root));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string host = root + "/port0/" + (c.host_path ? c.host_path : "");
+    if (c.host_path) {
+      ASSERT_EQ(::chmod(host.c_str(), c.mode), 0);
+    }
+    if (c.refused_name) iop::McInjectHostError(c.refused_name, c.error);
+    // The card is there and formatted: nothing offers to format it or calls it missing.
+    int type = 0, free = 0, format = 0;
+    ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+    const int info = Wait();
+    EXPECT_TRUE(info == sceMcResSucceed || info == sceMcResChangedCard) << info;
+    EXPECT_EQ(type, sceMcTypePS2);
+    EXPECT_EQ(format, 1);
+    sceMcTblGetDir t[8];
+    for (const char* listing : {"/SAVE", "/SAVE/BODY", "/SAVE/*", "/*", "/S*"}) {
+      EXPECT_EQ(Call(sceMcGetDir(0, 0, listing, 0, 8, t)), sceMcResFailRead) << listing;
+    }
+    for (int mode : {int{SCE_RDONLY}, int{SCE_RDWR}, SCE_RDWR | SCE_TRUNC}) {
+      EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/BODY", mode)), sceMcResFailRead) << mode;
+    }
+    EXPECT_NE(Call(sceMcDelete(0, 0, "/SAVE/BODY")), sceMcResSucceed);
+    EXPECT_NE(Call(sceMcDelete(0, 0, "/SAVE")), sceMcResSucceed);
+    iop::McInjectHostError("", 0);
+    if (c.host_path) {
+      ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
+    }
+    EXPECT_EQ(ReadHostFile(file), "my save");
+    EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/BODY", 0, 8, t)), 1);
+    EXPECT_EQ(Call(sceMcGetDir(0, 0, "/*", 0, 8, t)), 2);
+  }
+  // A file where the save folder is named: what it should hold is there but cannot be read.
+  fs::remove_all(Data("SAVE"));
+  std::ofstream(Data("SAVE")) << "not a folder";
+  sceMcTblGetDir t[8];
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/SAVE/*", 0, 8, t)), sceMcResFailRead);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/SAVE/BODY", SCE_RDONLY)), sceMcResFailRead);
+  // Only "does not exist" is missing.
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/NONE/BODY", 0, 8, t)), sceMcResNoEntry);
+  EXPECT_EQ(Call(sceMcOpen(0, 0, "/NONE/BODY", SCE_RDONLY)), sceMcResNoEntry);
+  EXPECT_EQ(Call(sceMcGetDir(0, 0, "/NONE", 0, 8, t)), 0);
 }
 
 TEST(McPrepareRoot, MakesAFreshCardOnlyInANewFolder) {

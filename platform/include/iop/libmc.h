@@ -121,8 +121,9 @@ int sceMcWrite(int fd, const void* buff, int size);
 int sceMcMkdir(int port, int slot, const char* name);
 // mode 0 starts a listing of the entries matching the last path element ('*' and '?' match),
 // any other mode continues the previous listing. Result: entries stored, or sceMcResNoEntry when
-// the folder holding them does not exist, or sceMcResFailRead when a name without wildcards is a
-// foreign entry (a link, a device) the card cannot read.
+// the folder holding them does not exist, or sceMcResFailRead when the host refuses to show the
+// folder or an entry it would list (no rights, an I/O error; a link or a file on the way), or a
+// name without wildcards is a foreign entry (a link, a device) the card cannot read.
 int sceMcGetDir(int port, int slot, const char* name, unsigned mode, int maxent, sceMcTblGetDir* table);
 int sceMcDelete(int port, int slot, const char* name);
 int sceMcFormat(int port, int slot);
@@ -175,6 +176,10 @@ void McInjectFault(int port, McFault fault);
 // full. A negative count lifts the limit; so does McClearFaults.
 void McSetFreeLimit(int port, s64 clusters);
 void McClearFaults(int port);
+// Every host access to an entry named `name` on any card (examining it, opening it as a folder or
+// a file) fails with the host error `error` (an I/O error, say) until called with 0; McReset
+// ends it too.
+void McInjectHostError(const std::string& name, int error);
 
 // True when a name passes the card's rules: 1-31 bytes, no '/', no "..", no control character.
 bool McValidName(const char* name, bool allow_wildcards);

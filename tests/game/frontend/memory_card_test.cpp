@@ -4,7 +4,9 @@
 #include "game/frontend/memory_card.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include "game/game_access.h"
 #include "game/game_main.h"
 #include "gs/gs.h"
+#include "support/host_rights.h"
 
 namespace {
 
@@ -189,14 +192,20 @@ TEST(MemoryCardFlows, StartUpLoadAndMakeFlows) {
 
 // A save the card cannot read is said once by name and kept: the load says it could not be
 // loaded, the flow offers to go on without a save (or to start over), never to delete the save
-// or to write a new one over it, and never calls the card missing.
+// or to write a new one over it, and never calls the card missing. The flow meets the host's
+// rights as a user who is not root: a save folder the host will not open or search, a data
+// folder it will not open, and each other refusal of the host (an I/O error, no permission, a
+// link loop, a name too long) are such saves too.
 TEST(MemoryCardFlows, ASaveTheCardCannotReadIsSaidAndKeptNeverOfferedForDeletion) {
+  enum class Shut { kNothing, kSaveFolder, kDataFolder, kDataFile };
   struct Case {
     const char* what;
     std::function<void(CardScreen&, const std::string& dir, const std::string& file)> damage;
+    Shut shut = Shut::kNothing;  // given `mode` while the flow runs
+    mode_t mode = 0;
   };
   const std::string big(static_cast<size_t>(iop::kMcClusters) * iop::kMcClusterSize + 1, 'x');
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"a data file larger than the card",
        [&](CardScreen&, const std::string&, const std::string& file) { std::ofstream(file, std::ios::binary) << big; }},
       {"a folder in place of the data file",
@@ -216,7 +225,18 @@ TEST(MemoryCardFlows, ASaveTheCardCannotReadIsSaidAndKeptNeverOfferedForDeletion
        }},
       {"the card fails to read the file",
        [](CardScreen&, const std::string&, const std::string&) { iop::McInjectFault(0, iop::McFault::kReadError); }},
+      {"the save folder at mode 000", nullptr, Shut::kSaveFolder, 0},
+      {"the save folder at mode 300", nullptr, Shut::kSaveFolder, 0300},
+      {"the save folder at mode 600", nullptr, Shut::kSaveFolder, 0600},
+      {"the data folder at mode 000", nullptr, Shut::kDataFolder, 0},
+      {"the data folder at mode 600", nullptr, Shut::kDataFolder, 0600},
+      {"the data file at mode 000", nullptr, Shut::kDataFile, 0},
   };
+  for (const int error : {EIO, EPERM, ELOOP, ENAMETOOLONG}) {
+    cases.push_back({std::strerror(error), [error](CardScreen&, const std::string& dir, const std::string&) {
+                       iop::McInjectHostError(fs::path(dir).filename(), error);
+                     }});
+  }
   for (const Case& c : cases) {
     for (const bool start_over : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (start_over ? ", then start over" : ""));
@@ -225,7 +245,7 @@ TEST(MemoryCardFlows, ASaveTheCardCannotReadIsSaidAndKeptNeverOfferedForDeletion
       const std::string name = MemoryCardDataName(GetTitleMode());
       PutSave(s, Bytes(CardBlock()));
       const std::string dir = s.card.Data(name), file = s.card.Data(name + "/" + name);
-      c.damage(s, dir, file);
+      if (c.damage) c.damage(s, dir, file);
       const auto before = fs::symlink_status(file).type();
       const std::string bytes = fs::is_regular_file(fs::symlink_status(file)) ? ReadHost(file) : std::string();
       s.answers = {{0x6003D, {Answer::kYes}}, {0x60046, {Answer::kYes}}, {0x60043, {Answer::kYes}}};
@@ -239,7 +259,14 @@ TEST(MemoryCardFlows, ASaveTheCardCannotReadIsSaidAndKeptNeverOfferedForDeletion
           s.Reply(task->GetWindow(), Answer::kNo);
         };
       }
-      EXPECT_TRUE(s.Drive(task, 6000));
+      const std::string shut = c.shut == Shut::kSaveFolder ? dir : c.shut == Shut::kDataFolder ? s.card.Data("") : file;
+      if (c.shut != Shut::kNothing) ::chmod(shut.c_str(), c.mode);
+      {
+        hostrights::FileRightsApplied rights;
+        ASSERT_TRUE(rights.ok() && hostrights::RightsApply(s.card.root()));
+        EXPECT_TRUE(s.Drive(task, 6000));
+      }
+      if (c.shut != Shut::kNothing) ::chmod(shut.c_str(), c.shut == Shut::kDataFile ? 0644 : 0755);
       std::vector<u32> shown = {0x1004E, 0x10034, 0x60051};
       if (start_over) shown.insert(shown.end(), {0x1004E, 0x10034, 0x60051});
       EXPECT_EQ(s.shown, shown);
