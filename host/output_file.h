@@ -14,9 +14,10 @@ class OutputFile {
   // Not started: closed, and a file it made is removed again.
   ~OutputFile();
 
-  // Opens `path` for writing: made when missing, else opened as it is. False with the host's
-  // reason in `reason`.
-  bool Open(const std::string& path, std::string* reason);
+  // Opens `path` for writing: made when missing, else opened as it is. A FIFO with no reader
+  // yet is waited for, said in one line naming it as `what` ("the WAV file"); a stop signal ends
+  // the wait (reason: EINTR's). False with the host's reason in `reason`.
+  bool Open(const std::string& path, std::string* reason, const char* what = "an output");
   // The run starts: an existing regular file is emptied. Hands the descriptor over (the caller
   // closes it), or -1 with the reason when the file cannot be emptied.
   int Start(std::string* reason);
