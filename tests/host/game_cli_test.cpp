@@ -685,7 +685,10 @@ TEST_F(GameCli, AStopSignalEndsAWaitForAFifosOtherEnd) {
     const std::string log = runtest::ReadText(dir / "log");
     ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << log;
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << log;
-    EXPECT_EQ(log, waits + "game: stopped by " + c.name + " after 0 frames\n");
+    // The wait said once, then the end (a sanitizer's build may say its own lines before).
+    const std::string said = waits + "game: stopped by " + c.name + " after 0 frames\n";
+    EXPECT_TRUE(log.size() >= said.size() && log.compare(log.size() - said.size(), said.size(), said) == 0) << log;
+    EXPECT_EQ(log.find(waits), log.rfind(waits)) << log;
     EXPECT_TRUE(runtest::ReadText(dir / "a.wav") == "the last run's sound") << "the last run's WAV was replaced";
     EXPECT_FALSE(fs::exists(dir / "new.txt"));
   }
