@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
@@ -722,6 +724,45 @@ TEST_F(GameCli, AFifosOtherEndThatComesIsTaken) {
   ASSERT_GT(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(runtest::ReadText(dir / "t.txt").rfind("0 SetUp\n", 0), 0u);
+}
+
+// Only a FIFO with no other end is waited for: a script through a shell's pipe whose writer has
+// already finished (`--input <(cat walk.input)`) is read at once, and an output that cannot be
+// opened for another reason (a socket) is refused at once.
+TEST_F(GameCli, OnlyAFifoWithNoOtherEndIsWaitedFor) {
+  const fs::path dir = Case("no_wait");
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  const std::string script = "0\n10 start\n";
+  ASSERT_EQ(write(pipe_fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(pipe_fds[1]);
+  const int log = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(log, 0);
+  const pid_t pid = StartGameOn(With(Disc(dir), {"--frames", "30", "--input", "/dev/fd/3"}), ChildFds{log, log, pipe_fds[0], ""});
+  close(pipe_fds[0]);
+  close(log);
+  int status = WaitBounded(pid);
+  std::string said = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+  EXPECT_EQ(said.find("waiting"), std::string::npos) << said;
+  EXPECT_NE(said.find("game: stopped by the --frames cap after 30 frames\n"), std::string::npos) << said;
+
+  const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = (dir / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  status = WaitBounded(StartGame(With(Disc(dir), {"--frames", "30", "--wav", sock_path}), dir / "log"));
+  close(sock);
+  said = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << said;
+  EXPECT_NE(said.find(sock_path + ": No such device or address\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("waiting"), std::string::npos) << said;
 }
 
 // A terminal that closes (its pty's master side) ends the run with the hang-up's status 129, though
