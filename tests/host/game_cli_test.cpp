@@ -727,8 +727,9 @@ TEST_F(GameCli, AFifosOtherEndThatComesIsTaken) {
 }
 
 // Only a FIFO with no other end is waited for: a script through a shell's pipe whose writer has
-// already finished (`--input <(cat walk.input)`) is read at once, and an output that cannot be
-// opened for another reason (a socket) is refused at once.
+// already finished (`--input <(cat walk.input)`) is read at once, an output that cannot be opened
+// for another reason (a socket) is refused at once, and a shell's pipe whose reader is gone is a
+// write error at its first write.
 TEST_F(GameCli, OnlyAFifoWithNoOtherEndIsWaitedFor) {
   const fs::path dir = Case("no_wait");
   int pipe_fds[2];
@@ -762,6 +763,21 @@ TEST_F(GameCli, OnlyAFifoWithNoOtherEndIsWaitedFor) {
   ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
   EXPECT_EQ(WEXITSTATUS(status), 2) << said;
   EXPECT_NE(said.find(sock_path + ": No such device or address\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("waiting"), std::string::npos) << said;
+
+  // A shell's pipe whose reader is gone (`game --wav /dev/stdout | true`) opens at once (only a
+  // named FIFO waits), and its first write fails.
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  close(pipe_fds[0]);
+  const int log2 = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(log2, 0);
+  status = WaitBounded(StartGameOn(With(Disc(dir), {"--frames", "30", "--wav", "/dev/fd/3"}), ChildFds{log2, log2, pipe_fds[1], ""}));
+  close(pipe_fds[1]);
+  close(log2);
+  said = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
+  EXPECT_EQ(WEXITSTATUS(status), 3) << said;
+  EXPECT_NE(said.find("game: cannot write the WAV file /dev/fd/3: Broken pipe\n"), std::string::npos) << said;
   EXPECT_EQ(said.find("waiting"), std::string::npos) << said;
 }
 
