@@ -65,23 +65,14 @@ bool FindDefaultDisc(std::string* data_dir, std::string* error) {
   return false;
 }
 
-// Standard output is flushed: one that cannot take the program's lines (a full disc) is said on
-// standard error and makes the status 3.
-int FinishStdout(int status) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-  const int err = errno ? errno : EIO;
-  std::fprintf(stderr, "game: cannot write the standard output: %s\n", std::strerror(err));
-  return host::kExitWriteError;
-}
-
 u64 g_frame_limit = 0;
 u32 g_frames_run = 0;
 bool g_dumping = false;
 bool g_stopped = false;  // the host asked the game to end
 host::RunEnd g_end = host::RunEnd::kByItself;
 int g_signal = 0;
-bool g_write_failed = false;
+bool g_write_failed = false;  // an output file
+bool g_stdout_failed = false;
 bool g_audio_failed = false;
 int g_exit_status = 0;
 // The output files until the run starts.
@@ -89,10 +80,11 @@ host::OutputFile g_trace_file, g_wav_file;
 std::string g_trace_path, g_wav_path;
 
 bool g_console_moved = false;  // an output is the standard output
+bool g_outputs_started = false;  // the first frame is done and the outputs written from then on
 
 // An output opened: the standard output as it is open, or the file.
-bool OpenOutput(host::OutputFile* file, const std::string& path, std::string* reason) {
-  if (!host::IsStandardOutput(path)) return file->Open(path, reason);
+bool OpenOutput(host::OutputFile* file, const std::string& path, std::string* reason, const char* what) {
+  if (!host::IsStandardOutput(path)) return file->Open(path, reason, what);
   g_console_moved = true;
   return file->OpenStandardOutput(path, reason);
 }
@@ -122,6 +114,36 @@ void WriteFailed(const std::string& error) {
   g_write_failed = true;
 }
 
+// Standard output is flushed: one that cannot take the program's lines (a full disc, a reader that
+// quit, a terminal gone) is said once, on standard error. False once it failed.
+bool FlushStdout() {
+  if (g_stdout_failed) return false;
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  const int err = errno ? errno : EIO;
+  std::fprintf(stderr, "game: cannot write the standard output: %s\n", std::strerror(err));
+  g_stdout_failed = true;
+  return false;
+}
+
+// The exit status once standard output is flushed: 3 when it could not be written, but after a
+// stop signal the program's own lines lost (to a terminal gone with its hang-up, a reader gone)
+// leave the signal's status, unless an output file failed.
+int FinishStdout(int status) {
+  if (FlushStdout()) return status;
+  if (host::StopSignal() != 0 && !g_write_failed) return 128 + host::StopSignal();
+  return host::kExitWriteError;
+}
+
+// A stop signal before the run started (while it waited for a FIFO's other end, or while it was
+// checked and set up): the program ends at once with the signal's status, its closing line saying
+// so, the outputs as they were (the files it made are removed as the program ends).
+int StoppedBeforeRun() {
+  host::CloseGameWindow();
+  std::printf("%s\n", host::EndLine(host::RunEnd::kSignal, 0, host::StopSignal()).c_str());
+  return FinishStdout(128 + host::StopSignal());
+}
+
 // The host ends the run at the end of this frame (the first reason is the one told).
 void Stop(host::RunEnd end) {
   if (g_stopped) return;
@@ -134,6 +156,7 @@ void Stop(host::RunEnd end) {
 // The run has started (its first frame is done): the output files are emptied and written from
 // here on, the WAV file from the sound held since the start.
 void StartOutputs() {
+  g_outputs_started = true;
   std::string reason;
   if (!g_trace_path.empty()) {
     const int fd = g_trace_file.Start(&reason);
@@ -159,10 +182,19 @@ void StartOutputs() {
 
 // After each frame of the game: the trace and the displayed picture written, and the end of the
 // game asked for when an output failed, a stop signal came, the window was closed or the frame
-// limit is reached.
+// limit is reached. A stop signal caught before the first frame was done ends the run before it
+// started: the outputs are never started, and stay as they were.
 void AfterFrame(u32 frames_run) {
+  if (frames_run == 1) {
+    if (const int sig = host::StopSignal()) {
+      g_signal = sig;
+      Stop(host::RunEnd::kSignal);
+      return;
+    }
+    StartOutputs();
+  }
+  if (!g_outputs_started) return;  // stopped before the run started: nothing is written
   g_frames_run = frames_run;
-  if (frames_run == 1) StartOutputs();
   std::string error;
   if (!host::TraceTasks(frames_run - 1, &error)) {
     WriteFailed(error);
@@ -183,6 +215,8 @@ void AfterFrame(u32 frames_run) {
     Stop(host::RunEnd::kSignal);
   }
   if (host::WindowClosed()) Stop(host::RunEnd::kWindowClosed);
+  // The frame's console lines go out now, so that a reader that quit or a full disc ends the run.
+  if (!FlushStdout()) Stop(host::RunEnd::kWriteError);
   if (g_frame_limit > 0 && frames_run >= g_frame_limit) Stop(host::RunEnd::kFramesCap);
 }
 
@@ -206,8 +240,10 @@ int main(int argc, char** argv) {
     return FinishStdout(host::kExitNormal);
   }
   ee::SetVerbose(opt.verbose);
-  // A file-size limit fails the write it stops, which the outputs report, instead of killing the run.
+  // A file-size limit or a pipe whose reader quit fails the write it stops, which the outputs
+  // report, instead of killing the run.
   host::IgnoreFileSizeSignal();
+  host::IgnoreBrokenPipeSignal();
   // SIGHUP, Ctrl-C and SIGTERM end the run at the next frame, through the shut-down below.
   host::CatchStopSignals();
   // What the run needs is checked before any output is touched, so that a refused run leaves the
@@ -223,6 +259,7 @@ int main(int argc, char** argv) {
   // The controller script.
   std::string io_error;
   if (!opt.input_file.empty() && !LoadInputScript(opt.input_file.c_str(), &io_error)) {
+    if (host::StopSignal()) return StoppedBeforeRun();
     std::fprintf(stderr, "game: %s\n", io_error.c_str());
     return host::kExitBadInput;
   }
@@ -247,7 +284,7 @@ int main(int argc, char** argv) {
   // What the run makes before its first frame is taken away again if it never gets there.
   struct UnlessStarted {
     ~UnlessStarted() {
-      if (g_frames_run > 0) return;
+      if (g_outputs_started) return;
       g_trace_file.Discard();
       g_wav_file.Discard();
       host::RemoveMadeFrameDumpDir();
@@ -267,11 +304,13 @@ int main(int argc, char** argv) {
   g_trace_path = opt.trace_file;
   g_wav_path = opt.wav_file;
   std::string reason;
-  if (!opt.trace_file.empty() && !OpenOutput(&g_trace_file, opt.trace_file, &reason)) {
+  if (!opt.trace_file.empty() && !OpenOutput(&g_trace_file, opt.trace_file, &reason, "the task trace")) {
+    if (host::StopSignal()) return StoppedBeforeRun();
     std::fprintf(stderr, "game: cannot write the task trace %s: %s\n", opt.trace_file.c_str(), reason.c_str());
     return host::kExitBadInput;
   }
-  if (!opt.wav_file.empty() && !OpenOutput(&g_wav_file, opt.wav_file, &reason)) {
+  if (!opt.wav_file.empty() && !OpenOutput(&g_wav_file, opt.wav_file, &reason, "the WAV file")) {
+    if (host::StopSignal()) return StoppedBeforeRun();
     std::fprintf(stderr, "game: cannot create the WAV file %s: %s\n", opt.wav_file.c_str(), reason.c_str());
     return host::kExitBadInput;
   }
@@ -294,6 +333,7 @@ int main(int argc, char** argv) {
     host::CloseGameWindow();
     return host::kExitStartUp;
   }
+  if (host::StopSignal()) return StoppedBeforeRun();
   // Audio output: a WAV file when asked (its fields held until the run starts), the audio device in
   // the window, otherwise none.
   if (!opt.wav_file.empty()) {
@@ -326,8 +366,15 @@ int main(int argc, char** argv) {
   host::CloseGameWindow();
   cri::CloseAudioSink();  // completes the WAV header
   if (!g_audio_failed && !cri::AudioSinkError().empty()) WriteFailed(cri::AudioSinkError());
-  // How the run ended (nothing when it never ran a frame: its start-up has said why).
-  if (g_frames_run > 0) std::printf("%s\n", host::EndLine(g_end, g_frames_run, g_signal).c_str());
+  // A stop signal caught before the first frame was done (the run never started) is told as such.
+  if (g_frames_run == 0 && host::StopSignal() != 0) {
+    g_end = host::RunEnd::kSignal;
+    g_signal = host::StopSignal();
+  }
+  // How the run ended (nothing when it never ran a frame and was not stopped: its start-up has said
+  // why).
+  if (g_frames_run > 0 || g_end == host::RunEnd::kSignal)
+    std::printf("%s\n", host::EndLine(g_end, g_frames_run, g_signal).c_str());
   int status = g_exit_status;
   if (g_end == host::RunEnd::kSignal) status = 128 + g_signal;
   if (g_write_failed) status = host::kExitWriteError;

@@ -15,12 +15,15 @@ class OutputFile {
   ~OutputFile();
 
   // Opens `path` for writing: made when missing (at the end of a link to a missing file too),
-  // else opened as it is. False with the host's reason in `reason`.
-  bool Open(const std::string& path, std::string* reason);
+  // else opened as it is. A FIFO with no reader yet is waited for, said in one line naming it as
+  // `what` ("the WAV file"); a stop signal ends the wait (reason: EINTR's). False with the host's
+  // reason in `reason`.
+  bool Open(const std::string& path, std::string* reason, const char* what = "an output");
   // The output `path` is the standard output: written through descriptor 1 as it is open (a
   // copy of it), never emptied. False with the host's reason.
   bool OpenStandardOutput(const std::string& path, std::string* reason);
-  // The run starts: an existing regular file is emptied (the standard output is not). Hands the descriptor over (the caller
+  // The run starts: an existing regular file is emptied (the standard output is not). Hands the
+  // descriptor over (the caller
   // closes it), or -1 with the reason when the file cannot be emptied.
   int Start(std::string* reason);
   // The run never started: closed, and a file it made is removed. Nothing once started.

@@ -29,8 +29,15 @@ std::string EndLine(RunEnd end, u32 frames, int signal = 0);
 void CatchStopSignals();
 // The first SIGHUP, SIGINT or SIGTERM caught, or 0.
 int StopSignal();
+// Waits until `fd` is ready for `events` (poll(2) events; fd < 0: none) or `timeout_ms` have
+// passed (-1: no limit). False as soon as a stop signal is caught, also one caught just before
+// the call: a wait before the run never swallows it.
+bool WaitUnlessStopped(int fd, short events, int timeout_ms);
 // A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead of ending the program
 // by SIGXFSZ, so that it takes the outputs' write-error path: whole files, status 3.
 void IgnoreFileSizeSignal();
+// A write to a pipe or socket whose reader has gone fails with EPIPE instead of ending the program
+// by SIGPIPE, so that it takes the same write-error path.
+void IgnoreBrokenPipeSignal();
 
 }  // namespace host

@@ -10,18 +10,25 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -517,6 +524,396 @@ TEST_F(GameCli, AFullWavOrStandardOutputEndsTheRunAsAWriteError) {
   EXPECT_TRUE(out.output.size() >= said.size() && out.output.compare(out.output.size() - said.size(), said.size(), said) == 0)
       << out.output;
   EXPECT_EQ(out.output.find("game:"), out.output.size() - said.size()) << out.output;
+}
+
+// How a child run is wired: descriptors of this process (made close-on-exec, so that the child
+// keeps no other) for its standard output and error and for its descriptor 3 (-1: none), and a
+// pty's slave side it opens as its controlling terminal, in a session of its own, as standard
+// output (and error, when `err` is -1).
+struct ChildFds {
+  int out = -1;
+  int err = -1;
+  int fd3 = -1;
+  std::string terminal;
+};
+
+// In a child: `from` becomes descriptor `to`, kept across exec.
+void PlaceFd(int from, int to) {
+  if (from == to) {
+    fcntl(to, F_SETFD, 0);
+  } else {
+    dup2(from, to);
+  }
+}
+
+pid_t StartGameOn(const std::vector<std::string>& args, const ChildFds& fds) {
+  std::vector<std::string> words = {GAME_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (!fds.terminal.empty()) {
+    setsid();
+    const int tty = open(fds.terminal.c_str(), O_RDWR | O_CLOEXEC);
+    if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(127);
+    PlaceFd(tty, 1);
+    if (fds.err < 0) PlaceFd(tty, 2);
+  }
+  if (fds.out >= 0) PlaceFd(fds.out, 1);
+  if (fds.err >= 0) PlaceFd(fds.err, 2);
+  if (fds.fd3 >= 0) PlaceFd(fds.fd3, 3);
+  DefaultSignals();
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// A generous bound for a child to reach a point or its end (runs here take seconds).
+constexpr auto kChildBound = std::chrono::minutes(2);
+
+// Waits until `ready()` holds, the child going on. False when the child ended first, or when the
+// bound passed (the child is then killed, by SIGKILL): `status` holds its wait status.
+bool AwaitChild(pid_t pid, const std::function<bool()>& ready, int* status) {
+  const auto until = std::chrono::steady_clock::now() + kChildBound;
+  while (!ready()) {
+    if (waitpid(pid, status, WNOHANG) == pid) return false;
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      *status = Wait(pid);
+      return false;
+    }
+    usleep(2000);
+  }
+  return true;
+}
+
+// The child's wait status at its end (killed after the bound), `meanwhile()` done as it runs.
+int WaitBounded(pid_t pid, const std::function<void()>& meanwhile = [] {}) {
+  int status = 0;
+  AwaitChild(pid, [&] {
+    meanwhile();
+    return false;
+  }, &status);
+  return status;
+}
+
+// "exit status N" or "signal N" of a wait status, for messages.
+std::string Ended(int status) {
+  return WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "signal " + std::to_string(WTERMSIG(status));
+}
+
+// A new pty: its master side (close-on-exec), the path of its slave side in `slave`.
+int OpenPty(std::string* slave) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  *slave = ptsname(master);
+  return master;
+}
+
+// Reads what the pty's master side holds now, without waiting.
+std::string DrainPty(int master) {
+  std::string text;
+  char buf[4096];
+  pollfd p{master, POLLIN, 0};
+  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// A reader that quits: the output whose pipe's reader goes after the first bytes takes a write
+// error (EPIPE, not SIGPIPE): named once, status 3, and every other output whole (the WAV header
+// matching its samples, the trace's whole lines).
+TEST_F(GameCli, AReaderThatQuitsIsAWriteErrorOfItsOutput) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> outputs;  // DIR stands for the case's folder
+    bool pipe_is_stdout;               // else it is descriptor 3, and standard output the log
+    std::string message;
+  };
+  const Row rows[] = {
+      {"the trace to a standard output read by `head -1`",
+       {"--wav", "DIR/a.wav", "--trace-tasks", "/dev/stdout"},
+       true,
+       "game: cannot write the task trace /dev/stdout: Broken pipe\n"},
+      {"the WAV to a pipe",
+       {"--wav", "/dev/fd/3", "--trace-tasks", "DIR/t.txt"},
+       false,
+       "game: cannot write the WAV file /dev/fd/3: Broken pipe\n"},
+      {"console lines to a standard output read by `head -1`",
+       {"--wav", "DIR/a.wav", "--trace-tasks", "DIR/t.txt"},
+       true,
+       "game: cannot write the standard output: Broken pipe\n"},
+  };
+  for (const Row& c : rows) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = Case("reader_quits");
+    std::vector<std::string> args = With(Disc(dir), {"--frames", "300"});
+    for (std::string a : c.outputs) args.push_back(a.rfind("DIR/", 0) == 0 ? (dir / a.substr(4)).string() : a);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+    const int log = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(log, 0);
+    ChildFds fds{log, log, -1, ""};
+    (c.pipe_is_stdout ? fds.out : fds.fd3) = pipe_fds[1];
+    const pid_t pid = StartGameOn(args, fds);
+    close(pipe_fds[1]);
+    close(log);
+    // The reader takes the first bytes, then quits.
+    fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+    char first[1];
+    int status = 0;
+    const bool read_some = AwaitChild(pid, [&] { return read(pipe_fds[0], first, 1) == 1; }, &status);
+    close(pipe_fds[0]);
+    if (read_some) status = WaitBounded(pid);
+    const std::string said = runtest::ReadText(dir / "log");
+    ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << said;
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    EXPECT_EQ(said.find(c.message), said.rfind(c.message)) << "said twice\n" << said;
+    if (fs::exists(dir / "a.wav")) {
+      ExpectWholeWav(dir / "a.wav");
+      EXPECT_GT(fs::file_size(dir / "a.wav"), 44u);
+    }
+    if (fs::exists(dir / "t.txt")) {
+      const std::string trace = runtest::ReadText(dir / "t.txt");
+      EXPECT_EQ(trace.rfind("0 SetUp\n", 0), 0u) << trace;
+      EXPECT_EQ(trace.back(), '\n');
+    }
+  }
+}
+
+// A FIFO given as an output or as the script waits for its other end before the run: the wait is
+// said in one line, and a stop signal ends it at once with the signal's status, the last outputs
+// as they were and nothing the run made left behind.
+TEST_F(GameCli, AStopSignalEndsAWaitForAFifosOtherEnd) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;  // FIFO, DIR stand for the FIFO and the case's folder
+    const char* other_end;
+    const char* role;
+    int signal;
+    const char* name;
+  };
+  const Row rows[] = {
+      {"the WAV file", {"--trace-tasks", "DIR/new.txt", "--wav", "FIFO"}, "reader", "the WAV file", SIGINT, "SIGINT"},
+      {"the trace", {"--trace-tasks", "FIFO", "--wav", "DIR/a.wav"}, "reader", "the task trace", SIGTERM, "SIGTERM"},
+      {"the script",
+       {"--input", "FIFO", "--trace-tasks", "DIR/new.txt", "--wav", "DIR/a.wav"},
+       "writer",
+       "the controller script",
+       SIGHUP,
+       "SIGHUP"},
+  };
+  for (const Row& c : rows) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = Case("fifo_wait");
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    WriteText(dir / "a.wav", "the last run's sound");
+    const auto place = [&](std::string a) {
+      if (a == "FIFO") return fifo.string();
+      return a.rfind("DIR/", 0) == 0 ? (dir / a.substr(4)).string() : a;
+    };
+    std::vector<std::string> args = With(Disc(dir), {"--frames", "30"});
+    for (const std::string& a : c.args) args.push_back(place(a));
+    const std::string waits = std::string("game: waiting for a ") + c.other_end + " of the FIFO " + fifo.string() + " (" +
+                              c.role + ")...\n";
+    const pid_t pid = StartGame(args, dir / "log");
+    int status = 0;
+    ASSERT_TRUE(AwaitChild(pid, [&] { return runtest::ReadText(dir / "log").find(waits) != std::string::npos; }, &status))
+        << "no word of the wait (" << Ended(status) << ")\n" << runtest::ReadText(dir / "log");
+    kill(pid, c.signal);
+    status = WaitBounded(pid);
+    const std::string log = runtest::ReadText(dir / "log");
+    ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << log;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << log;
+    // The wait said once, then the end (a sanitizer's build may say its own lines before).
+    const std::string said = waits + "game: stopped by " + c.name + " after 0 frames\n";
+    EXPECT_TRUE(log.size() >= said.size() && log.compare(log.size() - said.size(), said.size(), said) == 0) << log;
+    EXPECT_EQ(log.find(waits), log.rfind(waits)) << log;
+    EXPECT_TRUE(runtest::ReadText(dir / "a.wav") == "the last run's sound") << "the last run's WAV was replaced";
+    EXPECT_FALSE(fs::exists(dir / "new.txt"));
+  }
+}
+
+// The FIFO's other end that comes is taken: the script written into it drives the run, and the
+// WAV goes out through it as a stream.
+TEST_F(GameCli, AFifosOtherEndThatComesIsTaken) {
+  const fs::path dir = Case("fifo_comes");
+  const fs::path script = dir / "script", audio = dir / "audio";
+  ASSERT_EQ(mkfifo(script.c_str(), 0600), 0) << std::strerror(errno);
+  ASSERT_EQ(mkfifo(audio.c_str(), 0600), 0) << std::strerror(errno);
+  const pid_t pid = StartGame(With(Disc(dir), {"--frames", "30", "--input", script.string(), "--wav", audio.string(),
+                                               "--trace-tasks", (dir / "t.txt").string()}),
+                              dir / "log");
+  const auto said = [&](const std::string& line) { return runtest::ReadText(dir / "log").find(line) != std::string::npos; };
+  int status = 0;
+  ASSERT_TRUE(AwaitChild(pid, [&] { return said("a writer of the FIFO " + script.string()); }, &status))
+      << Ended(status) << "\n" << runtest::ReadText(dir / "log");
+  {
+    std::ofstream(script) << "0\n10 start\n";
+  }
+  ASSERT_TRUE(AwaitChild(pid, [&] { return said("a reader of the FIFO " + audio.string()); }, &status))
+      << Ended(status) << "\n" << runtest::ReadText(dir / "log");
+  const std::string wav = runtest::ReadText(audio);  // to the writer's end
+  status = WaitBounded(pid);
+  const std::string log = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << log;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+  EXPECT_NE(log.find("game: stopped by the --frames cap after 30 frames\n"), std::string::npos) << log;
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(runtest::ReadText(dir / "t.txt").rfind("0 SetUp\n", 0), 0u);
+}
+
+// Only a FIFO with no other end is waited for: a script through a shell's pipe whose writer has
+// already finished (`--input <(cat walk.input)`) is read at once, an output that cannot be opened
+// for another reason (a socket) is refused at once, and a shell's pipe whose reader is gone is a
+// write error at its first write.
+TEST_F(GameCli, OnlyAFifoWithNoOtherEndIsWaitedFor) {
+  const fs::path dir = Case("no_wait");
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  const std::string script = "0\n10 start\n";
+  ASSERT_EQ(write(pipe_fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(pipe_fds[1]);
+  const int log = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(log, 0);
+  const pid_t pid = StartGameOn(With(Disc(dir), {"--frames", "30", "--input", "/dev/fd/3"}), ChildFds{log, log, pipe_fds[0], ""});
+  close(pipe_fds[0]);
+  close(log);
+  int status = WaitBounded(pid);
+  std::string said = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+  EXPECT_EQ(said.find("waiting"), std::string::npos) << said;
+  EXPECT_NE(said.find("game: stopped by the --frames cap after 30 frames\n"), std::string::npos) << said;
+
+  const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = (dir / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  status = WaitBounded(StartGame(With(Disc(dir), {"--frames", "30", "--wav", sock_path}), dir / "log"));
+  close(sock);
+  said = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << said;
+  EXPECT_NE(said.find(sock_path + ": No such device or address\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("waiting"), std::string::npos) << said;
+
+  // A shell's pipe whose reader is gone (`game --wav /dev/stdout | true`) opens at once (only a
+  // named FIFO waits), and its first write fails.
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  close(pipe_fds[0]);
+  const int log2 = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(log2, 0);
+  status = WaitBounded(StartGameOn(With(Disc(dir), {"--frames", "30", "--wav", "/dev/fd/3"}), ChildFds{log2, log2, pipe_fds[1], ""}));
+  close(pipe_fds[1]);
+  close(log2);
+  said = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
+  EXPECT_EQ(WEXITSTATUS(status), 3) << said;
+  EXPECT_NE(said.find("game: cannot write the WAV file /dev/fd/3: Broken pipe\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("waiting"), std::string::npos) << said;
+}
+
+// A terminal that closes (its pty's master side) ends the run with the hang-up's status 129, though
+// the closing line cannot be written; and after a stop signal, a standard output whose reader
+// quit keeps the signal's status. The WAV is whole either way.
+TEST_F(GameCli, ATerminalThatClosesEndsTheRunWithTheHangUpStatus) {
+  const fs::path dir = Case("hang_up");
+  std::string slave;
+  const int master = OpenPty(&slave);
+  ASSERT_GE(master, 0) << std::strerror(errno);
+  const std::vector<std::string> args = With(Disc(dir), {"--frames", "200000", "--wav", (dir / "a.wav").string(),
+                                                         "--dump-frames", (dir / "frames").string(), "--dump-every", "10"});
+  pid_t pid = StartGameOn(args, ChildFds{-1, -1, -1, slave});
+  int status = 0;
+  std::string seen;
+  ASSERT_TRUE(AwaitChild(pid, [&] {
+    seen += DrainPty(master);
+    return fs::exists(runtest::FramePath(dir / "frames", 20));
+  }, &status)) << Ended(status) << "\n" << seen;
+  close(master);
+  status = WaitBounded(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status);
+  EXPECT_EQ(WEXITSTATUS(status), 129);
+  ExpectWholeWav(dir / "a.wav");
+  EXPECT_GT(fs::file_size(dir / "a.wav"), 44u + 20 * 3200);
+
+  // Standard output through a pipe: the reader quits while the program is held, and SIGINT comes.
+  fs::remove_all(dir / "frames");
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  const int log = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(log, 0);
+  pid = StartGameOn(args, ChildFds{pipe_fds[1], log, -1, ""});
+  close(pipe_fds[1]);
+  close(log);
+  fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  ASSERT_TRUE(AwaitChild(pid, [&] {
+    while (read(pipe_fds[0], buf, sizeof buf) > 0) {
+    }
+    return fs::exists(runtest::FramePath(dir / "frames", 20));
+  }, &status)) << Ended(status) << "\n" << runtest::ReadText(dir / "log");
+  kill(pid, SIGSTOP);
+  close(pipe_fds[0]);
+  kill(pid, SIGINT);
+  kill(pid, SIGCONT);
+  status = WaitBounded(pid);
+  const std::string said = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << said;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << said;
+  ExpectWholeWav(dir / "a.wav");
+}
+
+// A SIGINT that comes after the handlers are set but before the first frame is done (the program
+// held on a terminal whose output is stopped, as by Ctrl-S, at its first console line) ends the
+// run before it started: status 130, the last run's outputs as they were, the files it made gone,
+// no frame written.
+TEST_F(GameCli, AStopBeforeTheFirstFrameLeavesTheOutputsAsTheyWere) {
+  const fs::path dir = Case("stop_before");
+  WriteText(dir / "a.wav", "the last run's sound");
+  std::string slave;
+  const int master = OpenPty(&slave);
+  ASSERT_GE(master, 0) << std::strerror(errno);
+  const int terminal = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  ASSERT_EQ(tcflow(terminal, TCOOFF), 0) << std::strerror(errno);
+  const int log = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(log, 0);
+  const pid_t pid = StartGameOn(With(Disc(dir), {"--frames", "30", "--wav", (dir / "a.wav").string(), "--trace-tasks",
+                                                 (dir / "new.txt").string(), "--dump-frames", (dir / "frames").string()}),
+                                ChildFds{-1, log, -1, slave});
+  close(log);
+  // The new trace file is made once the handlers are set; the first frame cannot end while the
+  // terminal takes no output.
+  int status = 0;
+  ASSERT_TRUE(AwaitChild(pid, [&] { return fs::exists(dir / "new.txt"); }, &status))
+      << Ended(status) << "\n" << runtest::ReadText(dir / "log");
+  kill(pid, SIGINT);
+  ASSERT_EQ(tcflow(terminal, TCOON), 0) << std::strerror(errno);
+  close(terminal);
+  std::string seen;
+  status = WaitBounded(pid, [&] { seen += DrainPty(master); });
+  seen += DrainPty(master);
+  close(master);
+  const std::string log_text = runtest::ReadText(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << Ended(status) << "\n" << log_text;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << log_text;
+  EXPECT_NE(seen.find("game: stopped by SIGINT after 0 frames"), std::string::npos) << seen;
+  EXPECT_TRUE(runtest::ReadText(dir / "a.wav") == "the last run's sound") << "the last run's WAV was replaced";
+  EXPECT_FALSE(fs::exists(dir / "new.txt"));
+  EXPECT_FALSE(fs::exists(runtest::FramePath(dir / "frames", 0)));
 }
 
 // Numbers are taken whole and within their range (0 frames: no limit); anything else is refused
