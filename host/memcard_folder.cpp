@@ -28,7 +28,10 @@ std::string DefaultFolder(std::string* why) {
     below = "/.local/share/game-rebuild/memcard";
     named = "home folder";
   } else {
-    *why = "no home folder (HOME is not set)";
+    // A home that is not an absolute path would put the card below the working folder.
+    *why = !home ? std::string("no home folder (HOME is not set)")
+           : home[0] == '\0' ? std::string("no home folder (HOME is empty)")
+                             : "no home folder (HOME " + std::string(home) + " is not an absolute path)";
     return std::string();
   }
   struct stat st;

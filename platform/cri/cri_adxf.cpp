@@ -58,6 +58,7 @@ struct Layer {
   u32 cap = 0;
   std::vector<std::string>* trace = nullptr;
   std::string mount_error;
+  std::string said_refusal;  // the last refusal said: the game's retries of one mount say it once
 };
 
 Layer g;
@@ -224,7 +225,9 @@ int Mount(const char* dev, const std::string& host_path) {
   auto vol = std::filesystem::is_directory(st) ? cri::MountFolder(host_path, &error) : cri::MountImage(host_path, &error);
   if (!vol) {
     g.mount_error = error;
-    std::fprintf(stderr, "ADXF: volume %s refused: %s\n", dev, error.c_str());
+    const std::string said = std::string(dev) + " refused: " + error;
+    if (said != g.said_refusal) std::fprintf(stderr, "ADXF: volume %s\n", said.c_str());
+    g.said_refusal = said;
     return ADXF_ERR_BADVOL;
   }
   free_slot->name = dev;
@@ -284,6 +287,7 @@ int ROFS_Init(RofsInitParams* iprm) {
   g.devices.clear();
   g.devices.resize(iprm->max_volume);
   g.def_dev.clear();
+  g.said_refusal.clear();
   g.vblank_id = ee::AddVBlankService(CompleteReads, nullptr);
   g.started = true;
   return 0;

@@ -837,12 +837,21 @@ enum class Holds { kNothing, kSlots, kOneCard, kOther };
 
 // What an existing folder holds: nothing, card slots (port0 or port1 a folder, perhaps through a
 // link), one card's own files (a slot folder given for the folder of slots) or something else.
-Holds WhatFolderHolds(const fs::path& folder, std::error_code& ec) {
+// A slot the host will not examine (no search right on the folder, a link loop) may well be a
+// card: ec then holds the host's reason and *refused the slot's name.
+Holds WhatFolderHolds(const fs::path& folder, std::error_code& ec, std::string* refused) {
   bool slots = false, card = false, other = false;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code kind_ec;
-    if ((name == "port0" || name == "port1") && fs::is_directory(it->path(), kind_ec)) {
+    const bool slot_name = name == "port0" || name == "port1";
+    const fs::file_status st = slot_name ? fs::status(it->path(), kind_ec) : fs::file_status();
+    if (slot_name && kind_ec && st.type() != fs::file_type::not_found) {
+      ec = kind_ec;
+      *refused = name;
+      return Holds::kOther;
+    }
+    if (slot_name && fs::is_directory(st)) {
       slots = true;
     } else if (name == "formatted" || name == "data") {
       card = true;
@@ -889,7 +898,13 @@ bool McPrepareRoot(const std::string& root, std::string* error) {
       return fail("cannot create memory card folder " + shown + ": " + reason);
     }
   } else {
-    switch (WhatFolderHolds(folder, ec)) {
+    std::string refused;
+    const Holds holds = WhatFolderHolds(folder, ec, &refused);
+    if (ec) {
+      const std::string entry = refused.empty() ? std::string() : "cannot examine " + refused + ": ";
+      return fail("cannot read memory card folder " + shown + ": " + entry + ec.message());
+    }
+    switch (holds) {
       case Holds::kNothing: new_card = true; break;
       case Holds::kSlots: break;
       case Holds::kOneCard:
@@ -898,7 +913,6 @@ bool McPrepareRoot(const std::string& root, std::string* error) {
       case Holds::kOther:
         return fail("memory card folder " + shown + " holds no memory card (port0, port1): give an empty or new folder");
     }
-    if (ec) return fail("cannot read memory card folder " + shown + ": " + ec.message());
   }
   McSetRoot(folder.string());
   std::string reason;

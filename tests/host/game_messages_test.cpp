@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -310,15 +311,29 @@ TEST_F(GameMessages, ADataFolderWithoutADiscIsSaidInOneLine) {
 // XDG_DATA_HOME) that exists. When that folder cannot be had (no home, a home that does not
 // exist, is a file or cannot be written, an XDG_DATA_HOME that cannot be written) the run says
 // why in one line, and that the game runs with no memory card inserted, plays on and ends with
-// status 0; nothing is made, the home least of all. A --memcard the user gives that cannot be
-// made still refuses the run with status 2. The runs meet the host's rights as a user who is not
-// root.
+// status 0; nothing is made, the home least of all. A card folder the host will not search is
+// said as such, never as a folder without cards, and kept as it is. A --memcard the user gives
+// that cannot be made or read still refuses the run with status 2. The runs meet the host's
+// rights as a user who is not root.
 TEST_F(GameMessages, WithoutMemcardAFolderThatCannotBeMadeIsSaidAndTheGamePlaysOn) {
   const fs::path dir = Case("default_card");
   fs::create_directories(dir / "shut");
   fs::permissions(dir / "shut", fs::perms::owner_read | fs::perms::owner_exec);
   fs::create_directories(dir / "home");
   std::ofstream(dir / "file") << "a file";
+  // A card with a save in a folder its owner may list but not search.
+  const fs::path closed = dir / "xdg" / "game-rebuild" / "memcard";
+  fs::create_directories(closed / "port0" / "data" / "SAVE");
+  std::ofstream(closed / "port0" / "formatted") << "8 MB memory card\n";
+  std::ofstream(closed / "port0" / "data" / "SAVE" / "SAVE") << "my save";
+  const std::vector<std::string> card = runtest::FolderListing(closed);
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string not_searched =
+      "game: cannot read memory card folder " + closed.string() + ": cannot examine port0: " + std::strerror(EACCES);
+  const std::string relative = "a-relative-home-" + std::to_string(::getpid());
+  // A folder of cards whose slot is a link that leads back to itself.
+  fs::create_directories(dir / "loop");
+  fs::create_symlink("port0", dir / "loop" / "port0");
   const std::string no_card = "; the game runs with no memory card inserted";
   const std::string denied = std::strerror(EACCES);
   const std::string cap = "game: stopped by the --frames cap after 1 frame";
@@ -338,6 +353,17 @@ TEST_F(GameMessages, WithoutMemcardAFolderThatCannotBeMadeIsSaidAndTheGamePlaysO
       {"a home that is a file", {"HOME=" + (dir / "file").string()}, {}, 0,
        "game: the home folder " + (dir / "file").string() + " is not a folder" + no_card},
       {"no home", {}, {}, 0, "game: no home folder (HOME is not set)" + no_card},
+      {"an empty home", {"HOME="}, {}, 0, "game: no home folder (HOME is empty)" + no_card},
+      {"a home that is not an absolute path", {"HOME=" + relative}, {}, 0,
+       "game: no home folder (HOME " + relative + " is not an absolute path)" + no_card},
+      {"a card folder the host will not search",
+       {"HOME=" + (dir / "home").string(), "XDG_DATA_HOME=" + (dir / "xdg").string()}, {}, 0, not_searched + no_card},
+      {"a --memcard the host will not search", {"HOME=" + (dir / "home").string()}, {"--memcard", closed.string()}, 2,
+       not_searched},
+      {"a --memcard whose slot is a link loop", {"HOME=" + (dir / "home").string()},
+       {"--memcard", (dir / "loop").string()}, 2,
+       "game: cannot read memory card folder " + (dir / "loop").string() + ": cannot examine port0: " +
+           std::strerror(ELOOP)},
       {"an XDG_DATA_HOME that cannot be written",
        {"HOME=" + (dir / "home").string(), "XDG_DATA_HOME=" + (dir / "shut").string()}, {}, 0,
        "game: cannot create memory card folder " + (dir / "shut").string() + "/game-rebuild/memcard: " + denied + no_card},
@@ -357,8 +383,13 @@ TEST_F(GameMessages, WithoutMemcardAFolderThatCannotBeMadeIsSaidAndTheGamePlaysO
     if (r.status == 0) said.push_back(cap);
     EXPECT_EQ(SaidLines(log), said) << log;
     EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_FALSE(fs::exists(relative));
     EXPECT_TRUE(fs::is_empty(dir / "shut"));
   }
+  fs::permissions(closed, fs::perms::owner_all);
+  EXPECT_EQ(runtest::FolderListing(closed), card);
+  EXPECT_TRUE(fs::is_symlink(dir / "loop" / "port0"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "loop"), fs::directory_iterator()), 1);
   // The card is made in the home that can be written.
   EXPECT_TRUE(fs::exists(dir / "home" / ".local" / "share" / "game-rebuild" / "memcard" / "port0" / "formatted"));
 }
@@ -368,6 +399,22 @@ std::size_t Count(const std::string& text, const std::string& piece) {
   std::size_t n = 0;
   for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
   return n;
+}
+
+// A volume file that is no disc image is named once with what is wrong, however often the game
+// tries to mount it; the start-up then fails with status 1.
+TEST_F(GameMessages, AVolumeThatIsNoImageIsSaidOnce) {
+  const fs::path dir = Case("no_image");
+  const fs::path disc = dir / "disc";
+  fs::copy(*work_ / "disc", disc, fs::copy_options::recursive);
+  const fs::path volume = disc / "CORVANE" / "ROFSSMP.CVM";
+  fs::remove_all(volume);
+  std::ofstream(volume) << "not a disc image";
+  EXPECT_EQ(Game(OnDisc(dir, {"--data", disc.string(), "--frames", "5"}), dir / "log"), 1);
+  const std::string log = runtest::ReadText(dir / "log");
+  const std::string line = "ADXF: volume ZDFS_VOL refused: \"" + volume.string() + "\" is not an ISO 9660 image";
+  EXPECT_EQ(Count(log, line), 1u) << log;
+  EXPECT_EQ(Count(log, "refused"), 1u) << log;
 }
 
 // A module file that two names of the disc match (in different case) is named, once, as the

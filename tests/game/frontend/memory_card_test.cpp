@@ -194,10 +194,11 @@ TEST(MemoryCardFlows, StartUpLoadAndMakeFlows) {
 // loaded, the flow offers to go on without a save (or to start over), never to delete the save
 // or to write a new one over it, and never calls the card missing. The flow meets the host's
 // rights as a user who is not root: a save folder the host will not open or search, a data
-// folder it will not open, and each other refusal of the host (an I/O error, no permission, a
-// link loop, a name too long) are such saves too.
+// folder it will not open or list, a card (or folder of cards) it will not search, and each other
+// refusal of the host (an I/O error, no permission, a link loop, a name too long) are such saves
+// too.
 TEST(MemoryCardFlows, ASaveTheCardCannotReadIsSaidAndKeptNeverOfferedForDeletion) {
-  enum class Shut { kNothing, kSaveFolder, kDataFolder, kDataFile };
+  enum class Shut { kNothing, kSaveFolder, kDataFolder, kDataFile, kCard, kCards };
   struct Case {
     const char* what;
     std::function<void(CardScreen&, const std::string& dir, const std::string& file)> damage;
@@ -231,6 +232,13 @@ TEST(MemoryCardFlows, ASaveTheCardCannotReadIsSaidAndKeptNeverOfferedForDeletion
       {"the data folder at mode 000", nullptr, Shut::kDataFolder, 0},
       {"the data folder at mode 600", nullptr, Shut::kDataFolder, 0600},
       {"the data file at mode 000", nullptr, Shut::kDataFile, 0},
+      {"the data folder at mode 300", nullptr, Shut::kDataFolder, 0300},
+      {"the data file at mode 200", nullptr, Shut::kDataFile, 0200},
+      {"the card's folder at mode 000", nullptr, Shut::kCard, 0},
+      {"the card's folder at mode 300", nullptr, Shut::kCard, 0300},
+      {"the card's folder at mode 600", nullptr, Shut::kCard, 0600},
+      {"the folder of cards at mode 000", nullptr, Shut::kCards, 0},
+      {"the folder of cards at mode 600", nullptr, Shut::kCards, 0600},
   };
   for (const int error : {EIO, EPERM, ELOOP, ENAMETOOLONG}) {
     cases.push_back({std::strerror(error), [error](CardScreen&, const std::string& dir, const std::string&) {
@@ -259,14 +267,19 @@ TEST(MemoryCardFlows, ASaveTheCardCannotReadIsSaidAndKeptNeverOfferedForDeletion
           s.Reply(task->GetWindow(), Answer::kNo);
         };
       }
-      const std::string shut = c.shut == Shut::kSaveFolder ? dir : c.shut == Shut::kDataFolder ? s.card.Data("") : file;
-      if (c.shut != Shut::kNothing) ::chmod(shut.c_str(), c.mode);
+      const std::map<Shut, std::string> shut_path = {{Shut::kSaveFolder, dir},
+                                                     {Shut::kDataFolder, s.card.Data("")},
+                                                     {Shut::kDataFile, file},
+                                                     {Shut::kCard, s.card.root() + "/port0"},
+                                                     {Shut::kCards, s.card.root()}};
+      const std::string shut = c.shut == Shut::kNothing ? std::string() : shut_path.at(c.shut);
       {
         hostrights::FileRightsApplied rights;
         ASSERT_TRUE(rights.ok() && hostrights::RightsApply(s.card.root()));
+        if (!shut.empty()) ::chmod(shut.c_str(), c.mode);
         EXPECT_TRUE(s.Drive(task, 6000));
       }
-      if (c.shut != Shut::kNothing) ::chmod(shut.c_str(), c.shut == Shut::kDataFile ? 0644 : 0755);
+      if (!shut.empty()) ::chmod(shut.c_str(), c.shut == Shut::kDataFile ? 0644 : 0755);
       std::vector<u32> shown = {0x1004E, 0x10034, 0x60051};
       if (start_over) shown.insert(shown.end(), {0x1004E, 0x10034, 0x60051});
       EXPECT_EQ(s.shown, shown);
