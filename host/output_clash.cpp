@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -181,6 +182,22 @@ std::string ClashWithReads(const std::string& what, const Place& place, const Fi
   return "";
 }
 
+// The slots of the card folder (port0, port1), there or not: a file or folder made at a slot's
+// place, or below one not there yet, would be taken for a card. The slot's path when `place` is
+// one of them or below one not there; else "".
+std::string InCardSlot(const Place& place, const RunFiles& files) {
+  if (files.card.empty()) return "";
+  for (const char* name : {"port0", "port1"}) {
+    const std::string slot_path = (fs::path(files.card) / name).string();
+    const Place slot = Locate(slot_path);
+    if (SamePlace(place, slot)) return slot_path;
+    if (slot.there || place.there || !(place.id == slot.id)) continue;
+    const auto end = std::mismatch(slot.rest.begin(), slot.rest.end(), place.rest.begin(), place.rest.end()).first;
+    if (end == slot.rest.end()) return slot_path;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string OutputClash(const RunFiles& files) {
@@ -197,6 +214,8 @@ std::string OutputClash(const RunFiles& files) {
   for (std::size_t i = 0; i < files.outputs.size(); ++i) {
     const std::string said = ClashWithReads(Named(files.outputs[i]), places[i], script, files.script, trees);
     if (!said.empty()) return said;
+    if (const std::string slot = InCardSlot(places[i], files); !slot.empty())
+      return Named(files.outputs[i]) + " would be made at the memory card's slot " + slot + kAmongReads;
     for (std::size_t j = 0; j < i; ++j) {
       if (!SamePlace(places[i], places[j])) continue;
       // A device (/dev/null, a terminal) takes any number of outputs, but not as the standard output twice.
@@ -214,6 +233,8 @@ std::string OutputClash(const RunFiles& files) {
       return "--dump-frames " + files.dump_dir + " would put its frames in " + tree.folders_are + " " + it->second +
              kAmongReads;
   }
+  if (const std::string slot = InCardSlot(dump, files); !slot.empty())
+    return "--dump-frames " + files.dump_dir + " would put its frames at the memory card's slot " + slot + kAmongReads;
   std::string said;
   if (dump.there && S_ISDIR(dump.mode)) {
     std::error_code ec;

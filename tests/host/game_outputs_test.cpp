@@ -186,7 +186,7 @@ TEST_F(GameOutputs, ARunThatNeverStartsTakesAwayOnlyWhatItMade) {
 
 // An output that is a file the run reads (the controller script, a file of the disc's program
 // folder, a memory card's file), however it is reached, or that would be made among the disc's
-// files; two outputs on one file; an output named like a frame the dump writes: refused before the
+// files or at a card slot's place (where the run would take it for a card); two outputs on one file; an output named like a frame the dump writes: refused before the
 // run with status 2, the message naming both, and every file as it was. The neighbours of those
 // cases run.
 TEST_F(GameOutputs, AnOutputOnAFileTheRunReadsOrAnotherOutputIsRefused) {
@@ -234,6 +234,11 @@ TEST_F(GameOutputs, AnOutputOnAFileTheRunReadsOrAnotherOutputIsRefused) {
        "--trace-tasks " + p(dir / "sub" / ".." / "walk.input"), in},
       {"a memory card's file", {"--wav", p(card / "port0" / "formatted")}, "--wav " + p(card / "port0" / "formatted"),
        "port0/formatted"},
+      {"the card's empty slot", {"--wav", p(card / "port1")}, "--wav " + p(card / "port1"), p(card / "port1")},
+      {"a dump folder at the card's empty slot", {"--dump-frames", p(card / "port1")},
+       "--dump-frames " + p(card / "port1"), p(card / "port1")},
+      {"a dump folder below the card's empty slot", {"--dump-frames", p(card / "port1" / "frames")},
+       "--dump-frames " + p(card / "port1" / "frames"), p(card / "port1")},
       {"two outputs on a file there", {"--wav", p(dir / "x"), "--trace-tasks", p(dir / "x")}, "--wav " + p(dir / "x"),
        "--trace-tasks " + p(dir / "x")},
       {"two outputs on a new file through a link to its folder",
@@ -263,6 +268,7 @@ TEST_F(GameOutputs, AnOutputOnAFileTheRunReadsOrAnotherOutputIsRefused) {
        "", ""},
       {"/dev/null twice", {"--wav", "/dev/null", "--trace-tasks", "/dev/null"}, "", ""},
       {"beside the disc's program folder", {"--trace-tasks", p(disc / "t.txt")}, "", ""},
+      {"beside the card's slots", {"--trace-tasks", p(card / "port1.txt")}, "", ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
