@@ -84,8 +84,8 @@ std::string NotAVolume(const fs::path& path) {
 
 }  // namespace
 
-int CheckDataDisc(const std::string& dir, std::string* error) {
-  const std::string head = "--data " + dir;
+int CheckDataDisc(const std::string& dir, std::string* error, const std::string& given) {
+  const std::string head = given.empty() ? "--data " + dir : given;
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     const bool missing = errno == ENOENT || errno == ENOTDIR;

@@ -11,6 +11,7 @@ namespace host {
 // not exist or is no folder, kExitStartUp when it holds no disc, saying what is missing or what is
 // in the volume's place, or when two of those names differ only in case (the disc, whose names
 // ignore case, finds neither), naming both.
-int CheckDataDisc(const std::string& dir, std::string* error);
+// `given` names the folder in the message as the user gave it ("" for "--data DIR").
+int CheckDataDisc(const std::string& dir, std::string* error, const std::string& given = "");
 
 }  // namespace host

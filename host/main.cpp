@@ -328,10 +328,15 @@ int main(int argc, char** argv) {
   // name and the window are checked, so that a bad one is said first; outputs opened so far are
   // left as they were).
   io_error.clear();
-  if (opt.data_dir.empty() && !FindDefaultDisc(&opt.data_dir, &io_error)) {
-    std::fprintf(stderr, "game: %s\n", io_error.c_str());
-    host::CloseGameWindow();
-    return host::kExitStartUp;
+  if (opt.data_dir.empty()) {
+    int status = FindDefaultDisc(&opt.data_dir, &io_error) ? 0 : host::kExitStartUp;
+    // The demo disc found there is checked as a --data disc is.
+    if (status == 0) status = host::CheckDataDisc(opt.data_dir, &io_error, "the disc " + opt.data_dir + " (no --data given)");
+    if (status != 0) {
+      std::fprintf(stderr, "game: %s\n", io_error.c_str());
+      host::CloseGameWindow();
+      return status;
+    }
   }
   if (host::StopSignal()) return StoppedBeforeRun();
   // Audio output: a WAV file when asked (its fields held until the run starts), the audio device in

@@ -1044,6 +1044,18 @@ TEST_F(GameCli, WithoutDataItLooksBesideItsFolderAndSaysWhere) {
     EXPECT_NE(log.find("`make run`"), std::string::npos) << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << "more than one line:\n" << log;
   }
+  // A disc there whose volume cannot be mounted is named before the run, as a --data disc is.
+  {
+    fs::copy(*work_ / "disc", build / "demo", fs::copy_options::recursive);
+    const fs::path volume = build / "demo" / "CORVANE" / "ROFSSMP.CVM";
+    fs::remove_all(volume);
+    ASSERT_EQ(mkfifo(volume.c_str(), 0644), 0);
+    EXPECT_EQ(RunGame({"--memcard", (build / "card").string()}, build / "log", 0, program.string()), 1);
+    EXPECT_EQ(runtest::ReadText(build / "log"),
+              "game: the disc " + (build / "demo").string() + " (no --data given) holds no demo disc: its volume " +
+                  volume.string() + " is a FIFO, not an ISO 9660 image file or a folder of the files\n");
+    fs::remove_all(build / "demo");
+  }
   // There it plays; with --verbose, the launcher does not pass the end code the game gives on
   // its way out off as the game's own end, since the --frames cap stopped the run.
   fs::create_directory_symlink(*work_ / "disc", build / "demo");
